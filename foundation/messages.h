@@ -35,9 +35,9 @@ struct MessageRequest {
   MsgKind kind = MsgKind::Info;
   QString text;
   QString caption;
-  QString details;     // DetailError only: the expandable text
+  QString details;      // DetailError only: the expandable text
   bool warning = false; // DetailError only: warning caption and icon
-  int buttons = MbOk;  // Confirm only: MbOkCancel, MbYesNo, MbYesNoCancel (+ MbDefButton2/3)
+  int buttons = MbOk;   // Confirm only: MbOkCancel, MbYesNo, MbYesNoCancel (+ MbDefButton2/3)
 };
 
 // The buttons a request shows, left to right, and the index of the default one.
@@ -62,9 +62,9 @@ UserMessages *SetUserMessages(UserMessages *messages);
 UserMessages *CurrentUserMessages();
 
 // Hooks filled by the settings. The beep hook tells whether a box of the kind beeps first; unset,
-// the sound switches of the program-wide variables decide (SoundOnError also serves DetailError). The enabled hook tells whether warnings and
-// questions are shown at all: a switched-off warning shows nothing, a switched-off question answers
-// Yes (OK for OK/Cancel) without asking; unset, everything is shown.
+// the sound switches of the program-wide variables decide (SoundOnError also serves DetailError). The enabled
+// hook tells whether warnings and questions are shown at all: a switched-off warning shows nothing, a
+// switched-off question answers Yes (OK for OK/Cancel) without asking; unset, everything is shown.
 using MessageKindHook = std::function<bool(MsgKind)>;
 void SetMessageBeepHook(MessageKindHook hook);
 void SetMessageEnabledHook(MessageKindHook hook);

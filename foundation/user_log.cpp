@@ -1,0 +1,254 @@
+#include "foundation/user_log.h"
+
+#include "foundation/codepage.h"
+#include "foundation/progvars.h"
+#include "foundation/version.h"
+#include "platform/error.h"
+#include "platform/held_file.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <chrono>
+#include <sys/utsname.h>
+
+namespace dz {
+
+namespace {
+
+HeldFile g_userLog;
+HeldFile g_diagLog;
+QString g_versionText;
+
+// Another copy writing log.txt holds it only for one entry.
+constexpr int kCommonLogWaitMs = 500;
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+int64_t TickMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+QString UpperPl(const QString &text) {
+  QString result = text;
+  for (QChar &c : result)
+    c = c.toUpper();
+  return result;
+}
+
+// The entry of a folder whose name equals name without regard to case; the name itself when none.
+QString ChildPath(const QString &folder, const QString &name) {
+  const QDir dir(folder);
+  const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  for (const QString &e : entries)
+    if (e.compare(name, Qt::CaseInsensitive) == 0)
+      return dir.filePath(e);
+  return dir.filePath(name);
+}
+
+QString BinDir() {
+  return ChildPath(Vars().MainDir, QStringLiteral("BIN"));
+}
+
+QString UserLogPath(int userNo) {
+  return ChildPath(BinDir(), QStringLiteral("log%1.txt").arg(userNo));
+}
+
+QString OsText() {
+  struct utsname u;
+  if (uname(&u) != 0)
+    return {};
+  // The kernel release "6.1.0-18-amd64" gives 6.1.0, as major.minor.build.
+  const QStringList parts = QString::fromLatin1(u.release).split(QLatin1Char('.'));
+  QStringList numbers;
+  for (const QString &p : parts) {
+    QString digits;
+    for (QChar c : p) {
+      if (!c.isDigit())
+        break;
+      digits += c;
+    }
+    numbers << (digits.isEmpty() ? QStringLiteral("0") : digits);
+    if (numbers.size() == 3)
+      break;
+  }
+  while (numbers.size() < 3)
+    numbers << QStringLiteral("0");
+  return numbers.join(QLatin1Char('.'));
+}
+
+QString VersionText() {
+  if (!g_versionText.isEmpty())
+    return g_versionText;
+  QString text = kProgramVersion;
+  if (QCoreApplication::instance()) {
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    if (exe.exists())
+      text += QLatin1Char(' ') + exe.lastModified().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss"));
+  }
+  return text;
+}
+
+QString Line(const QString &label, const QString &value) {
+  return label + value + kCrLf;
+}
+
+QString TakNie(bool value) {
+  return value ? QStringLiteral("Tak") : QStringLiteral("Nie");
+}
+
+// A crash writes this where the next entry would go.
+void PrepareCrashLine() {
+  if (!g_userLog.isOpen()) {
+    SetCrashLine(-1, {});
+    return;
+  }
+  SetCrashLine(g_userLog.fd(),
+               ToCp1250(QStringLiteral("------------ CRASHED ---------- Program przerwany, sygnał ")));
+}
+
+// To the open user's log, else appended to log.txt; failures are swallowed.
+void WriteEntry(const QString &event, const QString &body) {
+  try {
+    const QByteArray bytes = LogEntryHeader(event) + ToCp1250(body);
+    if (Vars().UserLogOpen && g_userLog.isOpen()) {
+      g_userLog.Write(bytes);
+      return;
+    }
+    HeldFile common;
+    if (common.OpenAppend(ChildPath(BinDir(), QStringLiteral("log.txt")), kCommonLogWaitMs))
+      common.Write(bytes);
+  } catch (...) {
+  }
+}
+
+} // namespace
+
+QByteArray LogEntryHeader(const QString &event) {
+  QString header = QStringLiteral("------------ ") + event + QLatin1Char(' ');
+  while (header.size() < 31)
+    header += QLatin1Char('-');
+  header += QLatin1Char(' ') + QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss"));
+  QString text = header + kCrLf;
+  if (!Vars().ActiveFormName.isEmpty())
+    text += Line(QStringLiteral("ActiveForm: "), Vars().ActiveFormName);
+  return ToCp1250(text);
+}
+
+void OpenUserLog() {
+  try {
+    ProgramVars &v = Vars();
+    HeldFile file;
+    if (!file.OpenAppend(UserLogPath(v.UserNo)))
+      return;
+    QString text;
+    if (file.created())
+      text += (v.UserName.isEmpty() ? QStringLiteral("ADMINISTRATOR") : UpperPl(v.UserName)) + kCrLf;
+    QByteArray bytes = ToCp1250(text) + LogEntryHeader(QStringLiteral("STARTED"));
+    bytes += ToCp1250(Line(QStringLiteral("        OS: "), OsText()) +
+                      Line(QStringLiteral("   Version: "), VersionText()));
+    if (!file.Write(bytes))
+      return;
+    g_userLog.Close();
+    g_userLog.Swap(file);
+    v.UserLogOpen = true;
+    PrepareCrashLine();
+  } catch (...) {
+  }
+}
+
+void CloseUserLog() {
+  ProgramVars &v = Vars();
+  if (!v.UserLogOpen)
+    return;
+  try {
+    g_userLog.Write(LogEntryHeader(QStringLiteral("STOPPED")));
+  } catch (...) {
+  }
+  SetCrashLine(-1, {});
+  g_userLog.Close();
+  v.UserLogOpen = false;
+}
+
+void LogException(const QString &original, const QString &polish, bool terminate, bool raiseAgain) {
+  WriteEntry(QStringLiteral("EXCEPTION"), Line(QStringLiteral("  Original: "), original) +
+                                              Line(QStringLiteral("    Polish: "), polish) +
+                                              Line(QStringLiteral(" Terminate: "), TakNie(terminate)) +
+                                              Line(QStringLiteral("RaiseAgain: "), TakNie(raiseAgain)));
+}
+
+void LogErrorMsg(const QString &message) {
+  WriteEntry(QStringLiteral("ERRORMSG"), Line(QStringLiteral("       Msg: "), message));
+}
+
+bool IsUserLogInUse(int userNo) {
+  try {
+    return IsFileHeld(UserLogPath(userNo));
+  } catch (...) {
+    return false;
+  }
+}
+
+bool IsAnyUserLogInUse() {
+  try {
+    const QDir bin(BinDir());
+    const QStringList files = bin.entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    for (const QString &name : files) {
+      if (!name.startsWith(QLatin1String("log"), Qt::CaseInsensitive) ||
+          !name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        continue;
+      QString digits;
+      for (QChar c : QFileInfo(name).completeBaseName())
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+          digits += c;
+      if (!digits.isEmpty() && IsFileHeld(bin.filePath(name)))
+        return true;
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
+void OpenDiagLog() {
+  ProgramVars &v = Vars();
+  if (!v.DiagnosticsOn)
+    return;
+  try {
+    HeldFile file;
+    if (file.OpenAppend(ChildPath(BinDir(), QStringLiteral("diag%1.txt").arg(v.UserNo)))) {
+      g_diagLog.Close();
+      g_diagLog.Swap(file);
+      v.DiagLogOpen = true;
+    }
+  } catch (...) {
+  }
+  v.DiagLastTick = TickMs();
+  WriteDiag(QStringLiteral("Otwarcie pliku") + QString(90, QLatin1Char('*')));
+}
+
+void CloseDiagLog() {
+  ProgramVars &v = Vars();
+  if (!v.DiagLogOpen)
+    return;
+  g_diagLog.Close();
+  v.DiagLogOpen = false;
+}
+
+void WriteDiag(const QString &text) {
+  ProgramVars &v = Vars();
+  if (!v.DiagLogOpen || !g_diagLog.isOpen())
+    return;
+  const int64_t now = TickMs();
+  const QString line = QString::number(now - v.DiagLastTick) + QStringLiteral(" - ") + text + kCrLf;
+  if (!g_diagLog.Write(ToCp1250(line)))
+    throw Error(QStringLiteral("Błąd zapisu do pliku diagnostycznego"));
+  v.DiagLastTick = TickMs();
+}
+
+void SetLogVersionText(const QString &text) {
+  g_versionText = text;
+}
+
+} // namespace dz
