@@ -103,8 +103,7 @@ TEST(PolishText, Cleaning) {
 
 TEST(PolishText, ShortenCutAndFind) {
   EXPECT_EQ(ShortenMiddle(u("short"), 10), u("short"));
-  EXPECT_EQ(ShortenMiddle(u("/home/user/dane/archiwum/plik.spx"), 20),
-            u("/home/user...e/plik.spx").left(13) + u("/plik.spx"));
+  EXPECT_EQ(ShortenMiddle(u("/home/user/dane/archiwum/plik.spx"), 20), u("/home/user.../plik.spx"));
   EXPECT_EQ(ShortenMiddle(u("/home/user/dane/archiwum/plik.spx"), 20).size(), 22);
   EXPECT_EQ(ShortenMiddle(u("0123456789ABCDEF"), 11), u("0123456789..."));
   EXPECT_EQ(ShortenMiddle(u("0123456789ABCDEF"), 5), u("0123456789..."));
