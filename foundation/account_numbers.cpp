@@ -1,0 +1,141 @@
+#include "foundation/account_numbers.h"
+
+#include "foundation/polish_text.h"
+#include "platform/error.h"
+
+namespace dz {
+namespace {
+
+// 'D' a digit, 'N' any other character; the text must be as long as the pattern.
+bool matchesAt(const QString &text, const QString &pattern) {
+  if (text.size() < pattern.size())
+    return false;
+  for (qsizetype i = 0; i < pattern.size(); ++i)
+    if (IsDigitChar(text[i]) != (pattern[i] == QLatin1Char('D')))
+      return false;
+  return true;
+}
+
+bool matchesWhole(const QString &text, const QString &pattern) {
+  return text.size() == pattern.size() && matchesAt(text, pattern);
+}
+
+bool allDigits(const QString &text, qsizetype from, qsizetype count) {
+  for (qsizetype i = from; i < from + count; ++i)
+    if (!IsDigitChar(text[i]))
+      return false;
+  return true;
+}
+
+// Remainder mod 97 of a long decimal digit string, nine digits at a time.
+int mod97(const QString &digits) {
+  QString rest = digits;
+  int r = 0;
+  while (!rest.isEmpty()) {
+    const QString chunk = rest.left(9);
+    rest = rest.mid(chunk.size());
+    r = static_cast<int>(chunk.toLongLong() % 97);
+    if (!rest.isEmpty())
+      rest.prepend(QString::number(r));
+  }
+  return r;
+}
+
+const QString kLayoutMessage = QStringLiteral(
+    "Nieprawidłowy numer rachunku bankowego lub zła liczba kontrolna\r\n\r\nNr rachunku powinien być "
+    "wprowadzony w jednym z dwóch dozwolonych formatów:\r\n\r\n- starym: po obowiązkowych pierwszych 8 "
+    "cyfrach i "
+    "kresce następuje dowolny ciąg cyfr, np:\r\n10901522-1699986-128-00-0-999\r\n\r\n- nowym (NRB): pierwsze "
+    "2 "
+    "cyfry oznaczają liczbę kontrolną, kolejne 8 to nr banku a pozostałe, zwykle 16 cyfr, to właściwy nr "
+    "rachunku, dodatkowo opcjonalnie można wprowadzić odstępy między grupami cyfr, np.:\r\n"
+    "94109015220000000052255177 lub\r\n94 10901522 00000000 52255177 lub\r\n94 1090 1522 0000 0000 5225 "
+    "5177");
+
+const QString kCheckDigitsMessage = QStringLiteral(
+    "Nieprawidłowy numer rachunku bankowego\r\n\r\nLiczba kontrolna (pierwsze 2 cyfry) nie zgadza się "
+    "z dalszą częścią numeru rachunku.");
+
+} // namespace
+
+QString IbanLettersToDigits(const QString &text) {
+  QString out;
+  for (QChar c : text.toLower()) {
+    if (IsDigitChar(c))
+      out += c;
+    else if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+      out += QString::number(c.unicode() - 'a' + 10);
+  }
+  return out;
+}
+
+QString NrbCheckDigits(const QString &number, int mode) {
+  if (number.size() < 8)
+    return {};
+  QString n = number;
+  if (mode == 1) {
+    if (IsValidNrb(n))
+      return n.left(2);
+    if (n.size() >= 3 && allDigits(n, 0, 2) && !IsDigitChar(n[2]))
+      n.remove(0, 3);
+    else if (n.size() >= 11 && allDigits(n, 0, 10) && !IsDigitChar(n[10]))
+      n.remove(0, 2);
+  }
+  const int r = mod97(IbanLettersToDigits(n + QStringLiteral("PL00")));
+  return QStringLiteral("%1").arg(98 - r, 2, 10, QLatin1Char('0'));
+}
+
+bool IsValidNrb(const QString &text) {
+  const QString d = DigitsOnly(text);
+  if (d.size() == 26)
+    return d.left(2) == NrbCheckDigits(d.mid(2), 0) && !text.contains(QLatin1Char('-'));
+  if (d.size() == 19)
+    return d.left(2) == NrbCheckDigits(d.mid(2), 0) &&
+           (!text.contains(QLatin1Char('-')) || text.indexOf(QLatin1Char('-')) == 10);
+  return false;
+}
+
+int AccountNumberLayout(const QString &text) {
+  if (matchesWhole(text, QStringLiteral("DDDDDDDDNDDDDNDDDDNDDDDNDDDD")))
+    return AccountLayoutWithoutCheckDigits;
+  if (matchesWhole(text, QStringLiteral("DDDDNDDDDNDDDDNDDDD")))
+    return AccountLayoutWithoutCheckDigits;
+  if (text.size() > 10 && matchesAt(text, QStringLiteral("DDDDDDDDN")))
+    return AccountLayoutOld;
+  if (text.size() > 13 && matchesAt(text, QStringLiteral("DDNDDDDDDDDN")))
+    return AccountLayoutCheckBankRest;
+  if (matchesWhole(text, QStringLiteral("DDDDNDDDDNDDDDNDDDDNDDDDNDDDD")))
+    return AccountLayoutBankAndAccountGrouped;
+  if (matchesWhole(text, QStringLiteral("DDNDDDDNDDDDNDDDDNDDDDNDDDDNDDDD")))
+    return AccountLayoutNrbGrouped;
+  if (IsValidNrb(text))
+    return AccountLayoutValidNrb;
+  return AccountLayoutUnknown;
+}
+
+QString AccountNumberProblem(const QString &account, const QString &checkDigits) {
+  if (account.isEmpty())
+    return {};
+  if (AccountNumberLayout(account) == AccountLayoutUnknown)
+    return kLayoutMessage;
+  if (account.size() >= 3 && allDigits(account, 0, 2) && !IsDigitChar(account[2]) &&
+      account.left(2) != checkDigits)
+    return kCheckDigitsMessage;
+  return {};
+}
+
+QString CheckAccountNumber(const QString &account, const QString &checkDigits, int mode) {
+  const QString problem = AccountNumberProblem(account, checkDigits);
+  if (mode == 1 && !problem.isEmpty())
+    throw Error(problem);
+  return problem;
+}
+
+QString NormalizeNip(const QString &text) {
+  QString out = StripNumberSeparators(text);
+  if (out.startsWith(QLatin1String("PL")))
+    out.remove(0, 2);
+  return out;
+}
+
+} // namespace dz

@@ -1,0 +1,44 @@
+// Polish bank account numbers (NRB: two check digits, the eight-digit bank number and the account,
+// checked by the IBAN rule with country code PL) and tax identification numbers. Users type
+// accounts in the older layout too (bank number, dash, free digits) and in several groupings;
+// AccountNumberLayout tells which one a text follows.
+#pragma once
+
+#include <QString>
+
+namespace dz {
+
+// Lower case; digits kept, letters a-z as 10-35, everything else dropped.
+QString IbanLettersToDigits(const QString &text);
+
+// The check digits that make `number` a valid NRB, or an empty text for fewer than 8 characters.
+// Mode 0: `number` is the part after the check digits. Mode 1: a whole number that may carry
+// check digits already (its own are returned when it is valid, a leading group is dropped otherwise).
+QString NrbCheckDigits(const QString &number, int mode);
+
+bool IsValidNrb(const QString &text);
+
+// Written layout of an account number.
+enum AccountLayout : int {
+  AccountLayoutBankAndAccountGrouped = 0, // 6 groups of 4 digits
+  AccountLayoutNrbGrouped = 1,            // DD and 6 groups of 4 digits
+  AccountLayoutOld = 2,                   // 8 digits, a separator, free digits
+  AccountLayoutCheckBankRest = 3,         // DD, separator, 8 digits, separator, the rest
+  AccountLayoutWithoutCheckDigits = 4,    // bank number and 16 digits, or the 16 digits alone
+  AccountLayoutUnknown = 5,
+  AccountLayoutValidNrb = 6, // none of the above but a valid NRB, e.g. 26 digits in one run
+};
+int AccountNumberLayout(const QString &text);
+
+// The message for the account in `account` whose check-digit field holds `checkDigits` (filled with
+// NrbCheckDigits in mode 1), or an empty text when the account is acceptable.
+QString AccountNumberProblem(const QString &account, const QString &checkDigits);
+
+// Mode 1 of the account check: throws dz::Error with AccountNumberProblem's message; other modes
+// return the message for the caller to show (mode 0) or ignore.
+QString CheckAccountNumber(const QString &account, const QString &checkDigits, int mode);
+
+// The tax number without separators and without a leading capital "PL".
+QString NormalizeNip(const QString &text);
+
+} // namespace dz

@@ -1,0 +1,121 @@
+#include "foundation/account_numbers.h"
+#include "platform/error.h"
+
+#include <gtest/gtest.h>
+
+using namespace dz;
+
+namespace {
+QString u(const char *s) {
+  return QString::fromUtf8(s);
+}
+} // namespace
+
+TEST(AccountNumbers, CheckDigits) {
+  const struct {
+    const char *number;
+    int mode;
+    const char *digits;
+  } cases[] = {
+      {"109015220000000052255177", 0, "94"},
+      {"10901522 0000 0000 5225 5177", 0, "94"},
+      {"94 1090 1522 0000 0000 5225 5177", 1, "94"},
+      {"99 1090 1522 0000 0000 5225 5177", 1, "94"},
+      {"9910901522-0000000052255177", 1, "94"}, // ten digits, then a separator: two dropped
+      {"94109015220000000052255177", 1, "94"},
+      {"1234567", 0, ""},
+      {"1234567", 1, ""},
+      {"", 1, ""},
+      // A result below 10 keeps its leading zero.
+      {"102010260000042270201111", 0, "60"},
+      {"124000000000000000000006", 0, "08"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(NrbCheckDigits(u(c.number), c.mode), u(c.digits)) << c.number << " mode " << c.mode;
+  // Every valid number checks out against its own digits, also with a single-digit result.
+  for (const char *rest : {"102010260000042270201111", "109015220000000052255177", "124000000000000000000006",
+                           "000000000000000000000000", "999999999999999999999999"}) {
+    const QString nrb = NrbCheckDigits(u(rest), 0) + u(rest);
+    EXPECT_TRUE(IsValidNrb(nrb)) << qPrintable(nrb);
+    EXPECT_EQ(NrbCheckDigits(u(rest), 0).size(), 2);
+  }
+}
+
+TEST(AccountNumbers, Validity) {
+  const struct {
+    const char *text;
+    bool valid;
+  } cases[] = {
+      {"94109015220000000052255177", true},
+      {"94 1090 1522 0000 0000 5225 5177", true},
+      {"94 10901522 00000000 52255177", true},
+      {"94-1090-1522-0000-0000-5225-5177", false},
+      {"95109015220000000052255177", false},
+      {"9410901522000000005225517", false},
+      {"", false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(IsValidNrb(u(c.text)), c.valid) << c.text;
+  // 19 digits: no dash, or the first dash right after the bank number.
+  const QString rest = u("12345678123456789");
+  const QString cd = NrbCheckDigits(rest, 0);
+  EXPECT_TRUE(IsValidNrb(cd + rest));
+  EXPECT_TRUE(IsValidNrb(cd + u("12345678-123456789")));
+  EXPECT_FALSE(IsValidNrb(cd + u("-12345678-123456789")));
+}
+
+TEST(AccountNumbers, Layouts) {
+  const struct {
+    const char *text;
+    int layout;
+  } cases[] = {
+      {"10901522-1699986-128-00-0-999", AccountLayoutOld},
+      {"94109015220000000052255177", AccountLayoutValidNrb},
+      {"94 10901522 00000000 52255177", AccountLayoutCheckBankRest},
+      {"94 1090 1522 0000 0000 5225 5177", AccountLayoutNrbGrouped},
+      {"10901522-0000-0000-5225-5177", AccountLayoutWithoutCheckDigits},
+      {"0000-0000-5225-5177", AccountLayoutWithoutCheckDigits},
+      {"1090 1522 0000 0000 5225 5177", AccountLayoutBankAndAccountGrouped},
+      {"95109015220000000052255177", AccountLayoutUnknown},
+      {"1090152", AccountLayoutUnknown},
+      {"abc", AccountLayoutUnknown},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(AccountNumberLayout(u(c.text)), c.layout) << c.text;
+}
+
+TEST(AccountNumbers, FieldCheckMessages) {
+  const QString layoutMsg = AccountNumberProblem(u("xyz"), u(""));
+  EXPECT_TRUE(
+      layoutMsg.startsWith(u("Nieprawidłowy numer rachunku bankowego lub zła liczba kontrolna\r\n\r\n")));
+  EXPECT_TRUE(layoutMsg.endsWith(u("94 1090 1522 0000 0000 5225 5177")));
+  const QString good = u("94 1090 1522 0000 0000 5225 5177");
+  const QString bad = u("99 1090 1522 0000 0000 5225 5177");
+  EXPECT_EQ(AccountNumberProblem(u(""), u("")), u(""));
+  EXPECT_EQ(AccountNumberProblem(good, NrbCheckDigits(good, 1)), u(""));
+  EXPECT_EQ(
+      AccountNumberProblem(bad, NrbCheckDigits(bad, 1)),
+      u("Nieprawidłowy numer rachunku bankowego\r\n\r\nLiczba kontrolna (pierwsze 2 cyfry) nie zgadza się z "
+        "dalszą częścią numeru rachunku."));
+  // The old layout carries no check digits to compare.
+  EXPECT_EQ(AccountNumberProblem(u("10901522-1699986-128-00-0-999"), u("12")), u(""));
+
+  EXPECT_EQ(CheckAccountNumber(bad, NrbCheckDigits(bad, 1), 0), AccountNumberProblem(bad, u("94")));
+  try {
+    CheckAccountNumber(bad, NrbCheckDigits(bad, 1), 1);
+    FAIL() << "no exception";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.text(), AccountNumberProblem(bad, u("94")));
+  }
+  EXPECT_NO_THROW(CheckAccountNumber(good, u("94"), 1));
+}
+
+TEST(AccountNumbers, IbanLettersAndNip) {
+  EXPECT_EQ(IbanLettersToDigits(u("PL 61")), u("252161"));
+  EXPECT_EQ(IbanLettersToDigits(u("PL61")), u("252161"));
+  EXPECT_EQ(IbanLettersToDigits(u("az-Z")), u("103535"));
+  EXPECT_EQ(NormalizeNip(u("PL 123-456-32-18")), u("1234563218"));
+  EXPECT_EQ(NormalizeNip(u("123.456.32.18")), u("1234563218"));
+  EXPECT_EQ(NormalizeNip(u("pl1234563218")), u("pl1234563218"));
+  EXPECT_EQ(NormalizeNip(u("PL")), u(""));
+}
