@@ -1,5 +1,6 @@
 #include "foundation/account_numbers.h"
 
+#include "foundation/messages.h"
 #include "foundation/polish_text.h"
 #include "platform/error.h"
 
@@ -126,7 +127,11 @@ QString AccountNumberProblem(const QString &account, const QString &checkDigits)
 
 QString CheckAccountNumber(const QString &account, const QString &checkDigits, int mode) {
   const QString problem = AccountNumberProblem(account, checkDigits);
-  if (mode == 1 && !problem.isEmpty())
+  if (problem.isEmpty())
+    return problem;
+  if (mode == 0)
+    WarningMsg(problem, QStringLiteral("Uwaga"));
+  else if (mode == 1)
     throw Error(problem);
   return problem;
 }

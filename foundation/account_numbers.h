@@ -34,8 +34,8 @@ int AccountNumberLayout(const QString &text);
 // NrbCheckDigits in mode 1), or an empty text when the account is acceptable.
 QString AccountNumberProblem(const QString &account, const QString &checkDigits);
 
-// Mode 1 of the account check: throws dz::Error with AccountNumberProblem's message; other modes
-// return the message for the caller to show (mode 0) or ignore.
+// The account check of a record: mode 0 shows the problem as a warning ("Uwaga") and lets the caller
+// go on, mode 1 throws it as dz::Error, other modes stay silent. Returns the problem (empty: none).
 QString CheckAccountNumber(const QString &account, const QString &checkDigits, int mode);
 
 // The tax number without separators and without a leading capital "PL".

@@ -1,5 +1,6 @@
 #include "foundation/account_numbers.h"
 #include "platform/error.h"
+#include "support/scripted_user.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,14 @@ TEST(AccountNumbers, FieldCheckMessages) {
   // The old layout carries no check digits to compare.
   EXPECT_EQ(AccountNumberProblem(u("10901522-1699986-128-00-0-999"), u("12")), u(""));
 
+  ScriptedUser user;
   EXPECT_EQ(CheckAccountNumber(bad, NrbCheckDigits(bad, 1), 0), AccountNumberProblem(bad, u("94")));
+  ASSERT_EQ(user.count(MsgKind::Warning), 1);
+  EXPECT_EQ(user.shown()[0].request.caption, u("Uwaga"));
+  EXPECT_EQ(user.shown()[0].request.text, AccountNumberProblem(bad, u("94")));
+  EXPECT_EQ(CheckAccountNumber(bad, NrbCheckDigits(bad, 1), 2), AccountNumberProblem(bad, u("94")));
+  EXPECT_EQ(CheckAccountNumber(good, u("94"), 0), u(""));
+  EXPECT_EQ(user.shown().size(), 1u);
   try {
     CheckAccountNumber(bad, NrbCheckDigits(bad, 1), 1);
     FAIL() << "no exception";
