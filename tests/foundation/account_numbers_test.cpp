@@ -1,6 +1,6 @@
 #include "foundation/account_numbers.h"
+#include "foundation/scripted_messages.h"
 #include "platform/error.h"
-#include "support/scripted_user.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +101,8 @@ TEST(AccountNumbers, FieldCheckMessages) {
   // The old layout carries no check digits to compare.
   EXPECT_EQ(AccountNumberProblem(u("10901522-1699986-128-00-0-999"), u("12")), u(""));
 
-  ScriptedUser user;
+  ScriptedMessages user([](const QString &fault) { ADD_FAILURE() << fault.toStdString(); });
+  ScopedUserMessages scope(&user);
   EXPECT_EQ(CheckAccountNumber(bad, NrbCheckDigits(bad, 1), 0), AccountNumberProblem(bad, u("94")));
   ASSERT_EQ(user.count(MsgKind::Warning), 1);
   EXPECT_EQ(user.shown()[0].request.caption, u("Uwaga"));

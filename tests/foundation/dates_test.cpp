@@ -1,7 +1,7 @@
 #include "foundation/dates.h"
 #include "foundation/progvars.h"
+#include "foundation/scripted_messages.h"
 #include "platform/error.h"
-#include "support/scripted_user.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +136,8 @@ TEST_F(ClosedPeriod, RefusesItemsOnOrBeforeTheClosingDate) {
 }
 
 TEST_F(ClosedPeriod, AsksWhenToldAndAbortsUnlessYes) {
-  ScriptedUser user;
+  ScriptedMessages user([](const QString &fault) { ADD_FAILURE() << fault.toStdString(); });
+  ScopedUserMessages scope(&user);
   user.Answer(IdYes,
               u("Nie powinieneś usuwać tej pozycji.\rOkres do daty 31-03-2011 (włącznie) jest zamknięty. "
                 "Kontynuować?"));
