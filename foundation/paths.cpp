@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <utility>
 
 namespace dz {
 namespace {
@@ -37,6 +38,28 @@ std::optional<QString> findEntry(const QString &dir, const QString &name) {
     if (e.compare(name, Qt::CaseInsensitive) == 0)
       return e;
   return std::nullopt;
+}
+
+// A whole path split into the part taken as it is (the root, or the leading ".." of a relative
+// path) and the components below it to look up.
+std::pair<QString, QString> splitRoot(const QString &nativePath) {
+  const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(nativePath));
+  QStringList parts = clean.split(QLatin1Char('/'));
+  QString root;
+  if (QDir::isAbsolutePath(clean)) {
+    root = parts.takeFirst() + QLatin1Char('/'); // "" for "/", "C:" for a drive
+  } else {
+    QStringList up;
+    while (!parts.isEmpty() && parts.first() == QLatin1String(".."))
+      up << parts.takeFirst();
+    root = up.isEmpty() ? QStringLiteral(".") : up.join(QLatin1Char('/'));
+  }
+  return {QDir::toNativeSeparators(root), parts.join(QLatin1Char('/'))};
+}
+
+QString withoutDotPrefix(const QString &path) {
+  const QString prefix = QStringLiteral(".") + QDir::separator();
+  return path.startsWith(prefix) ? path.mid(prefix.size()) : path;
 }
 
 } // namespace
@@ -79,21 +102,14 @@ std::optional<QString> FindPathNoCase(const QString &folder, const QString &rela
 
 std::optional<QString> FindPathNoCase(const QString &path) {
   const QString p = NativePath(path);
+  if (p.isEmpty())
+    return std::nullopt;
   if (QFileInfo::exists(p))
     return p;
-  QString root;
-  QString rest = p;
-  if (QDir::isAbsolutePath(p)) {
-    // Root as the system writes it: "/" here, a drive with its separator on Windows.
-    const qsizetype cut = p.indexOf(QDir::separator()) + 1;
-    root = p.left(cut);
-    rest = p.mid(cut);
-  } else {
-    root = QStringLiteral(".");
-  }
+  const auto [root, rest] = splitRoot(p);
   auto found = FindPathNoCase(root, rest);
   if (found && root == QLatin1String("."))
-    found = found->mid(2);
+    found = withoutDotPrefix(*found);
   return found;
 }
 
@@ -110,6 +126,15 @@ QString ResolvePathNoCase(const QString &folder, const QString &relative) {
     current = JoinPath(current, entry ? *entry : part);
   }
   return current;
+}
+
+QString ResolvePathNoCase(const QString &path) {
+  const QString p = NativePath(path);
+  if (p.isEmpty() || QFileInfo::exists(p))
+    return p;
+  const auto [root, rest] = splitRoot(p);
+  const QString resolved = ResolvePathNoCase(root, rest);
+  return root == QLatin1String(".") ? withoutDotPrefix(resolved) : resolved;
 }
 
 } // namespace dz

@@ -20,12 +20,17 @@ QString JoinPath(const QString &folder, const QString &relative);
 // the path as spelt on disk. A relative part that is absolute or climbs out with ".." finds nothing.
 std::optional<QString> FindPathNoCase(const QString &folder, const QString &relative);
 
-// As above for a whole path: the root and every component after it.
+// As above for a whole path (absolute or relative to the working folder; "." and ".." are
+// resolved first): every component after the root.
 std::optional<QString> FindPathNoCase(const QString &path);
 
 // The path to use for `relative` under `folder` whether or not it exists yet: the existing leading
 // components in their spelling on disk, the rest as given. For creating a file beside existing ones.
 // Throws dz::Error for a relative part that is absolute or climbs out with "..".
 QString ResolvePathNoCase(const QString &folder, const QString &relative);
+
+// As above for a whole path: the path itself when it exists, else its existing leading components
+// in their spelling on disk and the rest as given.
+QString ResolvePathNoCase(const QString &path);
 
 } // namespace dz

@@ -92,3 +92,26 @@ TEST(Paths, ResolveKeepsExistingSpellingAndAddsTheRest) {
             dz::JoinPath(root, QStringLiteral("EXPORT/1/a.txt")));
   EXPECT_THROW(dz::ResolvePathNoCase(root, QStringLiteral("..\\..\\etc\\passwd")), dz::Error);
 }
+
+TEST(Paths, WholePaths) {
+  QTemporaryDir tmp;
+  const QString root = makeTree(tmp);
+  const QString firm = dz::JoinPath(root, QStringLiteral("Bin/Firm.db"));
+  EXPECT_EQ(dz::FindPathNoCase(root + QStringLiteral("/DANE.1/../bin/firm.db")), firm);
+  EXPECT_EQ(dz::ResolvePathNoCase(root + QStringLiteral("/BIN/FIRM.DB")), firm);
+  EXPECT_EQ(dz::ResolvePathNoCase(root + QStringLiteral("/BIN/new.ini")),
+            dz::JoinPath(root, QStringLiteral("Bin/new.ini")));
+  EXPECT_EQ(dz::ResolvePathNoCase(root + QStringLiteral("/nope/x")),
+            dz::JoinPath(root, QStringLiteral("nope/x")));
+  EXPECT_FALSE(dz::FindPathNoCase(QString()).has_value());
+
+  // Relative to the working folder, returned relative again.
+  const QString saved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(root));
+  EXPECT_EQ(dz::FindPathNoCase(QStringLiteral("bin/FIRM.db")), dz::NativePath(QStringLiteral("Bin/Firm.db")));
+  EXPECT_EQ(dz::ResolvePathNoCase(QStringLiteral("BIN/x.ini")), dz::NativePath(QStringLiteral("Bin/x.ini")));
+  ASSERT_TRUE(QDir::setCurrent(root + QStringLiteral("/DANE.1")));
+  EXPECT_EQ(dz::FindPathNoCase(QStringLiteral("../BIN/firm.db")),
+            dz::NativePath(QStringLiteral("../Bin/Firm.db")));
+  QDir::setCurrent(saved);
+}
