@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -347,27 +348,25 @@ bool ReadWhole(const QString &path, QByteArray &out, int &err) {
   return true;
 }
 
-// An advisory write lock on the settings file's own lock file (".<name>.lock" beside it, in lower
-// case so every copy takes the same one whatever spelling it was given). The lock belongs to the
-// open file description, so it is released when the descriptor closes, also when the process dies.
+// An advisory exclusive lock on the settings file's own lock file (".<name>.lock" beside it, in
+// lower case so every copy takes the same one whatever spelling it was given). flock belongs to the
+// open file description, so the lock is released when the descriptor closes, also when the process
+// dies, and it needs only read access: a lock file another user created still serves.
 class WriteLock {
 public:
   WriteLock(const QString &folder, const QString &fileName, bool ownerOnly) {
     const QString lockPath = folder + u'/' + u'.' + fileName.toLower() + QLatin1String(".lock");
     const QByteArray name = QFile::encodeName(lockPath);
     fd_ = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+    if (fd_ < 0 && errno == EACCES)
+      fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
       ThrowWriteError(folder + u'/' + fileName, SystemText(errno));
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
+    while (::flock(fd_, LOCK_EX) != 0) {
       if (errno == EINTR)
         continue;
-      // A file system without record locks: write as the earlier versions did, unlocked.
-      if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP)
+      // A file system without locks: write as the earlier versions did, unlocked.
+      if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP || errno == EBADF)
         break;
       const int err = errno;
       ::close(fd_);
