@@ -1,0 +1,376 @@
+#include "platform/db_database.h"
+
+#include "platform/db_errors.h"
+#include "platform/polish_text.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+
+namespace dz {
+
+// ---- Statement
+
+Statement::Statement(sqlite3 *db, const QString &sql) : db_(db) {
+  QByteArray u = sql.toUtf8();
+  int rc = sqlite3_prepare_v2(db, u.constData(), static_cast<int>(u.size()), &s_, nullptr);
+  if (rc != SQLITE_OK) {
+    QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(s_);
+    s_ = nullptr;
+    ThrowSqliteError(rc, msg + QStringLiteral("\n") + sql);
+  }
+}
+
+Statement::~Statement() {
+  if (s_)
+    sqlite3_finalize(s_);
+}
+
+void Statement::bind(int index, const QVariant &storage) {
+  BindStorage(s_, index, storage);
+}
+
+void Statement::bindAll(const QVariantList &storage, int first) {
+  for (int i = 0; i < storage.size(); ++i)
+    BindStorage(s_, first + i, storage[i]);
+}
+
+bool Statement::step() {
+  int rc = sqlite3_step(s_);
+  if (rc == SQLITE_ROW)
+    return true;
+  if (rc == SQLITE_DONE)
+    return false;
+  int ext = sqlite3_extended_errcode(db_);
+  QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+  sqlite3_reset(s_);
+  ThrowSqliteError(ext, msg);
+}
+
+QVariant Statement::column(int c) const {
+  return ColumnStorage(s_, c);
+}
+int Statement::columnCount() const {
+  return sqlite3_column_count(s_);
+}
+QString Statement::columnName(int c) const {
+  return QString::fromUtf8(sqlite3_column_name(s_, c));
+}
+void Statement::reset() {
+  sqlite3_reset(s_);
+  sqlite3_clear_bindings(s_);
+}
+
+// ---- Database
+
+QString Database::fileName() {
+  return QStringLiteral("dane.sqlite");
+}
+
+static void Exec(sqlite3 *db, const char *sql) {
+  char *err = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    QString m = QString::fromUtf8(err ? err : "");
+    sqlite3_free(err);
+    ThrowSqliteError(sqlite3_extended_errcode(db), m);
+  }
+}
+
+Database::Database(const QString &folder, bool create, const QString &userName)
+    : folder_(QDir::cleanPath(folder)), user_(userName) {
+  if (!QFileInfo(folder_).isDir())
+    throw DbError(DbErrorKind::TableMissing,
+                  QStringLiteral("Brak katalogu: ") + QDir::toNativeSeparators(folder_));
+  if (!create && !QFileInfo::exists(filePath()))
+    throw DbError(DbErrorKind::TableMissing,
+                  QStringLiteral("Brak bazy danych w katalogu: ") + QDir::toNativeSeparators(folder_));
+  QByteArray path = QFile::encodeName(filePath());
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(path.constData(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    QString m = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw DbError(DbErrorKind::General,
+                  QStringLiteral("Błąd otwarcia bazy danych: ") + QDir::toNativeSeparators(filePath()), m);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, 10000);
+  RegisterPolishFunctions(db_);
+  try {
+    // A rollback journal works on network folders; write-ahead logging does not.
+    Exec(db_, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;");
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+  locks_ = std::make_unique<LockFile>(filePath() + QStringLiteral(".lck"), user_);
+}
+
+Database::~Database() {
+  locks_.reset();
+  if (db_)
+    sqlite3_close_v2(db_);
+}
+
+QString Database::filePath() const {
+  return folder_ + QLatin1Char('/') + fileName();
+}
+
+void Database::setUserName(const QString &name) {
+  user_ = name;
+  locks_->setUserName(name);
+}
+
+void Database::attachCommon(const QString &folder) {
+  QString f = QDir::cleanPath(folder);
+  if (!commonFolder_.isEmpty())
+    exec(QStringLiteral("DETACH DATABASE bin"));
+  commonFolder_.clear();
+  QString path = f + QLatin1Char('/') + fileName();
+  if (!QFileInfo::exists(path))
+    throw DbError(DbErrorKind::TableMissing,
+                  QStringLiteral("Brak bazy danych w katalogu: ") + QDir::toNativeSeparators(f));
+  exec(QStringLiteral("ATTACH DATABASE ? AS bin"), {path});
+  commonFolder_ = f;
+  invalidateCatalogue();
+}
+
+std::optional<TableRef> Database::resolveTable(const QString &name) const {
+  QStringList schemas{QStringLiteral("main")};
+  if (!commonFolder_.isEmpty())
+    schemas << QStringLiteral("bin");
+  QString bare = name;
+  for (const QString &sch : schemas) {
+    Statement s(
+        db_, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE")
+                 .arg(sch));
+    s.bind(1, bare);
+    if (s.step())
+      return TableRef{sch, s.column(0).toString()};
+  }
+  return std::nullopt;
+}
+
+qint64 Database::schemaVersion() const {
+  qint64 v = 0;
+  Statement s(db_, QStringLiteral("PRAGMA main.schema_version"));
+  if (s.step())
+    v = s.column(0).toLongLong();
+  if (!commonFolder_.isEmpty()) {
+    Statement b(db_, QStringLiteral("PRAGMA bin.schema_version"));
+    if (b.step())
+      v += b.column(0).toLongLong() << 32;
+  }
+  return v;
+}
+
+qint64 Database::dataVersion() const {
+  Statement s(db_, QStringLiteral("PRAGMA data_version"));
+  return s.step() ? s.column(0).toLongLong() : 0;
+}
+
+TableDef Database::tableDef(const QString &name) const {
+  qint64 version = schemaVersion();
+  QString key = name.toUpper();
+  auto it = catalogue_.find(key);
+  if (it != catalogue_.end() && it->first == version)
+    return it->second;
+  auto ref = resolveTable(name);
+  if (!ref)
+    throw TableMissingError(name);
+  auto def = ReadTableDef(db_, ref->schema, ref->name);
+  if (!def)
+    throw TableMissingError(name);
+  catalogue_.insert(key, {version, *def});
+  return *def;
+}
+
+QStringList Database::tableNames(const QString &schema) const {
+  QStringList out;
+  Statement s(db_, QStringLiteral(
+                       "SELECT name FROM %1.sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
+                       "ESCAPE '\\' ORDER BY name")
+                       .arg(QuoteIdentifier(schema)));
+  while (s.step())
+    out << s.column(0).toString();
+  return out;
+}
+
+void Database::createTable(const TableDef &def) {
+  if (tableExists(def.name))
+    throw DbError(DbErrorKind::General, QStringLiteral("Zbiór już istnieje: ") + def.name.toUpper());
+  Transaction t(*this);
+  for (const QString &sql : CreateTableSql(def))
+    exec(sql);
+  t.commit();
+  invalidateCatalogue();
+}
+
+void Database::dropTable(const QString &name) {
+  auto ref = resolveTable(name);
+  if (!ref)
+    throw TableMissingError(name);
+  locks_->openTable(ref->name, true);
+  try {
+    exec(QStringLiteral("DROP TABLE %1.%2").arg(QuoteIdentifier(ref->schema), QuoteIdentifier(ref->name)));
+  } catch (...) {
+    locks_->closeTable(ref->name, true);
+    throw;
+  }
+  locks_->closeTable(ref->name, true);
+  invalidateCatalogue();
+}
+
+void Database::emptyTable(const QString &name) {
+  auto ref = resolveTable(name);
+  if (!ref)
+    throw TableMissingError(name);
+  exec(QStringLiteral("DELETE FROM %1.%2").arg(QuoteIdentifier(ref->schema), QuoteIdentifier(ref->name)));
+}
+
+void Database::addField(const QString &table, const FieldDef &field) {
+  TableDef def = tableDef(table);
+  if (def.findField(field.name))
+    return;
+  if (field.type == FieldType::AutoInc)
+    throw DbError(DbErrorKind::General, QStringLiteral("Nie można dodać pola autonumeracji: ") + field.name);
+  auto ref = resolveTable(table);
+  exec(QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN %3 %4")
+           .arg(QuoteIdentifier(ref->schema), QuoteIdentifier(ref->name), QuoteIdentifier(field.name),
+                DeclaredType(field)));
+  invalidateCatalogue();
+}
+
+void Database::addIndex(const QString &table, const IndexDef &index) {
+  TableDef def = tableDef(table);
+  auto ref = resolveTable(table);
+  exec(CreateIndexSql(ref->name, index, def, ref->schema));
+  invalidateCatalogue();
+}
+
+void Database::dropIndex(const QString &table, const QString &indexName) {
+  TableDef def = tableDef(table);
+  const IndexDef *ix = def.findIndex(indexName);
+  if (!ix)
+    throw DbError(DbErrorKind::IndexMissing, QStringLiteral("Brak indeksu: ") + indexName);
+  auto ref = resolveTable(table);
+  exec(QStringLiteral("DROP INDEX IF EXISTS %1.%2")
+           .arg(QuoteIdentifier(ref->schema), QuoteIdentifier(SqlIndexName(ref->name, ix->name))));
+  invalidateCatalogue();
+}
+
+qint64 Database::autoIncCounter(const QString &table) const {
+  auto ref = resolveTable(table);
+  if (!ref)
+    throw TableMissingError(table);
+  Statement s(
+      db_,
+      QStringLiteral("SELECT seq FROM %1.sqlite_sequence WHERE name=?1").arg(QuoteIdentifier(ref->schema)));
+  s.bind(1, ref->name);
+  return s.step() ? s.column(0).toLongLong() : 0;
+}
+
+void Database::setAutoIncCounter(const QString &table, qint64 value) {
+  auto ref = resolveTable(table);
+  if (!ref)
+    throw TableMissingError(table);
+  if (!tableDef(table).autoIncField())
+    return;
+  Transaction t(*this);
+  QString sch = QuoteIdentifier(ref->schema);
+  exec(QStringLiteral("DELETE FROM %1.sqlite_sequence WHERE name=?1").arg(sch), {ref->name});
+  exec(QStringLiteral("INSERT INTO %1.sqlite_sequence(name, seq) VALUES(?1, ?2)").arg(sch),
+       {ref->name, value});
+  t.commit();
+}
+
+void Database::exec(const QString &sql, const QVariantList &params) {
+  Statement s(db_, sql);
+  s.bindAll(params);
+  while (s.step()) {
+  }
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &params) {
+  Statement s(db_, sql);
+  s.bindAll(params);
+  return s.step() ? s.column(0) : QVariant();
+}
+
+void Database::backupTo(const QString &path) const {
+  sqlite3 *to = nullptr;
+  QByteArray p = QFile::encodeName(path);
+  if (sqlite3_open_v2(p.constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    QString m = QString::fromUtf8(sqlite3_errmsg(to));
+    sqlite3_close(to);
+    throw DbError(DbErrorKind::General, QStringLiteral("Błąd zapisu kopii bazy danych: ") + path, m);
+  }
+  sqlite3_backup *b = sqlite3_backup_init(to, "main", db_, "main");
+  int rc = SQLITE_OK;
+  if (b) {
+    do {
+      rc = sqlite3_backup_step(b, 256);
+      if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        QThread::msleep(50);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(b);
+  }
+  QString m = QString::fromUtf8(sqlite3_errmsg(to));
+  sqlite3_close(to);
+  if (!b || rc != SQLITE_DONE)
+    throw DbError(DbErrorKind::General, QStringLiteral("Błąd zapisu kopii bazy danych: ") + path, m);
+}
+
+// ---- Transaction
+
+Database::Transaction::Transaction(Database &db) : db_(db), level_(db.depth_) {
+  if (level_ == 0) {
+    // Several tries beyond the busy timeout: another copy may hold the file for a while.
+    for (int attempt = 0;; ++attempt) {
+      try {
+        db_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        break;
+      } catch (const DbError &e) {
+        if (e.kind() != DbErrorKind::DatabaseBusy || attempt >= 2)
+          throw;
+      }
+    }
+  } else {
+    db_.exec(QStringLiteral("SAVEPOINT dz%1").arg(level_));
+  }
+  ++db_.depth_;
+}
+
+Database::Transaction::~Transaction() {
+  if (done_)
+    return;
+  --db_.depth_;
+  try {
+    if (level_ == 0)
+      db_.exec(QStringLiteral("ROLLBACK"));
+    else {
+      db_.exec(QStringLiteral("ROLLBACK TO dz%1").arg(level_));
+      db_.exec(QStringLiteral("RELEASE dz%1").arg(level_));
+    }
+  } catch (...) {
+  }
+}
+
+void Database::Transaction::commit() {
+  if (done_)
+    return;
+  if (level_ == 0)
+    db_.exec(QStringLiteral("COMMIT"));
+  else
+    db_.exec(QStringLiteral("RELEASE dz%1").arg(level_));
+  done_ = true;
+  --db_.depth_;
+}
+
+} // namespace dz

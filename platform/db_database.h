@@ -1,0 +1,124 @@
+// One data folder's database: a SQLite file holding all the tables of the folder, with the
+// Polish collation and functions registered, a rollback journal (safe on a shared network
+// folder), a busy timeout, transactions, the catalogue of its tables and the lock file.
+#pragma once
+
+#include "platform/db_catalog.h"
+#include "platform/db_locks.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace dz {
+
+// A prepared statement; reset as soon as it is destroyed, so no read stays open.
+class Statement {
+public:
+  Statement(sqlite3 *db, const QString &sql);
+  ~Statement();
+  Statement(Statement &&o) noexcept : db_(o.db_), s_(o.s_) { o.s_ = nullptr; }
+  Statement(const Statement &) = delete;
+  Statement &operator=(const Statement &) = delete;
+
+  void bind(int index, const QVariant &storage); // 1-based; storage form (see db_field.h)
+  void bindAll(const QVariantList &storage, int first = 1);
+  bool step();                  // true when a row is ready; raises typed errors
+  QVariant column(int c) const; // storage form
+  int columnCount() const;
+  QString columnName(int c) const;
+  sqlite3_stmt *get() const { return s_; }
+  void reset();
+
+private:
+  sqlite3 *db_;
+  sqlite3_stmt *s_ = nullptr;
+};
+
+struct TableRef {
+  QString schema; // "main" or "bin"
+  QString name;   // exact stored name
+};
+
+class Database {
+public:
+  static QString fileName(); // "dane.sqlite"
+  // Opens (and, with create, makes) the database of a folder. A missing folder or file raises
+  // TableMissingError-like DbError with the folder in its text.
+  explicit Database(const QString &folder, bool create = true, const QString &userName = QString());
+  ~Database();
+  Database(const Database &) = delete;
+  Database &operator=(const Database &) = delete;
+
+  const QString &folder() const { return folder_; }
+  QString filePath() const;
+  sqlite3 *handle() const { return db_; }
+  LockFile &locks() { return *locks_; }
+  void setUserName(const QString &name);
+  const QString &userName() const { return user_; }
+
+  // The common folder's tables become visible to this connection under the schema "bin".
+  void attachCommon(const QString &folder);
+  const QString &commonFolder() const { return commonFolder_; }
+
+  // Catalogue. Table names are matched without regard to case; the main schema first.
+  std::optional<TableRef> resolveTable(const QString &name) const;
+  bool tableExists(const QString &name) const { return resolveTable(name).has_value(); }
+  TableDef tableDef(const QString &name) const; // raises TableMissingError
+  QStringList tableNames(const QString &schema = QStringLiteral("main")) const;
+  void createTable(const TableDef &def);
+  void dropTable(const QString &name);
+  void emptyTable(const QString &name);
+  void addField(const QString &table, const FieldDef &field);
+  void addIndex(const QString &table, const IndexDef &index);
+  void dropIndex(const QString &table, const QString &indexName);
+  // The auto-increment counter: the next appended row gets value + 1.
+  qint64 autoIncCounter(const QString &table) const;
+  void setAutoIncCounter(const QString &table, qint64 value);
+
+  // Statements in the storage form of values.
+  void exec(const QString &sql, const QVariantList &params = {});
+  QVariant scalar(const QString &sql, const QVariantList &params = {});
+  Statement prepare(const QString &sql) const { return Statement(db_, sql); }
+
+  // Transactions nest (savepoints inside an outer one). Destroyed without commit(): rolled back.
+  class Transaction {
+  public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+  private:
+    Database &db_;
+    int level_;
+    bool done_ = false;
+  };
+  bool inTransaction() const { return depth_ > 0; }
+
+  // A copy of the live database through SQLite's backup API (templates, archives).
+  void backupTo(const QString &path) const;
+  // Grows whenever any connection commits a change (PRAGMA data_version).
+  qint64 dataVersion() const;
+  // Schema changes of this or another connection invalidate cached catalogues.
+  qint64 schemaVersion() const;
+
+private:
+  void invalidateCatalogue() { catalogue_.clear(); }
+
+  QString folder_;
+  QString commonFolder_;
+  QString user_;
+  sqlite3 *db_ = nullptr;
+  std::unique_ptr<LockFile> locks_;
+  int depth_ = 0;
+  mutable QHash<QString, std::pair<qint64, TableDef>> catalogue_;
+};
+
+} // namespace dz

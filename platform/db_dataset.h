@@ -1,0 +1,328 @@
+// The table dataset: a cursor over one stored table with the original engine's behaviour
+// (states, events with veto, named indexes, ranges, filters, locate, bookmarks, master/detail,
+// record locks). Rows are fetched in pages keyed by the active index, never the whole table.
+// The table class of the program extends it through the protected do… hooks.
+#pragma once
+
+#include "platform/db_catalog.h"
+#include "platform/db_database.h"
+#include "platform/db_field.h"
+#include "platform/db_filter.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dz {
+
+enum class DatasetState { Inactive, Browse, Edit, Insert, SetKey, CalcFields, Filter };
+
+struct LocateOptions {
+  bool caseInsensitive = false;
+  bool partialKey = false;
+};
+
+enum class DatasetEvent {
+  Opened, // the dataset opened; fields may have changed
+  Closed,
+  RecordChanged, // another row became current
+  DataChanged,   // the rows of the view changed (refresh, filter, range, post, delete)
+  StateChanged,  // browse/edit/insert …
+  FieldChanged,  // a field of the current record was set
+};
+
+// Windows and grids watch a dataset through this; silenced by disableControls().
+class DatasetObserver {
+public:
+  virtual ~DatasetObserver() = default;
+  virtual void datasetEvent(class Dataset &ds, DatasetEvent event, Field *field) = 0;
+};
+
+class Dataset {
+public:
+  explicit Dataset(Database *db = nullptr);
+  virtual ~Dataset();
+  Dataset(const Dataset &) = delete;
+  Dataset &operator=(const Dataset &) = delete;
+
+  // ---- settings
+  void setName(const QString &n) { name_ = n; } // component name for messages
+  const QString &name() const { return name_; }
+  void setDatabase(Database *db);
+  Database *database() const { return db_; }
+  void setTableName(const QString &t);
+  const QString &tableName() const { return tableName_; }
+  // Empty: the primary index (or, without one, the order of insertion).
+  void setIndexName(const QString &name);
+  const QString &indexName() const { return indexName_; }
+  QStringList indexNames() const; // stored names; the primary index as ""
+  const IndexDef *currentIndex() const;
+  const TableDef &tableDef() const { return def_; }
+  void setReadOnly(bool r) { readOnly_ = r; }
+  bool readOnly() const { return readOnly_; }
+  void setExclusive(bool e) { exclusive_ = e; }
+  bool exclusive() const { return exclusive_; }
+
+  // ---- fields
+  // Declares a stored field's metadata before the dataset opens; kept across opens.
+  Field &declareField(const QString &name);
+  Field &addCalculatedField(const QString &name, FieldType type, int size = 0);
+  Field &addLookupField(const QString &name, FieldType type, int size, const LookupSpec &spec);
+  void removeField(const QString &name); // a calculated or lookup field
+  int fieldCount() const { return static_cast<int>(fields_.size()); }
+  Field &field(int i) const { return *fields_[i]; }
+  Field *findField(const QString &name) const;      // Polish case folding
+  Field &fieldByName(const QString &name) const;    // raises FieldMissing
+  QVariant fieldValues(const QString &names) const; // "A;B": one value or a QVariantList
+
+  // ---- opening
+  void open();
+  void close();
+  bool isOpen() const { return state_ != DatasetState::Inactive; }
+  void setActive(bool a) { a ? open() : close(); }
+  DatasetState state() const { return state_; }
+
+  // ---- navigation
+  void first();
+  void last();
+  void next();
+  void prior();
+  int moveBy(int distance);
+  bool bof() const { return bof_; }
+  bool eof() const { return eof_; }
+  bool isEmpty() const;
+  int recNo(); // 1-based; 0 when empty
+  void setRecNo(int n);
+  int recordCount(); // rows of the view (filter, range, master link, record filter)
+
+  // ---- bookmarks
+  QByteArray bookmark() const;
+  void gotoBookmark(const QByteArray &b); // raises RecordDeleted when the row is gone
+  bool bookmarkValid(const QByteArray &b);
+  qint64 currentRowId() const;
+
+  // ---- editing
+  void insert();
+  void append();
+  void edit();
+  void post();
+  void cancel();
+  void remove(); // the engine's Delete
+  bool modified() const { return modified_; }
+  void checkBrowseMode(); // posts or cancels a pending change
+
+  // ---- ranges on the active index; an empty list leaves that end open
+  void setRange(const QVariantList &start, const QVariantList &end);
+  void cancelRange();
+  bool hasRange() const { return rangeSet_; }
+
+  // ---- filters
+  void setFilter(const QString &text);
+  const QString &filter() const { return filterText_; }
+  void setFiltered(bool on);
+  bool filtered() const { return filtered_; }
+  void setFilterOptions(const FilterOptions &o);
+  const FilterOptions &filterOptions() const { return filterOptions_; }
+  // Acts while filtered() is on, on every row, after the filter text.
+  std::function<bool(Dataset &)> onFilterRecord;
+
+  // ---- master/detail: detail fields ("A;B") equal the master's fields of its current row
+  void setMasterSource(Dataset *master, const QString &masterFields, const QString &detailFields);
+  Dataset *masterSource() const { return master_; }
+  const QString &masterFields() const { return masterFields_; }
+  const QString &detailFields() const { return detailFields_; }
+
+  // ---- search
+  bool locate(const QString &fields, const QVariantList &values, LocateOptions options = {});
+  bool locate(const QString &field, const QVariant &value, LocateOptions options = {}) {
+    return locate(field, QVariantList{value}, options);
+  }
+  // The result field(s) of the first matching row, null when none; the position stays.
+  QVariant lookup(const QString &keyFields, const QVariantList &values, const QString &resultFields);
+  bool findKey(const QVariantList &values); // exact, on the active index's leading fields
+  void findNearest(const QVariantList &values);
+  void setKey(); // state SetKey: field writes fill the search key
+  bool gotoKey();
+  void gotoNearest();
+
+  // ---- refresh: re-read the view, keeping the current row when it still exists
+  void refresh();
+
+  // ---- controls
+  void disableControls();
+  void enableControls();
+  bool controlsDisabled() const { return disableCount_ > 0; }
+  void addObserver(DatasetObserver *o);
+  void removeObserver(DatasetObserver *o);
+
+  // A second cursor: the same database, table, index, filter, range, record filter and link.
+  void copySettingsFrom(const Dataset &other);
+
+  // ---- events: the data module's handlers; a Before-handler vetoes by throwing dz::Abort
+  std::function<void(Dataset &)> beforeOpen, afterOpen, beforeClose, afterClose, beforeInsert, afterInsert,
+      beforeEdit, afterEdit, beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete,
+      beforeScroll, afterScroll, onNewRecord, onCalcFields;
+  bool autoCalcFields = true;
+
+  // Field access used by Field; not for callers.
+  QVariant fieldValue(const Field &f) const;
+  void setFieldValue(Field &f, const QVariant &v);
+
+protected:
+  // Each default calls the matching handler above ("the inherited step").
+  virtual void doBeforeOpen();
+  virtual void doAfterOpen();
+  virtual void doBeforeClose();
+  virtual void doAfterClose();
+  virtual void doBeforeInsert();
+  virtual void doAfterInsert();
+  virtual void doBeforeEdit();
+  virtual void doAfterEdit();
+  virtual void doBeforePost();
+  virtual void doAfterPost();
+  virtual void doBeforeCancel();
+  virtual void doAfterCancel();
+  virtual void doBeforeDelete();
+  virtual void doAfterDelete();
+  virtual void doBeforeScroll();
+  virtual void doAfterScroll();
+  virtual void doOnNewRecord();
+  virtual void doOnCalcFields();
+  virtual bool doFilterRecord();
+  // Whether calculated fields are computed for each row that becomes current.
+  virtual bool calcFieldsWanted() const { return autoCalcFields; }
+  // Whether doFilterRecord must be asked about each row (filtered and a record filter present).
+  virtual bool hasRecordFilter() const { return filtered_ && bool(onFilterRecord); }
+
+  // An extra condition in SQL over the table's columns (for the table class's own views);
+  // params in storage form.
+  void setExtraCondition(const SqlFragment &cond);
+  void notifyObservers(DatasetEvent ev, Field *f = nullptr);
+
+private:
+  struct Cell {
+    enum Type : uint8_t { Null, Int, Real, Text, Blob } type = Null;
+    union {
+      qint64 i;
+      double d;
+      struct {
+        quint32 off, len;
+      } s;
+    };
+    Cell() : i(0) {}
+  };
+  struct Page {
+    int ncols = 0;
+    std::vector<qint64> rowids;
+    std::vector<Cell> cells;
+    QByteArray arena;
+    int size() const { return static_cast<int>(rowids.size()); }
+  };
+  struct OrderKey {
+    QString expr; // SQL term with collation
+    int column;   // data column, -1 for the row id
+    bool desc;
+  };
+  struct RowRef {
+    const Page *page;
+    int row;
+  };
+
+  void requireOpen() const;
+  void requireBrowse();
+  void buildFields();
+  void buildOrder();
+  void buildWhere();
+  QString selectList() const;
+  QVariant cellStorage(const Page &p, int row, int col) const;
+  QVariantList keyOf(const Page &p, int row) const;
+  SqlFragment keyCondition(const QVariantList &key, qint64 rowid, bool forward, bool inclusive,
+                           int prefixLen = -1) const;
+  // One page of the view in either direction, starting after (or at) a key condition.
+  std::shared_ptr<Page> fetch(bool forward, const SqlFragment *from, int limit,
+                              const SqlFragment *extra = nullptr, const QVariant *leadValue = nullptr);
+  Statement &cached(const QString &sql);
+  void readRows(Statement &st, Page &page, int limit);
+  static void reversePage(Page &p);
+  bool accept(const Page &p, int row);
+  void resetWindow();
+  void positionAt(const QVariantList &key, qint64 rowid, bool inclusive);
+  bool positionOnFirstMatch(const SqlFragment &cond);
+  bool fetchForward();
+  bool fetchBackward();
+  void activate();
+  void releaseLock();
+  void reloadCurrentForEdit();
+  void detailRefresh();
+  void masterChanged();
+  void viewChanged();
+  int countRows(const SqlFragment *before);
+  RowRef current() const;
+  bool hasCurrent() const;
+  QVariant readDataField(const Field &f) const;
+  QVariant computeLookup(const Field &f) const;
+  SqlFragment matchCondition(const QStringList &fields, const QVariantList &values, LocateOptions o) const;
+
+  Database *db_ = nullptr;
+  QString name_;
+  QString tableName_;
+  QString indexName_;
+  bool readOnly_ = false;
+  bool exclusive_ = false;
+  bool tableLocked_ = false;
+  TableDef def_;
+  QString schemaTable_; // qualified, quoted table name for SQL
+  std::vector<std::unique_ptr<Field>> fields_;
+  std::vector<Field *> dataFields_;
+
+  DatasetState state_ = DatasetState::Inactive;
+  std::vector<OrderKey> order_;
+  SqlFragment where_;
+
+  // window of fetched rows, in view order
+  std::deque<std::shared_ptr<Page>> pages_;
+  int pi_ = 0, ri_ = 0;
+  bool atStart_ = false, atEnd_ = false;
+  bool bof_ = true, eof_ = true;
+  int recStart_ = 0; // record number of the window's first row, 0 unknown
+  int count_ = -1;
+  int pageSize_ = 64;
+
+  // current record overlays
+  std::vector<QVariant> editBuf_; // storage form per data column
+  bool modified_ = false;
+  qint64 editRowId_ = -1;
+  qint64 lockedRowId_ = -1;
+  QVariantList savedKey_;
+  qint64 savedRowId_ = -1;
+  std::vector<QVariant> calcValues_; // per field index (calculated and lookup)
+  mutable std::vector<char> lookupDone_;
+  mutable std::vector<QVariant> lookupValues_;
+  const Page *filterPage_ = nullptr; // row under the record filter
+  int filterRow_ = 0;
+  std::vector<QVariant> keyBuf_;
+  bool keyBufWanted_ = false;
+
+  // range
+  bool rangeSet_ = false;
+  QVariantList rangeStart_, rangeEnd_;
+  // filter
+  QString filterText_;
+  bool filtered_ = false;
+  FilterOptions filterOptions_;
+  SqlFragment extra_;
+  // master/detail
+  Dataset *master_ = nullptr;
+  QString masterFields_, detailFields_;
+  std::vector<Dataset *> details_;
+  QHash<QString, std::shared_ptr<Statement>> stmts_;
+  std::vector<char> changed_;
+  // controls
+  int disableCount_ = 0;
+  bool pendingNotify_ = false;
+  bool pendingDetails_ = false;
+  std::vector<DatasetObserver *> observers_;
+};
+
+} // namespace dz

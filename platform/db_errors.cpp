@@ -1,0 +1,54 @@
+#include "platform/db_errors.h"
+
+#include <sqlite3.h>
+
+namespace dz {
+
+DbError::DbError(DbErrorKind kind, QString text, QString detail)
+    : Error(std::move(text), std::move(detail)), kind_(kind) {}
+
+KeyViolationError::KeyViolationError(QString table, QString detail)
+    : DbError(DbErrorKind::KeyViolation, QStringLiteral("Taka pozycja już istnieje"), std::move(detail)),
+      table_(std::move(table)) {}
+
+RecordLockedError::RecordLockedError(QString table, QString user, QString detail)
+    : DbError(DbErrorKind::RecordLocked,
+              QStringLiteral("Pozycja zablokowana przez innego użytkownika\rTabela: ") + table.toUpper() +
+                  QStringLiteral("\rUżytkownik: ") + user + QStringLiteral("\r"),
+              std::move(detail)),
+      table_(std::move(table)), user_(std::move(user)) {}
+
+RequiredFieldError::RequiredFieldError(QString field)
+    : DbError(DbErrorKind::RequiredField, QStringLiteral("Nieokreślone pole ") + field.toUpper()),
+      field_(std::move(field)) {}
+
+TableBusyError::TableBusyError(QString table, QString user)
+    : DbError(DbErrorKind::TableBusy, QStringLiteral("Plik ") + table.toUpper() +
+                                          QStringLiteral(" jest zablokowany przez użytkownika ") +
+                                          user.toUpper() + QStringLiteral(".")),
+      table_(std::move(table)), user_(std::move(user)) {}
+
+TableMissingError::TableMissingError(QString table)
+    : DbError(DbErrorKind::TableMissing, QStringLiteral("Brak zbioru: ") + table.toUpper()),
+      table_(std::move(table)) {}
+
+ReadOnlyError::ReadOnlyError(QString table)
+    : DbError(DbErrorKind::ReadOnly, QStringLiteral("Zbiór tylko do odczytu: ") + table.toUpper()) {}
+
+void ThrowSqliteError(int code, const QString &message, const QString &table) {
+  int primary = code & 0xFF;
+  if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+    throw KeyViolationError(table, message);
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+    throw DbError(DbErrorKind::DatabaseBusy,
+                  QStringLiteral("Baza danych jest zajęta przez innego użytkownika. Spróbuj ponownie."),
+                  message);
+  if (primary == SQLITE_READONLY)
+    throw ReadOnlyError(table);
+  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+    throw DbError(DbErrorKind::General, QStringLiteral("Uszkodzony zbiór danych: ") + table.toUpper(),
+                  message);
+  throw DbError(DbErrorKind::General, QStringLiteral("Błąd bazy danych"), message);
+}
+
+} // namespace dz

@@ -1,0 +1,276 @@
+#include "platform/polish_text.h"
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+
+namespace dz {
+
+namespace {
+
+// Decodes one UTF-8 code point; malformed bytes come back as themselves.
+char32_t NextCodePoint(std::string_view s, size_t &i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+  if (extra == 0) {
+    ++i;
+    return c;
+  }
+  char32_t cp = c & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    if (i + k >= s.size()) {
+      ++i;
+      return c;
+    }
+    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) {
+      ++i;
+      return c;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  i += extra + 1;
+  return cp;
+}
+
+// Primary weight: letters of the Polish alphabet in their order, the rest by code point below
+// the letters (blanks, digits and punctuation sort first). Case is folded.
+struct Weight {
+  uint32_t primary;
+  uint8_t lower; // 1 for lower case letters, used only to break ties
+};
+
+Weight WeightOf(char32_t c) {
+  auto latin = [](char32_t base, bool diacritic, bool lower) {
+    return Weight{0x110000u + (static_cast<uint32_t>(base - U'a') * 2u + (diacritic ? 1u : 0u)),
+                  static_cast<uint8_t>(lower ? 1 : 0)};
+  };
+  if (c >= U'a' && c <= U'z')
+    return latin(c, false, true);
+  if (c >= U'A' && c <= U'Z')
+    return latin(c - U'A' + U'a', false, false);
+  switch (c) {
+  case U'ą':
+    return latin(U'a', true, true);
+  case U'Ą':
+    return latin(U'a', true, false);
+  case U'ć':
+    return latin(U'c', true, true);
+  case U'Ć':
+    return latin(U'c', true, false);
+  case U'ę':
+    return latin(U'e', true, true);
+  case U'Ę':
+    return latin(U'e', true, false);
+  case U'ł':
+    return latin(U'l', true, true);
+  case U'Ł':
+    return latin(U'l', true, false);
+  case U'ń':
+    return latin(U'n', true, true);
+  case U'Ń':
+    return latin(U'n', true, false);
+  case U'ó':
+    return latin(U'o', true, true);
+  case U'Ó':
+    return latin(U'o', true, false);
+  case U'ś':
+    return latin(U's', true, true);
+  case U'Ś':
+    return latin(U's', true, false);
+  case U'ź':
+    return Weight{0x110000u + 25u * 2u + 1u, 1};
+  case U'Ź':
+    return Weight{0x110000u + 25u * 2u + 1u, 0};
+  case U'ż':
+    return Weight{0x110000u + 25u * 2u + 2u, 1};
+  case U'Ż':
+    return Weight{0x110000u + 25u * 2u + 2u, 0};
+  default:
+    break;
+  }
+  if (c < 0x80)
+    return Weight{static_cast<uint32_t>(c), 0};
+  // Other letters: fold case through Qt and place them after the Polish alphabet.
+  char32_t folded = QChar::toLower(c);
+  return Weight{0x120000u + static_cast<uint32_t>(folded), static_cast<uint8_t>(folded == c ? 1 : 0)};
+}
+
+int CollateNoCase(void *, int la, const void *a, int lb, const void *b) {
+  return ComparePolish({static_cast<const char *>(a), static_cast<size_t>(la)},
+                       {static_cast<const char *>(b), static_cast<size_t>(lb)}, false);
+}
+
+int CollateCase(void *, int la, const void *a, int lb, const void *b) {
+  return ComparePolish({static_cast<const char *>(a), static_cast<size_t>(la)},
+                       {static_cast<const char *>(b), static_cast<size_t>(lb)}, true);
+}
+
+bool IsAscii(const unsigned char *s, int n) {
+  for (int i = 0; i < n; ++i)
+    if (s[i] >= 0x80)
+      return false;
+  return true;
+}
+
+void CaseFunction(sqlite3_context *ctx, int, sqlite3_value **argv, bool upper) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+    return;
+  const unsigned char *s = sqlite3_value_text(argv[0]);
+  int n = sqlite3_value_bytes(argv[0]);
+  if (IsAscii(s, n)) {
+    std::string out(reinterpret_cast<const char *>(s), n);
+    for (char &c : out)
+      c = upper ? static_cast<char>(toupper(static_cast<unsigned char>(c)))
+                : static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  QString t = QString::fromUtf8(reinterpret_cast<const char *>(s), n);
+  QByteArray r = (upper ? t.toUpper() : t.toLower()).toUtf8();
+  sqlite3_result_text(ctx, r.constData(), static_cast<int>(r.size()), SQLITE_TRANSIENT);
+}
+
+void UpperFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+  CaseFunction(ctx, argc, argv, true);
+}
+void LowerFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+  CaseFunction(ctx, argc, argv, false);
+}
+
+// LIKE without regard to case, Polish letters included; '%' any run, '_' one character.
+bool LikeMatch(const QString &pat, int pi, const QString &text, int ti, QChar esc) {
+  while (pi < pat.size()) {
+    QChar p = pat[pi];
+    if (!esc.isNull() && p == esc && pi + 1 < pat.size()) {
+      if (ti >= text.size() || text[ti] != pat[pi + 1])
+        return false;
+      pi += 2;
+      ++ti;
+      continue;
+    }
+    if (p == u'%') {
+      while (pi < pat.size() && pat[pi] == u'%')
+        ++pi;
+      if (pi == pat.size())
+        return true;
+      for (int k = ti; k <= text.size(); ++k)
+        if (LikeMatch(pat, pi, text, k, esc))
+          return true;
+      return false;
+    }
+    if (ti >= text.size())
+      return false;
+    if (p != u'_' && p != text[ti])
+      return false;
+    ++pi;
+    ++ti;
+  }
+  return ti == text.size();
+}
+
+void LikeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+    return;
+  QString pat = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))).toUpper();
+  QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1]))).toUpper();
+  QChar esc;
+  if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
+    QString e = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[2])));
+    if (e.size() != 1) {
+      sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+      return;
+    }
+    esc = e[0];
+  }
+  sqlite3_result_int(ctx, LikeMatch(pat, 0, text, 0, esc) ? 1 : 0);
+}
+
+// dz_match(value, pattern, ci): "*" stands for any run of characters (filters' partial match).
+bool StarMatch(const QString &pat, int pi, const QString &text, int ti) {
+  while (pi < pat.size()) {
+    if (pat[pi] == u'*') {
+      while (pi < pat.size() && pat[pi] == u'*')
+        ++pi;
+      if (pi == pat.size())
+        return true;
+      for (int k = ti; k <= text.size(); ++k)
+        if (StarMatch(pat, pi, text, k))
+          return true;
+      return false;
+    }
+    if (ti >= text.size() || pat[pi] != text[ti])
+      return false;
+    ++pi;
+    ++ti;
+  }
+  return ti == text.size();
+}
+
+void MatchFunction(sqlite3_context *ctx, int, sqlite3_value **argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL)
+    return;
+  QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
+  QString pat = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])));
+  if (sqlite3_value_int(argv[2]) != 0) {
+    text = text.toUpper();
+    pat = pat.toUpper();
+  }
+  sqlite3_result_int(ctx, StarMatch(pat, 0, text, 0) ? 1 : 0);
+}
+
+} // namespace
+
+int ComparePolish(std::string_view a, std::string_view b, bool caseSensitive) {
+  size_t i = 0, j = 0;
+  int caseTie = 0;
+  while (i < a.size() && j < b.size()) {
+    unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+    if (ca == cb && ca < 0x80) {
+      ++i;
+      ++j;
+      continue;
+    }
+    Weight wa = WeightOf(NextCodePoint(a, i));
+    Weight wb = WeightOf(NextCodePoint(b, j));
+    if (wa.primary != wb.primary)
+      return wa.primary < wb.primary ? -1 : 1;
+    if (caseTie == 0 && wa.lower != wb.lower)
+      caseTie = wa.lower < wb.lower ? -1 : 1; // upper case first
+  }
+  if (i < a.size())
+    return 1;
+  if (j < b.size())
+    return -1;
+  if (!caseSensitive)
+    return 0;
+  if (caseTie != 0)
+    return caseTie;
+  int c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+QString FoldPolish(const QString &text) {
+  return text.toUpper();
+}
+
+bool SameNamePolish(const QString &a, const QString &b) {
+  return a.size() == b.size() && (a == b || a.toUpper() == b.toUpper());
+}
+
+void RegisterPolishFunctions(sqlite3 *db) {
+  sqlite3_create_collation(db, "PL_NOCASE", SQLITE_UTF8, nullptr, CollateNoCase);
+  sqlite3_create_collation(db, "PL", SQLITE_UTF8, nullptr, CollateCase);
+  const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+  sqlite3_create_function(db, "upper", 1, flags, nullptr, UpperFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "lower", 1, flags, nullptr, LowerFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "like", 2, flags, nullptr, LikeFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "like", 3, flags, nullptr, LikeFunction, nullptr, nullptr);
+  sqlite3_create_function(db, "dz_match", 3, flags, nullptr, MatchFunction, nullptr, nullptr);
+}
+
+} // namespace dz
