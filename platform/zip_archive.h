@@ -1,0 +1,44 @@
+// Zip archives through libarchive: the program's compressed folder backups. Entries keep their
+// file's time and permissions; folders are added with everything below them, symbolic links as
+// links (never followed).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+struct archive;
+
+namespace dz {
+
+class ZipWriter {
+public:
+  // Creates (or replaces) the archive; a failure raises dz::Error.
+  explicit ZipWriter(const QString &archivePath);
+  ~ZipWriter();
+  ZipWriter(const ZipWriter &) = delete;
+  ZipWriter &operator=(const ZipWriter &) = delete;
+
+  // Adds a file, or a folder with its contents, under the given entry name ("/" separated).
+  void Add(const QString &path, const QString &entryName);
+  // Finishes the archive; raises when it could not be written completely.
+  void Close();
+
+private:
+  void AddOne(const QString &path, const QString &entryName);
+  [[noreturn]] void Fail(const QString &detail);
+
+  QString path_;
+  struct archive *archive_ = nullptr;
+};
+
+struct ZipEntry {
+  QString name;
+  bool folder = false;
+  QByteArray data;
+};
+
+// Reads every entry of an archive; a damaged or missing archive raises dz::Error.
+std::vector<ZipEntry> ReadZipEntries(const QString &archivePath);
+
+} // namespace dz
