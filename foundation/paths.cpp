@@ -100,7 +100,7 @@ std::optional<QString> FindPathNoCase(const QString &folder, const QString &rela
   return current;
 }
 
-std::optional<QString> FindPathNoCase(const QString &path) {
+std::optional<QString> FindExistingPathNoCase(const QString &path) {
   const QString p = NativePath(path);
   if (p.isEmpty())
     return std::nullopt;

@@ -22,7 +22,7 @@ std::optional<QString> FindPathNoCase(const QString &folder, const QString &rela
 
 // As above for a whole path (absolute or relative to the working folder; "." and ".." are
 // resolved first): every component after the root.
-std::optional<QString> FindPathNoCase(const QString &path);
+std::optional<QString> FindExistingPathNoCase(const QString &path);
 
 // The path to use for `relative` under `folder` whether or not it exists yet: the existing leading
 // components in their spelling on disk, the rest as given. For creating a file beside existing ones.

@@ -60,10 +60,10 @@ TEST(Paths, FindsExistingEntriesWhateverTheCase) {
       EXPECT_EQ(*found, dz::JoinPath(root, QString::fromUtf8(c.found)));
     }
   }
-  const auto whole = dz::FindPathNoCase(root + QStringLiteral("/BIN/FIRM.DB"));
+  const auto whole = dz::FindExistingPathNoCase(root + QStringLiteral("/BIN/FIRM.DB"));
   ASSERT_TRUE(whole.has_value());
   EXPECT_EQ(*whole, dz::JoinPath(root, QStringLiteral("Bin/Firm.db")));
-  EXPECT_FALSE(dz::FindPathNoCase(root + QStringLiteral("/nope/FIRM.DB")).has_value());
+  EXPECT_FALSE(dz::FindExistingPathNoCase(root + QStringLiteral("/nope/FIRM.DB")).has_value());
   EXPECT_FALSE(dz::FindPathNoCase(root + QStringLiteral("/missing"), QStringLiteral("x")).has_value());
 }
 
@@ -97,21 +97,22 @@ TEST(Paths, WholePaths) {
   QTemporaryDir tmp;
   const QString root = makeTree(tmp);
   const QString firm = dz::JoinPath(root, QStringLiteral("Bin/Firm.db"));
-  EXPECT_EQ(dz::FindPathNoCase(root + QStringLiteral("/DANE.1/../bin/firm.db")), firm);
+  EXPECT_EQ(dz::FindExistingPathNoCase(root + QStringLiteral("/DANE.1/../bin/firm.db")), firm);
   EXPECT_EQ(dz::ResolvePathNoCase(root + QStringLiteral("/BIN/FIRM.DB")), firm);
   EXPECT_EQ(dz::ResolvePathNoCase(root + QStringLiteral("/BIN/new.ini")),
             dz::JoinPath(root, QStringLiteral("Bin/new.ini")));
   EXPECT_EQ(dz::ResolvePathNoCase(root + QStringLiteral("/nope/x")),
             dz::JoinPath(root, QStringLiteral("nope/x")));
-  EXPECT_FALSE(dz::FindPathNoCase(QString()).has_value());
+  EXPECT_FALSE(dz::FindExistingPathNoCase(QString()).has_value());
 
   // Relative to the working folder, returned relative again.
   const QString saved = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(root));
-  EXPECT_EQ(dz::FindPathNoCase(QStringLiteral("bin/FIRM.db")), dz::NativePath(QStringLiteral("Bin/Firm.db")));
+  EXPECT_EQ(dz::FindExistingPathNoCase(QStringLiteral("bin/FIRM.db")),
+            dz::NativePath(QStringLiteral("Bin/Firm.db")));
   EXPECT_EQ(dz::ResolvePathNoCase(QStringLiteral("BIN/x.ini")), dz::NativePath(QStringLiteral("Bin/x.ini")));
   ASSERT_TRUE(QDir::setCurrent(root + QStringLiteral("/DANE.1")));
-  EXPECT_EQ(dz::FindPathNoCase(QStringLiteral("../BIN/firm.db")),
+  EXPECT_EQ(dz::FindExistingPathNoCase(QStringLiteral("../BIN/firm.db")),
             dz::NativePath(QStringLiteral("../Bin/Firm.db")));
   QDir::setCurrent(saved);
 }
