@@ -1,6 +1,7 @@
 #include "foundation/exception_handler.h"
 
 #include "foundation/messages.h"
+#include "foundation/polish_text.h"
 #include "foundation/progvars.h"
 #include "foundation/user_log.h"
 #include "platform/db_errors.h"
@@ -19,13 +20,6 @@ std::function<QString(const QString &)> g_captionResolver;
 
 const QString kUnknownTail = QStringLiteral(
     ")\r\n\r\nJeśli błąd będzie się powtarzał skontaktuj się z dealerem lub producentem programu.");
-
-QString UpperPl(const QString &text) {
-  QString result = text;
-  for (QChar &c : result)
-    c = c.toUpper();
-  return result;
-}
 
 QString UpperAscii(const QString &text) {
   QString result = text;
@@ -127,7 +121,7 @@ ExceptionOutcome ClassifyExceptionText(const QString &t) {
         QStringLiteral(")\r\n\r\nZamknij program i spróbuj ponownie.\rJeśli błąd będzie się powtarzał, "
                        "to w pierwszej kolejności sprawdź ustawienia program antywirusowego - cały "
                        "katalog\r") +
-        UpperPl(Vars().MainDir) +
+        UpperCasePL(Vars().MainDir) +
         QStringLiteral("\rpowinien być wykluczony ze skanowania w czasie rzeczywistym.\rJeśli to nie "
                        "pomoże, skontaktuj się z dealerem lub producentem programu."));
   if (has("is not a valid floating point value for field"))
@@ -251,13 +245,13 @@ QString TranslateMissingValueMsg(const QString &message) {
   QString name;
   if (first >= 0 && last > first)
     name = message.mid(first + 1, last - first - 1);
-  return QStringLiteral("Nieokreślone pole ") + UpperPl(name.left(49));
+  return QStringLiteral("Nieokreślone pole ") + UpperCasePL(name.left(49));
 }
 
 QString TranslateFieldRequiredMsg(const QString &message) {
   const int at = message.indexOf(QLatin1String("Field: "));
   const QString name = at < 0 ? QString() : message.mid(at + 6);
-  return QStringLiteral("Nieokreślone pole ") + UpperPl(name.left(49));
+  return QStringLiteral("Nieokreślone pole ") + UpperCasePL(name.left(49));
 }
 
 QString TranslateRecordLockedMsg(const QString &message) {
@@ -286,7 +280,7 @@ QString TranslateInvalidIntegerMsg(const QString &message) {
   if (value.isNull() || name.isNull())
     return message;
   return QStringLiteral("Źle wprowadzona lub zbyt duża liczba całkowita (") + value +
-         QStringLiteral(") w polu ") + UpperPl(name);
+         QStringLiteral(") w polu ") + UpperCasePL(name);
 }
 
 QString TranslateTableMissingMsg(const QString &message) {
@@ -304,8 +298,8 @@ QString TranslateFileLockedMsg(const QString &message) {
     file = userAt > from ? message.mid(from, std::max(0, userAt - 2 - from)) : message.mid(from);
   }
   const QString user = userAt < 0 ? QString() : message.mid(userAt + 6);
-  return QStringLiteral("Plik ") + UpperPl(file) + QStringLiteral(" jest zablokowany przez użytkownika ") +
-         UpperPl(user) + QStringLiteral(".");
+  return QStringLiteral("Plik ") + UpperCasePL(file) +
+         QStringLiteral(" jest zablokowany przez użytkownika ") + UpperCasePL(user) + QStringLiteral(".");
 }
 
 QString TableCaptionByFileName(const QString &path) {
@@ -317,7 +311,7 @@ void SetTableCaptionResolver(std::function<QString(const QString &)> resolver) {
 }
 
 bool IsDatabaseDamageError(const QString &text) {
-  const QString t = UpperPl(text);
+  const QString t = UpperCasePL(text);
   auto has = [&t](const char *s) { return t.contains(QLatin1String(s)); };
   if (has("INSUFFICIENT MEMORY FOR THIS OPERATION"))
     return false;

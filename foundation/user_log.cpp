@@ -1,6 +1,8 @@
 #include "foundation/user_log.h"
 
 #include "foundation/codepage.h"
+#include "foundation/paths.h"
+#include "foundation/polish_text.h"
 #include "foundation/progvars.h"
 #include "foundation/version.h"
 #include "platform/error.h"
@@ -31,24 +33,15 @@ int64_t TickMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-QString UpperPl(const QString &text) {
-  QString result = text;
-  for (QChar &c : result)
-    c = c.toUpper();
-  return result;
-}
-
-// The entry of a folder whose name equals name without regard to case; the name itself when none.
+// The file or folder under folder as spelt on disk, or as given when it does not exist yet.
 QString ChildPath(const QString &folder, const QString &name) {
-  const QDir dir(folder);
-  const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-  for (const QString &e : entries)
-    if (e.compare(name, Qt::CaseInsensitive) == 0)
-      return dir.filePath(e);
-  return dir.filePath(name);
+  return folder.isEmpty() ? QString() : ResolvePathNoCase(folder, name);
 }
 
+// Empty before a database folder is known: there is no log to write to yet.
 QString BinDir() {
+  if (Vars().MainDir.isEmpty())
+    return {};
   return ChildPath(Vars().MainDir, QStringLiteral("BIN"));
 }
 
@@ -93,10 +86,6 @@ QString VersionText() {
 
 QString Line(const QString &label, const QString &value) {
   return label + value + kCrLf;
-}
-
-QString TakNie(bool value) {
-  return value ? QStringLiteral("Tak") : QStringLiteral("Nie");
 }
 
 // A crash writes this where the next entry would go.
@@ -145,7 +134,7 @@ void OpenUserLog() {
       return;
     QString text;
     if (file.created())
-      text += (v.UserName.isEmpty() ? QStringLiteral("ADMINISTRATOR") : UpperPl(v.UserName)) + kCrLf;
+      text += (v.UserName.isEmpty() ? QStringLiteral("ADMINISTRATOR") : UpperCasePL(v.UserName)) + kCrLf;
     QByteArray bytes = ToCp1250(text) + LogEntryHeader(QStringLiteral("STARTED"));
     bytes += ToCp1250(Line(QStringLiteral("        OS: "), OsText()) +
                       Line(QStringLiteral("   Version: "), VersionText()));
@@ -175,8 +164,8 @@ void CloseUserLog() {
 void LogException(const QString &original, const QString &polish, bool terminate, bool raiseAgain) {
   WriteEntry(QStringLiteral("EXCEPTION"), Line(QStringLiteral("  Original: "), original) +
                                               Line(QStringLiteral("    Polish: "), polish) +
-                                              Line(QStringLiteral(" Terminate: "), TakNie(terminate)) +
-                                              Line(QStringLiteral("RaiseAgain: "), TakNie(raiseAgain)));
+                                              Line(QStringLiteral(" Terminate: "), BoolToTakNie(terminate)) +
+                                              Line(QStringLiteral("RaiseAgain: "), BoolToTakNie(raiseAgain)));
 }
 
 void LogErrorMsg(const QString &message) {
@@ -193,17 +182,15 @@ bool IsUserLogInUse(int userNo) {
 
 bool IsAnyUserLogInUse() {
   try {
+    if (BinDir().isEmpty())
+      return false;
     const QDir bin(BinDir());
     const QStringList files = bin.entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
     for (const QString &name : files) {
       if (!name.startsWith(QLatin1String("log"), Qt::CaseInsensitive) ||
           !name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
         continue;
-      QString digits;
-      for (QChar c : QFileInfo(name).completeBaseName())
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-          digits += c;
-      if (!digits.isEmpty() && IsFileHeld(bin.filePath(name)))
+      if (!DigitsOnly(QFileInfo(name).completeBaseName()).isEmpty() && IsFileHeld(bin.filePath(name)))
         return true;
     }
   } catch (...) {
