@@ -1,9 +1,12 @@
-// Entry of the main program.
-#include "foundation/version.h"
+// Entry of the main program: the application object, the real message boxes, and the run.
+#include "app/global_instances.h"
+#include "foundation/ui/application.h"
+#include "foundation/ui/message_boxes.h"
+#include "shell/ui/program_entry.h"
 
-#include <cstdio>
-
-int main() {
-  std::printf("DEzozore %s\n", qPrintable(dz::kProgramVersion));
-  return 0;
+int main(int argc, char **argv) {
+  dz::Application app(argc, argv);
+  dz::QtUserMessages messages;
+  dz::ScopedUserMessages shown(&messages);
+  return dz::RunProgram(app.arguments().mid(1), dz::DezozoreInstances());
 }

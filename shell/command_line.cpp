@@ -50,7 +50,20 @@ QString FirstLine(const QByteArray &bytes) {
   return QString::fromUtf8(line);
 }
 
+QStringList &RunArgs() {
+  static QStringList args;
+  return args;
+}
+
 } // namespace
+
+void SetRunArguments(const QStringList &args) {
+  RunArgs() = args;
+}
+
+const QStringList &RunArguments() {
+  return RunArgs();
+}
 
 CommandLineSwitches ParseCommandLineArgs(const QStringList &args) {
   CommandLineSwitches s;

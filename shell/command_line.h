@@ -25,6 +25,10 @@ struct CommandLineSwitches {
   bool operator==(const CommandLineSwitches &) const = default;
 };
 
+// The arguments of this run after the program name, as the program entry received them.
+void SetRunArguments(const QStringList &args);
+const QStringList &RunArguments();
+
 // Reads the arguments after the program name.
 CommandLineSwitches ParseCommandLineArgs(const QStringList &args);
 

@@ -1,6 +1,6 @@
 #include "shell/splash_background.h"
 
-#include "foundation/ini_file.h"
+#include "foundation/paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,8 +26,8 @@ namespace {
 QString ExistingFile(const QString &path) {
   if (path.isEmpty())
     return {};
-  const QString found = FindPathNoCase(QDir::toNativeSeparators(path));
-  return QFileInfo(found).isFile() ? found : QString();
+  const std::optional<QString> found = FindPathNoCase(QDir::toNativeSeparators(path));
+  return found && QFileInfo(*found).isFile() ? QDir::toNativeSeparators(*found) : QString();
 }
 
 QString InFolder(const QString &dir, const QString &name) {

@@ -1,5 +1,8 @@
 #include "shell/startup.h"
 
+#include "foundation/paths.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -48,21 +51,9 @@ QString WithoutSeparator(QString dir) {
   return dir;
 }
 
-// An existing file of the folder whose name matches regardless of letter case, else the plain path.
-QString FindFileNoCase(const QString &dir, const QString &name) {
-  const QString plain = WithSeparator(dir) + name;
-  if (QFileInfo(plain).isFile())
-    return plain;
-  const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden);
-  for (const QString &e : entries)
-    if (e.compare(name, Qt::CaseInsensitive) == 0)
-      return WithSeparator(dir) + e;
-  return plain;
-}
-
 } // namespace
 
-StartupIni ResolveStartupIni(const QString &programDir, const QString &iniName,
+StartupIni ResolveStartupIni(const QString &programDir, const QString &iniName, const QString &ownIni,
                              const QString &cmdLineDatabase,
                              const std::function<QString(const QString &, const QString &)> &readKatalog) {
   const QString f = WithSeparator(QDir::toNativeSeparators(programDir));
@@ -73,9 +64,10 @@ StartupIni ResolveStartupIni(const QString &programDir, const QString &iniName,
   const QString p = inBin ? WithSeparator(QDir::toNativeSeparators(fInfo.absolutePath())) : f;
 
   StartupIni result;
-  const QString parentIni = FindFileNoCase(p, iniName);
-  const bool parentExists = QFileInfo(parentIni).isFile();
-  result.iniFile = parentExists ? parentIni : FindFileNoCase(f, iniName);
+  const std::optional<QString> found = inBin ? FindPathNoCase(p, iniName) : std::nullopt;
+  const bool parentExists = found && QFileInfo(*found).isFile();
+  const QString parentIni = parentExists ? QDir::toNativeSeparators(*found) : QString();
+  result.iniFile = inBin && parentExists ? parentIni : ownIni;
   result.databaseDir =
       !cmdLineDatabase.isEmpty() ? cmdLineDatabase : readKatalog(result.iniFile, WithoutSeparator(p));
   result.databaseDir = WithoutSeparator(result.databaseDir);
@@ -110,6 +102,28 @@ IdleAction DecideIdleAction(const IdleState &s) {
       !s.logonDialogVisible)
     return IdleAction::FocusMainWindow;
   return IdleAction::IdleHook;
+}
+
+namespace {
+bool terminating = false;
+}
+
+QString RootMarkerFile(const QString &name) {
+  return QDir::toNativeSeparators(QDir::rootPath() + name);
+}
+
+void TerminateApplication() {
+  terminating = true;
+  if (QCoreApplication *app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool ApplicationTerminating() {
+  return terminating;
+}
+
+void ClearApplicationTerminating() {
+  terminating = false;
 }
 
 } // namespace dz

@@ -23,16 +23,17 @@ QString ShowTimeFailureText(const QString &message);
 enum class ShowTimeFailure { Silent, PassOn, Report };
 ShowTimeFailure ClassifyShowTimeFailure(const QString &message);
 
-// The program's own ini and the database folder at start. A program lying in a folder named BIN
-// reads the ini of the parent folder when there is one, and that file is deleted after reading;
-// its setting moves beside the program at the next save.
+// The program's own ini and the database folder at start. The own ini is kept per user (ownIni);
+// a program lying in a folder named BIN reads an ini left in the parent folder instead, when there
+// is one, and that file is deleted after reading: its setting moves to the own ini at the next save.
+// Without any setting the database folder is the program's folder, or the parent of its BIN.
 struct StartupIni {
   QString iniFile;     // the ini to read
   QString databaseDir; // without a trailing separator
   bool deleteIniAfter = false;
 };
 // readKatalog(iniFile, default) reads "Katalog główny"/"Katalog" of the ini.
-StartupIni ResolveStartupIni(const QString &programDir, const QString &iniName,
+StartupIni ResolveStartupIni(const QString &programDir, const QString &iniName, const QString &ownIni,
                              const QString &cmdLineDatabase,
                              const std::function<QString(const QString &, const QString &)> &readKatalog);
 
@@ -67,5 +68,14 @@ enum class IdleAction {
   IdleHook,        // every later idle moment
 };
 IdleAction DecideIdleAction(const IdleState &state);
+
+// The marker files the program looks for in the file system's root ("c:\" of earlier versions).
+QString RootMarkerFile(const QString &name);
+
+// Tells the application to end: the running event loop ends, and a loop not yet started ends as
+// soon as it starts.
+void TerminateApplication();
+bool ApplicationTerminating();
+void ClearApplicationTerminating();
 
 } // namespace dz

@@ -72,22 +72,23 @@ class StartupIniTest : public ::testing::Test {
 protected:
   QTemporaryDir root;
   QString lastRead;
+  QString ownIni() const { return Native(root.path() + "/config/DEzozore.ini"); }
   QString Read(const QString &ini, const QString &def) {
     lastRead = ini;
     return QFileInfo(ini).isFile() ? QStringLiteral("/z/ini/") : def;
   }
   dz::StartupIni Resolve(const QString &programDir, const QString &cmdLine = {}) {
-    return dz::ResolveStartupIni(programDir, "DEzozore.ini", cmdLine,
+    return dz::ResolveStartupIni(programDir, "DEzozore.ini", ownIni(), cmdLine,
                                  [this](const QString &i, const QString &d) { return Read(i, d); });
   }
 };
 
 TEST_F(StartupIniTest, ProgramInBinReadsParentIniAndDeletesIt) {
   const QString r = root.path();
-  Touch(r + "/DEzozore.ini");
-  Touch(r + "/BIN/DEzozore.ini");
+  Touch(r + "/dezozore.INI");
+  Touch(ownIni());
   const dz::StartupIni s = Resolve(r + "/BIN");
-  EXPECT_EQ(s.iniFile, Native(r + "/DEzozore.ini"));
+  EXPECT_EQ(s.iniFile, Native(r + "/dezozore.INI"));
   EXPECT_TRUE(s.deleteIniAfter);
   EXPECT_EQ(s.databaseDir, Native("/z/ini"));
 }
@@ -96,24 +97,28 @@ TEST_F(StartupIniTest, ProgramInBinWithoutParentIniUsesOwnIniAndParentAsDefault)
   const QString r = root.path();
   QDir().mkpath(r + "/bin");
   const dz::StartupIni s = Resolve(r + "/bin/");
-  EXPECT_EQ(s.iniFile, Native(r + "/bin/DEzozore.ini"));
+  EXPECT_EQ(s.iniFile, ownIni());
   EXPECT_FALSE(s.deleteIniAfter);
   EXPECT_EQ(s.databaseDir, Native(r)); // no ini at all: the parent folder is the database
+  Touch(ownIni());
+  EXPECT_EQ(Resolve(r + "/bin/").databaseDir, Native("/z/ini"));
 }
 
 TEST_F(StartupIniTest, BinHigherInThePathIsNotTheProgramsFolder) {
   const QString r = root.path();
   QDir().mkpath(r + "/BINARIA/app");
+  Touch(r + "/BINARIA/DEzozore.ini");
   const dz::StartupIni s = Resolve(r + "/BINARIA/app");
+  EXPECT_EQ(s.iniFile, ownIni());
   EXPECT_EQ(s.databaseDir, Native(r + "/BINARIA/app"));
   EXPECT_FALSE(s.deleteIniAfter);
 }
 
-TEST_F(StartupIniTest, CommandLineFolderOverridesIniAndIniFoundRegardlessOfCase) {
+TEST_F(StartupIniTest, CommandLineFolderOverridesIni) {
   const QString r = root.path();
-  Touch(r + "/app/dezozore.INI");
+  Touch(ownIni());
   EXPECT_EQ(Resolve(r + "/app").databaseDir, Native("/z/ini"));
-  EXPECT_EQ(lastRead, Native(r + "/app/dezozore.INI"));
+  EXPECT_EQ(lastRead, ownIni());
   EXPECT_EQ(Resolve(r + "/app", "/srv/baza/").databaseDir, "/srv/baza");
 }
 

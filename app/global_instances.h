@@ -1,0 +1,69 @@
+// The main program's long-lived windows and data modules, in the order the program entry creates
+// them. The data modules, the print-range dialog, the RTF editor and the preview are held here
+// by the thinnest classes until their own subsystems provide them; each does nothing yet but keep
+// its place in the order and its global.
+#pragma once
+
+#include "shell/ui/program_entry.h"
+
+#include <QObject>
+#include <QWidget>
+
+namespace dz {
+
+class TRDM : public QObject {
+public:
+  TRDM();
+  ~TRDM() override;
+};
+class TPrnRangeF : public QWidget {
+public:
+  TPrnRangeF();
+  ~TPrnRangeF() override;
+};
+class TDM : public QObject {
+public:
+  // Like every creation of the central data module, switches diagnostics off: a "/D…" switch of
+  // the command line leaves them off (they are switched on in the system parameters).
+  TDM();
+  ~TDM() override;
+};
+class TKDM : public QObject {
+public:
+  TKDM();
+  ~TKDM() override;
+};
+class TPrzDM : public QObject {
+public:
+  TPrzDM();
+  ~TPrzDM() override;
+};
+class TRTFForm : public QWidget {
+public:
+  TRTFForm();
+  ~TRTFForm() override;
+};
+class TBrowseF : public QWidget {
+public:
+  TBrowseF();
+  ~TBrowseF() override;
+};
+class TdtmWaluty : public QObject {
+public:
+  TdtmWaluty();
+  ~TdtmWaluty() override;
+};
+
+extern TRDM *RDM;
+extern TPrnRangeF *PrnRangeF;
+extern TDM *DM;
+extern TKDM *KDM;
+extern TPrzDM *PrzDM;
+extern TRTFForm *RTFForm;
+extern TBrowseF *BrowseF;
+extern TdtmWaluty *dtmWaluty;
+
+// PMainF, RDM, PrnRangeF, DM, KDM, PrzDM, RTFForm, BrowseF, dtmWaluty.
+std::vector<GlobalInstance> DezozoreInstances();
+
+} // namespace dz

@@ -1,0 +1,455 @@
+#include "shell/ui/main_window.h"
+
+#include "foundation/exception_handler.h"
+#include "foundation/files.h"
+#include "foundation/messages.h"
+#include "foundation/progvars.h"
+#include "foundation/settings.h"
+#include "platform/error.h"
+#include "shell/command_line.h"
+#include "shell/startup.h"
+#include "shell/ui/splash_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <malloc.h>
+
+namespace dz {
+
+namespace {
+
+QString FolderWithSeparator(const QString &dir) {
+  QString d = QDir::toNativeSeparators(dir);
+  if (!d.endsWith(QDir::separator()))
+    d += QDir::separator();
+  return d;
+}
+
+} // namespace
+
+TMainF::TMainF(QWidget *parent) : QMainWindow(parent), settings_(std::make_unique<Settings>()) {
+  setObjectName(QStringLiteral("MainF"));
+  CreateToolbars();
+  FormCreate();
+}
+
+TMainF::~TMainF() = default;
+
+void TMainF::CreateToolbars() {
+  tlbMain = addToolBar(QStringLiteral("Główne okna"));
+  tlbMain->setObjectName(QStringLiteral("tlbMain"));
+
+  tlbFirms = addToolBar(QStringLiteral("Firmy"));
+  tlbFirms->setObjectName(QStringLiteral("tlbFirms"));
+  FirmCombo = new QComboBox(tlbFirms);
+  FirmCombo->setObjectName(QStringLiteral("FirmCombo"));
+  FirmCombo->setToolTip(QStringLiteral("Wybór firmy"));
+  tlbFirms->addWidget(FirmCombo);
+
+  tlbUsers = addToolBar(QStringLiteral("Użytkownicy"));
+  tlbUsers->setObjectName(QStringLiteral("tlbUsers"));
+  UserCombo = new QComboBox(tlbUsers);
+  UserCombo->setObjectName(QStringLiteral("UserCombo"));
+  UserCombo->setToolTip(QStringLiteral("Wybór użytkownika"));
+  tlbUsers->addWidget(UserCombo);
+
+  tlbLogoFirmy = addToolBar(QStringLiteral("Logo firmy"));
+  tlbLogoFirmy->setObjectName(QStringLiteral("tlbLogoFirmy"));
+  LogoImage = new QLabel(tlbLogoFirmy);
+  LogoImage->setObjectName(QStringLiteral("LogoImage"));
+  LogoImage->setFixedSize(130, 55);
+  tlbLogoFirmy->addWidget(LogoImage);
+
+  tlbFirmsUsers = addToolBar(QStringLiteral("Firmy / Użytkownicy"));
+  tlbFirmsUsers->setObjectName(QStringLiteral("tlbFirmsUsers"));
+  FirmComboBis = new QComboBox(tlbFirmsUsers);
+  FirmComboBis->setObjectName(QStringLiteral("FirmComboBis"));
+  tlbFirmsUsers->addWidget(FirmComboBis);
+  UserComboBis = new QComboBox(tlbFirmsUsers);
+  UserComboBis->setObjectName(QStringLiteral("UserComboBis"));
+  tlbFirmsUsers->addWidget(UserComboBis);
+
+  ppmTools = new QMenu(this);
+  ppmTools->setObjectName(QStringLiteral("ppmTools"));
+  for (QToolBar *bar : {tlbMain, tlbFirms, tlbUsers, tlbLogoFirmy, tlbFirmsUsers})
+    ppmTools->addAction(bar->toggleViewAction());
+  miTlo = ppmTools->addAction(QStringLiteral("Tło"));
+  miTlo->setObjectName(QStringLiteral("miTlo"));
+  miTlo->setCheckable(true);
+  connect(miTlo, &QAction::triggered, this, [this](bool checked) {
+    // The action has already toggled its mark: act on the state it had before the click.
+    if (SplashF == nullptr)
+      return;
+    if (!checked) {
+      SplashF->close();
+    } else {
+      SplashF->show();
+      SplashF->LoadBackground();
+      SplashF->IsBackground = true;
+    }
+  });
+  QAction *restore = ppmTools->addAction(QStringLiteral("Przywróć wszystkie paski"));
+  connect(restore, &QAction::triggered, this, [this] { DefaultToolbars(); });
+  setContextMenuPolicy(Qt::DefaultContextMenu);
+
+  StatusFiller = new QLabel(this);
+  StatusPeriod = new QLabel(this);
+  StatusPeriod->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  StatusDate = new QLabel(this);
+  StatusDate->setAlignment(Qt::AlignCenter);
+  statusBar()->addWidget(StatusFiller, 1);
+  statusBar()->addPermanentWidget(StatusPeriod);
+  statusBar()->addPermanentWidget(StatusDate);
+
+  Timer = new QTimer(this);
+  Timer->setInterval(1000);
+  connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+
+  DefaultToolbars();
+}
+
+void TMainF::DefaultToolbars() {
+  for (QToolBar *bar : {tlbFirms, tlbUsers, tlbLogoFirmy, tlbFirmsUsers})
+    bar->hide();
+  addToolBar(Qt::TopToolBarArea, tlbMain);
+  tlbMain->show();
+}
+
+void TMainF::SetNumberFormats() {
+  // The program's own formats, whatever the system's locale says.
+  QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+}
+
+void TMainF::FormCreate() {
+  ProgramVars &v = Vars();
+  SetNumberFormats();
+
+  v.IdentifierMode = 2;
+  v.OpenRetryPauseMs = 100;
+  v.ProgressEnabled = true;
+  v.NameLineLength = 54;
+  v.RecipientAccountLength = 42;
+  v.OrdererAccountLength = 50;
+  v.TabsOnTop = true;
+  ResizeEnabled = false;
+
+  v.WorkDir = CreateTempDir();
+  v.GeneralSection = QStringLiteral("Ogólne");
+
+  ParseCommandLine();
+
+  // No database yet: nothing is open and no table is touched here.
+  v.FirmDir.clear();
+  v.MainDir.clear();
+  databaseDir_.clear();
+  v.FirmNo = 0;
+  ArchiveDir = QDir::homePath();
+  move(0, 0);
+
+  const QDate today = QDate::currentDate();
+  v.mainCurDate = today;
+  v.mainCurMonth = 15;
+  v.mainCurYear = today.year();
+  v.mainBeginDate = QDate(today.year(), 1, 1);
+  v.mainEndDate = QDate(today.year(), 12, 31);
+  v.mainSysDate = true;
+
+  DatabaseBroken = false;
+  WrongDatabaseFolder = false;
+  StartingUp = false;
+  FirstIdlePending = true;
+  Busy = false;
+  StartFailed = false;
+  RefreshMemoryStatus();
+  PackSkipList = QStringLiteral(";gmn.db;gmn.px;msc.db;msc.ini;msc.px;msc.xg0;msc.xg1;msc.yg0;msc.yg1;msc."
+                                "frc;pow.db;pow.px;woj.db;woj.px;"
+                                "kod.db;kod.px;kod.ini;kraj.db;kraj.px;kraj.xg0;kraj.yg0;kraj.ini;");
+  LayoutFileList =
+      QStringLiteral(";1024x768.ini;1024B768.ini;800x600.ini;800B600.ini;800BQ.ini;800xQ.ini;1024BQ."
+                     "ini;1024xQ.ini;1024x762.ini;1024B762.ini;800x602.ini;800B602.ini;");
+  ArchiveFileName = QDir::toNativeSeparators(
+      QDir(QDir::homePath()).filePath(QFileInfo(v.ExeName).completeBaseName() + QStringLiteral(".spx")));
+  v.SpxArchivePath = ArchiveFileName.left(80);
+  CloseTablesDepth = 0;
+
+  // Ledger and invoicing products keep the address history; this one only when a marker says so.
+  AddressHistoryOn = false;
+  if (QFileInfo::exists(RootMarkerFile(QStringLiteral("HistoriaAdresow"))))
+    AddressHistoryOn = true;
+  if (QFileInfo::exists(RootMarkerFile(QStringLiteral("HistoriaAdresow.nie"))))
+    AddressHistoryOn = false;
+
+  BdeLanguageOk = true;
+  BdeLanguageOk2 = true;
+}
+
+void TMainF::ParseCommandLine() {
+  ProgramVars &v = Vars();
+  NoBdeCheck = NoVersionCheck = NoCreateField = false;
+  const CommandLineSwitches s = ParseCommandLineArgs(RunArguments());
+  v.CmdLineUser = s.CmdLineUser;
+  v.CmdLinePassword =
+      s.CmdLinePasswordSource.isEmpty() ? QString() : ReadLogonPassword(s.CmdLinePasswordSource);
+  v.DiagnosticsOn = s.DiagnosticsOn;
+  v.ServiceMode = s.ServiceMode;
+  NoBdeCheck = s.NoBdeCheck;
+  NoVersionCheck = s.NoVersionCheck;
+  NoCreateField = s.NoCreateField;
+  v.CmdLineDatabase = s.CmdLineDatabase;
+  v.CmdLineNetDir = s.CmdLineNetDir;
+
+  if (v.ServiceMode && !QFileInfo::exists(RootMarkerFile(QStringLiteral("intromsg.out")))) {
+    if (ConfirmMsg(QStringLiteral("Na pewno chcesz uruchomić program w TRYBIE SERWISOWYM?"),
+                   MbYesNo | MbDefButton2) != IdYes)
+      TerminateApplication();
+  }
+}
+
+void TMainF::LoadStartupSettings(int mode) {
+  ProgramVars &v = Vars();
+  if (mode == 0) {
+    const StartupIni ini = ResolveStartupIni(
+        ProgramDir, v.IniName, ProgramOwnIniPath(), v.CmdLineDatabase,
+        [](const QString &file, const QString &def) {
+          return IniFile(file).ReadString(QStringLiteral("Katalog główny"), QStringLiteral("Katalog"), def);
+        });
+    databaseDir_ = ini.databaseDir;
+    // Opening the database makes this folder the program's main folder.
+    v.MainDir = ini.databaseDir;
+    if (ini.deleteIniAfter)
+      QFile::remove(ini.iniFile);
+    return;
+  }
+  IniFile ini(DatabaseOwnIniPath());
+  const QString section = QStringLiteral("Użytkownik_") + QString::number(v.UserNo);
+  if (ini.SectionExists(section)) {
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int margin = ScaleToScreen(50);
+    move(ClampSavedEdge(ini.ReadInteger(section, QStringLiteral("Left"), 0), screen.width(), margin),
+         ClampSavedEdge(ini.ReadInteger(section, QStringLiteral("Top"), 0), screen.height(), margin));
+  }
+  ArchiveDir = ini.ReadString(section, QStringLiteral("Katalog archiwum"), ArchiveDir);
+  ArchiveFileName = ini.ReadString(section, QStringLiteral("Plik archiwum"), ArchiveFileName);
+  v.SpxArchivePath = ArchiveFileName.left(80);
+}
+
+void TMainF::SaveStartupSettings(int mode) {
+  if (DatabaseBroken)
+    return;
+  ProgramVars &v = Vars();
+  if (mode == 0) {
+    if (v.CmdLineDatabase.isEmpty() && !databaseDir_.isEmpty()) {
+      QDir().mkpath(QFileInfo(ProgramOwnIniPath()).absolutePath());
+      IniFile(ProgramOwnIniPath())
+          .WriteString(QStringLiteral("Katalog główny"), QStringLiteral("Katalog"), databaseDir_);
+    }
+    return;
+  }
+  IniFile ini(DatabaseOwnIniPath());
+  const QString section = QStringLiteral("Użytkownik_") + QString::number(v.UserNo);
+  ini.Update([&](IniDocument &doc) {
+    doc.SetValue(section, QStringLiteral("Left"), QString::number(x()));
+    doc.SetValue(section, QStringLiteral("Top"), QString::number(y()));
+    doc.SetValue(section, QStringLiteral("Katalog archiwum"), ArchiveDir);
+    doc.SetValue(section, QStringLiteral("Plik archiwum"), ArchiveFileName);
+    if (v.FirmNo > 0)
+      doc.SetValue(section, QStringLiteral("FirmaIde"), QString::number(v.FirmNo));
+  });
+}
+
+void TMainF::UpdateCaption() {
+  const ProgramVars &v = Vars();
+  CaptionState c;
+  c.productPrefix = v.ProductPrefix;
+  c.programVersion = v.ProgramVersion;
+  c.serviceMode = v.ServiceMode;
+  c.diagnosticsOn = v.DiagnosticsOn;
+  c.showDatabaseFolder =
+      settings().ReadProgramBool(QStringLiteral("Zaawansowane"), QStringLiteral("Database"), false);
+  c.databaseDir = databaseDir_;
+  setWindowTitle(MainWindowCaption(c));
+}
+
+void TMainF::CheckProgramDiskSpace() {
+  QString message;
+  CheckDiskFreeSpace(message, ProgramDir, true, FreeSpaceMegabytes, 10);
+  // An undeterminable free space only warns.
+  if (!message.isEmpty())
+    WarningMsg(message);
+}
+
+void TMainF::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  if (shown_)
+    return;
+  shown_ = true;
+  FormShow();
+}
+
+void TMainF::FormShow() {
+  Busy = true;
+  StartingUp = true;
+  try {
+    ProgramDir = FolderWithSeparator(QCoreApplication::applicationDirPath());
+    CheckProgramDiskSpace();
+    LoadStartupSettings(0);
+    UpdateCaption();
+    if (!ApplicationTerminating()) {
+      OpenDatabase(1, 0);
+      if (!DatabaseBroken) {
+        CheckBdeConfigFile();
+        CheckBdeRegistry();
+        if (!BdeLanguageOk || !BdeLanguageOk2) {
+          ErrorMsg(QStringLiteral("Wykryto nieprawidłowe ustawienia języka w parametrach BDE.\r"
+                                  "Program zostanie zamknięty, zamknij również ewentualne inne programy "
+                                  "korzystające z BDE.\r"
+                                  "Po ponownym uruchomieniu ustawienia języka powinny już być prawidłowe."));
+          TerminateApplication();
+        }
+      }
+    }
+    WarnLargeFonts();
+    ResizeEnabled = true;
+    OfferFirstUpdate();
+    SetFieldMasks();
+    UpdatePrefiles();
+    if (!DatabaseBroken)
+      ReadHomeCurrency();
+    StartingUp = false;
+  } catch (const std::bad_alloc &) {
+    Busy = false;
+    StartingUp = false;
+    if (SplashF)
+      SplashF->HideStatus();
+    throw;
+  } catch (const std::exception &e) {
+    const QString text = ExceptionText(e);
+    if (ClassifyShowTimeFailure(text) == ShowTimeFailure::PassOn) {
+      Busy = false;
+      StartingUp = false;
+      if (SplashF)
+        SplashF->HideStatus();
+      throw;
+    }
+    if (ClassifyShowTimeFailure(text) == ShowTimeFailure::Report)
+      ErrorMsg(ShowTimeFailureText(text));
+    if (!Vars().MainDir.isEmpty())
+      MarkUserLoggedOff();
+    TerminateApplication();
+    StartFailed = true;
+    StartingUp = false;
+  }
+  Busy = false;
+  if (SplashF)
+    SplashF->HideStatus();
+}
+
+void TMainF::AppIdle() {
+  IdleState s;
+  s.busy = Busy;
+  s.terminating = ApplicationTerminating() || TerminateRequested();
+  s.firstIdlePending = FirstIdlePending;
+  s.windowActive = isActiveWindow();
+  s.windowVisible = isVisible();
+  s.logonDialogVisible = LogonDialogVisible();
+  s.splashVisible = SplashF != nullptr && SplashF->isVisible();
+  s.splashIsBackground = SplashF != nullptr && SplashF->IsBackground;
+  const IdleAction action = DecideIdleAction(s);
+  if (action == IdleAction::None)
+    return;
+  Busy = true;
+  struct ClearBusy {
+    bool &flag;
+    ~ClearBusy() { flag = false; }
+  } clear{Busy};
+  switch (action) {
+  case IdleAction::FirstIdle:
+    RunFirstIdle();
+    break;
+  case IdleAction::FocusMainWindow:
+    raise();
+    activateWindow();
+    break;
+  case IdleAction::IdleHook:
+    IdleHook();
+    break;
+  case IdleAction::None:
+    break;
+  }
+}
+
+void TMainF::RunFirstIdle() {
+  FirstIdlePending = false;
+  RegisterReferences();
+  if (SplashF)
+    SplashF->close();
+  ShowBackground();
+  raise();
+  activateWindow();
+  setFocus();
+  update();
+  RestoreWorkspace();
+  if (!DatabaseBroken)
+    FirstIdleHook();
+  emit FirstIdleCompleted();
+}
+
+void TMainF::ShowBackground() {
+  if (SplashF == nullptr)
+    return;
+  SplashF->BecomeBackground(ProgramDir);
+  if (miTlo->isChecked()) {
+    SplashF->show();
+    SplashF->LoadBackground();
+  }
+  // The main window stays in front of its background.
+  raise();
+}
+
+void TMainF::RefreshMemoryStatus() {
+  MemoryStatus m;
+  QFile meminfo(QStringLiteral("/proc/meminfo"));
+  if (meminfo.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> lines = meminfo.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+      const QList<QByteArray> parts = line.simplified().split(' ');
+      if (parts.size() < 2)
+        continue;
+      if (parts[0] == "MemTotal:")
+        m.totalBytes = parts[1].toLongLong() * 1024;
+      else if (parts[0] == "MemAvailable:")
+        m.availableBytes = parts[1].toLongLong() * 1024;
+    }
+  }
+  const struct mallinfo2 heap = mallinfo2();
+  m.heapInUseBytes = qint64(heap.uordblks + heap.hblkhd);
+  MemoryState = m;
+}
+
+void TMainF::TimerTimer() {
+  RefreshMemoryStatus();
+}
+
+void TMainF::closeEvent(QCloseEvent *event) {
+  QMainWindow::closeEvent(event);
+  if (event->isAccepted()) {
+    // The background window outlives the main window on screen; closing the main window ends the run.
+    if (SplashF)
+      SplashF->close();
+    QCoreApplication::quit();
+  }
+}
+
+} // namespace dz

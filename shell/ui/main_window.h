@@ -1,0 +1,154 @@
+// TMainF: the main-window framework of the program. It holds the window's state flags, reads the
+// command line at creation, runs the real start-up when it is first shown (environment checks,
+// database folder, opening the database and the checks that follow) and completes the start-up at
+// the first idle moment of the application (reference relations, splash into background, previous
+// windows). The program's own main window derives from it and is the only class instantiated.
+#pragma once
+
+#include "foundation/settings.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+namespace dz {
+
+class T_SplashF;
+
+// A snapshot of the system's memory and of the program's heap.
+struct MemoryStatus {
+  qint64 totalBytes = 0;
+  qint64 availableBytes = 0;
+  qint64 heapInUseBytes = 0;
+};
+
+class TMainF : public QMainWindow {
+  Q_OBJECT
+public:
+  explicit TMainF(QWidget *parent = nullptr);
+  ~TMainF() override;
+
+  // Flags of the window's life (see the class comment).
+  bool DatabaseBroken = false;
+  bool WrongDatabaseFolder = false;
+  bool StartingUp = false;
+  bool FirstIdlePending = true;
+  bool Busy = false;
+  bool ResizeEnabled = false;
+  bool StartFailed = false;
+  bool NoBdeCheck = false;
+  bool NoVersionCheck = false;
+  bool NoCreateField = false;
+  bool BdeLanguageOk = true;
+  bool BdeLanguageOk2 = true;
+  int CloseTablesDepth = 0;
+  bool AddressHistoryOn = false;
+  bool StyleOption = false;
+  QString PackSkipList;
+  QString LayoutFileList;
+  QString ArchiveFileName;
+  QString ArchiveDir;
+  // The program file's folder with a trailing separator; set at show time.
+  QString ProgramDir;
+  MemoryStatus MemoryState;
+
+  // The settings accessors every subsystem reads through.
+  Settings &settings() { return *settings_; }
+
+  // The application's idle event and its activation event (installed by the program entry).
+  void AppIdle();
+  void AppActivate() {}
+
+  // Mode 0: the program's own ini (database folder); mode 1: the user's section of the database's
+  // own ini (window position, archive folder and file, last firm).
+  void LoadStartupSettings(int mode);
+  void SaveStartupSettings(int mode);
+  void UpdateCaption();
+
+  // The database folder of this run ("" before it is known).
+  const QString &DatabaseDir() const { return databaseDir_; }
+
+  // The splash turned into the background (first idle).
+  void ShowBackground();
+  void RefreshMemoryStatus();
+
+  QToolBar *tlbMain = nullptr;
+  QToolBar *tlbFirms = nullptr;
+  QToolBar *tlbUsers = nullptr;
+  QToolBar *tlbLogoFirmy = nullptr;
+  QToolBar *tlbFirmsUsers = nullptr;
+  QComboBox *FirmCombo = nullptr;
+  QComboBox *UserCombo = nullptr;
+  QComboBox *FirmComboBis = nullptr;
+  QComboBox *UserComboBis = nullptr;
+  QLabel *LogoImage = nullptr;
+  QMenu *ppmTools = nullptr;
+  QAction *miTlo = nullptr; // "Tło"
+  QLabel *StatusFiller = nullptr;
+  QLabel *StatusPeriod = nullptr;
+  QLabel *StatusDate = nullptr;
+  QTimer *Timer = nullptr;
+
+signals:
+  // The first idle work has run (once per window).
+  void FirstIdleCompleted();
+
+protected:
+  // Virtual operations filled by the parts of the program that own them; here they do nothing.
+  virtual void UpdateCheckHook() {}
+  virtual void WorkspaceHook() {}
+  virtual void RestoreHook() {}
+  // Finds the database folder, opens the engine session, logs on, opens the user's files and the firm.
+  virtual void OpenDatabase(int /*mode*/, int /*logonKind*/) {}
+  virtual void ParseCommandLine();
+  virtual void RegisterReferences() = 0;
+  virtual void IdleHook() {}
+  virtual void FirstIdleHook() {}
+  virtual void DefaultToolbars();
+  virtual void UpdatePrefiles() {}
+
+public:
+  // Closes every list and query window.
+  virtual void CloseAllWindows() {}
+
+protected:
+  // Steps of the show-time start-up and of the first idle that belong to other parts of the shell.
+  virtual void CheckBdeConfigFile() {}
+  virtual void CheckBdeRegistry() {}
+  virtual void WarnLargeFonts() {}
+  virtual void OfferFirstUpdate() {}
+  virtual void SetFieldMasks() {}
+  virtual void ReadHomeCurrency() {}
+  virtual void RestoreWorkspace() {}
+  // Whether a logon dialog is on screen (the first idle waits for it).
+  virtual bool LogonDialogVisible() const { return false; }
+  // Marks the user logged off after a failed start.
+  virtual void MarkUserLoggedOff() {}
+
+  // The show-time start-up; runs once, when the window is first shown.
+  void FormShow();
+  void showEvent(QShowEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+
+private:
+  void FormCreate();
+  void SetNumberFormats();
+  void CreateToolbars();
+  void CheckProgramDiskSpace();
+  void RunFirstIdle();
+  void TimerTimer();
+
+  std::unique_ptr<Settings> settings_;
+  QString databaseDir_;
+  bool shown_ = false;
+};
+
+} // namespace dz

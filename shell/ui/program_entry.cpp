@@ -1,0 +1,137 @@
+#include "shell/ui/program_entry.h"
+
+#include "foundation/exception_handler.h"
+#include "foundation/files.h"
+#include "foundation/messages.h"
+#include "foundation/progress.h"
+#include "foundation/progvars.h"
+#include "shell/command_line.h"
+#include "shell/startup.h"
+#include "shell/ui/splash_window.h"
+#include "shell/ui/transfer_main_window.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDateTime>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace dz {
+
+namespace {
+
+QString g_privateDir;
+
+// Hints stay on screen for 50 seconds unless a control asks for its own duration.
+class HintPauseFilter : public QObject {
+public:
+  explicit HintPauseFilter(int ms) : ms_(ms) {}
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::ToolTip)
+      if (auto *w = qobject_cast<QWidget *>(watched); w && w->toolTipDuration() < 0)
+        w->setToolTipDuration(ms_);
+    return false;
+  }
+
+private:
+  int ms_;
+};
+
+} // namespace
+
+QString EnginePrivateDir() {
+  return g_privateDir;
+}
+
+GlobalInstance MainWindowInstance() {
+  return {QStringLiteral("PMainF"), [] {
+            PMainF = new TPMainF;
+            return static_cast<QObject *>(PMainF);
+          }};
+}
+
+int RunProgram(const QStringList &arguments, const std::vector<GlobalInstance> &instances) {
+  SetRunArguments(arguments);
+  ClearApplicationTerminating();
+  ClearTerminateRequest();
+  // A failure after which the program cannot work on ends the run the way the start-up does.
+  SetTerminateHook([] { TerminateApplication(); });
+
+  std::vector<QPointer<QObject>> created;
+  std::unique_ptr<HintPauseFilter> hintPause;
+  QMetaObject::Connection idle;
+  bool startFailed = false;
+
+  try {
+    ProgramVars &v = Vars();
+    v.ProductPrefix = QStringLiteral("RIzuvodiz");
+    v.ProductName = QStringLiteral("Glimor Veririv");
+    v.ExeName = QStringLiteral("DEzozore.exe");
+    v.IniName = QStringLiteral("DEzozore.ini");
+    v.ProgramVersion = QStringLiteral("4.01");
+    v.BuildDate = QDate(2011, 4, 28);
+
+    QRandomGenerator random(
+        quint32(QDateTime::currentMSecsSinceEpoch() ^ (QDateTime::currentMSecsSinceEpoch() >> 32)));
+    v.ConnectionId = MakeConnectionId(random);
+
+    g_privateDir = CreatePrivateDir();
+
+    SplashF = new TSplashF;
+    SetStartupStatusHook([](const QString &text) { return SplashF != nullptr && SplashF->ShowStatus(text); });
+    SplashF->show();
+    SplashF->repaint();
+
+    // The application's title: also the name the window system shows for a window without a title.
+    QCoreApplication::setApplicationName(v.ProductPrefix);
+    hintPause = std::make_unique<HintPauseFilter>(50000);
+    qApp->installEventFilter(hintPause.get());
+
+    for (const GlobalInstance &instance : instances)
+      created.emplace_back(instance.create());
+
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+      idle = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] {
+        if (PMainF)
+          PMainF->AppIdle();
+      });
+  } catch (const std::exception &e) {
+    startFailed = true;
+    ErrorMsg(StartupFailureText(ExceptionText(e)));
+    TerminateApplication();
+  }
+
+  // The main window is shown as the message loop starts: its show-time start-up runs inside the loop.
+  if (PMainF != nullptr && !ApplicationTerminating())
+    QTimer::singleShot(0, PMainF, [] {
+      if (PMainF && !ApplicationTerminating())
+        PMainF->show();
+    });
+  int result = QApplication::exec();
+  if (startFailed || (PMainF != nullptr && PMainF->StartFailed))
+    result = result == 0 ? 1 : result;
+
+  QObject::disconnect(idle);
+  RemoveTempDir();
+  RemovePrivateDir(g_privateDir);
+  g_privateDir.clear();
+  Vars().WorkDir.clear();
+
+  if (hintPause)
+    qApp->removeEventFilter(hintPause.get());
+  SetStartupStatusHook({});
+  SetTerminateHook({});
+  // What the application object would free at its end, newest first.
+  for (auto it = created.rbegin(); it != created.rend(); ++it)
+    delete it->data();
+  PMainF = nullptr;
+  delete SplashF;
+  SplashF = nullptr;
+  return result;
+}
+
+} // namespace dz

@@ -1,0 +1,247 @@
+// The main program started in this process, offscreen, on a temporary database folder: the order
+// in which its instances come to life, the one first idle, the failure paths and the clean end.
+#include "app/global_instances.h"
+#include "foundation/files.h"
+#include "foundation/progvars.h"
+#include "platform/error.h"
+#include "shell/ui/program_entry.h"
+#include "shell/ui/splash_window.h"
+#include "shell/ui/transfer_main_window.h"
+#include "support/scripted_user.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace dz;
+
+// A disk with a fixed amount of free space, or an unknown one.
+class FixedDisk : public DiskInfo {
+public:
+  explicit FixedDisk(std::optional<int64_t> free) : free_(free) {}
+  std::optional<int64_t> FreeBytes(const QString &) override { return free_; }
+  QStringList RemovableRoots() override { return {}; }
+
+private:
+  std::optional<int64_t> free_;
+};
+
+class ProgramStart : public ::testing::Test {
+protected:
+  QTemporaryDir root;
+  QString db;
+  QByteArray oldTmp, oldConfig;
+
+  // What the run showed of itself.
+  QStringList created;
+  int firstIdles = 0;
+  bool mainShown = false;
+  QString workDir, privateDir, caption;
+  bool allGlobalsAtFirstIdle = false;
+  bool splashIsBackground = false;
+
+  void SetUp() override {
+    ResetProgramVars();
+    db = root.filePath("baza");
+    QDir().mkpath(db);
+    QDir().mkpath(root.filePath("tmp"));
+    oldTmp = qgetenv("TMPDIR");
+    oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("TMPDIR", root.filePath("tmp").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
+  }
+  void TearDown() override {
+    qputenv("TMPDIR", oldTmp);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    SetDiskInfo(nullptr);
+  }
+
+  // The program's own instance list, watched; `replace` swaps the creator of one instance.
+  std::vector<GlobalInstance> Watched(const QString &replaceName = {},
+                                      std::function<QObject *()> replace = {}) {
+    std::vector<GlobalInstance> list = DezozoreInstances();
+    for (GlobalInstance &g : list) {
+      auto create = g.name == replaceName ? replace : g.create;
+      const QString name = g.name;
+      g.create = [this, create, name]() -> QObject * {
+        created << name;
+        QObject *made = create();
+        if (name == "PMainF") {
+          workDir = Vars().WorkDir;
+          privateDir = EnginePrivateDir();
+          QObject::connect(PMainF, &TMainF::FirstIdleCompleted, [this] { OnFirstIdle(); });
+          PMainF->installEventFilter(new ShowWatch(&mainShown, PMainF));
+        }
+        return made;
+      };
+    }
+    return list;
+  }
+
+  void OnFirstIdle() {
+    ++firstIdles;
+    caption = PMainF->windowTitle();
+    allGlobalsAtFirstIdle =
+        PMainF && RDM && PrnRangeF && DM && KDM && PrzDM && RTFForm && BrowseF && dtmWaluty;
+    splashIsBackground = SplashF && SplashF->IsBackground;
+    // Let a few more idle moments pass before the user closes the program.
+    QTimer::singleShot(50, PMainF, [] { PMainF->close(); });
+  }
+
+  int Run(const QStringList &args, const std::vector<GlobalInstance> &list) {
+    // A run that hangs fails instead of blocking the suite.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the run did not end";
+      QCoreApplication::exit(99);
+    });
+    guard.start(20000);
+    return RunProgram(args, list);
+  }
+
+  void ExpectFoldersRemoved() {
+    EXPECT_FALSE(workDir.isEmpty());
+    EXPECT_FALSE(privateDir.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(workDir)) << qPrintable(workDir);
+    EXPECT_FALSE(QFileInfo::exists(privateDir)) << qPrintable(privateDir);
+    EXPECT_TRUE(EnginePrivateDir().isEmpty());
+    EXPECT_EQ(PMainF, nullptr);
+    EXPECT_EQ(SplashF, nullptr);
+    EXPECT_EQ(DM, nullptr);
+    EXPECT_EQ(dtmWaluty, nullptr);
+  }
+
+  struct ShowWatch : QObject {
+    ShowWatch(bool *flag, QObject *parent) : QObject(parent), flag_(flag) {}
+    bool eventFilter(QObject *, QEvent *e) override {
+      if (e->type() == QEvent::Show)
+        *flag_ = true;
+      return false;
+    }
+    bool *flag_;
+  };
+};
+
+TEST_F(ProgramStart, StartsCreatesInOrderRunsFirstIdleOnceAndEndsClean) {
+  ScriptedUser user;
+  FixedDisk disk(int64_t(500) << 20);
+  SetDiskInfo(&disk);
+  const int rc = Run({"/DB:" + db}, Watched());
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(created, QStringList({"PMainF", "RDM", "PrnRangeF", "DM", "KDM", "PrzDM", "RTFForm", "BrowseF",
+                                  "dtmWaluty"}));
+  EXPECT_EQ(firstIdles, 1);
+  EXPECT_TRUE(mainShown);
+  EXPECT_TRUE(allGlobalsAtFirstIdle);
+  EXPECT_TRUE(splashIsBackground);
+  // "/DB:" also counts as a "/D" switch, which the central data module's creation clears again.
+  EXPECT_EQ(caption, "RIzuvodiz w.4.01");
+  EXPECT_FALSE(Vars().DiagnosticsOn);
+  EXPECT_EQ(QDir(Vars().MainDir), QDir(db));
+  EXPECT_TRUE(QRegularExpression("^[A-X]{3}[0-9]{4}$").match(Vars().ConnectionId).hasMatch());
+  EXPECT_EQ(QCoreApplication::applicationName(), "RIzuvodiz");
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
+  // The working folder lay in this run's TMPDIR and was the program's own.
+  EXPECT_TRUE(workDir.startsWith(QDir::toNativeSeparators(root.filePath("tmp")))) << qPrintable(workDir);
+  ExpectFoldersRemoved();
+}
+
+TEST_F(ProgramStart, FailureWhileCreatingInstancesShowsOneMessageAndEndsWithoutShowTimeStart) {
+  ScriptedUser user;
+  const int rc = Run({"/DB:" + db}, Watched("DM", []() -> QObject * {
+                       throw Error(QStringLiteral("Nie można utworzyć modułu danych"));
+                     }));
+  EXPECT_NE(rc, 0);
+  EXPECT_EQ(created, QStringList({"PMainF", "RDM", "PrnRangeF", "DM"}));
+  ASSERT_EQ(user.texts().size(), 1);
+  EXPECT_EQ(user.shown()[0].request.kind, MsgKind::Error);
+  EXPECT_TRUE(
+      user.texts()[0].startsWith("Błąd uruchomienia programu:\r\n\r\n(Nie można utworzyć modułu danych)\r\n"))
+      << qPrintable(user.texts()[0]);
+  EXPECT_FALSE(mainShown);
+  EXPECT_EQ(firstIdles, 0);
+  EXPECT_TRUE(Vars().MainDir.isEmpty()); // the database folder was never looked at
+  ExpectFoldersRemoved();
+}
+
+TEST_F(ProgramStart, ShowTimeFailureReportsAndEndsWithoutFirstIdle) {
+  ScriptedUser user;
+  FixedDisk disk(int64_t(5) << 20); // 5 MB free, 10 MB needed
+  SetDiskInfo(&disk);
+  const int rc = Run({"/DB:" + db}, Watched());
+  EXPECT_NE(rc, 0);
+  EXPECT_TRUE(mainShown);
+  EXPECT_EQ(firstIdles, 0);
+  ASSERT_EQ(user.texts().size(), 1);
+  EXPECT_TRUE(user.texts()[0].startsWith("Błąd uruchomienia programu: \r\nZa mało miejsca na dysku"))
+      << qPrintable(user.texts()[0]);
+  EXPECT_TRUE(Vars().MainDir.isEmpty()); // the start stopped before the database folder
+  ExpectFoldersRemoved();
+}
+
+TEST_F(ProgramStart, UnknownFreeSpaceOnlyWarns) {
+  ScriptedUser user;
+  FixedDisk disk(std::nullopt);
+  SetDiskInfo(&disk);
+  EXPECT_EQ(Run({"/DB:" + db}, Watched()), 0);
+  EXPECT_EQ(firstIdles, 1);
+  ASSERT_EQ(user.texts().size(), 1);
+  EXPECT_TRUE(user.texts()[0].startsWith("Nie można określić ilości wolnego miejsca w katalogu"))
+      << qPrintable(user.texts()[0]);
+  ExpectFoldersRemoved();
+}
+
+TEST_F(ProgramStart, ServiceModeRefusedEndsBeforeTheDatabase) {
+  if (QFileInfo::exists("/intromsg.out"))
+    GTEST_SKIP() << "the marker file silences the question on this machine";
+  ScriptedUser user;
+  user.Answer(IdNo, "TRYBIE SERWISOWYM");
+  FixedDisk disk(int64_t(500) << 20);
+  SetDiskInfo(&disk);
+  const int rc = Run({"/SERVICE_MODE", "/DB:" + db}, Watched());
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(firstIdles, 0);
+  EXPECT_FALSE(mainShown);
+  EXPECT_TRUE(Vars().MainDir.isEmpty());
+  EXPECT_TRUE(Vars().ServiceMode); // the switch was read; the refusal ended the run
+  EXPECT_EQ(user.shown().size(), 1u);
+  EXPECT_EQ(user.shown()[0].request.buttons, MbYesNo | MbDefButton2);
+  ExpectFoldersRemoved();
+}
+
+TEST_F(ProgramStart, PasswordGivenOnTheCommandLineIsRefused) {
+  ScriptedUser user;
+  const int rc = Run({"/U:ADMIN", "/H:tajne", "/DB:" + db}, Watched());
+  EXPECT_NE(rc, 0);
+  ASSERT_EQ(user.texts().size(), 1);
+  EXPECT_TRUE(user.texts()[0].contains("Nie można odczytać pliku z hasłem"));
+  EXPECT_FALSE(user.texts()[0].contains("tajne"));
+  EXPECT_EQ(firstIdles, 0);
+}
+
+TEST_F(ProgramStart, PasswordFromOwnerOnlyFile) {
+  ScriptedUser user;
+  FixedDisk disk(int64_t(500) << 20);
+  SetDiskInfo(&disk);
+  const QString file = root.filePath("haslo.txt");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Sekret1\n");
+  f.close();
+  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  EXPECT_EQ(Run({"/U:ADMIN", "/H:" + file, "/DB:" + db}, Watched()), 0);
+  EXPECT_EQ(Vars().CmdLineUser, "ADMIN");
+  EXPECT_EQ(Vars().CmdLinePassword, "Sekret1");
+  EXPECT_EQ(firstIdles, 1);
+}
+
+} // namespace
