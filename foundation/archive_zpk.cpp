@@ -1,0 +1,590 @@
+// The ZPK container: header lines, run-length packed entries and the checksum trailer.
+#include "foundation/archive_zpk.h"
+
+#include "foundation/codepage.h"
+#include "foundation/files.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/polish_text.h"
+#include "foundation/progress.h"
+#include "foundation/progvars.h"
+#include "foundation/system_helpers.h"
+#include "platform/error.h"
+#include "platform/key_derivation.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <cstring>
+#include <sys/stat.h>
+#include <vector>
+
+namespace dz {
+
+using namespace zpk;
+
+namespace {
+
+const QByteArray kLabelProgramOld = "    Program: ";
+const QByteArray kLabelProgramNew = "\xFF   Program: ";
+const QByteArray kLabelVersion = "     Wersja: ";
+const QByteArray kLabelFirm = "      Firma: ";
+const QByteArray kLabelUser = " Uzytkownik: ";
+const QByteArray kLabelStart = "      Start: ";
+const QByteArray kLabelEnd = "     Koniec: ";
+const QByteArray kLabelDescription = "       Opis: ";
+const QByteArray kLabelMore = "          +: ";
+const QByteArray kLabelPassword = "      Haslo: ";
+const QByteArray kLabelSize = "    Rozmiar: ";
+const QByteArray kLabelZpkSize = "ZPK Rozmiar: ";
+
+const QString kPackBroken = QStringLiteral("Archiwizacja przerwana przez użytkownika");
+const QString kUnpackBroken = QStringLiteral("Odtwarzanie przerwane przez użytkownika");
+const QString kOldDescription = QStringLiteral("Starsza wersja archiwum nie zawierająca opisu ani hasła");
+
+// Our password verifier: "$1$" + 12 hex digits of salt + "$" + 34 hex digits of PBKDF2; 50 bytes.
+const QByteArray kVerifierTag = "$1$";
+constexpr int kVerifierSalt = 6;
+constexpr int kVerifierHash = 17;
+constexpr int kVerifierRounds = 100000;
+
+QByteArray EndLine() {
+  QByteArray line = QByteArray(12 + 27, '-');
+  line.append(QByteArray(23, '\0'));
+  line.append("\r\n");
+  return line;
+}
+
+QString Corrupt(const QString &what) {
+  return QStringLiteral("Archiwum jest uszkodzone: %1").arg(what);
+}
+
+void WriteAll(QFile &file, const QByteArray &bytes) {
+  if (file.write(bytes) != bytes.size())
+    throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(file.fileName()), file.errorString());
+}
+
+QByteArray ReadExactly(QFile &file, qint64 count, const QString &what) {
+  QByteArray bytes = file.read(count);
+  if (bytes.size() != count)
+    throw Error(Corrupt(what));
+  return bytes;
+}
+
+void PutLe(QByteArray &out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+uint32_t GetLe(const QByteArray &in, int offset, int bytes) {
+  uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i)
+    value |= uint32_t(uchar(in[offset + i])) << (8 * i);
+  return value;
+}
+
+QString ProgramFilePath() {
+  if (QCoreApplication::instance())
+    return QCoreApplication::applicationFilePath();
+  return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString Now() {
+  return QDateTime::currentDateTime().toString(QStringLiteral("dd-MM-yyyy hh:mm:ss"));
+}
+
+QByteArray PasswordVerifier(const QString &password) {
+  if (password.isEmpty())
+    return {};
+  const QByteArray salt = RandomBytes(kVerifierSalt);
+  return kVerifierTag + salt.toHex() + '$' +
+         Pbkdf2Sha256(password.toUtf8(), salt, kVerifierRounds, kVerifierHash).toHex();
+}
+
+// The raw bytes of one header value: the 50 bytes cut at the first zero byte.
+QByteArray RawValue(const QByteArray &line) {
+  QByteArray value = line.mid(13, kValueSize);
+  const qsizetype zero = value.indexOf('\0');
+  return zero < 0 ? value : value.left(zero);
+}
+
+// Reads the whole header of a container: the raw lines in the new layout's numbering (1-14).
+struct Header {
+  bool newFormat = false;
+  QByteArray lines[15];
+};
+
+Header ReadHeader(const QString &path) {
+  QFile file;
+  OpenFileChecked(file, path, false, FileMode::ReadShared);
+  Header header;
+  const QByteArray first = file.peek(1);
+  header.newFormat = !first.isEmpty() && uchar(first[0]) == 0xFF;
+  static const int newOrder[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  static const int oldOrder[] = {1, 2, 3, 4, 5, 6, 13, 14};
+  const int *order = header.newFormat ? newOrder : oldOrder;
+  const int count = header.newFormat ? 14 : 8;
+  for (int i = 0; i < count; ++i) {
+    const QByteArray line = file.read(kLineSize);
+    if (line.size() != kLineSize)
+      throw Error(Corrupt(QStringLiteral("niepełny nagłówek")));
+    header.lines[order[i]] = line;
+  }
+  return header;
+}
+
+// Validates an entry's name: a plain file name, nothing that could reach outside the folder.
+bool PlainName(const QString &name) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    return false;
+  for (QChar c : name) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+        c == QLatin1Char(':') || c == QChar(0xFFFD))
+      return false;
+  }
+  return true;
+}
+
+bool BreakSeen(TProgress *progress) {
+  return (progress && progress->BreakRequested) || ProgressBreakRequested();
+}
+
+class StagingFolder {
+public:
+  explicit StagingFolder(const QString &target) {
+    for (int attempt = 0; attempt < 100 && path_.isEmpty(); ++attempt) {
+      const QString candidate = JoinPath(target, QStringLiteral(".zpk-") + RandomLetters());
+      if (::mkdir(QFile::encodeName(candidate).constData(), 0700) == 0)
+        path_ = candidate;
+    }
+    if (path_.isEmpty())
+      throw Error(QStringLiteral("Błąd utworzenia katalogu (%1)").arg(target));
+  }
+  ~StagingFolder() {
+    try {
+      DeleteDirTree(path_, path_);
+    } catch (const Error &) {
+    }
+    QDir().rmdir(path_);
+  }
+  const QString &path() const { return path_; }
+
+private:
+  QString path_;
+};
+
+} // namespace
+
+// ---- Block coding --------------------------------------------------------------------------
+
+int PackBlock(const char *input, int length, QByteArray &packed) {
+  packed.clear();
+  if (length <= 0)
+    return 0;
+  const auto *in = reinterpret_cast<const unsigned char *>(input);
+  const int last = length - 1;
+  int u = 0;
+  while (u < last && packed.size() <= kInputBlock) {
+    const unsigned char v = in[u];
+    int i = u + 1;
+    while (i < last && in[i] == v && i - u < 65535)
+      ++i;
+    const int d = i - u;
+    if (v == kRunMark || d >= 4) {
+      packed.append(char(kRunMark));
+      packed.append(char(v));
+      packed.append(char((d >> 8) & 0xFF));
+      packed.append(char(d & 0xFF));
+    } else {
+      packed.append(QByteArray(d, char(v)));
+    }
+    u = i;
+  }
+  // The byte at u ends the block as it is, even 0x98.
+  packed.append(char(in[u]));
+  return u + 1;
+}
+
+QByteArray UnpackBlock(const QByteArray &packed, int unpackedLength) {
+  const int p = int(packed.size());
+  if (p < 1 || p > kBuffer || unpackedLength < 1 || unpackedLength > kBuffer)
+    throw Error(Corrupt(QStringLiteral("niepoprawna długość bloku")));
+  const auto *in = reinterpret_cast<const unsigned char *>(packed.constData());
+  QByteArray out;
+  out.reserve(unpackedLength);
+  int i = 0;
+  while (i < p - 1) {
+    if (in[i] == kRunMark) {
+      if (i + 3 >= p - 1)
+        throw Error(Corrupt(QStringLiteral("niepełna sekwencja w bloku")));
+      const int count = in[i + 2] << 8 | in[i + 3];
+      if (count < 1 || out.size() + count > unpackedLength - 1)
+        throw Error(Corrupt(QStringLiteral("niepoprawna długość sekwencji")));
+      out.append(QByteArray(count, char(in[i + 1])));
+      i += 4;
+    } else {
+      if (out.size() >= unpackedLength - 1)
+        throw Error(Corrupt(QStringLiteral("blok dłuższy niż podany")));
+      out.append(char(in[i]));
+      ++i;
+    }
+  }
+  out.append(char(in[p - 1]));
+  if (out.size() != unpackedLength)
+    throw Error(Corrupt(QStringLiteral("blok krótszy niż podany")));
+  return out;
+}
+
+int64_t ZpkChecksum(const QByteArray &bytes, int64_t firstPosition) {
+  uint64_t sum = 0;
+  const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
+  for (qsizetype n = 0; n < bytes.size(); ++n) {
+    const unsigned x = b[n];
+    if (x != 0)
+      sum += x + uint64_t(firstPosition + n) / x;
+  }
+  return int64_t(sum);
+}
+
+// ---- Header --------------------------------------------------------------------------------
+
+QString ArchiveHeaderLine(QFile &file, const QByteArray &label, const QString &value, int mode) {
+  if (mode == 1) {
+    if (!file.seek(file.pos() + kLineSize))
+      throw Error(Corrupt(QStringLiteral("niepełny nagłówek")));
+    return {};
+  }
+  if (mode == 2)
+    return FromCp1250(RawValue(ReadExactly(file, kLineSize, QStringLiteral("niepełny nagłówek"))));
+  QByteArray line = label.left(13);
+  QByteArray bytes = ToCp1250(value.left(kValueSize)).left(kValueSize);
+  bytes.append(QByteArray(kValueSize - bytes.size(), '\0'));
+  line.append(bytes);
+  line.append("\r\n");
+  WriteAll(file, line);
+  return value;
+}
+
+namespace {
+
+// Writes the header at the file's position; the password field is given as its stored bytes.
+void WriteHeaderLines(QFile &file, int64_t dataSize, const QString &description,
+                      const QByteArray &passwordField, int number, bool general, bool newFormat,
+                      const QString &start) {
+  ProgramVars &vars = Vars();
+  ArchiveHeaderLine(file, newFormat ? kLabelProgramNew : kLabelProgramOld, vars.ProductPrefix, 0);
+  ArchiveHeaderLine(file, kLabelVersion,
+                    vars.ProgramVersion + QStringLiteral(" (") + FileVersionAndDate(ProgramFilePath()) +
+                        QLatin1Char(')'),
+                    0);
+  ArchiveHeaderLine(file, kLabelFirm,
+                    general ? QStringLiteral("Dane ogólne (%1)").arg(number) : vars.FirmName, 0);
+  ArchiveHeaderLine(file, kLabelUser, vars.UserName, 0);
+  ArchiveHeaderLine(file, kLabelStart, start, 0);
+  ArchiveHeaderLine(file, kLabelEnd, Now(), 0);
+  if (newFormat) {
+    ArchiveHeaderLine(file, kLabelDescription, description.mid(0, kValueSize), 0);
+    for (int piece = 1; piece < 5; ++piece)
+      ArchiveHeaderLine(file, kLabelMore, description.mid(piece * kValueSize, kValueSize), 0);
+    QByteArray line = kLabelPassword + passwordField.left(kValueSize);
+    line.append(QByteArray(13 + kValueSize - line.size(), '\0'));
+    line.append("\r\n");
+    WriteAll(file, line);
+  }
+  ArchiveHeaderLine(file, kLabelSize, QString::number(dataSize), 0);
+  file.flush();
+  ArchiveHeaderLine(file, kLabelZpkSize, QString::number(file.size()), 0);
+  WriteAll(file, EndLine());
+}
+
+} // namespace
+
+void WriteArchiveHeader(QFile &file, int64_t dataSize, const QString &description, const QString &password,
+                        int number, int mode, bool newFormat) {
+  switch (mode) {
+  case HeaderNone:
+    return;
+  case HeaderSkip:
+    if (!file.seek(file.pos() + (newFormat ? kNewHeaderSize : kOldHeaderSize)))
+      throw Error(Corrupt(QStringLiteral("niepełny nagłówek")));
+    return;
+  case HeaderNew:
+  case HeaderNewGeneral:
+    WriteHeaderLines(file, dataSize, description, PasswordVerifier(password), number,
+                     mode == HeaderNewGeneral, newFormat, Now());
+    return;
+  case HeaderComplete:
+  case HeaderCompleteGeneral: {
+    const qint64 position = file.pos();
+    QString start = Now();
+    if (file.size() >= 5 * kLineSize && file.seek(4 * kLineSize))
+      start = FromCp1250(RawValue(file.read(kLineSize)));
+    if (!file.seek(0))
+      throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(file.fileName()));
+    WriteHeaderLines(file, dataSize, description, PasswordVerifier(password), number,
+                     mode == HeaderCompleteGeneral, newFormat, start);
+    file.seek(position);
+    return;
+  }
+  default:
+    return;
+  }
+}
+
+int64_t ReadArchiveSize(const QString &containerPath, int which) {
+  const Header header = ReadHeader(containerPath);
+  const QByteArray value = RawValue(header.lines[which == 6 ? 14 : 13]).trimmed();
+  bool ok = false;
+  const qlonglong size = value.toLongLong(&ok);
+  return ok ? size : 0;
+}
+
+QString ReadArchiveHeaderValue(const QString &containerPath, int code) {
+  const Header header = ReadHeader(containerPath);
+  auto value = [&](int line) { return FromCp1250(RawValue(header.lines[line])); };
+  switch (code) {
+  case 0:
+  case 1:
+  case 2:
+  case 3:
+  case 4:
+  case 5:
+    return value(code + 1);
+  case 8: {
+    if (!header.newFormat)
+      return kOldDescription;
+    QString description;
+    for (int line = 7; line <= 11; ++line)
+      description += value(line);
+    return description;
+  }
+  case 9:
+    return header.newFormat ? value(12) : QString();
+  default:
+    return {};
+  }
+}
+
+bool ArchivePasswordMatches(const QString &containerPath, const QString &password) {
+  const Header header = ReadHeader(containerPath);
+  if (!header.newFormat)
+    return true;
+  const QByteArray stored = RawValue(header.lines[12]);
+  if (stored.isEmpty())
+    return true;
+  if (stored.startsWith(kVerifierTag) &&
+      stored.size() == kVerifierTag.size() + 2 * kVerifierSalt + 1 + 2 * kVerifierHash) {
+    const QByteArray salt = QByteArray::fromHex(stored.mid(kVerifierTag.size(), 2 * kVerifierSalt));
+    const QByteArray hash = QByteArray::fromHex(stored.mid(kVerifierTag.size() + 2 * kVerifierSalt + 1));
+    return EqualConstantTime(Pbkdf2Sha256(password.toUtf8(), salt, kVerifierRounds, kVerifierHash), hash);
+  }
+  // Earlier versions kept the scrambled password text, cut to the field's width.
+  return EqualConstantTime(ScrambleBytes(ToCp1250(password)).left(kValueSize), stored);
+}
+
+// ---- Packing -------------------------------------------------------------------------------
+
+void PackFilesToArchive(const QString &containerPath, const QString &fileMask, int headerMode, int number,
+                        const QString &password, const QString &description, const QString &excludedNames,
+                        int64_t dataSize, int64_t &counter, TProgress *progress) {
+  QFile out;
+  bool opened = false;
+  try {
+    ForceFileDirs(containerPath);
+    const QString openFailure = OpenFileQuiet(out, containerPath, FileMode::ReadWriteExclusive);
+    if (!openFailure.isEmpty())
+      throw Error(openFailure);
+    opened = true;
+    if (headerMode == HeaderNew || headerMode == HeaderNewGeneral) {
+      if (!out.resize(0))
+        throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(containerPath), out.errorString());
+      WriteArchiveHeader(out, dataSize, description, password, number, headerMode, true);
+    }
+    out.seek(out.size());
+
+    const QString excluded = LowerCasePL(excludedNames);
+    QByteArray input(kInputBlock, Qt::Uninitialized);
+    QByteArray packed;
+    for (const QString &path : ListMask(fileMask)) {
+      const QFileInfo info(path);
+      const int64_t size = info.size();
+      if (size <= 0)
+        continue;
+      if (!excluded.isEmpty() &&
+          excluded.contains(QLatin1Char(';') + LowerCasePL(ExtractFileNameNoExt(path)) + QLatin1Char('.')))
+        continue;
+      const QString name = info.fileName();
+      const QByteArray nameBytes = ToCp1250(name);
+      // An entry holds 8.3 names; a longer one cannot be stored and must not be dropped quietly.
+      if (nameBytes.size() > kMaxName || FromCp1250(nameBytes) != name)
+        throw Error(QStringLiteral("Nazwa zbioru %1 nie mieści się w archiwum (najwyżej %2 znaków)")
+                        .arg(path)
+                        .arg(kMaxName));
+      if (size > INT32_MAX)
+        throw Error(QStringLiteral("Zbiór %1 jest za duży dla archiwum").arg(path));
+
+      QFile in;
+      const QString inFailure = OpenFileQuiet(in, path, FileMode::ReadShared);
+      if (!inFailure.isEmpty())
+        throw Error(inFailure);
+      QByteArray head;
+      head.append(char(nameBytes.size()));
+      head.append(nameBytes);
+      head.append(QByteArray(kNameField - head.size(), '\0'));
+      PutLe(head, uint32_t(int32_t(size)), 4);
+      WriteAll(out, head);
+
+      // Blocks until the whole file is in: a block that stops early is followed by the rest.
+      int64_t done = 0;
+      while (done < size) {
+        if (BreakSeen(progress))
+          throw Error(kPackBroken);
+        const int want = int(std::min<int64_t>(kInputBlock, size - done));
+        if (!in.seek(done) || in.read(input.data(), want) != want)
+          throw Error(
+              QStringLiteral("Błąd odczytu zbioru: %1 (zmienił się w czasie archiwizacji)").arg(path));
+        const int used = PackBlock(input.constData(), want, packed);
+        QByteArray block;
+        PutLe(block, uint32_t(used), 2);
+        PutLe(block, uint32_t(packed.size()), 2);
+        block.append(packed);
+        WriteAll(out, block);
+        done += used;
+        counter += used;
+        if (progress)
+          progress->SetPosition(counter);
+      }
+    }
+    if (headerMode == HeaderComplete || headerMode == HeaderCompleteGeneral)
+      WriteArchiveHeader(out, dataSize, description, password, number, headerMode, true);
+    if (!out.flush())
+      throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(containerPath), out.errorString());
+    out.close();
+  } catch (const Error &e) {
+    out.close();
+    if (opened)
+      QFile::remove(containerPath); // an unfinished container is of no use to anyone
+    ErrorMsg(QStringLiteral("Błąd archiwizacji (%1)").arg(e.text()), true, QStringLiteral("Błąd"));
+    throw;
+  }
+}
+
+void AppendFileChecksum(const QString &path) {
+  QFile file;
+  OpenFileChecked(file, path, false, FileMode::ReadWriteExclusive);
+  int64_t sum = 0;
+  int64_t position = 1;
+  for (;;) {
+    const QByteArray piece = file.read(kBuffer);
+    if (piece.isEmpty())
+      break;
+    sum = int64_t(uint64_t(sum) + uint64_t(ZpkChecksum(piece, position)));
+    position += piece.size();
+  }
+  QByteArray trailer;
+  PutLe(trailer, uint32_t(uint64_t(sum) & 0xFFFFFFFFu), 4);
+  PutLe(trailer, uint32_t(uint64_t(sum) >> 32), 4);
+  if (!file.seek(file.size()) || file.write(trailer) != 8 || !file.flush())
+    throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(path), file.errorString());
+}
+
+// ---- Unpacking -----------------------------------------------------------------------------
+
+void UnpackArchive(const QString &containerPath, const QString &targetFolder, TProgress *progress,
+                   int64_t &counter) {
+  const QString folder = StripTrailingBackslash(targetFolder);
+  const bool folderExisted = QFileInfo(folder).isDir();
+  try {
+    QFile in;
+    const QString openFailure = OpenFileQuiet(in, containerPath, FileMode::ReadShared);
+    if (!openFailure.isEmpty())
+      throw Error(openFailure);
+    const int64_t total = in.size();
+    const QByteArray first = in.peek(1);
+    const bool newFormat = !first.isEmpty() && uchar(first[0]) == 0xFF;
+    const int64_t headerSize = newFormat ? kNewHeaderSize : kOldHeaderSize;
+    if (total < headerSize + 8)
+      throw Error(Corrupt(QStringLiteral("za krótki zbiór")));
+    const int64_t end = total - 8;
+
+    // The checksum first: nothing is written from an archive that does not add up.
+    int64_t sum = 0;
+    for (int64_t position = 0; position < end;) {
+      const QByteArray piece = in.read(std::min<int64_t>(kBuffer, end - position));
+      if (piece.isEmpty())
+        throw Error(Corrupt(QStringLiteral("błąd odczytu")));
+      sum = int64_t(uint64_t(sum) + uint64_t(ZpkChecksum(piece, position + 1)));
+      position += piece.size();
+    }
+    const QByteArray trailer = ReadExactly(in, 8, QStringLiteral("brak sumy kontrolnej"));
+    const int64_t stored = int64_t(uint64_t(GetLe(trailer, 0, 4)) | uint64_t(GetLe(trailer, 4, 4)) << 32);
+    if (stored != sum)
+      throw Error(Corrupt(QStringLiteral("niezgodna suma kontrolna")));
+
+    ForceDirs(folder);
+    StagingFolder staging(folder);
+    std::vector<QString> names;
+    in.seek(0);
+    WriteArchiveHeader(in, 0, {}, {}, 0, HeaderSkip, newFormat);
+    while (in.pos() < end) {
+      if (end - in.pos() < kNameField + 4)
+        throw Error(Corrupt(QStringLiteral("niepełny opis zbioru")));
+      const QByteArray head = ReadExactly(in, kNameField + 4, QStringLiteral("niepełny opis zbioru"));
+      const int nameLength = uchar(head[0]);
+      const QString name = nameLength <= kMaxName ? FromCp1250(head.mid(1, nameLength)) : QString();
+      if (!PlainName(name))
+        throw Error(Corrupt(QStringLiteral("niedozwolona nazwa zbioru")));
+      const int32_t size = int32_t(GetLe(head, kNameField, 4));
+      if (size < 0)
+        throw Error(Corrupt(QStringLiteral("niepoprawny rozmiar zbioru %1").arg(name)));
+
+      const QString stagedPath = JoinPath(staging.path(), name);
+      QFile::remove(stagedPath);
+      QFile staged(stagedPath);
+      if (!staged.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Error(QStringLiteral("Błąd otwarcia zbioru: %1 (%2)").arg(stagedPath, staged.errorString()));
+      int64_t written = 0;
+      while (written < size) {
+        const QByteArray lengths = ReadExactly(in, 4, QStringLiteral("niepełny blok"));
+        const int u = int(GetLe(lengths, 0, 2));
+        const int p = int(GetLe(lengths, 2, 2));
+        if (u < 1 || p < 1 || u > kBuffer || p > kBuffer || written + u > size || in.pos() + p > end)
+          throw Error(Corrupt(QStringLiteral("niepoprawna długość bloku zbioru %1").arg(name)));
+        if (BreakSeen(progress))
+          throw Error(kUnpackBroken);
+        const QByteArray packed = ReadExactly(in, p, QStringLiteral("niepełny blok"));
+        counter += p;
+        if (progress)
+          progress->SetPosition(counter);
+        const QByteArray block = UnpackBlock(packed, u);
+        if (staged.write(block) != block.size())
+          throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(stagedPath), staged.errorString());
+        written += u;
+      }
+      if (!staged.flush())
+        throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(stagedPath), staged.errorString());
+      staged.close();
+      if (std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+    }
+
+    // Everything unpacked: the files take their places, replacing any spelling of the same name.
+    for (const QString &name : names) {
+      const QStringList existing = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+      for (const QString &entry : existing)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 && entry != name)
+          DeleteFileChecked(JoinPath(folder, entry));
+      if (::rename(QFile::encodeName(JoinPath(staging.path(), name)).constData(),
+                   QFile::encodeName(JoinPath(folder, name)).constData()) != 0)
+        throw Error(QStringLiteral("Błąd zmiany nazwy zbioru: %1").arg(JoinPath(folder, name)));
+    }
+  } catch (const Error &e) {
+    if (!folderExisted)
+      QDir().rmdir(folder);
+    ErrorMsg(QStringLiteral("Błąd odtwarzania (%1)").arg(e.text()), true, QStringLiteral("Błąd"));
+    throw;
+  }
+}
+
+} // namespace dz
