@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -35,16 +34,17 @@ protected:
 
 TEST_F(ApplicationTest, TypedErrorInASlotReachesTheHandler) {
   ScriptedUser user;
-  QPushButton button(QStringLiteral("Zapisz"));
-  QObject::connect(&button, &QPushButton::clicked,
+  // A signal delivered by the event loop (the timer's event) to a connected slot that throws.
+  QTimer source;
+  source.setSingleShot(true);
+  QObject::connect(&source, &QTimer::timeout,
                    [] { throw KeyViolationError(QStringLiteral("BANK"), QStringLiteral("UNIQUE failed")); });
   bool afterwards = false;
-  // The click arrives as an event, as a user's would; the loop must survive it and go on.
-  QTimer::singleShot(0, &button, [&button] { button.animateClick(); });
   QTimer::singleShot(300, [&afterwards] {
-    afterwards = true;
+    afterwards = true; // the loop survived the exception and went on
     QCoreApplication::exit(0);
   });
+  source.start(0);
   QCoreApplication::exec();
   EXPECT_TRUE(afterwards);
   EXPECT_EQ(user.texts(), QStringList{QStringLiteral("Taka pozycja już istnieje")});
