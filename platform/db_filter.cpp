@@ -282,10 +282,13 @@ public:
     using K = FilterNode::Kind;
     switch (n.kind) {
     case K::Or:
-    case K::And:
+    case K::And: {
+      // Parameters follow the text's order: generate left before right.
+      QString l = gen(*n.args[0], out);
+      QString r = gen(*n.args[1], out);
       return QStringLiteral("(%1 %2 %3)")
-          .arg(gen(*n.args[0], out), n.kind == K::Or ? QStringLiteral("OR") : QStringLiteral("AND"),
-               gen(*n.args[1], out));
+          .arg(l, n.kind == K::Or ? QStringLiteral("OR") : QStringLiteral("AND"), r);
+    }
     case K::Not:
       return QStringLiteral("(NOT COALESCE(%1, 0))").arg(gen(*n.args[0], out));
     case K::IsNull:
@@ -294,8 +297,11 @@ public:
           .arg(gen(*n.args[0], out), n.kind == K::IsNull ? QString() : QStringLiteral("NOT "));
     case K::Compare:
       return compare(n, out);
-    case K::Arith:
-      return QStringLiteral("(%1 %2 %3)").arg(gen(*n.args[0], out), n.text, gen(*n.args[1], out));
+    case K::Arith: {
+      QString l = gen(*n.args[0], out);
+      QString r = gen(*n.args[1], out);
+      return QStringLiteral("(%1 %2 %3)").arg(l, n.text, r);
+    }
     case K::Negate:
       return QStringLiteral("(-%1)").arg(gen(*n.args[0], out));
     case K::Field: {

@@ -74,6 +74,7 @@ inline void Fill(Database &db, const QString &table, const std::vector<Row> &row
   Dataset ds(&db);
   ds.setTableName(table);
   ds.open();
+  Database::Transaction t(db);
   for (const Row &r : rows) {
     ds.insert();
     ds.fieldByName(QStringLiteral("@IFirma")).setInteger(r.firm);
@@ -83,6 +84,7 @@ inline void Fill(Database &db, const QString &table, const std::vector<Row> &row
     ds.fieldByName(QStringLiteral("Kwota")).setMoneyUnits(r.units);
     ds.post();
   }
+  t.commit();
 }
 
 inline QStringList Column(Dataset &ds, const QString &field) {
@@ -103,3 +105,7 @@ protected:
 };
 
 } // namespace dz::test
+
+inline void PrintTo(const QString &s, std::ostream *os) {
+  *os << '"' << s.toStdString() << '"';
+}

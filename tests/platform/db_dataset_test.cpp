@@ -1,0 +1,392 @@
+#include "db_fixture.h"
+
+#include "platform/db_errors.h"
+
+using namespace dz;
+using namespace dz::test;
+
+namespace {
+
+class DatasetTest : public DbTest {
+protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    db->createTable(NamesTable());
+    Fill(*db, QStringLiteral("Kontrah.DB"),
+         {{1, "Zenon", "Łódź", 100000},
+          {1, "ala", "Kraków", 250000},
+          {2, "Łukasz", "Warszawa", 0},
+          {1, "Ąbc", nullptr, 990000},
+          {2, "Lucyna", "Łódź", 10000},
+          {1, "Źrebak", "Żary", 500000},
+          {2, "Alicja", "Kraków", 250000}});
+    ds = std::make_unique<Dataset>(db.get());
+    ds->setTableName(QStringLiteral("Kontrah.DB"));
+  }
+  std::unique_ptr<Dataset> ds;
+};
+
+TEST_F(DatasetTest, IndexOrderFollowsPolishLetters) {
+  ds->setIndexName(QStringLiteral("wg Nazwy"));
+  ds->open();
+  EXPECT_EQ(Column(*ds, QStringLiteral("Nazwa")),
+            (QStringList{"ala", "Alicja", "Ąbc", "Lucyna", "Łukasz", "Zenon", "Źrebak"}));
+  ds->setIndexName(QString()); // primary: order of insertion
+  EXPECT_EQ(Column(*ds, QStringLiteral("Nazwa")).first(), QStringLiteral("Zenon"));
+  ds->setIndexName(QStringLiteral("Malejąco"));
+  EXPECT_EQ(Column(*ds, QStringLiteral("Kwota")), (QStringList{"99", "50", "25", "25", "10", "1", "0"}));
+  EXPECT_THROW(ds->setIndexName(QStringLiteral("Nie ma")), DbError);
+}
+
+TEST_F(DatasetTest, SwitchingIndexKeepsTheCurrentRow) {
+  ds->open();
+  ASSERT_TRUE(ds->locate(QStringLiteral("Nazwa"), QStringLiteral("Lucyna")));
+  ds->setIndexName(QStringLiteral("wg Nazwy"));
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Lucyna"));
+  EXPECT_EQ(ds->recNo(), 4);
+  ds->next();
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Łukasz"));
+}
+
+TEST_F(DatasetTest, NavigationFlagsAndRecordNumbers) {
+  ds->open();
+  EXPECT_TRUE(ds->bof());
+  EXPECT_FALSE(ds->eof());
+  EXPECT_EQ(ds->recordCount(), 7);
+  ds->last();
+  EXPECT_TRUE(ds->eof());
+  EXPECT_EQ(ds->recNo(), 7);
+  ds->next();
+  EXPECT_TRUE(ds->eof());
+  EXPECT_EQ(ds->moveBy(-3), -3);
+  EXPECT_EQ(ds->recNo(), 4);
+  EXPECT_EQ(ds->moveBy(-10), -3);
+  EXPECT_TRUE(ds->bof());
+  ds->setRecNo(5);
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Lucyna"));
+}
+
+TEST_F(DatasetTest, PagedWalkInBothDirectionsSeesEveryRowOnce) {
+  std::vector<Row> many;
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i)
+    names.push_back("N" + std::to_string(i % 500)); // duplicates across page edges
+  for (auto &n : names)
+    many.push_back({3, n.c_str(), nullptr, 1});
+  Fill(*db, QStringLiteral("Kontrah.DB"), many);
+  ds->setIndexName(QStringLiteral("wg Nazwy"));
+  ds->open();
+  QSet<int> seen;
+  int n = 0;
+  QString prev;
+  for (ds->first(); !ds->eof(); ds->next()) {
+    seen.insert(ds->fieldByName(QStringLiteral("@I")).asInteger());
+    ++n;
+    EXPECT_EQ(ds->recNo(), n);
+  }
+  EXPECT_EQ(n, 3007);
+  EXPECT_EQ(seen.size(), 3007);
+  seen.clear();
+  for (ds->last(); !ds->bof(); ds->prior())
+    seen.insert(ds->fieldByName(QStringLiteral("@I")).asInteger());
+  EXPECT_EQ(seen.size(), 3007);
+  ds->last();
+  EXPECT_EQ(ds->recNo(), 3007);
+}
+
+TEST_F(DatasetTest, RangesOnTheActiveIndex) {
+  ds->setIndexName(QStringLiteral("Firma"));
+  ds->open();
+  ds->setRange({1}, {1});
+  EXPECT_EQ(Column(*ds, QStringLiteral("Nazwa")), (QStringList{"ala", "Ąbc", "Zenon", "Źrebak"}));
+  EXPECT_EQ(ds->recordCount(), 4);
+  ds->setRange({2, QStringLiteral("Lucyna")}, {}); // open end
+  EXPECT_EQ(Column(*ds, QStringLiteral("Nazwa")), (QStringList{"Lucyna", "Łukasz"}));
+  ds->setRange({}, {1, QStringLiteral("B")}); // open start
+  EXPECT_EQ(Column(*ds, QStringLiteral("Nazwa")), (QStringList{"ala", "Ąbc"}));
+  ds->cancelRange();
+  EXPECT_EQ(ds->recordCount(), 7);
+}
+
+struct FilterCase {
+  const char *filter;
+  QStringList names; // in insertion order
+  bool caseInsensitive = false;
+};
+
+TEST_F(DatasetTest, FilterTextsSelectRows) {
+  const FilterCase cases[] = {
+      {"[Nazwa] = 'Zenon'", {"Zenon"}},
+      {"Nazwa = 'zenon'", {}},
+      {"Nazwa = 'zenon'", {"Zenon"}, true},
+      {"[Nazwa] = 'L*'", {"Lucyna"}},
+      {"[Nazwa] = 'ł*'", {"Łukasz"}, true},
+      {"[Miejscowość] = '*dź'", {"Zenon", "Lucyna"}},
+      {"[Kwota] >= 25 AND [@IFirma] = 1", {"ala", "Ąbc", "Źrebak"}},
+      {"[Kwota] = 99.00", {"Ąbc"}},
+      {"NOT ([@IFirma] = 1) OR [Nazwa] = 'ala'", {"ala", "Łukasz", "Lucyna", "Alicja"}},
+      {"[Miejscowość] = NULL", {"Ąbc"}},
+      {"[Miejscowość] <> 'Łódź'", {"ala", "Łukasz", "Ąbc", "Źrebak", "Alicja"}},
+      {"[Miejscowość] IS NOT NULL AND [Kwota] < 10", {"Łukasz", "Lucyna"}},
+      {"[Kwota] < 1", {"Łukasz"}},
+      {"[@I] < 0", {}},
+      // Hostile texts stay values: no row has such a name, and the table survives.
+      {"[Nazwa] = 'x'' OR 1=1 --'", {}},
+      {"[Nazwa] = 'a''); DROP TABLE \"Kontrah.DB\"; --'", {}},
+      {"[Nazwa] = \"Zenon\" OR [Nazwa] = 'ala'", {"Zenon", "ala"}},
+  };
+  ds->open();
+  ds->setFiltered(true);
+  for (const auto &c : cases) {
+    ds->setFilterOptions({c.caseInsensitive, false});
+    ds->setFilter(QString::fromUtf8(c.filter));
+    QStringList got;
+    ds->setIndexName(QString());
+    got = Column(*ds, QStringLiteral("Nazwa"));
+    EXPECT_EQ(got, c.names) << c.filter;
+    EXPECT_EQ(ds->recordCount(), c.names.size()) << c.filter;
+  }
+  EXPECT_TRUE(db->tableExists(QStringLiteral("Kontrah.DB")));
+  for (const char *bad : {"[Nazwa] = 'a", "[Brak] = 1", "[Nazwa] = ", "[Kwota] = 'abc'", "DROP(1)"})
+    EXPECT_THROW(ds->setFilter(QString::fromUtf8(bad)), DbError) << bad;
+  EXPECT_EQ(ds->filter(),
+            QStringLiteral("[Nazwa] = \"Zenon\" OR [Nazwa] = 'ala'")); // a refused text changes nothing
+}
+
+TEST_F(DatasetTest, RecordFilterActsWhileFiltered) {
+  ds->onFilterRecord = [](Dataset &d) {
+    return d.fieldByName(QStringLiteral("Kwota")).asMoneyUnits() >= 250000;
+  };
+  ds->open();
+  EXPECT_EQ(ds->recordCount(), 7);
+  ds->setFiltered(true);
+  EXPECT_EQ(Column(*ds, QStringLiteral("Nazwa")), (QStringList{"ala", "Ąbc", "Źrebak", "Alicja"}));
+  EXPECT_EQ(ds->recordCount(), 4);
+  ds->setFilter(QStringLiteral("[@IFirma] = 2"));
+  EXPECT_EQ(Column(*ds, QStringLiteral("Nazwa")), (QStringList{"Alicja"}));
+  // A second cursor with the same settings sees the same rows.
+  Dataset second(nullptr);
+  second.copySettingsFrom(*ds);
+  second.open();
+  EXPECT_EQ(Column(second, QStringLiteral("Nazwa")), (QStringList{"Alicja"}));
+}
+
+TEST_F(DatasetTest, LocateLookupAndFindKey) {
+  ds->open();
+  EXPECT_FALSE(ds->locate(QStringLiteral("Nazwa"), QStringLiteral("ZENON")));
+  EXPECT_TRUE(ds->locate(QStringLiteral("Nazwa"), QStringLiteral("ZENON"), {true, false}));
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("@I")).asInteger(), 1);
+  EXPECT_TRUE(ds->locate(QStringLiteral("Nazwa"), QStringLiteral("Łu"), {false, true}));
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Łukasz"));
+  EXPECT_FALSE(ds->locate(QStringLiteral("Nazwa"), QStringLiteral("łu"), {false, true}));
+  EXPECT_TRUE(ds->locate(QStringLiteral("Nazwa"), QStringLiteral("łu"), {true, true}));
+  EXPECT_TRUE(ds->locate(QStringLiteral("@IFirma;Miejscowość"), {2, QStringLiteral("Kraków")}));
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Alicja"));
+  EXPECT_TRUE(ds->locate(QStringLiteral("Miejscowość"), QVariant()));
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Ąbc"));
+  // Lookup leaves the position.
+  EXPECT_EQ(ds->lookup(QStringLiteral("@I"), {3}, QStringLiteral("Nazwa")).toString(),
+            QStringLiteral("Łukasz"));
+  EXPECT_TRUE(ds->lookup(QStringLiteral("@I"), {99}, QStringLiteral("Nazwa")).isNull());
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Ąbc"));
+  ds->setIndexName(QStringLiteral("wg Nazwy"));
+  EXPECT_TRUE(ds->findKey({QStringLiteral("ŁUKASZ")})); // the index ignores case
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("@I")).asInteger(), 3);
+  ds->findNearest({QStringLiteral("B")});
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Lucyna"));
+  ds->setKey();
+  ds->fieldByName(QStringLiteral("Nazwa")).setString(QStringLiteral("zenon"));
+  EXPECT_TRUE(ds->gotoKey());
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("@I")).asInteger(), 1);
+}
+
+TEST_F(DatasetTest, Bookmarks) {
+  ds->setIndexName(QStringLiteral("wg Nazwy"));
+  ds->open();
+  ds->locate(QStringLiteral("Nazwa"), QStringLiteral("Lucyna"));
+  QByteArray b = ds->bookmark();
+  ds->first();
+  ds->gotoBookmark(b);
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Lucyna"));
+  EXPECT_EQ(ds->recNo(), 4);
+  ds->remove();
+  EXPECT_FALSE(ds->bookmarkValid(b));
+  EXPECT_THROW(ds->gotoBookmark(b), DbError);
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Łukasz")); // the next row
+  EXPECT_EQ(ds->recNo(), 4);
+}
+
+TEST_F(DatasetTest, MasterDetail) {
+  TableDef firms;
+  firms.name = QStringLiteral("Firm.DB");
+  firms.fields = {{QStringLiteral("@I"), FieldType::AutoInc, 0, false},
+                  {QStringLiteral("Nazwa"), FieldType::Alpha, 20, false}};
+  db->createTable(firms);
+  Dataset master(db.get());
+  master.setTableName(QStringLiteral("firm.db"));
+  master.open();
+  for (const char *n : {"Pierwsza", "Druga", "Trzecia"}) {
+    master.insert();
+    master.fieldByName(QStringLiteral("Nazwa")).setString(QString::fromUtf8(n));
+    master.post();
+  }
+  ds->setIndexName(QStringLiteral("Firma"));
+  ds->setMasterSource(&master, QStringLiteral("@I"), QStringLiteral("@IFirma"));
+  ds->open();
+  master.first();
+  EXPECT_EQ(Column(*ds, QStringLiteral("Nazwa")), (QStringList{"ala", "Ąbc", "Zenon", "Źrebak"}));
+  master.next();
+  EXPECT_EQ(Column(*ds, QStringLiteral("Nazwa")), (QStringList{"Alicja", "Lucyna", "Łukasz"}));
+  master.disableControls();
+  master.next();
+  EXPECT_EQ(ds->recordCount(), 3); // the detail waits for the controls
+  master.enableControls();
+  EXPECT_TRUE(ds->isEmpty());
+}
+
+TEST_F(DatasetTest, CalculatedAndLookupFields) {
+  Dataset cities(db.get());
+  cities.setTableName(QStringLiteral("Kontrah.DB"));
+  cities.open();
+  ds->addCalculatedField(QStringLiteral("Lp"), FieldType::Long);
+  ds->addLookupField(
+      QStringLiteral("Pierwszy"), FieldType::Alpha, 40,
+      {&cities, QStringLiteral("@IFirma"), QStringLiteral("@IFirma"), QStringLiteral("Nazwa")});
+  ds->onCalcFields = [](Dataset &d) { d.fieldByName(QStringLiteral("Lp")).setInteger(d.recNo()); };
+  ds->open();
+  ds->moveBy(2);
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Lp")).asInteger(), 3);
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Pierwszy")).asString(), QStringLiteral("Łukasz"));
+  ds->close();
+  ds->open(); // declared fields survive a reopen
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Lp")).asInteger(), 1);
+}
+
+TEST_F(DatasetTest, EventsInOrderAndVeto) {
+  QStringList log;
+  auto rec = [&log](const char *name) { return [&log, name](Dataset &) { log << QString::fromUtf8(name); }; };
+  ds->beforeOpen = rec("BeforeOpen");
+  ds->afterOpen = rec("AfterOpen");
+  ds->beforeScroll = rec("BeforeScroll");
+  ds->afterScroll = rec("AfterScroll");
+  ds->beforeInsert = rec("BeforeInsert");
+  ds->afterInsert = rec("AfterInsert");
+  ds->onNewRecord = [&log](Dataset &d) {
+    log << QStringLiteral("NewRecord");
+    d.fieldByName(QStringLiteral("Nazwa")).setString(QStringLiteral("Nowy"));
+  };
+  ds->beforeEdit = rec("BeforeEdit");
+  ds->afterEdit = rec("AfterEdit");
+  ds->beforePost = rec("BeforePost");
+  ds->afterPost = rec("AfterPost");
+  ds->beforeCancel = rec("BeforeCancel");
+  ds->afterCancel = rec("AfterCancel");
+  ds->beforeDelete = rec("BeforeDelete");
+  ds->afterDelete = rec("AfterDelete");
+  ds->beforeClose = rec("BeforeClose");
+  ds->afterClose = rec("AfterClose");
+  ds->open();
+  ds->insert();
+  EXPECT_FALSE(ds->modified()); // defaults of a new record are not a change
+  ds->post();
+  ds->edit();
+  ds->cancel();
+  ds->remove();
+  ds->close();
+  EXPECT_EQ(log, (QStringList{"BeforeOpen",   "AfterOpen",   "AfterScroll",  "BeforeInsert", "BeforeScroll",
+                              "NewRecord",    "AfterInsert", "AfterScroll",  "BeforePost",   "AfterPost",
+                              "BeforeEdit",   "AfterEdit",   "BeforeCancel", "AfterCancel",  "BeforeDelete",
+                              "BeforeScroll", "AfterDelete", "AfterScroll",  "BeforeClose",  "AfterClose"}));
+
+  // A Before-event's silent abort leaves the dataset as it was.
+  ds->beforePost = [](Dataset &) { throw Abort(); };
+  ds->open();
+  ds->first();
+  ds->edit();
+  ds->fieldByName(QStringLiteral("Nazwa")).setString(QStringLiteral("Zmieniony"));
+  EXPECT_THROW(ds->post(), Abort);
+  EXPECT_EQ(ds->state(), DatasetState::Edit);
+  ds->cancel();
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Zenon"));
+  ds->beforeScroll = [](Dataset &) { throw Abort(); };
+  EXPECT_THROW(ds->next(), Abort);
+  EXPECT_EQ(ds->recNo(), 1);
+  ds->beforeInsert = [](Dataset &) { throw Abort(); };
+  EXPECT_THROW(ds->insert(), Abort);
+  EXPECT_EQ(ds->state(), DatasetState::Browse);
+  ds->beforeDelete = [](Dataset &) { throw Abort(); };
+  EXPECT_THROW(ds->remove(), Abort);
+  EXPECT_EQ(ds->recordCount(), 7);
+}
+
+TEST_F(DatasetTest, RequiredFieldsAndKeyViolations) {
+  db->addIndex(QStringLiteral("Kontrah.DB"),
+               {QStringLiteral("Unikalna"), {QStringLiteral("Nazwa")}, true, true, false, false});
+  ds->open();
+  ds->insert();
+  try {
+    ds->post();
+    FAIL();
+  } catch (const RequiredFieldError &e) {
+    EXPECT_EQ(e.field(), QStringLiteral("Nazwa"));
+    EXPECT_EQ(e.text(), QStringLiteral("Nieokreślone pole NAZWA"));
+  }
+  ds->fieldByName(QStringLiteral("Nazwa"))
+      .setString(QStringLiteral("ZENON")); // unique without regard to case
+  EXPECT_THROW(ds->post(), KeyViolationError);
+  EXPECT_EQ(ds->state(), DatasetState::Insert);
+  ds->cancel();
+  EXPECT_EQ(ds->recordCount(), 7);
+}
+
+TEST_F(DatasetTest, RefreshShowsAnotherConnectionsCommit) {
+  ds->open();
+  ds->locate(QStringLiteral("Nazwa"), QStringLiteral("Lucyna"));
+  Database other(dir.path(), false, QStringLiteral("Ewa"));
+  Fill(other, QStringLiteral("Kontrah.DB"), {{9, "Nowa", nullptr, 1}});
+  other.exec(
+      QStringLiteral("UPDATE \"Kontrah.DB\" SET \"Miejscowość\" = 'Gdańsk' WHERE \"Nazwa\" = 'Lucyna'"));
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Miejscowość")).asString(), QStringLiteral("Łódź"));
+  ds->refresh();
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Lucyna"));
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Miejscowość")).asString(), QStringLiteral("Gdańsk"));
+  EXPECT_EQ(ds->recordCount(), 8);
+}
+
+TEST_F(DatasetTest, FailedMultiRowChangeLeavesNothingHalfWritten) {
+  ds->open();
+  try {
+    Database::Transaction t(*db);
+    for (ds->first(); !ds->eof(); ds->next()) {
+      ds->edit();
+      ds->fieldByName(QStringLiteral("Kwota")).setMoneyUnits(1);
+      ds->post();
+      if (ds->recNo() == 4)
+        throw Error(QStringLiteral("przerwane"));
+    }
+    t.commit();
+  } catch (const Error &) {
+  }
+  ds->refresh();
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM \"Kontrah.DB\" WHERE \"Kwota\" = 1")).toInt(), 0);
+}
+
+TEST_F(DatasetTest, ExclusiveOpenMakesOthersBusy) {
+  ds->setExclusive(true);
+  ds->open();
+  Database other(dir.path(), false, QStringLiteral("Ewa"));
+  Dataset shared(&other);
+  shared.setTableName(QStringLiteral("Kontrah.DB"));
+  try {
+    shared.open();
+    FAIL();
+  } catch (const TableBusyError &e) {
+    EXPECT_EQ(e.user(), QStringLiteral("Jan"));
+    EXPECT_EQ(e.text(), QStringLiteral("Plik KONTRAH.DB jest zablokowany przez użytkownika JAN."));
+  }
+  ds->close();
+  shared.open();
+  EXPECT_TRUE(shared.isOpen());
+}
+
+} // namespace
