@@ -1,6 +1,7 @@
 #include "foundation/user_log.h"
 
 #include "foundation/codepage.h"
+#include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
@@ -75,13 +76,9 @@ QString OsText() {
 QString VersionText() {
   if (!g_versionText.isEmpty())
     return g_versionText;
-  QString text = kProgramVersion;
-  if (QCoreApplication::instance()) {
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    if (exe.exists())
-      text += QLatin1Char(' ') + exe.lastModified().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss"));
-  }
-  return text;
+  if (!QCoreApplication::instance())
+    return kProgramVersion;
+  return FileVersionAndDate(QCoreApplication::applicationFilePath());
 }
 
 QString Line(const QString &label, const QString &value) {

@@ -36,8 +36,8 @@ void CloseDiagLog();
 // Milliseconds since the previous line, " - ", the text. Throws dz::Error when the write fails.
 void WriteDiag(const QString &text);
 
-// The program file's version with its date and time for the STARTED entry; settable so the
-// file helpers can supply theirs.
+// The version line of the STARTED entry is the program file's version with its date and time;
+// a text set here replaces it (empty: back to the program file's).
 void SetLogVersionText(const QString &text);
 
 } // namespace dz
