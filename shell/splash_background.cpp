@@ -26,7 +26,7 @@ namespace {
 QString ExistingFile(const QString &path) {
   if (path.isEmpty())
     return {};
-  const std::optional<QString> found = FindPathNoCase(QDir::toNativeSeparators(path));
+  const std::optional<QString> found = FindExistingPathNoCase(QDir::toNativeSeparators(path));
   return found && QFileInfo(*found).isFile() ? QDir::toNativeSeparators(*found) : QString();
 }
 
