@@ -1,6 +1,7 @@
 #include "foundation/ini_file.h"
 
 #include "foundation/codepage.h"
+#include "foundation/paths.h"
 #include "platform/error.h"
 
 #include <QDir>
@@ -277,39 +278,18 @@ void IniDocument::EraseSection(const QString &section) {
 // ---------------------------------------------------------------------------------------------
 // Files
 
-QString FindPathNoCase(const QString &path) {
-  if (path.isEmpty() || QFileInfo::exists(path))
-    return path;
-  const QString clean = QDir::cleanPath(path);
-  const bool absolute = clean.startsWith(u'/');
-  const QStringList parts = clean.split(u'/', Qt::SkipEmptyParts);
-  QString found = absolute ? QStringLiteral("/") : QString();
-  for (int i = 0; i < parts.size(); ++i) {
-    const QString base = found.isEmpty() ? QStringLiteral(".") : found;
-    QString next = found.isEmpty() || found.endsWith(u'/') ? found + parts[i] : found + u'/' + parts[i];
-    if (!QFileInfo::exists(next)) {
-      const QStringList entries =
-          QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-      bool matched = false;
-      for (const QString &e : entries)
-        if (SameName(e, parts[i])) {
-          next = found.isEmpty() || found.endsWith(u'/') ? found + e : found + u'/' + e;
-          matched = true;
-          break;
-        }
-      if (!matched) {
-        // The rest does not exist: keep the given spelling.
-        QStringList rest = parts.mid(i + 1);
-        rest.prepend(next);
-        return QDir::toNativeSeparators(rest.join(u'/'));
-      }
-    }
-    found = next;
-  }
-  return QDir::toNativeSeparators(found);
-}
-
 namespace {
+
+// The path in the letter case found on disk; the parts that do not exist as given.
+QString NoCase(const QString &path) {
+  if (path.isEmpty())
+    return path;
+  try {
+    return ResolvePathNoCase(QDir::cleanPath(path));
+  } catch (const Error &) {
+    return path;
+  }
+}
 
 QString SystemText(int err) {
   return QString::fromLocal8Bit(std::strerror(err));
@@ -440,13 +420,13 @@ void ReplaceFile(const QString &target, const QByteArray &data, bool ownerOnly, 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
 bool IniFile::Exists() const {
-  return QFileInfo::exists(FindPathNoCase(path_));
+  return QFileInfo::exists(NoCase(path_));
 }
 
 IniDocument IniFile::Read() const {
   QByteArray bytes;
   int err = 0;
-  if (!ReadWhole(FindPathNoCase(path_), bytes, err) || err != 0)
+  if (!ReadWhole(NoCase(path_), bytes, err) || err != 0)
     return {};
   return IniDocument::Parse(FromCp1250(bytes));
 }
@@ -497,12 +477,12 @@ void IniFile::Update(const std::function<void(IniDocument &)> &edit) {
   if (path_.isEmpty())
     ThrowWriteError(path_, QStringLiteral("Brak nazwy pliku"));
   const QFileInfo given(path_);
-  const QString folder = FindPathNoCase(given.absolutePath());
+  const QString folder = NoCase(given.absolutePath());
   if (!QFileInfo(folder).isDir())
     ThrowWriteError(path_, QStringLiteral("Brak katalogu %1").arg(QDir::toNativeSeparators(folder)));
   WriteLock lock(folder, given.fileName(), private_);
 
-  QString target = FindPathNoCase(folder + u'/' + given.fileName());
+  QString target = NoCase(folder + u'/' + given.fileName());
   // A settings file kept elsewhere through a link stays a link: its target is replaced.
   const QFileInfo targetInfo(target);
   if (targetInfo.isSymLink() && targetInfo.exists())

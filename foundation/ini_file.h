@@ -136,8 +136,4 @@ private:
   bool private_ = false;
 };
 
-// The path of an existing file or folder whose components may differ in letter case from the
-// given ones; components that do not exist keep the given spelling.
-QString FindPathNoCase(const QString &path);
-
 } // namespace dz

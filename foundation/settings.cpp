@@ -1,5 +1,6 @@
 #include "foundation/settings.h"
 
+#include "foundation/paths.h"
 #include "foundation/progvars.h"
 #include "platform/error.h"
 
@@ -35,7 +36,7 @@ QString ExistingBinFolder() {
   const QString mainDir = Vars().MainDir;
   if (mainDir.isEmpty())
     return {};
-  const QString bin = FindPathNoCase(QDir(mainDir).filePath(QStringLiteral("BIN")));
+  const QString bin = ResolvePathNoCase(QDir::cleanPath(QDir(mainDir).filePath(QStringLiteral("BIN"))));
   return QFileInfo(bin).isDir() ? bin : QString();
 }
 
