@@ -1,0 +1,650 @@
+#include "platform/db_sql_translate.h"
+
+#include "platform/db_errors.h"
+#include "platform/polish_text.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace dz {
+
+namespace {
+
+[[noreturn]] void Bad(const QString &why, const QString &sql) {
+  throw DbError(DbErrorKind::BadSql, QStringLiteral("Błąd wyrażenia SQL: ") + why, sql);
+}
+
+struct Tok {
+  enum Type { Space, Word, Number, SQuote, DQuote, Param, Punct } type;
+  QString text; // for quotes: the unquoted value
+  // filled by the translation
+  bool isColumn = false;
+  FieldType colType = FieldType::Alpha;
+  QString out;
+};
+
+std::vector<Tok> Lex(const QString &s) {
+  std::vector<Tok> out;
+  int i = 0;
+  while (i < s.size()) {
+    QChar c = s[i];
+    if (c.isSpace()) {
+      int j = i;
+      while (j < s.size() && s[j].isSpace())
+        ++j;
+      out.push_back({Tok::Space, QStringLiteral(" ")});
+      i = j;
+    } else if (c == u'-' && i + 1 < s.size() && s[i + 1] == u'-') {
+      while (i < s.size() && s[i] != u'\n')
+        ++i;
+    } else if (c == u'\'' || c == u'"') {
+      QString v;
+      int j = i + 1;
+      for (;;) {
+        if (j >= s.size())
+          Bad(QStringLiteral("niezamknięty tekst"), s);
+        if (s[j] == c) {
+          if (j + 1 < s.size() && s[j + 1] == c) {
+            v += c;
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        v += s[j++];
+      }
+      out.push_back({c == u'\'' ? Tok::SQuote : Tok::DQuote, v});
+      i = j + 1;
+    } else if (c == u':' && i + 1 < s.size() && (s[i + 1].isLetter() || s[i + 1] == u'_')) {
+      int j = i + 1;
+      while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == u'_'))
+        ++j;
+      out.push_back({Tok::Param, s.mid(i + 1, j - i - 1)});
+      i = j;
+    } else if (c.isDigit()) {
+      int j = i;
+      while (j < s.size() && (s[j].isDigit() || s[j] == u'.'))
+        ++j;
+      out.push_back({Tok::Number, s.mid(i, j - i)});
+      i = j;
+    } else if (c.isLetter() || c == u'_' || c == u'@') {
+      int j = i;
+      while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == u'_' || s[j] == u'@'))
+        ++j;
+      out.push_back({Tok::Word, s.mid(i, j - i)});
+      i = j;
+    } else {
+      static const QStringList two{QStringLiteral("<>"), QStringLiteral("<="), QStringLiteral(">="),
+                                   QStringLiteral("!="), QStringLiteral("||")};
+      QString p = s.mid(i, 2);
+      if (two.contains(p)) {
+        out.push_back({Tok::Punct, p});
+        i += 2;
+      } else {
+        static const QString allowed = QStringLiteral("(),.=<>+-*/;%");
+        if (!allowed.contains(c))
+          Bad(QStringLiteral("niedozwolony znak ") + c, s);
+        out.push_back({Tok::Punct, QString(c)});
+        ++i;
+      }
+    }
+  }
+  return out;
+}
+
+bool IsWord(const Tok &t, const char *kw) {
+  return t.type == Tok::Word && t.text.compare(QLatin1String(kw), Qt::CaseInsensitive) == 0;
+}
+
+QString SqlString(const QString &v) {
+  QString q = v;
+  q.replace(QLatin1Char('\''), QLatin1String("''"));
+  return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+struct TableUse {
+  TableRef ref;
+  TableDef def;
+  QString alias;
+};
+
+class Translator {
+public:
+  Translator(const QString &src, const Database &db) : src_(src), db_(db), t_(Lex(src)) {}
+
+  TranslatedSql run() {
+    TranslatedSql out;
+    size_t first = next(0);
+    if (first >= t_.size())
+      Bad(QStringLiteral("puste polecenie"), src_);
+    // One statement only; a closing ";" is allowed.
+    for (size_t i = 0; i < t_.size(); ++i)
+      if (t_[i].type == Tok::Punct && t_[i].text == QLatin1String(";") && next(i + 1) < t_.size())
+        Bad(QStringLiteral("więcej niż jedno polecenie"), src_);
+    if (IsWord(t_[first], "ALTER"))
+      return alter(first);
+    if (IsWord(t_[first], "SELECT"))
+      out.kind = TranslatedSql::Kind::Select;
+    else if (IsWord(t_[first], "UPDATE") || IsWord(t_[first], "DELETE") || IsWord(t_[first], "INSERT"))
+      out.kind = TranslatedSql::Kind::Change;
+    else
+      Bad(QStringLiteral("nieobsługiwane polecenie ") + t_[first].text, src_);
+    collectTables();
+    translate(out);
+    return out;
+  }
+
+private:
+  size_t next(size_t i) const {
+    while (i < t_.size() && t_[i].type == Tok::Space)
+      ++i;
+    return i;
+  }
+  size_t prev(size_t i) const {
+    while (i > 0) {
+      --i;
+      if (t_[i].type != Tok::Space)
+        return i;
+    }
+    return SIZE_MAX;
+  }
+
+  // A table written as a file name or a path; the folder must be one this connection knows.
+  TableRef resolve(const QString &written) {
+    QString w = written;
+    w.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    int slash = w.lastIndexOf(QLatin1Char('/'));
+    QString name = slash >= 0 ? w.mid(slash + 1) : w;
+    QString folder = slash >= 0 ? QDir::cleanPath(w.left(slash)) : QString();
+    auto same = [](const QString &a, const QString &b) {
+      return QDir::cleanPath(a).toUpper() == QDir::cleanPath(b).toUpper();
+    };
+    QString schema;
+    if (!folder.isEmpty()) {
+      if (same(folder, db_.folder()))
+        schema = QStringLiteral("main");
+      else if (!db_.commonFolder().isEmpty() && same(folder, db_.commonFolder()))
+        schema = QStringLiteral("bin");
+      else
+        Bad(QStringLiteral("niedostępny katalog ") + QDir::toNativeSeparators(folder), src_);
+    }
+    auto ref = db_.resolveTable(name);
+    if (!schema.isEmpty() && ref && ref->schema != schema) {
+      // The same file name in both folders: take the one the path names.
+      if (schema == QLatin1String("bin"))
+        ref.reset();
+    }
+    if (!ref && schema == QLatin1String("bin")) {
+      // Look in the common folder only.
+      for (const QString &t : db_.tableNames(QStringLiteral("bin")))
+        if (t.compare(name, Qt::CaseInsensitive) == 0)
+          ref = TableRef{QStringLiteral("bin"), t};
+    }
+    if (!ref)
+      throw TableMissingError(name);
+    return *ref;
+  }
+
+  static bool EndsTableList(const Tok &t) {
+    static const char *kws[] = {"WHERE", "GROUP", "ORDER", "HAVING", "ON",    "SET",    "UNION", "JOIN",
+                                "INNER", "LEFT",  "RIGHT", "OUTER",  "CROSS", "VALUES", "LIMIT", "SELECT"};
+    for (const char *k : kws)
+      if (IsWord(t, k))
+        return true;
+    return t.type == Tok::Punct &&
+           (t.text == QLatin1String(")") || t.text == QLatin1String(";") || t.text == QLatin1String("("));
+  }
+
+  // Finds every table reference (after FROM, JOIN, UPDATE, INTO and commas of a FROM list) and
+  // its alias, and rewrites it.
+  void collectTables() {
+    for (size_t i = 0; i < t_.size(); ++i) {
+      const Tok &t = t_[i];
+      if (!(IsWord(t, "FROM") || IsWord(t, "JOIN") || IsWord(t, "UPDATE") || IsWord(t, "INTO")))
+        continue;
+      bool list = IsWord(t, "FROM");
+      size_t j = next(i + 1);
+      for (;;) {
+        if (j >= t_.size())
+          break;
+        if (t_[j].type == Tok::Punct && t_[j].text == QLatin1String("("))
+          break; // a subquery
+        size_t nameAt = j;
+        QString written;
+        if (t_[j].type == Tok::DQuote || t_[j].type == Tok::SQuote) {
+          written = t_[j].text;
+          j = next(j + 1);
+        } else if (t_[j].type == Tok::Word) {
+          written = t_[j].text;
+          size_t k = j + 1;
+          // Users.db written without quotes
+          if (k + 1 < t_.size() && t_[k].type == Tok::Punct && t_[k].text == QLatin1String(".") &&
+              t_[k + 1].type == Tok::Word) {
+            written += QLatin1Char('.') + t_[k + 1].text;
+            t_[k].out = QString();
+            t_[k].type = Tok::Space;
+            t_[k].text = QString();
+            t_[k + 1].type = Tok::Space;
+            t_[k + 1].text = QString();
+          }
+          j = next(j + 1);
+        } else {
+          break;
+        }
+        TableUse use;
+        use.ref = resolve(written);
+        use.def = db_.tableDef(use.ref.schema == QLatin1String("main") ? use.ref.name : use.ref.name);
+        if (use.ref.schema == QLatin1String("bin"))
+          use.def = *ReadTableDef(db_.handle(), QStringLiteral("bin"), use.ref.name);
+        t_[nameAt].type = Tok::Word;
+        t_[nameAt].out = QuoteIdentifier(use.ref.schema) + QLatin1Char('.') + QuoteIdentifier(use.ref.name);
+        t_[nameAt].text = QStringLiteral("\x01table");
+        bool hadAs = false;
+        if (j < t_.size() && IsWord(t_[j], "AS")) {
+          hadAs = true;
+          j = next(j + 1);
+        }
+        if (j < t_.size() && t_[j].type == Tok::Word && !EndsTableList(t_[j])) {
+          use.alias = t_[j].text;
+          // UPDATE and DELETE take an alias only after AS.
+          t_[j].out = hadAs ? t_[j].text : QStringLiteral("AS ") + t_[j].text;
+          t_[j].text = QStringLiteral("\x01alias");
+          j = next(j + 1);
+        }
+        tables_.push_back(use);
+        if (list && j < t_.size() && t_[j].type == Tok::Punct && t_[j].text == QLatin1String(",")) {
+          j = next(j + 1);
+          continue;
+        }
+        break;
+      }
+    }
+  }
+
+  const FieldDef *fieldOf(const QString &alias, const QString &name, FieldType *type) {
+    for (const auto &u : tables_) {
+      bool match = alias.isEmpty() || u.alias.compare(alias, Qt::CaseInsensitive) == 0 ||
+                   (u.alias.isEmpty() && u.ref.name.compare(alias, Qt::CaseInsensitive) == 0);
+      if (!match)
+        continue;
+      if (const FieldDef *f = u.def.findField(name)) {
+        *type = f->type;
+        return f;
+      }
+    }
+    return nullptr;
+  }
+
+  bool isAlias(const QString &w) const {
+    for (const auto &u : tables_)
+      if (!u.alias.isEmpty() && u.alias.compare(w, Qt::CaseInsensitive) == 0)
+        return true;
+    return false;
+  }
+
+  void translate(TranslatedSql &out) {
+    bool inSet = false;
+    for (size_t i = 0; i < t_.size(); ++i) {
+      Tok &t = t_[i];
+      if (IsWord(t, "SET"))
+        inSet = true;
+      else if (IsWord(t, "WHERE"))
+        inSet = false;
+      if (!t.out.isEmpty() || t.text.startsWith(QChar(1)))
+        continue;
+      switch (t.type) {
+      case Tok::Space:
+        t.out = t.text;
+        break;
+      case Tok::Number:
+        t.out = t.text;
+        break;
+      case Tok::Param:
+        t.out = QLatin1Char(':') + t.text;
+        if (!out.paramNames.contains(t.text, Qt::CaseInsensitive))
+          out.paramNames << t.text;
+        break;
+      case Tok::SQuote:
+      case Tok::DQuote:
+        t.out = SqlString(t.text);
+        break;
+      case Tok::Punct:
+        t.out = t.text == QLatin1String("!=") ? QStringLiteral("<>") : t.text;
+        break;
+      case Tok::Word: {
+        // alias.field
+        size_t dot = i + 1;
+        if (dot + 1 < t_.size() && t_[dot].type == Tok::Punct && t_[dot].text == QLatin1String(".")) {
+          Tok &f = t_[dot + 1];
+          if (f.type == Tok::SQuote || f.type == Tok::DQuote || f.type == Tok::Word) {
+            FieldType type;
+            const FieldDef *fd = fieldOf(t.text, f.text, &type);
+            if (!fd && f.type != Tok::Word && f.text != QLatin1String("*"))
+              Bad(QStringLiteral("nieznane pole ") + f.text, src_);
+            t.out = t.text;
+            t_[dot].out = QStringLiteral(".");
+            f.out = fd ? QuoteIdentifier(fd->name) : f.text;
+            size_t after = next(dot + 2);
+            if (inSet && after < t_.size() && t_[after].text == QLatin1String("=")) {
+              // SQLite's SET names the column without its table.
+              t.out = QString();
+              t_[dot].out = QString();
+              t_[dot].type = Tok::Space;
+              t_[dot].text = QString();
+            }
+            if (fd) {
+              f.isColumn = true;
+              f.colType = type;
+            }
+            i = dot + 1;
+            break;
+          }
+        }
+        if (IsWord(t, "TRUE")) {
+          t.out = QStringLiteral("1");
+          break;
+        }
+        if (IsWord(t, "FALSE")) {
+          t.out = QStringLiteral("0");
+          break;
+        }
+        size_t n = next(i + 1);
+        bool call = n < t_.size() && t_[n].type == Tok::Punct && t_[n].text == QLatin1String("(");
+        FieldType type;
+        const FieldDef *fd = call || isAlias(t.text) ? nullptr : fieldOf(QString(), t.text, &type);
+        if (fd) {
+          t.out = QuoteIdentifier(fd->name);
+          t.isColumn = true;
+          t.colType = type;
+        } else {
+          t.out = t.text;
+        }
+        break;
+      }
+      }
+    }
+    convertLiterals();
+    for (const Tok &t : t_)
+      out.sql += t.out;
+  }
+
+  // Literals compared with a date or money column take that column's stored form.
+  void convertLiterals() {
+    static const QStringList cmp{QStringLiteral("="), QStringLiteral("<>"), QStringLiteral("<"),
+                                 QStringLiteral(">"), QStringLiteral("<="), QStringLiteral(">=")};
+    auto isCmp = [&](size_t i) {
+      return i < t_.size() && t_[i].type == Tok::Punct && cmp.contains(t_[i].out);
+    };
+    for (size_t i = 0; i < t_.size(); ++i) {
+      Tok &t = t_[i];
+      if (t.type != Tok::SQuote && t.type != Tok::DQuote && t.type != Tok::Number)
+        continue;
+      const Tok *col = nullptr;
+      size_t p = prev(i);
+      if (p != SIZE_MAX && isCmp(p)) {
+        size_t pp = prev(p);
+        if (pp != SIZE_MAX && t_[pp].isColumn)
+          col = &t_[pp];
+      }
+      size_t n = next(i + 1);
+      if (!col && isCmp(n)) {
+        size_t nn = next(n + 1);
+        if (nn < t_.size() && t_[nn].isColumn)
+          col = &t_[nn];
+      }
+      if (!col)
+        continue;
+      FieldDef def{QStringLiteral("x"), col->colType, 0, false};
+      if (col->colType == FieldType::Date || col->colType == FieldType::Timestamp) {
+        QString v = t.text;
+        static const QRegularExpression us(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+        auto m = us.match(v);
+        if (m.hasMatch())
+          v = QStringLiteral("%1.%2.%3").arg(m.captured(2), m.captured(1), m.captured(3));
+        try {
+          QVariant s = ToStorage(def, v);
+          if (!s.isNull())
+            t.out = SqlString(s.toString());
+        } catch (const DbError &) {
+          Bad(QStringLiteral("błędna data ") + t.text, src_);
+        }
+      } else if (col->colType == FieldType::Money && t.type == Tok::Number) {
+        try {
+          t.out = QString::number(ToStorage(def, t.text).toLongLong());
+        } catch (const DbError &) {
+          Bad(QStringLiteral("błędna kwota ") + t.text, src_);
+        }
+      }
+    }
+  }
+
+  static std::optional<FieldDef> TypeFromSql(const QString &name, const QString &type, int n1) {
+    QString t = type.toUpper();
+    FieldDef f{name, FieldType::Alpha, 0, false};
+    if (t == QLatin1String("CHAR") || t == QLatin1String("VARCHAR") || t == QLatin1String("CHARACTER"))
+      f.size = n1 > 0 ? n1 : 1;
+    else if (t == QLatin1String("SMALLINT"))
+      f.type = FieldType::Short;
+    else if (t == QLatin1String("INTEGER") || t == QLatin1String("INT"))
+      f.type = FieldType::Long;
+    else if (t == QLatin1String("MONEY"))
+      f.type = FieldType::Money;
+    else if (t == QLatin1String("NUMERIC") || t == QLatin1String("FLOAT") || t == QLatin1String("DECIMAL"))
+      f.type = FieldType::Number;
+    else if (t == QLatin1String("BOOLEAN"))
+      f.type = FieldType::Logical;
+    else if (t == QLatin1String("DATE"))
+      f.type = FieldType::Date;
+    else if (t == QLatin1String("TIME"))
+      f.type = FieldType::Time;
+    else if (t == QLatin1String("TIMESTAMP"))
+      f.type = FieldType::Timestamp;
+    else if (t == QLatin1String("BLOB") || t == QLatin1String("MEMO"))
+      f.type = FieldType::Memo;
+    else if (t == QLatin1String("AUTOINC"))
+      f.type = FieldType::AutoInc;
+    else
+      return std::nullopt;
+    return f;
+  }
+
+  // ALTER TABLE "t" ADD "f" TYPE[(n[,m])] [, ADD …] [, DROP "f"]
+  TranslatedSql alter(size_t at) {
+    TranslatedSql out;
+    out.kind = TranslatedSql::Kind::AlterTable;
+    size_t i = next(at + 1);
+    if (i >= t_.size() || !IsWord(t_[i], "TABLE"))
+      Bad(QStringLiteral("oczekiwano TABLE"), src_);
+    i = next(i + 1);
+    if (i >= t_.size())
+      Bad(QStringLiteral("brak nazwy tabeli"), src_);
+    TableRef ref = resolve(t_[i].text);
+    if (ref.schema != QLatin1String("main"))
+      Bad(QStringLiteral("zmiana struktury tabeli wspólnej"), src_);
+    out.alterTable = ref.name;
+    i = next(i + 1);
+    for (;;) {
+      if (i >= t_.size())
+        break;
+      bool add = IsWord(t_[i], "ADD"), drop = IsWord(t_[i], "DROP");
+      if (!add && !drop)
+        Bad(QStringLiteral("oczekiwano ADD lub DROP"), src_);
+      i = next(i + 1);
+      if (i < t_.size() && IsWord(t_[i], "COLUMN"))
+        i = next(i + 1);
+      if (i >= t_.size())
+        Bad(QStringLiteral("brak nazwy pola"), src_);
+      QString field = t_[i].text;
+      i = next(i + 1);
+      if (add) {
+        if (i >= t_.size() || t_[i].type != Tok::Word)
+          Bad(QStringLiteral("brak typu pola ") + field, src_);
+        QString type = t_[i].text;
+        int n1 = 0;
+        i = next(i + 1);
+        if (i < t_.size() && t_[i].text == QLatin1String("(")) {
+          i = next(i + 1);
+          if (i < t_.size() && t_[i].type == Tok::Number)
+            n1 = t_[i].text.toInt();
+          while (i < t_.size() && t_[i].text != QLatin1String(")"))
+            ++i;
+          i = next(i + 1);
+        }
+        auto f = TypeFromSql(field, type, n1);
+        if (!f)
+          Bad(QStringLiteral("nieznany typ pola ") + type, src_);
+        out.addFields.push_back(*f);
+      } else {
+        out.dropFields << field;
+      }
+      if (i < t_.size() && t_[i].text == QLatin1String(","))
+        i = next(i + 1);
+      else if (i < t_.size() && t_[i].text == QLatin1String(";"))
+        i = next(i + 1);
+    }
+    return out;
+  }
+
+  const QString &src_;
+  const Database &db_;
+  std::vector<Tok> t_;
+  std::vector<TableUse> tables_;
+};
+
+} // namespace
+
+TranslatedSql TranslateLocalSql(const QString &text, const Database &db) {
+  Translator t(text, db);
+  return t.run();
+}
+
+void Query::setSql(const QString &text) {
+  close();
+  t_ = TranslateLocalSql(text, db_);
+  params_.clear();
+}
+
+void Query::bind(const QString &name, const QVariant &value) {
+  QVariant v = value;
+  switch (value.typeId()) {
+  case QMetaType::QDate:
+    v = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    break;
+  case QMetaType::QDateTime:
+    v = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    break;
+  case QMetaType::Bool:
+    v = qint64(value.toBool() ? 1 : 0);
+    break;
+  case QMetaType::Int:
+  case QMetaType::UInt:
+  case QMetaType::Short:
+    v = value.toLongLong();
+    break;
+  default:
+    break;
+  }
+  params_.insert(name.toUpper(), v);
+}
+
+void Query::prepare() {
+  if (t_.sql.isEmpty())
+    Bad(QStringLiteral("puste polecenie"), QString());
+  st_ = std::make_unique<Statement>(db_.handle(), t_.sql);
+  if (selectOnly_ && (t_.kind != TranslatedSql::Kind::Select || !sqlite3_stmt_readonly(st_->get()))) {
+    st_.reset();
+    Bad(QStringLiteral("dozwolone jest tylko polecenie SELECT"), t_.sql);
+  }
+  for (int i = 1; i <= sqlite3_bind_parameter_count(st_->get()); ++i) {
+    QString n = QString::fromUtf8(sqlite3_bind_parameter_name(st_->get(), i)).mid(1).toUpper();
+    if (!params_.contains(n))
+      throw DbError(DbErrorKind::BadSql, QStringLiteral("Błąd wyrażenia SQL: brak wartości parametru ") + n);
+    st_->bind(i, params_.value(n));
+  }
+  colTypes_.assign(st_->columnCount(), FieldType::Alpha);
+  typed_.assign(st_->columnCount(), 0);
+  for (int c = 0; c < st_->columnCount(); ++c) {
+    const char *decl = sqlite3_column_decltype(st_->get(), c);
+    if (!decl)
+      continue;
+    if (auto f = FieldFromDeclared(QStringLiteral("x"), QString::fromUtf8(decl));
+        f && QString::fromUtf8(decl).startsWith(QLatin1String("DZ_"))) {
+      colTypes_[c] = f->type;
+      typed_[c] = 1;
+    }
+  }
+}
+
+void Query::open() {
+  if (t_.kind != TranslatedSql::Kind::Select)
+    Bad(QStringLiteral("oczekiwano SELECT"), t_.sql);
+  prepare();
+}
+
+bool Query::next() {
+  if (!st_)
+    return false;
+  if (st_->step())
+    return true;
+  st_->reset();
+  return false;
+}
+
+void Query::close() {
+  st_.reset();
+}
+
+int Query::exec() {
+  if (selectOnly_)
+    Bad(QStringLiteral("dozwolone jest tylko polecenie SELECT"), t_.sql);
+  if (t_.kind == TranslatedSql::Kind::AlterTable) {
+    Database::Transaction tr(db_);
+    for (const FieldDef &f : t_.addFields)
+      db_.addField(t_.alterTable, f);
+    for (const QString &f : t_.dropFields) {
+      const FieldDef *fd = db_.tableDef(t_.alterTable).findField(f);
+      if (!fd)
+        throw DbError(DbErrorKind::FieldMissing,
+                      QStringLiteral("Brak pola %1 w zbiorze %2").arg(f, t_.alterTable.toUpper()));
+      db_.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+                   .arg(QuoteIdentifier(t_.alterTable), QuoteIdentifier(fd->name)));
+    }
+    tr.commit();
+    return 0;
+  }
+  if (t_.kind == TranslatedSql::Kind::Select)
+    Bad(QStringLiteral("polecenie SELECT wymaga otwarcia"), t_.sql);
+  Database::Transaction tr(db_);
+  prepare();
+  while (st_->step()) {
+  }
+  int n = sqlite3_changes(db_.handle());
+  st_.reset();
+  tr.commit();
+  return n;
+}
+
+int Query::columnCount() const {
+  return st_ ? st_->columnCount() : 0;
+}
+QString Query::columnName(int c) const {
+  return st_ ? st_->columnName(c) : QString();
+}
+
+QVariant Query::value(int c) const {
+  if (!st_ || c < 0 || c >= st_->columnCount())
+    return {};
+  QVariant s = st_->column(c);
+  return typed_[c] ? FromStorage(colTypes_[c], s) : s;
+}
+
+QVariant Query::value(const QString &name) const {
+  for (int c = 0; c < columnCount(); ++c)
+    if (SameNamePolish(columnName(c), name))
+      return value(c);
+  return {};
+}
+
+} // namespace dz

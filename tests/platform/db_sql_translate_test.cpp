@@ -1,0 +1,132 @@
+#include "db_fixture.h"
+
+#include "platform/db_errors.h"
+#include "platform/db_sql_translate.h"
+
+#include <QDir>
+
+using namespace dz;
+using namespace dz::test;
+
+namespace {
+
+class SqlTest : public DbTest {
+protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("BIN")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("DANE.1")));
+    common = std::make_unique<Database>(dir.path() + QStringLiteral("/BIN"), true, QStringLiteral("Jan"));
+    firm = std::make_unique<Database>(dir.path() + QStringLiteral("/DANE.1"), true, QStringLiteral("Jan"));
+    TableDef users;
+    users.name = QStringLiteral("USERS.DB");
+    users.fields = {{QStringLiteral("@I"), FieldType::AutoInc, 0, false},
+                    {QStringLiteral("Nazwa"), FieldType::Alpha, 30, false}};
+    common->createTable(users);
+    common->exec(QStringLiteral("INSERT INTO \"USERS.DB\"(\"Nazwa\") VALUES ('Jan'), ('Ewa')"));
+    firm->createTable(NamesTable(QStringLiteral("NPrzelew.DB")));
+    Fill(*firm, QStringLiteral("NPrzelew.DB"),
+         {{1, "Kowalski", "Łódź", 1005000},
+          {2, "KOWALCZYK", "Kraków", 1000000},
+          {1, "Śliwa", "Żary", 50000},
+          {2, "ślusarz", nullptr, 0}});
+    firm->exec(
+        QStringLiteral("UPDATE \"NPrzelew.DB\" SET \"Data\" = '2011-02-01' WHERE \"Nazwa\" = 'Śliwa'"));
+    firm->attachCommon(dir.path() + QStringLiteral("/BIN"));
+  }
+  QStringList names(const QString &sql, const QVariantMap &params = {}) {
+    Query q(*firm);
+    q.setSql(sql);
+    for (auto it = params.begin(); it != params.end(); ++it)
+      q.bind(it.key(), it.value());
+    q.open();
+    QStringList out;
+    while (q.next())
+      out << q.value(0).toString();
+    return out;
+  }
+  std::unique_ptr<Database> common, firm;
+};
+
+TEST_F(SqlTest, SelectShapes) {
+  struct Case {
+    const char *sql;
+    QStringList rows;
+  };
+  const Case cases[] = {
+      {"SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A WHERE A.'@IFirma'=2 ORDER BY A.'@I'",
+       {"KOWALCZYK", "ślusarz"}},
+      {"SELECT A.\"Nazwa\" FROM \"nprzelew.db\" A WHERE UPPER(A.'Nazwa') LIKE \"KOW%\" ORDER BY A.\"@I\"",
+       {"Kowalski", "KOWALCZYK"}},
+      // Polish letters: UPPER and LIKE know them.
+      {"SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A WHERE UPPER(A.'Nazwa') LIKE \"ŚL%\" ORDER BY A.'@I'",
+       {"Śliwa", "ślusarz"}},
+      {"SELECT Nazwa FROM NPrzelew.DB WHERE Nazwa LIKE 'śli%'", {"Śliwa"}},
+      // Amounts in currency units, dates as the program writes them.
+      {"SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A WHERE A.'Kwota'>=100.5", {"Kowalski"}},
+      {"SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A WHERE A.'Data'= \"01.02.2011\"", {"Śliwa"}},
+      {"SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A WHERE A.'Miejscowość' IS NULL", {"ślusarz"}},
+      {"SELECT MAX(A.\"@I\") As MaxI FROM \"NPrzelew.DB\" A", {"4"}},
+      // The firm's connection sees the common folder, by name or by path.
+      {"SELECT U.'Nazwa' FROM \"USERS.DB\" U ORDER BY U.'@I'", {"Jan", "Ewa"}},
+      {"SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A, \"BIN_PATH\\USERS.DB\" B WHERE A.'@IFirma'=B.'@I' AND "
+       "B.'Nazwa'='Ewa' ORDER BY A.'@I'",
+       {"KOWALCZYK", "ślusarz"}},
+  };
+  for (const Case &c : cases) {
+    QString sql = QString::fromUtf8(c.sql);
+    sql.replace(QStringLiteral("BIN_PATH"), QDir::toNativeSeparators(dir.path() + QStringLiteral("/BIN")));
+    EXPECT_EQ(names(sql), c.rows) << c.sql;
+  }
+  Query q(*firm);
+  q.setSql(QStringLiteral("SELECT A.'Kwota', A.'Data' FROM \"NPrzelew.DB\" A WHERE A.'@I'=3"));
+  q.open();
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.value(0).toLongLong(), 50000); // typed: money units
+  EXPECT_EQ(q.value(QStringLiteral("Data")).toDate(), QDate(2011, 2, 1));
+}
+
+TEST_F(SqlTest, ChangesWithParameters) {
+  Query q(*firm);
+  q.setSql(QStringLiteral(
+      "UPDATE \"NPrzelew.DB\" A\nSET A.'Kwota'=:PValue\n, A.'Miejscowość'=:PSValue\nWHERE A.'@I'=2"));
+  q.bind(QStringLiteral("PValue"), qint64(77));
+  q.bind(QStringLiteral("PSValue"), QStringLiteral("x'); DROP TABLE \"NPrzelew.DB\"; --"));
+  EXPECT_EQ(q.exec(), 1);
+  EXPECT_EQ(names(QStringLiteral("SELECT A.'Miejscowość' FROM \"NPrzelew.DB\" A WHERE A.'Kwota'=:k"),
+                  {{"k", qint64(77)}}),
+            QStringList{QStringLiteral("x'); DROP TABLE \"NPrzelew.DB\"; --")});
+  q.setSql(
+      QStringLiteral("DELETE FROM \"NPrzelew.DB\" WHERE NOT EXISTS (SELECT B.'@I' FROM \"USERS.DB\" B WHERE "
+                     "B.'@I' = \"NPrzelew.DB\".'@IFirma')"));
+  EXPECT_EQ(q.exec(), 0);
+  q.setSql(
+      QStringLiteral("ALTER TABLE \"NPrzelew.DB\" ADD \"@IRodzajRachunku\" SMALLINT, ADD Opis CHAR(20)"));
+  q.exec();
+  TableDef d = firm->tableDef(QStringLiteral("NPrzelew.DB"));
+  ASSERT_NE(d.findField(QStringLiteral("@IRodzajRachunku")), nullptr);
+  EXPECT_EQ(d.findField(QStringLiteral("@IRodzajRachunku"))->type, FieldType::Short);
+  EXPECT_EQ(d.findField(QStringLiteral("Opis"))->size, 20);
+}
+
+TEST_F(SqlTest, RefusedTexts) {
+  const char *bad[] = {
+      "SELECT A.'Brak' FROM \"NPrzelew.DB\" A",                     // unknown field
+      "SELECT * FROM \"/etc/passwd\"",                              // a folder outside the database
+      "SELECT * FROM \"NPrzelew.DB\"; DELETE FROM \"NPrzelew.DB\"", // two statements
+      "DROP TABLE \"NPrzelew.DB\"",                                 // not a shape of the program
+      "SELECT * FROM \"NPrzelew.DB\" WHERE Nazwa = 'a",             // open text
+  };
+  for (const char *sql : bad) {
+    Query q(*firm);
+    EXPECT_THROW(q.setSql(QString::fromUtf8(sql)), DbError) << sql;
+  }
+  Query q(*firm);
+  EXPECT_THROW(q.setSql(QStringLiteral("SELECT * FROM \"Brak.DB\"")), TableMissingError);
+  q.setSelectOnly(true); // what a user typed may only read
+  q.setSql(QStringLiteral("DELETE FROM \"NPrzelew.DB\""));
+  EXPECT_THROW(q.exec(), DbError);
+  EXPECT_EQ(firm->scalar(QStringLiteral("SELECT COUNT(*) FROM \"NPrzelew.DB\"")).toInt(), 4);
+}
+
+} // namespace
