@@ -1,6 +1,7 @@
 #include "foundation/ini_file.h"
 
 #include "foundation/codepage.h"
+#include "foundation/files.h"
 #include "foundation/paths.h"
 #include "platform/error.h"
 
@@ -61,9 +62,7 @@ std::optional<QDate> ParseDate(const QString &text) {
 }
 
 QDate ToDate(const QString &text) {
-  if (auto d = ParseDate(text))
-    return *d;
-  throw Error(QStringLiteral("'%1' nie jest prawidłową datą").arg(text));
+  return StrToDateDMY(text);
 }
 
 QString DateText(const QDate &date) {

@@ -31,7 +31,7 @@ inline constexpr const char *kLineBreakMarker = "@$%";
 std::optional<int> ParseInteger(const QString &text);
 // "dd-mm-yyyy" (one or two digits for day and month); anything else, or no such day, is no date.
 std::optional<QDate> ParseDate(const QString &text);
-// The same, raising dz::Error ("… nie jest prawidłową datą") on a text that is not such a date.
+// The same, raising dz::Error ("… nie jest poprawną datą") on a text that is not such a date.
 QDate ToDate(const QString &text);
 QString DateText(const QDate &date);
 // Floating point: the locale's decimal separator on writing; a comma or a dot is accepted on reading.
