@@ -1,0 +1,398 @@
+#include "platform/paradox_import.h"
+
+#include "platform/db_errors.h"
+
+extern "C" {
+#include <paradox.h>
+}
+
+#include <iconv.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace dz {
+
+namespace {
+
+struct Errors {
+  QString last;
+};
+
+void OnError(pxdoc_t *, int, const char *msg, void *data) {
+  static_cast<Errors *>(data)->last = QString::fromLocal8Bit(msg);
+}
+void *Alloc(pxdoc_t *, size_t size, const char *) {
+  return calloc(1, size);
+}
+void *Realloc(pxdoc_t *, void *mem, size_t size, const char *) {
+  return realloc(mem, size);
+}
+void Free(pxdoc_t *, void *mem) {
+  free(mem);
+}
+
+[[noreturn]] void ReadFailed(const QString &file, const QString &why) {
+  throw DbError(DbErrorKind::General,
+                QStringLiteral("Błąd odczytu zbioru: ") + QDir::toNativeSeparators(file), why);
+}
+
+// The memo file beside the table, whatever the letter case of its extension.
+QString FindMemoFile(const QString &dbFile) {
+  QFileInfo fi(dbFile);
+  QDir dir = fi.absoluteDir();
+  const QString want = fi.completeBaseName() + QStringLiteral(".MB");
+  for (const QString &n : dir.entryList(QDir::Files))
+    if (n.compare(want, Qt::CaseInsensitive) == 0)
+      return dir.filePath(n);
+  return {};
+}
+
+class Doc {
+public:
+  explicit Doc(const QString &file) : file_(file) {
+    doc_ = PX_new3(OnError, Alloc, Realloc, Free, &errors_);
+    if (!doc_)
+      ReadFailed(file, QStringLiteral("pxlib"));
+    if (PX_open_file(doc_, QFile::encodeName(file).constData()) < 0) {
+      QString why = errors_.last;
+      PX_delete(doc_);
+      ReadFailed(file, why);
+    }
+    // pxlib's own memo reader overruns its stack on some files: the memo file is read here.
+    QString mb = FindMemoFile(file);
+    if (!mb.isEmpty()) {
+      QFile f(mb);
+      if (!f.open(QIODevice::ReadOnly))
+        ReadFailed(mb, f.errorString());
+      memo_ = f.readAll();
+    }
+    int cp = doc_->px_head->px_doscodepage;
+    QByteArray from = "CP" + QByteArray::number(cp > 0 ? cp : 1250);
+    conv_ = iconv_open("UTF-8", from.constData());
+    if (conv_ == reinterpret_cast<iconv_t>(-1))
+      conv_ = iconv_open("UTF-8", "CP1250");
+  }
+  ~Doc() {
+    if (conv_ != reinterpret_cast<iconv_t>(-1))
+      iconv_close(conv_);
+    PX_close(doc_);
+    PX_delete(doc_);
+  }
+  pxdoc_t *get() const { return doc_; }
+  const QByteArray &memoFile() const { return memo_; }
+  const QString &lastError() const { return errors_.last; }
+
+  QString text(const char *bytes, size_t len) {
+    if (len == 0)
+      return {};
+    std::string out(len * 4 + 4, '\0');
+    char *in = const_cast<char *>(bytes);
+    char *o = out.data();
+    size_t inLeft = len, outLeft = out.size();
+    iconv(conv_, nullptr, nullptr, nullptr, nullptr);
+    while (inLeft > 0) {
+      if (iconv(conv_, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) {
+        if (errno == EILSEQ || errno == EINVAL) { // a byte the code page lacks: keep a '?'
+          ++in;
+          --inLeft;
+          *o++ = '?';
+          --outLeft;
+          continue;
+        }
+        break;
+      }
+    }
+    return QString::fromUtf8(out.data(), static_cast<qsizetype>(o - out.data()));
+  }
+
+private:
+  QString file_;
+  Errors errors_;
+  pxdoc_t *doc_ = nullptr;
+  iconv_t conv_ = reinterpret_cast<iconv_t>(-1);
+  QByteArray memo_;
+};
+
+quint32 Le32(const unsigned char *p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (quint32(p[3]) << 24);
+}
+
+// A memo or binary field: the record holds the first bytes and a 10-byte pointer (offset with
+// the slot index in its low byte, length, modification number) into the memo file's blocks.
+std::optional<QByteArray> ReadBlobField(const QByteArray &mb, const char *data, int len, bool &ok) {
+  ok = true;
+  if (len < 10)
+    return std::nullopt;
+  const int inlineLen = len - 10;
+  const auto *ptr = reinterpret_cast<const unsigned char *>(data + inlineLen);
+  const quint32 offset = Le32(ptr), size = Le32(ptr + 4);
+  if (size == 0)
+    return std::nullopt;
+  if (offset == 0 && size <= static_cast<quint32>(inlineLen))
+    return QByteArray(data, static_cast<int>(size));
+  const quint32 index = offset & 0xFF, block = offset & 0xFFFFFF00u;
+  const qint64 total = mb.size();
+  const auto *m = reinterpret_cast<const unsigned char *>(mb.constData());
+  if (block + 12 > total) {
+    ok = false;
+    return std::nullopt;
+  }
+  qint64 start = 0;
+  if (index == 0xFF) {
+    if (m[block] != 2) {
+      ok = false;
+      return std::nullopt;
+    }
+    start = block + 9;
+  } else {
+    const qint64 entry = block + 12 + qint64(index) * 5;
+    if (m[block] != 3 || entry + 5 > total) {
+      ok = false;
+      return std::nullopt;
+    }
+    start = block + 16 * qint64(m[entry]);
+  }
+  if (start + size > total) {
+    ok = false;
+    return std::nullopt;
+  }
+  return QByteArray(mb.constData() + start, static_cast<int>(size));
+}
+
+std::optional<FieldType> TypeOf(char pxType) {
+  switch (pxType) {
+  case pxfAlpha:
+    return FieldType::Alpha;
+  case pxfDate:
+    return FieldType::Date;
+  case pxfShort:
+    return FieldType::Short;
+  case pxfLong:
+    return FieldType::Long;
+  case pxfCurrency:
+    return FieldType::Money;
+  case pxfNumber:
+  case pxfBCD:
+    return FieldType::Number;
+  case pxfLogical:
+    return FieldType::Logical;
+  case pxfMemoBLOb:
+    return FieldType::Memo;
+  case pxfFmtMemoBLOb:
+    return FieldType::FmtMemo;
+  case pxfGraphic:
+    return FieldType::Graphic;
+  case pxfBLOb:
+  case pxfOLE:
+    return FieldType::Blob;
+  case pxfTime:
+    return FieldType::Time;
+  case pxfTimestamp:
+    return FieldType::Timestamp;
+  case pxfAutoInc:
+    return FieldType::AutoInc;
+  case pxfBytes:
+    return FieldType::Bytes;
+  default:
+    return std::nullopt;
+  }
+}
+
+TableDef Structure(Doc &doc, const QString &file) {
+  TableDef def;
+  def.name = QFileInfo(file).fileName();
+  int n = PX_get_num_fields(doc.get());
+  pxfield_t *f = PX_get_fields(doc.get());
+  if (n <= 0 || !f)
+    ReadFailed(file, doc.lastError());
+  for (int i = 0; i < n; ++i) {
+    auto t = TypeOf(f[i].px_ftype);
+    if (!t)
+      ReadFailed(file, QStringLiteral("nieznany typ pola %1").arg(int(f[i].px_ftype)));
+    FieldDef fd;
+    fd.name = doc.text(f[i].px_fname, strlen(f[i].px_fname));
+    fd.type = *t;
+    if (fd.type == FieldType::Alpha || fd.type == FieldType::Bytes)
+      fd.size = f[i].px_flen;
+    def.fields.push_back(fd);
+  }
+  int keys = doc.get()->px_head->px_primarykeyfields;
+  if (keys > 0 && keys <= n) {
+    IndexDef ix;
+    ix.primary = true;
+    ix.unique = true;
+    for (int i = 0; i < keys; ++i)
+      ix.fields << def.fields[i].name;
+    def.indexes.push_back(ix);
+  }
+  return def;
+}
+
+QDate DateFromDays(long days) {
+  int y = 0, m = 0, d = 0;
+  PX_SdnToGregorian(days + 1721425, &y, &m, &d);
+  return QDate(y, m, d);
+}
+
+} // namespace
+
+TableDef ReadParadoxStructure(const QString &dbFile) {
+  Doc doc(dbFile);
+  return Structure(doc, dbFile);
+}
+
+int ImportParadoxTable(Database &db, const QString &dbFile, const QString &tableName,
+                       const std::function<bool(int, int)> &progress) {
+  Doc doc(dbFile);
+  TableDef def = Structure(doc, dbFile);
+  if (!tableName.isEmpty())
+    def.name = tableName;
+  pxdoc_t *px = doc.get();
+  const int records = PX_get_num_records(px);
+  const int nf = static_cast<int>(def.fields.size());
+  pxfield_t *pf = PX_get_fields(px);
+  std::vector<char> buf(static_cast<size_t>(px->px_head->px_recordsize) + 16);
+
+  Database::Transaction t(db);
+  for (const QString &sql : CreateTableSql(def))
+    db.exec(sql);
+  QStringList cols, marks;
+  for (const FieldDef &f : def.fields) {
+    cols << QuoteIdentifier(f.name);
+    marks << QStringLiteral("?");
+  }
+  Statement ins = db.prepare(
+      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+          .arg(QuoteIdentifier(def.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+  for (int r = 0; r < records; ++r) {
+    if (!PX_get_record(px, r, buf.data()))
+      ReadFailed(dbFile, doc.lastError());
+    int offset = 0;
+    QVariantList vals;
+    for (int i = 0; i < nf; ++i) {
+      char *data = buf.data() + offset;
+      const int len = pf[i].px_flen;
+      offset += len;
+      QVariant v;
+      // A blank field of a fixed-size type is all zero bytes in the record.
+      const bool blank = std::all_of(data, data + len, [](char c) { return c == 0; });
+      switch (blank && pf[i].px_ftype != pxfAlpha ? 0 : pf[i].px_ftype) {
+      case pxfAlpha: {
+        char *s = nullptr;
+        if (PX_get_data_alpha(px, data, len, &s) > 0 && s) {
+          v = doc.text(s, strlen(s));
+          px->free(px, s);
+        }
+        break;
+      }
+      case pxfDate: {
+        long d = 0;
+        if (PX_get_data_long(px, data, len, &d) > 0)
+          v = DateFromDays(d);
+        break;
+      }
+      case pxfShort: {
+        short s = 0;
+        if (PX_get_data_short(px, data, len, &s) > 0)
+          v = static_cast<qint64>(s);
+        break;
+      }
+      case pxfLong:
+      case pxfAutoInc: {
+        long l = 0;
+        if (PX_get_data_long(px, data, len, &l) > 0)
+          v = static_cast<qint64>(l);
+        break;
+      }
+      case pxfTime: {
+        long ms = 0;
+        if (PX_get_data_long(px, data, len, &ms) > 0)
+          v = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
+        break;
+      }
+      case pxfCurrency:
+      case pxfNumber: {
+        double d = 0;
+        if (PX_get_data_double(px, data, len, &d) > 0)
+          v = d; // money: rounded to 1/10000 by ToStorage
+        break;
+      }
+      case pxfTimestamp: {
+        double d = 0;
+        if (PX_get_data_double(px, data, len, &d) > 0) {
+          qint64 ms = std::llround(d);
+          long days = static_cast<long>(ms / 86400000);
+          v = QDateTime(DateFromDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % 86400000)));
+        }
+        break;
+      }
+      case pxfLogical: {
+        char c = 0;
+        if (PX_get_data_byte(px, data, len, &c) > 0)
+          v = c != 0;
+        break;
+      }
+      case pxfBCD: {
+        char *s = nullptr;
+        if (PX_get_data_bcd(px, reinterpret_cast<unsigned char *>(data), pf[i].px_fdc, &s) > 0 && s) {
+          v = QString::fromLatin1(s);
+          px->free(px, s);
+        }
+        break;
+      }
+      case pxfBytes: {
+        char *s = nullptr;
+        if (PX_get_data_bytes(px, data, len, &s) > 0 && s) {
+          v = QByteArray(s, len);
+          px->free(px, s);
+        }
+        break;
+      }
+      case pxfMemoBLOb:
+      case pxfFmtMemoBLOb:
+      case pxfBLOb:
+      case pxfOLE:
+      case pxfGraphic: {
+        bool ok = true;
+        auto blob = ReadBlobField(doc.memoFile(), data, len, ok);
+        if (!ok)
+          ReadFailed(dbFile, QStringLiteral("uszkodzony plik notatek, pole %1, pozycja %2")
+                                 .arg(def.fields[i].name)
+                                 .arg(r + 1));
+        if (blob) {
+          if (pf[i].px_ftype == pxfMemoBLOb || pf[i].px_ftype == pxfFmtMemoBLOb) {
+            QByteArray b = *blob;
+            while (b.endsWith('\0'))
+              b.chop(1);
+            v = doc.text(b.constData(), static_cast<size_t>(b.size()));
+          } else {
+            v = *blob;
+          }
+        }
+        break;
+      }
+      default:
+        break;
+      }
+      vals << ToStorage(def.fields[i], v);
+    }
+    ins.reset();
+    ins.bindAll(vals);
+    try {
+      ins.step();
+    } catch (const KeyViolationError &e) {
+      throw KeyViolationError(def.name, QStringLiteral("%1, pozycja %2").arg(e.detail()).arg(r + 1));
+    }
+    if (progress && !progress(r + 1, records))
+      throw Abort();
+  }
+  t.commit();
+  return records;
+}
+
+} // namespace dz
