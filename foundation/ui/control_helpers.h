@@ -1,0 +1,14 @@
+// Helpers for plain controls of the windows.
+#pragma once
+
+#include <QPixmap>
+
+class QLabel;
+
+namespace dz {
+
+// Shows the picture in the image control at the size FitImageSize gives for the box; the control
+// keeps its position.
+void FitImageInBox(QLabel *image, const QPixmap &picture, int boxWidth, int boxHeight);
+
+} // namespace dz
