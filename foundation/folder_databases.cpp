@@ -1,0 +1,58 @@
+#include "foundation/folder_databases.h"
+
+#include "foundation/paths.h"
+#include "foundation/progvars.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <map>
+#include <memory>
+
+namespace dz {
+
+namespace {
+
+std::map<QString, std::unique_ptr<Database>> &Connections() {
+  static std::map<QString, std::unique_ptr<Database>> connections;
+  return connections;
+}
+
+// One key per folder on disk, whatever the letter case the caller used.
+QString FolderKey(const QString &folder) {
+  const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+  return QDir::cleanPath(FindExistingPathNoCase(absolute).value_or(absolute));
+}
+
+} // namespace
+
+QString CommonFolder() {
+  return NativePath(ResolvePathNoCase(Vars().MainDir, QStringLiteral("BIN")));
+}
+
+Database &FolderDatabase(const QString &folder) {
+  const QString key = FolderKey(folder);
+  auto &connections = Connections();
+  auto it = connections.find(key);
+  if (it == connections.end()) {
+    auto db = std::make_unique<Database>(key, false, Vars().UserName);
+    if (!Vars().MainDir.isEmpty()) {
+      const QString common = FolderKey(CommonFolder());
+      if (common != key && QFileInfo::exists(common + QLatin1Char('/') + Database::fileName()))
+        db->attachCommon(common);
+    }
+    it = connections.emplace(key, std::move(db)).first;
+  }
+  if (it->second->userName() != Vars().UserName)
+    it->second->setUserName(Vars().UserName);
+  return *it->second;
+}
+
+bool FolderDatabaseOpen(const QString &folder) {
+  return Connections().count(FolderKey(folder)) > 0;
+}
+
+void CloseFolderDatabases() {
+  Connections().clear();
+}
+
+} // namespace dz
