@@ -88,6 +88,8 @@ void TMainF::CreateToolbars() {
   miTlo = ppmTools->addAction(QStringLiteral("Tło"));
   miTlo->setObjectName(QStringLiteral("miTlo"));
   miTlo->setCheckable(true);
+  // Until a user's own choice is read at logon the background follows the start-up window, which is shown.
+  miTlo->setChecked(true);
   connect(miTlo, &QAction::triggered, this, [this](bool checked) {
     // The action has already toggled its mark: act on the state it had before the click.
     if (SplashF == nullptr)
@@ -157,6 +159,9 @@ void TMainF::FormCreate() {
   v.FirmNo = 0;
   ArchiveDir = QDir::homePath();
   move(0, 0);
+  // A strip across the top of the screen, above the background; the toolbar layout sizes it later.
+  if (QScreen *s = screen())
+    resize(s->availableGeometry().width() * 3 / 4, sizeHint().height());
 
   const QDate today = QDate::currentDate();
   v.mainCurDate = today;

@@ -15,10 +15,15 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
+#include <csignal>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace dz {
 
@@ -41,6 +46,54 @@ private:
   int ms_;
 };
 
+// The system asking the program to end (SIGTERM, SIGINT, SIGHUP) closes the main window as the user
+// would, so the run still ends through its own end and removes its folders.
+class EndRequestWatch {
+public:
+  EndRequestWatch() {
+    if (::pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0)
+      return;
+    writeFd_ = fds_[1];
+    notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+      char buf[16];
+      while (::read(fds_[0], buf, sizeof buf) > 0) {
+      }
+      if (PMainF != nullptr && PMainF->isVisible())
+        PMainF->close();
+      else
+        TerminateApplication();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = &EndRequestWatch::OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+      ::sigaction(sig, &sa, &old_[sig]);
+  }
+  ~EndRequestWatch() {
+    if (!notifier_)
+      return;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+      ::sigaction(sig, &old_[sig], nullptr);
+    notifier_.reset();
+    writeFd_ = -1;
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+
+private:
+  static void OnSignal(int) {
+    if (writeFd_ >= 0) {
+      const char c = 1;
+      [[maybe_unused]] ssize_t n = ::write(writeFd_, &c, 1);
+    }
+  }
+  static inline volatile int writeFd_ = -1;
+  int fds_[2] = {-1, -1};
+  struct sigaction old_[NSIG] {};
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
 } // namespace
 
 QString EnginePrivateDir() {
@@ -61,6 +114,7 @@ int RunProgram(const QStringList &arguments, const std::vector<GlobalInstance> &
   // A failure after which the program cannot work on ends the run the way the start-up does.
   SetTerminateHook([] { TerminateApplication(); });
 
+  EndRequestWatch endRequests;
   std::vector<QPointer<QObject>> created;
   std::unique_ptr<HintPauseFilter> hintPause;
   QMetaObject::Connection idle;

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 using namespace dz;
@@ -47,6 +49,7 @@ protected:
   QString workDir, privateDir, caption;
   bool allGlobalsAtFirstIdle = false;
   bool splashIsBackground = false;
+  bool endBySignal = false;
 
   void SetUp() override {
     ResetProgramVars();
@@ -92,8 +95,13 @@ protected:
     allGlobalsAtFirstIdle =
         PMainF && RDM && PrnRangeF && DM && KDM && PrzDM && RTFForm && BrowseF && dtmWaluty;
     splashIsBackground = SplashF && SplashF->IsBackground;
-    // Let a few more idle moments pass before the user closes the program.
-    QTimer::singleShot(50, PMainF, [] { PMainF->close(); });
+    // Let a few more idle moments pass before the user, or the system, ends the program.
+    QTimer::singleShot(50, PMainF, [this] {
+      if (endBySignal)
+        ::raise(SIGTERM);
+      else
+        PMainF->close();
+    });
   }
 
   int Run(const QStringList &args, const std::vector<GlobalInstance> &list) {
@@ -153,6 +161,20 @@ TEST_F(ProgramStart, StartsCreatesInOrderRunsFirstIdleOnceAndEndsClean) {
   // The working folder lay in this run's TMPDIR and was the program's own.
   EXPECT_TRUE(workDir.startsWith(QDir::toNativeSeparators(root.filePath("tmp")))) << qPrintable(workDir);
   ExpectFoldersRemoved();
+}
+
+TEST_F(ProgramStart, SystemEndRequestClosesLikeTheUser) {
+  ScriptedUser user;
+  FixedDisk disk(int64_t(500) << 20);
+  SetDiskInfo(&disk);
+  endBySignal = true;
+  EXPECT_EQ(Run({"/DB:" + db}, Watched()), 0);
+  EXPECT_EQ(firstIdles, 1);
+  ExpectFoldersRemoved();
+  // Outside a run the signal's own handling is back.
+  struct sigaction now {};
+  ::sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST_F(ProgramStart, FailureWhileCreatingInstancesShowsOneMessageAndEndsWithoutShowTimeStart) {
