@@ -1,5 +1,6 @@
 #include "shell/ui/main_window.h"
 
+#include "foundation/cond_messages.h"
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
@@ -287,12 +288,26 @@ void TMainF::UpdateCaption() {
   setWindowTitle(MainWindowCaption(c));
 }
 
+int TMainF::ShowCondMessage(int number, const QString &text, int storage, int kind) {
+  return CondMessages(settings(), *condWindow_, ProgramOwnIniPath())
+      .ShowCondMessage(number, text, storage, kind);
+}
+
+void TMainF::ReenableCondMessage(int number, int storage) {
+  CondMessages(settings(), *condWindow_, ProgramOwnIniPath()).ReenableCondMessage(number, storage);
+}
+
+void TMainF::SetCondMessageWindow(CondMessageWindow *window) {
+  condWindow_ = window != nullptr ? window : &condWindowReal_;
+}
+
 void TMainF::CheckProgramDiskSpace() {
   QString message;
   CheckDiskFreeSpace(message, ProgramDir, true, FreeSpaceMegabytes, 10);
-  // An undeterminable free space only warns.
+  // An undeterminable free space only warns; no user is logged on yet, so the program's own ini
+  // remembers a silenced warning.
   if (!message.isEmpty())
-    WarningMsg(message);
+    ShowCondMessage(14, message, CondStorageProgram, CondWarning);
 }
 
 void TMainF::showEvent(QShowEvent *event) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "foundation/settings.h"
+#include "shell/ui/cond_warn_window.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -72,6 +73,13 @@ public:
   void LoadStartupSettings(int mode);
   void SaveStartupSettings(int mode);
   void UpdateCaption();
+
+  // Conditional messages (number, text, storage 0 the program's own ini or 1 the user's, kind):
+  // the pressed button's result, or the remembered answer of a silenced message.
+  int ShowCondMessage(int number, const QString &text, int storage, int kind);
+  void ReenableCondMessage(int number, int storage);
+  // What shows them (nullptr: the program's window); tests install a scripted one.
+  void SetCondMessageWindow(CondMessageWindow *window);
 
   // The database folder of this run ("" before it is known).
   const QString &DatabaseDir() const { return databaseDir_; }
@@ -147,6 +155,8 @@ private:
   void TimerTimer();
 
   std::unique_ptr<Settings> settings_;
+  QtCondMessageWindow condWindowReal_;
+  CondMessageWindow *condWindow_ = &condWindowReal_;
   QString databaseDir_;
   bool shown_ = false;
 };

@@ -1,6 +1,7 @@
 // The main program started in this process, offscreen, on a temporary database folder: the order
 // in which its instances come to life, the one first idle, the failure paths and the clean end.
 #include "app/global_instances.h"
+#include "foundation/cond_messages.h"
 #include "foundation/files.h"
 #include "foundation/progvars.h"
 #include "platform/error.h"
@@ -36,6 +37,16 @@ private:
   std::optional<int64_t> free_;
 };
 
+// Conditional messages as the user answers them: every one shown is recorded and acknowledged.
+class RecordedCondWindow : public CondMessageWindow {
+public:
+  CondAnswer Show(int number, const QString &text, int) override {
+    shown.push_back({number, text});
+    return {1, false};
+  }
+  std::vector<std::pair<int, QString>> shown;
+};
+
 class ProgramStart : public ::testing::Test {
 protected:
   QTemporaryDir root;
@@ -50,6 +61,7 @@ protected:
   bool allGlobalsAtFirstIdle = false;
   bool splashIsBackground = false;
   bool endBySignal = false;
+  RecordedCondWindow condWindow;
 
   void SetUp() override {
     ResetProgramVars();
@@ -82,6 +94,7 @@ protected:
           privateDir = EnginePrivateDir();
           QObject::connect(PMainF, &TMainF::FirstIdleCompleted, [this] { OnFirstIdle(); });
           PMainF->installEventFilter(new ShowWatch(&mainShown, PMainF));
+          PMainF->SetCondMessageWindow(&condWindow);
         }
         return made;
       };
@@ -216,9 +229,11 @@ TEST_F(ProgramStart, UnknownFreeSpaceOnlyWarns) {
   SetDiskInfo(&disk);
   EXPECT_EQ(Run({"/DB:" + db}, Watched()), 0);
   EXPECT_EQ(firstIdles, 1);
-  ASSERT_EQ(user.texts().size(), 1);
-  EXPECT_TRUE(user.texts()[0].startsWith("Nie można określić ilości wolnego miejsca w katalogu"))
-      << qPrintable(user.texts()[0]);
+  EXPECT_TRUE(user.texts().isEmpty());
+  ASSERT_EQ(condWindow.shown.size(), 1u);
+  EXPECT_EQ(condWindow.shown[0].first, 14);
+  EXPECT_TRUE(condWindow.shown[0].second.startsWith("Nie można określić ilości wolnego miejsca w katalogu"))
+      << qPrintable(condWindow.shown[0].second);
   ExpectFoldersRemoved();
 }
 
