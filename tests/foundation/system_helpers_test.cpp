@@ -3,7 +3,7 @@
 #include "foundation/system_helpers.h"
 
 #include "foundation/codepage.h"
-#include "foundation/ui/control_helpers.h"
+#include "foundation/ui/image_fit.h"
 #include "platform/error.h"
 #include "support/scripted_user.h"
 
