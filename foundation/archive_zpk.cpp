@@ -409,7 +409,8 @@ void PackFilesToArchive(const QString &containerPath, const QString &fileMask, i
     for (const QString &path : ListMask(fileMask)) {
       const QFileInfo info(path);
       const int64_t size = info.size();
-      if (size <= 0)
+      // The container never packs itself, even when it stands in the folder of the mask.
+      if (size <= 0 || SamePath(path, containerPath))
         continue;
       if (!excluded.isEmpty() &&
           excluded.contains(QLatin1Char(';') + LowerCasePL(ExtractFileNameNoExt(path)) + QLatin1Char('.')))

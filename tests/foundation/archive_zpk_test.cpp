@@ -271,6 +271,19 @@ TEST_F(ZpkTest, AdversarialCorpusRoundTrips) {
   EXPECT_EQ(left.size(), int(corpus.size())); // no staging folder left behind
 }
 
+TEST_F(ZpkTest, ContainerInTheMaskFolderDoesNotPackItself) {
+  Put(P(QStringLiteral("src/A.TXT")), QByteArray(3000, 'a'));
+  const QString container = P(QStringLiteral("src/SELF.ZPK"));
+  int64_t counter = 0;
+  PackFilesToArchive(container, P(QStringLiteral("src/*.*")), HeaderNew, 0, {}, {}, {}, 0, counter, nullptr);
+  PackFilesToArchive(container, P(QStringLiteral("src/*.*")), HeaderComplete, 0, {}, {}, {}, 0, counter,
+                     nullptr);
+  AppendFileChecksum(container);
+  EXPECT_EQ(counter, 6000);
+  UnpackArchive(container, P(QStringLiteral("dst")), nullptr, counter);
+  EXPECT_EQ(QDir(P(QStringLiteral("dst"))).entryList(QDir::Files), QStringList{QStringLiteral("A.TXT")});
+}
+
 TEST_F(ZpkTest, LongNamesAreRefusedNotDropped) {
   ScriptedUser user;
   Put(P(QStringLiteral("src/DLUGANAZWA.DBX")), "x");
