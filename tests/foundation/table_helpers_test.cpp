@@ -3,6 +3,7 @@
 // code and memo fields, edit masks.
 #include "foundation/table_helpers.h"
 
+#include "foundation/exception_handler.h"
 #include "foundation/messages.h"
 #include "platform/db_errors.h"
 #include "ztable_fixture.h"
@@ -171,6 +172,12 @@ TEST_F(ZTableTest, TableCopiesAndTouches) {
   OpenTableCopy(t, copy, true, true);
   EXPECT_TRUE(copy.isOpen());
   t.cancel();
+
+  // The exception handler names a locked table by the name its window shows.
+  EXPECT_EQ(
+      TableCaptionByFileName(QDir::toNativeSeparators(Folder("DANE.1") + QStringLiteral("/KONTRAH.DB"))),
+      QStringLiteral("KONTRAHENCI"));
+  EXPECT_EQ(TableCaptionByFileName(Folder("DANE.2") + QStringLiteral("/Kontrah.DB")), QString());
 
   OpenCloseZTable(t);
   OpenCloseTable(QStringLiteral("Brak.DB"), true); // errors are ignored
