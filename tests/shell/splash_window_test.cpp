@@ -4,8 +4,8 @@
 #include "shell/ui/splash_window.h"
 #include "support/scripted_user.h"
 
-#include <QDir>
 #include <QAction>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
