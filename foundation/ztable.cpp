@@ -165,6 +165,7 @@ void ZTable::open() {
   if (isOpen())
     return;
   SetTableFolder();
+  SyncRightsCondition();
   Dataset::open();
 }
 

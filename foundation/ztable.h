@@ -195,6 +195,31 @@ public:
   void RestoreFilter();
   void SetBaseFilter(const QString &text, bool quiet);
   int FilterDepth() const { return filterDepth_; }
+  // Pushes BaseFilter AND-ed with the rights condition (RightsFilter with its "[@I]<0" marker made to
+  // fit the table). The rights condition itself always acts, outside the stack (ztable_rights.cpp).
+  void ApplyRightsFilter();
+
+  // ---- highlights of the current user and search (foundation/ztable_highlights.cpp)
+  // Users 1..32 have a highlight (bit user-1 of "@P", character user of "@PS"); the operations
+  // refuse other users. Every change writes only the user's own bit and character.
+  enum HighlightMode : int { HighlightOn = 0, HighlightOff = 1, HighlightInvert = 2 };
+  bool IsHighlighted() const; // false without "@P"
+  void ToggleHighlight();     // the current row; UM_HIGHLIGHTCHANGED
+  // All rows of the view, in one transaction under a progress run (a Break undoes the pass), then a
+  // refresh and UM_HIGHLIGHTCHANGED.
+  void HighlightAll();
+  void UnhighlightAll();
+  void InvertHighlights();
+  void SetHighlightAll(int mode);      // the pass alone; a detail table goes through the next one
+  void HighlightAllInDetail(int mode); // the detail rows of the master's current row
+  // After three questions deletes the user's highlighted rows of the view in one transaction and
+  // tells "OK. Usunięto <n> <pozycja>"; UM_DELETEDHIGHLIGHTED, UM_HIGHLIGHTCHANGED.
+  void DeleteHighlighted();
+  // Moves to the first row whose text or memo field contains the text (Polish case folding); stays
+  // when none does.
+  bool FindContaining(const QString &fieldName, const QString &text);
+  Dataset *HighlightCursor = nullptr; // the second cursor, only while UM_HIGHLIGHTSQL is sent
+
 
   // ---- guards: whatever leaves the scope, the table is re-attached, its silence and index back.
   class DisableGuard {
@@ -275,6 +300,9 @@ protected:
   void doOnNewRecord() override;
   void doOnCalcFields() override;
   bool calcFieldsWanted() const override;
+  // HighlightedOnly acts as a record filter of the table itself (ztable_highlights.cpp).
+  bool doFilterRecord() override;
+  bool hasRecordFilter() const override;
 
   // ---- record identifiers, own order, stamps' neighbours, references, remembered rows and the
   // copy buffer (foundation/ztable_records.cpp). Called at fixed points of the event work above.
@@ -330,6 +358,10 @@ private:
   };
   int filterDepth_ = 0;
   std::array<SavedFilter, kMaxFilterDepth> filterStack_{};
+  // The rights condition in force beside the filter text (ztable_rights.cpp).
+  void SyncRightsCondition();
+  SqlFragment rightsCondition_;
+
 };
 
 } // namespace dz

@@ -42,6 +42,7 @@ void ZTable::SetFilter(const QString &text) {
   const SavedFilter saved{filter(), filtered()};
   try {
     ViewChange change(*this);
+    SyncRightsCondition();
     if (text == QLatin1String("*")) {
       setFiltered(true);
     } else {
@@ -68,6 +69,7 @@ void ZTable::RestoreFilter() {
     return;
   const SavedFilter saved = filterStack_[--filterDepth_];
   ViewChange change(*this);
+  SyncRightsCondition();
   if (filter() != saved.text)
     setFilter(saved.text);
   if (filtered() != saved.filtered)
@@ -95,6 +97,7 @@ void ZTable::SetBaseFilter(const QString &text, bool quiet) {
     }
   } leave{*this, wasSilent, quiet};
   ViewChange change(*this);
+  SyncRightsCondition();
   if (text == QLatin1String("*") || text == QLatin1String("(*)")) {
     setFilter(QString());
     setFiltered(true);

@@ -1,0 +1,371 @@
+// Per-user highlights of a table's rows, the passes over all rows of the view (highlight, unhighlight,
+// invert, delete the highlighted ones) and the search for a text in a column.
+//
+// Two users may highlight rows of the same shared table at the same moment, so a highlight is never
+// written back from a value read earlier: each row's change is one UPDATE addressed by the row's key
+// that sets or clears only the user's bit, with "@PS" read and written inside the same transaction.
+// A pass over many rows is one transaction; a Break of its progress run rolls the whole pass back.
+#include "foundation/highlight_rules.h"
+#include "foundation/messages.h"
+#include "foundation/polish_text.h"
+#include "foundation/progress.h"
+#include "foundation/progvars.h"
+#include "foundation/ztable.h"
+#include "platform/db_errors.h"
+
+#include <exception>
+#include <vector>
+
+namespace dz {
+
+namespace {
+
+const QString kP = QStringLiteral("@P");
+const QString kPS = QStringLiteral("@PS");
+
+// The hourglass for a scope, set only over the default cursor.
+class Hourglass {
+public:
+  Hourglass() {
+    ui_ = SetProgressUi(nullptr);
+    SetProgressUi(ui_);
+    if (ui_ && ui_->CursorIsDefault())
+      ui_->SetBusyCursor(ProgressUi::Cursor::Hourglass);
+    else
+      ui_ = nullptr;
+  }
+  ~Hourglass() {
+    if (ui_)
+      ui_->RestoreDefaultCursor();
+  }
+  Hourglass(const Hourglass &) = delete;
+  Hourglass &operator=(const Hourglass &) = delete;
+
+private:
+  ProgressUi *ui_;
+};
+
+QString Verb(int mode) {
+  switch (mode) {
+  case ZTable::HighlightOn:
+    return QStringLiteral("Podświetlanie");
+  case ZTable::HighlightOff:
+    return QStringLiteral("Odświetlanie");
+  default:
+    return QStringLiteral("Zmiana podświetleń");
+  }
+}
+
+QString StoredTable(const ZTable &t) {
+  return QStringLiteral("main.") + QuoteIdentifier(t.tableDef().name);
+}
+
+// Sets (mode 0), clears (1) or flips (2) the user's highlight of one stored row; rows already in
+// the wanted state are left alone. The caller holds the transaction that makes the read and the
+// write one step for every other copy of the program.
+void WriteHighlight(ZTable &t, qint64 rowid, int mode, int userNo) {
+  Database &db = *t.database();
+  const int64_t bit = HighlightBit(userNo);
+  const QString table = StoredTable(t);
+  Statement read = db.prepare(
+      QStringLiteral("SELECT %1, %2 FROM %3 WHERE rowid = ?")
+          .arg(QuoteIdentifier(kP), t.HasPS() ? QuoteIdentifier(kPS) : QStringLiteral("NULL"), table));
+  read.bind(1, rowid);
+  if (!read.step())
+    return; // deleted meanwhile by another copy: nothing to highlight
+  const bool wasSet = HighlightBitSet(read.column(0).toLongLong(), userNo);
+  const QString chars = read.column(1).toString();
+  read.reset();
+  const bool on = mode == ZTable::HighlightOn ? true : mode == ZTable::HighlightOff ? false : !wasSet;
+  if (on == wasSet && mode != ZTable::HighlightInvert)
+    return;
+  QString sql = QStringLiteral("UPDATE %1 SET %2 = (IFNULL(%2, 0) %3 ?)")
+                    .arg(table, QuoteIdentifier(kP), on ? QStringLiteral("|") : QStringLiteral("&"));
+  QVariantList params{QVariant::fromValue<qint64>(on ? bit : ~bit)};
+  if (t.HasPS()) {
+    sql += QStringLiteral(", %1 = ?").arg(QuoteIdentifier(kPS));
+    params << WithUserHighlightChar(chars, userNo, on);
+  }
+  sql += QStringLiteral(" WHERE rowid = ?");
+  params << QVariant::fromValue<qint64>(rowid);
+  db.exec(sql, params);
+}
+
+// One row's toggle in a transaction of its own.
+void ToggleStored(ZTable &t, qint64 rowid, int userNo) {
+  Database::Transaction tx(*t.database());
+  WriteHighlight(t, rowid, ZTable::HighlightInvert, userNo);
+  tx.commit();
+}
+
+// The stored rows of the table's view, in its order, read through a second cursor so that the
+// table itself does not move. The table's highlighted-only view acts there as it acts here.
+std::vector<qint64> ViewRows(ZTable &t, int userNo) {
+  Dataset second(t.database());
+  second.copySettingsFrom(t);
+  if (t.HighlightedOnly) {
+    auto inner = t.onFilterRecord;
+    second.onFilterRecord = [inner, userNo](Dataset &d) {
+      return HighlightBitSet(d.fieldByName(kP).asInt64(), userNo) && (!inner || inner(d));
+    };
+  }
+  second.open();
+  t.HighlightCursor = &second;
+  try {
+    t.Notify(UM_HIGHLIGHTSQL);
+  } catch (...) {
+    t.HighlightCursor = nullptr;
+    throw;
+  }
+  t.HighlightCursor = nullptr;
+  std::vector<qint64> rows;
+  for (second.first(); !second.eof(); second.next())
+    rows.push_back(second.currentRowId());
+  return rows;
+}
+
+// The pass over the rows of the view in one transaction; false when a Break rolled it back.
+bool HighlightPass(ZTable &t, int mode, int threshold) {
+  const int userNo = Vars().UserNo;
+  HighlightBit(userNo);
+  const std::vector<qint64> rows = ViewRows(t, userNo);
+  const QString verb = Verb(mode);
+  Database::Transaction tx(*t.database());
+  {
+    ProgressRun run(threshold, static_cast<int64_t>(rows.size()), verb, false,
+                    verb + QStringLiteral(" pozycji"));
+    for (qint64 row : rows) {
+      WriteHighlight(t, row, mode, userNo);
+      ProgressStep();
+      if (ProgressBreakRequested())
+        return false;
+    }
+  }
+  tx.commit();
+  return true;
+}
+
+} // namespace
+
+QString SetUserHighlightChar(ZTable &table, bool unhighlight) {
+  if (!table.HasPS() || !table.isOpen())
+    return {};
+  Field &ps = table.fieldByName(kPS);
+  const QString chars = WithUserHighlightChar(ps.asString(), Vars().UserNo, !unhighlight);
+  if (table.state() == DatasetState::Edit || table.state() == DatasetState::Insert)
+    ps.setString(chars);
+  return chars;
+}
+
+bool ZTable::IsHighlighted() const {
+  const int userNo = Vars().UserNo;
+  if (!HasP() || !isOpen() || !HasHighlightBit(userNo))
+    return false;
+  if (state() == DatasetState::Edit) {
+    // A toggle during an edit went straight to the stored row; the record shows the edit's start.
+    const QVariant stored = database()->scalar(
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(QuoteIdentifier(kP), StoredTable(*this)),
+        {QVariant::fromValue<qint64>(currentRowId())});
+    return HighlightBitSet(stored.toLongLong(), userNo);
+  }
+  if (state() != DatasetState::Filter && isEmpty() && state() != DatasetState::Insert)
+    return false;
+  return HighlightBitSet(fieldByName(kP).asInt64(), userNo);
+}
+
+void ZTable::ToggleHighlight() {
+  if (!HasP() || !isOpen())
+    return;
+  const int userNo = Vars().UserNo;
+  const int64_t bit = HighlightBit(userNo);
+  Hourglass hourglass;
+  switch (state()) {
+  case DatasetState::Insert: {
+    // The row is not stored yet: its own record carries the highlight into the post.
+    Field &p = fieldByName(kP);
+    const int64_t mask = p.asInt64();
+    const bool on = (mask & bit) == 0;
+    p.setInteger(static_cast<int32_t>(on ? (mask | bit) : (mask & ~bit)));
+    SetUserHighlightChar(*this, !on);
+    break;
+  }
+  case DatasetState::Edit:
+    ToggleStored(*this, currentRowId(), userNo);
+    break;
+  case DatasetState::Browse:
+    if (isEmpty())
+      return;
+    ToggleStored(*this, currentRowId(), userNo);
+    RefreshKeepPosition();
+    break;
+  default:
+    return;
+  }
+  Notify(UM_HIGHLIGHTCHANGED);
+}
+
+void ZTable::SetHighlightAll(int mode) {
+  if (masterSource()) {
+    HighlightAllInDetail(mode);
+    return;
+  }
+  if (!HasP() || !isOpen())
+    return;
+  Hourglass hourglass;
+  HighlightPass(*this, mode, 200);
+}
+
+void ZTable::HighlightAllInDetail(int mode) {
+  if (!HasP() || !isOpen())
+    return;
+  HighlightBit(Vars().UserNo);
+  Hourglass hourglass;
+  DisableGuard detached(*this, 1);
+  SilentGuard silent(*this);
+  HighlightPass(*this, mode, 20);
+}
+
+namespace {
+void AllRows(ZTable &t, int mode) {
+  t.SetHighlightAll(mode);
+  if (t.isOpen() && t.state() == DatasetState::Browse)
+    t.RefreshKeepPosition();
+  t.Notify(UM_HIGHLIGHTCHANGED);
+}
+} // namespace
+
+void ZTable::HighlightAll() {
+  AllRows(*this, HighlightOn);
+}
+
+void ZTable::UnhighlightAll() {
+  AllRows(*this, HighlightOff);
+}
+
+void ZTable::InvertHighlights() {
+  AllRows(*this, HighlightInvert);
+}
+
+void ZTable::DeleteHighlighted() {
+  static const QString questions[] = {
+      QStringLiteral("Usuwasz WSZYSTKIE podświetlone pozycje. Kontynuować?"),
+      QStringLiteral("Usuwasz BEZPOWROTNIE WSZYSTKIE podświetlone pozycje. Kontynuować?"),
+      QStringLiteral("USUWASZ BEZPOWROTNIE WSZYSTKIE PODŚWIETLONE POZYCJE. Kontynuować?"),
+  };
+  if (HasP())
+    HighlightBit(Vars().UserNo);
+  bool go = true;
+  for (const QString &q : questions)
+    if (ConfirmMsg(q, MbYesNo + MbDefButton2) != IdYes) {
+      go = false;
+      break;
+    }
+  if (go && isOpen()) {
+    int deleted = 0;
+    bool completed = false;
+    std::exception_ptr failure;
+    {
+      RightsHold rights(*this);
+      DisableGuard detached(*this, 1);
+      const bool wasFiltered = filtered();
+      const bool wasAsking = BeforeDeleteConfirmation;
+      const bool wasHighlightedOnly = HighlightedOnly;
+      try {
+        HighlightedOnly = true;
+        BeforeDeleteConfirmation = false;
+        if (filtered())
+          refresh();
+        else
+          setFiltered(true);
+        Database::Transaction tx(*database());
+        bool broken = false;
+        {
+          ProgressRun run(20, recordCount(), QStringLiteral("Usuwanie"), false,
+                          QStringLiteral("Usuwanie podświetlonych pozycji"));
+          while (!isEmpty()) {
+            last();
+            remove();
+            ++deleted;
+            ProgressStep();
+            if (ProgressBreakRequested()) {
+              broken = true;
+              break;
+            }
+          }
+        }
+        if (broken) {
+          deleted = 0; // rolled back with the transaction
+        } else {
+          tx.commit();
+          completed = true;
+        }
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      // The view holds what the transaction left, also after a rollback.
+      HighlightedOnly = wasHighlightedOnly;
+      BeforeDeleteConfirmation = wasAsking;
+      try {
+        if (state() != DatasetState::Browse && isOpen())
+          cancel();
+        if (filtered() != wasFiltered)
+          setFiltered(wasFiltered);
+        else if (isOpen())
+          refresh();
+      } catch (...) {
+        if (!failure)
+          failure = std::current_exception();
+      }
+    }
+    try {
+      Notify(UM_DELETEDHIGHLIGHTED);
+    } catch (const Abort &) {
+    }
+    if (failure)
+      std::rethrow_exception(failure);
+    if (completed)
+      InfoMsg(QStringLiteral("OK. Usunięto %1 %2")
+                  .arg(deleted)
+                  .arg(NounFormForCount(QStringLiteral("pozycja"), deleted)));
+  }
+  Notify(UM_HIGHLIGHTCHANGED);
+}
+
+bool ZTable::FindContaining(const QString &fieldName, const QString &text) {
+  if (!isOpen() || text.isEmpty())
+    return false;
+  Field *field = findField(fieldName);
+  if (!field || !(field->type() == FieldType::Alpha || field->type() == FieldType::Memo ||
+                  field->type() == FieldType::FmtMemo))
+    return false;
+  const bool memo = field->type() != FieldType::Alpha;
+  const QString wanted = UpperCasePL(text);
+  DisableGuard detached(*this, 0);
+  const QByteArray position = isEmpty() ? QByteArray() : bookmark();
+  Hourglass hourglass;
+  for (first(); !eof(); next()) {
+    const QString value =
+        memo ? MemoFieldToString(field->asString(), true, QStringLiteral(" ")) : field->asString();
+    if (UpperCasePL(value).contains(wanted))
+      return true;
+  }
+  if (!position.isEmpty()) {
+    try {
+      gotoBookmark(position);
+    } catch (const std::exception &) {
+    }
+  }
+  return false;
+}
+
+bool ZTable::hasRecordFilter() const {
+  return filtered() && (HighlightedOnly || bool(onFilterRecord));
+}
+
+bool ZTable::doFilterRecord() {
+  if (HighlightedOnly && !IsHighlighted())
+    return false;
+  return Dataset::doFilterRecord();
+}
+
+} // namespace dz
