@@ -3,10 +3,20 @@
 
 #include "foundation/dates.h"
 
+#include <QRegularExpression>
+
 namespace dz {
 
+QDate TypedDate(const QString &text) {
+  static const QRegularExpression rx(QStringLiteral("^\\s*(\\d{1,2})-(\\d{1,2})-(\\d{4})\\s*$"));
+  const QRegularExpressionMatch m = rx.match(text);
+  if (!m.hasMatch())
+    return {};
+  return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+}
+
 QDate DateEditDate(const QString &text, const QDate &fallback) {
-  const QDate d = ParseDateDMY(text.trimmed());
+  const QDate d = TypedDate(text);
   return d.isValid() ? d : fallback;
 }
 

@@ -9,6 +9,10 @@
 
 namespace dz {
 
+// The date a typed text gives: day, month and a four-digit year with dashes; null for anything
+// else (a year still being typed gives no date).
+QDate TypedDate(const QString &text);
+
 // The edit's date: the date its text gives in the program's format, else `fallback` (today in the
 // widgets), as the date edit has always defaulted.
 QDate DateEditDate(const QString &text, const QDate &fallback);

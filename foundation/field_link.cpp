@@ -41,8 +41,18 @@ bool FieldLink::canModify() const {
 bool FieldLink::edit() {
   if (!canModify())
     return false;
-  if (browsing())
-    dataset_->edit();
+  if (browsing()) {
+    // The control is about to write what it shows: the state change must not reload it first.
+    const bool was = writing_;
+    writing_ = true;
+    try {
+      dataset_->edit();
+    } catch (...) {
+      writing_ = was;
+      throw;
+    }
+    writing_ = was;
+  }
   return editing();
 }
 

@@ -1,14 +1,73 @@
-// Helpers for plain controls of the windows.
+// Helpers the windows use on their controls: the forwarding of a key to the control's owning
+// window, the uniform read-only look, the combo boxes shown from their bound fields, and finding
+// the first control that can take the focus.
 #pragma once
 
-#include <QPixmap>
+#include "foundation/edit_keys.h"
 
-class QLabel;
+#include <QColor>
+
+class QAbstractButton;
+class QAbstractItemView;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QTextEdit;
+class QToolButton;
+class QWidget;
 
 namespace dz {
 
-// Shows the picture in the image control at the size FitImageSize gives for the box; the control
-// keeps its position.
-void FitImageInBox(QLabel *image, const QPixmap &picture, int boxWidth, int boxHeight);
+class ZDBComboBox;
+class ZDBDate;
+class ZDBEdit;
+class ZDBLookupComboBox;
+
+// ---- Key forwarding (UM_KEYFORWARD)
+
+// The window that owns the control is its nearest ancestor that either receives forwarded keys
+// (KeyForwardReceiver) or, for a control bound to a ZTable, owns tables (TableOwner: the key comes
+// as UM_KEYFORWARD with the key and the shift word). KeyOwnerOf gives the first kind only.
+KeyForwardReceiver *KeyOwnerOf(const QWidget *control);
+bool HasKeyOwner(const QWidget *control);
+// The shift state of a key event's modifiers with the mouse buttons held now.
+ShiftState CurrentShiftState(Qt::KeyboardModifiers modifiers);
+// Hands the key to the owning window and returns after it was handled; false without an owner.
+bool ForwardKey(const QWidget *control, int key, ShiftState shift);
+
+// ---- Read-only look. Edits stay enabled when read-only, so that their text can still be selected
+// and copied; the colour tells that they cannot be changed. Editable controls get the window
+// colour (the palette's base colour).
+void SetEditReadOnly(QLineEdit *edit, bool readOnly, const QColor &color);
+void SetMemoReadOnly(QPlainTextEdit *memo, bool readOnly, const QColor &color);
+void SetMemoReadOnly(QTextEdit *memo, bool readOnly, const QColor &color);
+void SetDBEditReadOnly(ZDBEdit *edit, bool readOnly, const QColor &color);
+void SetDBMemoReadOnly(QPlainTextEdit *memo, bool readOnly, const QColor &color);
+void SetDBDateEditReadOnly(ZDBDate *edit, bool readOnly, const QColor &color);
+void SetDBComboBoxReadOnly(ZDBComboBox *combo, bool readOnly, const QColor &color);
+void SetDBLookupReadOnly(ZDBLookupComboBox *lookup, bool readOnly, const QColor &color);
+// Lists are disabled when read-only.
+void SetListBoxReadOnly(QAbstractItemView *list, bool readOnly, const QColor &color);
+// A radio group: disabled and without tab stop when read-only.
+void SetDBRadioGroupReadOnly(QGroupBox *group, bool readOnly);
+void SetButtonReadOnly(QAbstractButton *button, bool readOnly);
+void SetCheckBoxReadOnly(QCheckBox *box, bool readOnly);
+void SetSpeedButtonReadOnly(QToolButton *button, bool readOnly);
+// Whether Tab reaches the control.
+bool IsTabStop(const QWidget *control);
+
+// ---- Combo boxes and focus
+
+// Every bound ZDBComboBox under the container shows the item its field gives; an error on one
+// combo is ignored and the walk goes on.
+void SyncDBComboBoxes(QWidget *container);
+
+// The control and all its parents up to `window` are not hidden.
+bool ParentsVisible(const QWidget *control, const QWidget *window);
+// The preferred control when it is visible (with its parents up to the window), enabled and a tab
+// stop; otherwise the first such control of the window's tab order. With `focus` it takes the
+// focus. False when none was found or anything failed.
+bool FocusFirstControl(bool focus, QWidget *window, QWidget *preferred = nullptr);
 
 } // namespace dz

@@ -180,6 +180,9 @@ TEST(DateArithmeticTest, MonthEndsBecomeTheTargetMonthsLastDay) {
   // A date typed in full is the edit's date itself.
   EXPECT_EQ(DateEditDate(QStringLiteral("05-02-2024"), QDate(2000, 1, 1)), QDate(2024, 2, 5));
   EXPECT_EQ(DateEditDate(QStringLiteral("31-02-2024"), QDate(2000, 1, 1)), QDate(2000, 1, 1));
+  EXPECT_EQ(TypedDate(QStringLiteral("5-6-2024")), QDate(2024, 6, 5));
+  EXPECT_FALSE(TypedDate(QStringLiteral("05-06-202")).isValid()); // a year still being typed
+  EXPECT_FALSE(TypedDate(QStringLiteral("05.06.2024")).isValid());
 }
 
 class LibraryPanelTest : public ::testing::Test {

@@ -1,0 +1,221 @@
+// The bound text edit and combo box of the record pages.
+#include "foundation/ui/db_edits.h"
+
+#include "foundation/messages.h"
+#include "foundation/polish_text.h"
+#include "foundation/ui/control_helpers.h"
+#include "platform/error.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+namespace dz {
+
+// ---------------------------------------------------------------- ZDBEdit
+
+ZDBEdit::ZDBEdit(QWidget *owner) : QLineEdit(owner) {
+  link_.onDataChange = [this] { showField(); };
+  connect(this, &QLineEdit::textEdited, this, &ZDBEdit::edited);
+}
+
+void ZDBEdit::setDataSource(Dataset *dataset, const QString &fieldName) {
+  link_.bind(dataset, fieldName);
+}
+
+void ZDBEdit::showField() {
+  const Field *f = link_.field();
+  setMaxLength(f && f->type() == FieldType::Alpha && f->size() > 0 ? f->size() : 32767);
+  setText(f ? f->displayText() : QString());
+  pending_ = false;
+}
+
+void ZDBEdit::edited(const QString &typed) {
+  QString text = typed;
+  if (FirstLetterBig && text.size() == 1) {
+    text = UpperCasePL(text);
+    if (text != typed) {
+      setText(text);
+      setCursorPosition(1);
+    }
+  }
+  if (!link_.active())
+    return;
+  try {
+    if (!link_.edit()) {
+      showField(); // the record cannot be changed: its text comes back
+      return;
+    }
+    link_.writeText(text);
+    pending_ = false;
+  } catch (const Abort &) {
+    showField();
+  } catch (const Error &e) {
+    if (link_.editing()) {
+      pending_ = true; // not a value yet; checked when the control is left
+    } else {
+      ErrorMsg(e.text(), false);
+      showField();
+    }
+  }
+}
+
+bool ZDBEdit::commitPending() {
+  if (!pending_)
+    return true;
+  try {
+    link_.writeText(text());
+    pending_ = false;
+    return true;
+  } catch (const Abort &) {
+    return false;
+  } catch (const Error &e) {
+    ErrorMsg(e.text(), false);
+    setFocus(Qt::OtherFocusReason);
+    return false;
+  }
+}
+
+void ZDBEdit::keyPressEvent(QKeyEvent *event) {
+  const KeyPlan plan = DBEditKeyPlan(event->key(), CurrentShiftState(event->modifiers()));
+  if (plan.inherited)
+    QLineEdit::keyPressEvent(event);
+  if (plan.forwardAfter && ForwardKey(this, event->key(), CurrentShiftState(event->modifiers())))
+    event->accept();
+}
+
+void ZDBEdit::focusOutEvent(QFocusEvent *event) {
+  QLineEdit::focusOutEvent(event);
+  if (event->reason() != Qt::PopupFocusReason)
+    commitPending();
+}
+
+// ---------------------------------------------------------------- ZDBComboBox
+
+ZDBComboBox::ZDBComboBox(QWidget *owner) : QComboBox(owner) {
+  link_.onDataChange = [this] { SyncFromField(); };
+  connect(this, &QComboBox::activated, this, &ZDBComboBox::chosen);
+}
+
+void ZDBComboBox::setDataSource(Dataset *dataset, const QString &fieldName) {
+  link_.bind(dataset, fieldName);
+  if (isEditable() && lineEdit())
+    connect(lineEdit(), &QLineEdit::textEdited, this, &ZDBComboBox::textEdited, Qt::UniqueConnection);
+}
+
+void ZDBComboBox::SetItemList(const QStringList &items) {
+  clear();
+  for (const QString &s : items)
+    if (!s.isEmpty())
+      addItem(s);
+}
+
+void ZDBComboBox::SyncFromField() {
+  const Field *f = link_.field();
+  if (!f)
+    return;
+  if (IsTextType(f->type()) || f->type() == FieldType::Short) {
+    const QString text = f->type() == FieldType::Short ? f->displayText() : f->asString();
+    const int i = findText(text, Qt::MatchExactly);
+    if (i >= 0)
+      setCurrentIndex(i);
+    else if (isEditable() && f->type() != FieldType::Short)
+      setEditText(text);
+  } else if (f->type() == FieldType::Logical) {
+    const bool first = f->asBoolean() == (tag_ == 0);
+    setCurrentIndex(first ? 0 : 1);
+  } else {
+    setCurrentIndex(f->asInteger());
+  }
+}
+
+void ZDBComboBox::chosen(int index) {
+  const Field *f = link_.field();
+  if (!f || index < 0)
+    return;
+  try {
+    if (!link_.edit()) {
+      SyncFromField();
+      return;
+    }
+    if (IsTextType(f->type()) || f->type() == FieldType::Short)
+      link_.writeText(itemText(index));
+    else if (f->type() == FieldType::Logical)
+      link_.write(index == (tag_ == 0 ? 0 : 1));
+    else
+      link_.write(index);
+  } catch (const Abort &) {
+    SyncFromField();
+  } catch (const Error &e) {
+    ErrorMsg(e.text(), false);
+    SyncFromField();
+  }
+}
+
+void ZDBComboBox::textEdited(const QString &text) {
+  if (!link_.active())
+    return;
+  try {
+    if (link_.edit())
+      link_.writeText(text);
+    else
+      SyncFromField();
+  } catch (const Abort &) {
+    SyncFromField();
+  } catch (const Error &e) {
+    ErrorMsg(e.text(), false);
+    SyncFromField();
+  }
+}
+
+bool ZDBComboBox::handleKey(QKeyEvent *event, const std::function<void()> &inherited) {
+  const ShiftState shift = CurrentShiftState(event->modifiers());
+  const KeyPlan plan = DBComboBoxKeyPlan(event->key(), shift, link_.browsing(), listOpen_);
+  event->accept();
+  if (plan.swallowed())
+    return false;
+  if (plan.inherited && !readOnly_)
+    inherited();
+  if (plan.forwardAfter && ForwardKey(this, event->key(), shift))
+    event->accept();
+  return true;
+}
+
+void ZDBComboBox::keyPressEvent(QKeyEvent *event) {
+  handleKey(event, [this, event] { QComboBox::keyPressEvent(event); });
+}
+
+void ZDBComboBox::wheelEvent(QWheelEvent *event) {
+  if (!readOnly_)
+    QComboBox::wheelEvent(event);
+}
+
+void ZDBComboBox::showPopup() {
+  if (readOnly_ || showing_)
+    return;
+  view()->installEventFilter(this);
+  listOpen_ = true;
+  showing_ = true;
+  QComboBox::showPopup();
+  showing_ = false;
+}
+
+void ZDBComboBox::hidePopup() {
+  listOpen_ = false;
+  QComboBox::hidePopup();
+}
+
+bool ZDBComboBox::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == view() && event->type() == QEvent::KeyPress && !passing_) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    handleKey(key, [this, key] {
+      passing_ = true;
+      QCoreApplication::sendEvent(view(), key);
+      passing_ = false;
+    });
+    return true;
+  }
+  return QComboBox::eventFilter(watched, event);
+}
+
+} // namespace dz
