@@ -60,41 +60,67 @@ QString StoredTable(const ZTable &t) {
   return QStringLiteral("main.") + QuoteIdentifier(t.tableDef().name);
 }
 
-// Sets (mode 0), clears (1) or flips (2) the user's highlight of one stored row; rows already in
-// the wanted state are left alone. The caller holds the transaction that makes the read and the
-// write one step for every other copy of the program.
-void WriteHighlight(ZTable &t, qint64 rowid, int mode, int userNo) {
-  Database &db = *t.database();
-  const int64_t bit = HighlightBit(userNo);
-  const QString table = StoredTable(t);
-  Statement read = db.prepare(
-      QStringLiteral("SELECT %1, %2 FROM %3 WHERE rowid = ?")
-          .arg(QuoteIdentifier(kP), t.HasPS() ? QuoteIdentifier(kPS) : QStringLiteral("NULL"), table));
-  read.bind(1, rowid);
-  if (!read.step())
-    return; // deleted meanwhile by another copy: nothing to highlight
-  const bool wasSet = HighlightBitSet(read.column(0).toLongLong(), userNo);
-  const QString chars = read.column(1).toString();
-  read.reset();
-  const bool on = mode == ZTable::HighlightOn ? true : mode == ZTable::HighlightOff ? false : !wasSet;
-  if (on == wasSet && mode != ZTable::HighlightInvert)
-    return;
-  QString sql = QStringLiteral("UPDATE %1 SET %2 = (IFNULL(%2, 0) %3 ?)")
-                    .arg(table, QuoteIdentifier(kP), on ? QStringLiteral("|") : QStringLiteral("&"));
-  QVariantList params{QVariant::fromValue<qint64>(on ? bit : ~bit)};
-  if (t.HasPS()) {
-    sql += QStringLiteral(", %1 = ?").arg(QuoteIdentifier(kPS));
-    params << WithUserHighlightChar(chars, userNo, on);
+// Sets (mode 0), clears (1) or flips (2) the user's highlight of stored rows; rows already in the
+// wanted state are left alone. The caller holds the transaction that makes each read and its write
+// one step for every other copy of the program. The statements are prepared once per pass.
+class HighlightWriter {
+public:
+  HighlightWriter(ZTable &t, int userNo)
+      : userNo_(userNo), bit_(HighlightBit(userNo)), hasPS_(t.HasPS()),
+        read_(t.database()->prepare(QStringLiteral("SELECT %1, %2 FROM %3 WHERE rowid = ?")
+                                        .arg(QuoteIdentifier(kP),
+                                             hasPS_ ? QuoteIdentifier(kPS) : QStringLiteral("NULL"),
+                                             StoredTable(t)))),
+        set_(t.database()->prepare(UpdateSql(t, QStringLiteral("|")))),
+        clear_(t.database()->prepare(UpdateSql(t, QStringLiteral("&")))) {}
+
+  void Write(qint64 rowid, int mode) {
+    read_.bind(1, rowid);
+    if (!read_.step()) {
+      read_.reset();
+      return; // deleted meanwhile by another copy: nothing to highlight
+    }
+    const bool wasSet = HighlightBitSet(read_.column(0).toLongLong(), userNo_);
+    const QString chars = read_.column(1).toString();
+    read_.reset();
+    const bool on = mode == ZTable::HighlightOn ? true : mode == ZTable::HighlightOff ? false : !wasSet;
+    if (on == wasSet)
+      return;
+    Statement &update = on ? set_ : clear_;
+    update.bind(1, QVariant::fromValue<qint64>(on ? bit_ : ~bit_));
+    int next = 2;
+    if (hasPS_)
+      update.bind(next++, WithUserHighlightChar(chars, userNo_, on));
+    update.bind(next, QVariant::fromValue<qint64>(rowid));
+    try {
+      update.step();
+    } catch (...) {
+      update.reset();
+      throw;
+    }
+    update.reset();
   }
-  sql += QStringLiteral(" WHERE rowid = ?");
-  params << QVariant::fromValue<qint64>(rowid);
-  db.exec(sql, params);
-}
+
+private:
+  // Only the user's bit changes: "@P" | bit sets it, "@P" & ~bit clears it.
+  static QString UpdateSql(const ZTable &t, const QString &op) {
+    QString sql = QStringLiteral("UPDATE %1 SET %2 = (IFNULL(%2, 0) %3 ?)")
+                      .arg(StoredTable(t), QuoteIdentifier(kP), op);
+    if (t.HasPS())
+      sql += QStringLiteral(", %1 = ?").arg(QuoteIdentifier(kPS));
+    return sql + QStringLiteral(" WHERE rowid = ?");
+  }
+
+  int userNo_;
+  int64_t bit_;
+  bool hasPS_;
+  Statement read_, set_, clear_;
+};
 
 // One row's toggle in a transaction of its own.
 void ToggleStored(ZTable &t, qint64 rowid, int userNo) {
   Database::Transaction tx(*t.database());
-  WriteHighlight(t, rowid, ZTable::HighlightInvert, userNo);
+  HighlightWriter(t, userNo).Write(rowid, ZTable::HighlightInvert);
   tx.commit();
 }
 
@@ -131,11 +157,12 @@ bool HighlightPass(ZTable &t, int mode, int threshold) {
   const std::vector<qint64> rows = ViewRows(t, userNo);
   const QString verb = Verb(mode);
   Database::Transaction tx(*t.database());
+  HighlightWriter writer(t, userNo);
   {
     ProgressRun run(threshold, static_cast<int64_t>(rows.size()), verb, false,
                     verb + QStringLiteral(" pozycji"));
     for (qint64 row : rows) {
-      WriteHighlight(t, row, mode, userNo);
+      writer.Write(row, mode);
       ProgressStep();
       if (ProgressBreakRequested())
         return false;
