@@ -1,0 +1,382 @@
+#include "data/tdm.h"
+
+#include "data/database_folder.h"
+#include "data/schema_catalogue.h"
+#include "data/seed_set.h"
+#include "foundation/cond_messages.h"
+#include "foundation/files.h"
+#include "foundation/folder_databases.h"
+#include "foundation/paths.h"
+#include "foundation/polish_text.h"
+#include "foundation/progress.h"
+#include "foundation/progvars.h"
+#include "foundation/zbuffer.h"
+#include "platform/db_errors.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <typeinfo>
+
+namespace dz {
+
+TDM *DM = nullptr;
+
+namespace {
+
+QString U(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+// The hourglass for a scope, set only over the default cursor.
+class Hourglass {
+public:
+  Hourglass() {
+    ui_ = SetProgressUi(nullptr);
+    SetProgressUi(ui_);
+    if (ui_ && ui_->CursorIsDefault())
+      ui_->SetBusyCursor(ProgressUi::Cursor::Hourglass);
+    else
+      ui_ = nullptr;
+  }
+  ~Hourglass() {
+    if (ui_)
+      ui_->RestoreDefaultCursor();
+  }
+  Hourglass(const Hourglass &) = delete;
+  Hourglass &operator=(const Hourglass &) = delete;
+
+private:
+  ProgressUi *ui_;
+};
+
+// The current user's highlight of the row: the table's own test once it offers one, else the
+// user's bit in "@P".
+template <class T> bool RowHighlighted(T &table) {
+  if constexpr (requires { table.IsHighlighted(); }) {
+    return table.IsHighlighted();
+  } else {
+    if (!table.HasP())
+      return false;
+    const Field *p = table.findField(QStringLiteral("@P"));
+    return p && (p->asInt64() & Vars().UserBit) != 0;
+  }
+}
+
+// A folder as the connections name it, for exact comparison.
+QString FolderKey(const QString &folder) {
+  return QDir::cleanPath(QDir::fromNativeSeparators(folder));
+}
+
+} // namespace
+
+QString TDMShell::ProgramFolder() const {
+  return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+}
+
+// ------------------------------------------------------------------------ creation
+
+void TDM::SetUpTable(ZTable &t, const char *component, const char *file, const char *outName) {
+  t.setName(U(component));
+  t.setTableName(U(file));
+  t.SetOutTableName(U(outName));
+  t.Bin = true;
+  t.BeforeDeleteConfirmation = true;
+  t.BeforePostConfirmation = false;
+  t.BeforeEditConfirmation = false;
+  t.BeforeCancelConfirmation = false;
+  t.RefreshEnabled = true;
+  t.AfterScrollWithRefresh = false;
+  AddComponent(t);
+}
+
+TDM::TDM(Settings &settings, TDMShell &shell) : settings_(settings), shell_(shell) {
+  CreateTablesCurrentIde();
+  SetUpTable(UserT, "UserT", "USERS.DB", "UŻYTKOWNICY");
+  SetUpTable(FirmT, "FirmT", "FIRM.DB", "FIRMY");
+  FirmT.BeforePostConfirmation = true;
+  SetUpTable(BankT, "BankT", "BANK.DB", "BANKI");
+  BankT.setIndexName(U("Nazwa banku"));
+  SetUpTable(BankAccT, "BankAccT", "BANKACC.DB", "RACHUNKI BANKOWE FIRMY");
+  BankAccT.setMasterSource(&FirmT, QStringLiteral("@I"), QStringLiteral("@IFirma"));
+  SetUpTable(ZestawT, "ZestawT", "ZESTAW.DB", "ZESTAWIENIA");
+  SetUpTable(UrzSkarbT, "UrzSkarbT", "URZSKARB.DB", "URZĘDY SKARBOWE");
+  SetUpTable(OwnerT, "OwnerT", "Owners.DB", "WŁAŚCICIELE");
+  OwnerT.setMasterSource(&FirmT, QStringLiteral("@I"), QStringLiteral("@IFirma"));
+  SetUpTable(ZawodT, "ZawodT", "Zawod.DB", "ZAWODY");
+  SetUpTable(tblMSC, "tblMSC", "MSC.DB", "MIEJSCOWOŚCI");
+  tblMSC.setIndexName(U("Nazwa miejscowości"));
+  tblMSC.setReadOnly(true);
+  SetUpTable(tblGMN, "tblGMN", "GMN.DB", "GMINY");
+  tblGMN.setReadOnly(true);
+  SetUpTable(tblPOW, "tblPOW", "POW.DB", "POWIATY");
+  tblPOW.setReadOnly(true);
+  SetUpTable(tblZusy, "tblZusy", "ZUSY.DB", "ODDZIAŁY ZUS");
+  tblZusy.setIndexName(U("Nazwa oddziału"));
+  SetUpTable(tblFirmTMP, "tblFirmTMP", "Firm.db", "FIRMY");
+  SetUpTable(tblADRMPD, "tblADRMPD", "ADRMPD.DB", "ADRESY MIEJSC PROWADZENIA DZIAŁALNOŚCI");
+  tblADRMPD.setMasterSource(&FirmT, QStringLiteral("@I"), QStringLiteral("@IFirma"));
+  SetUpTable(tblWOJ, "tblWOJ", "WOJ.DB", "WOJEWÓDZTWA");
+  tblWOJ.setReadOnly(true);
+  SetUpTable(tblKOD, "tblKOD", "KOD.DB", "KODY POCZTOWE");
+  SetUpTable(tblKraj, "tblKraj", "KRAJ.DB", "KRAJE");
+  tblKraj.setReadOnly(true);
+  SetUpTable(DefPodswT, "DefPodswT", "DEFPODSW.DB", "DEFINICJE_PODŚWIETLEŃ");
+  DefPodswT.BeforeDeleteConfirmation = false;
+  TmpT.setName(QStringLiteral("TmpT"));
+  AddComponent(TmpT);
+
+  for (ZTable *t : {&OwnerT, &BankAccT, &UrzSkarbT, &ZestawT})
+    t->onCalcFields = [](Dataset &ds) { SetRowNumber(ds); };
+
+  SetHighlightFilters(*this);
+  InstallUpgradeHandlers();
+  // The module comes after the command line was read: a diagnostics switch given there ends here.
+  Vars().DiagnosticsOn = false;
+}
+
+TDM::~TDM() {
+  FreeTablesCurrentIde();
+  if (DM == this)
+    DM = nullptr;
+}
+
+// ------------------------------------------------------------------------ general routines
+
+void TDM::HighlightFilterRecord(Dataset &dataset, bool &accept) {
+  auto *table = dynamic_cast<ZTable *>(&dataset);
+  if (table && table->HighlightedOnly)
+    accept = RowHighlighted(*table);
+}
+
+void TDM::SetHighlightFilters(const DataModule &module) {
+  for (Dataset *ds : module.Components()) {
+    // Exactly the table class: a derived table brings its own record filter.
+    if (typeid(*ds) != typeid(ZTable))
+      continue;
+    ds->onFilterRecord = [](Dataset &d) {
+      bool accept = true;
+      HighlightFilterRecord(d, accept);
+      return accept;
+    };
+  }
+}
+
+void TDM::SetRowNumber(Dataset &dataset) {
+  if (Field *lp = dataset.findField(QStringLiteral("Lp")))
+    lp->setInteger(dataset.recNo());
+}
+
+void TDM::OpenDatabaseDir(const QString &folder) {
+  struct BusyBack {
+    TDMShell &shell;
+    bool saved;
+    ~BusyBack() { shell.SetBusy(saved); }
+  } busy{shell_, shell_.SetBusy(true)};
+
+  ProgramVars &v = Vars();
+  const QString oldMainDir = v.MainDir;
+  QString dir = NativePath(folder);
+  while (dir.size() > 1 && dir.endsWith(QDir::separator()))
+    dir.chop(1);
+  v.MainDir = dir;
+  try {
+    if (HasPolishLetters(dir))
+      shell_.ShowCondMessage(2,
+                             QStringLiteral("Nazwa katalogu bazy danych\r\n(") + UpperCasePL(dir) +
+                                 QStringLiteral(")\r\nnie powinna zawierać polskich liter (ą,ę,ł...)."),
+                             CondStorageUser, CondWarning);
+    if (shell_.DatabaseDialogVisible() && !dir.isEmpty() && IsLocalPath(dir)) {
+      const QString version = v.ProgramVersion;
+      const qsizetype point = version.indexOf(QLatin1Char('.'));
+      const QString example = QStringLiteral("Veririv.") + version.left(1) +
+                              (point >= 0 ? version.mid(point + 1, 1) : QString()) + QStringLiteral("x");
+      shell_.ShowCondMessage(
+          1,
+          QStringLiteral("Aby prawidłowo skonfigurować program do pracy sieciowej wymagane jest podanie "
+                         "katalogu bazy danych w postaci symbolicznej (bez mapowania dysków) np.\r\n"
+                         "\\\\Serwer\\Dysk_c\\Program files\\ZENTOR\\") +
+              example,
+          CondStorageUser, CondWarning);
+    }
+    if (!dir.isEmpty()) {
+      const QString bin = FolderKey(JoinPath(dir, QStringLiteral("BIN")));
+      const QString program = FolderKey(shell_.ProgramFolder());
+      if (UpperCasePL(bin) != UpperCasePL(program))
+        shell_.ShowCondMessage(5,
+                               QStringLiteral("Katalog bazy danych (") + UpperCasePL(dir) +
+                                   QStringLiteral(") różni się od katalogu z którego uruchomiono program (") +
+                                   UpperCasePL(NativePath(shell_.ProgramFolder())) + QStringLiteral(")"),
+                               CondStorageProgram, CondWarning);
+    }
+    if (!shell_.CheckBinProgramVersion())
+      return;
+    shell_.InstallHelpFile();
+    if (v.FirmNo <= 0) {
+      v.FirmDir.clear();
+      v.FirmName.clear();
+      return;
+    }
+    QVariant katalog, name;
+    ReadFirmField(QStringLiteral("Katalog"), katalog);
+    ReadFirmField(QStringLiteral("Nazwa"), name);
+    const QString k = katalog.toString();
+    // A firm that is gone (another copy deleted it) leaves no firm folder, not the root itself.
+    v.FirmDir = k.trimmed().isEmpty() ? QString() : FirmFolderPath(dir, k);
+    v.FirmName = v.FirmDir.isEmpty() ? QString() : name.toString();
+  } catch (const Abort &) {
+    v.MainDir = oldMainDir;
+    throw;
+  } catch (const Error &e) {
+    v.MainDir = oldMainDir;
+    throw Error(QStringLiteral("Błąd katalogu bazy danych.\r") + e.text(), e.detail());
+  } catch (const std::exception &e) {
+    v.MainDir = oldMainDir;
+    throw Error(QStringLiteral("Błąd katalogu bazy danych.\r") + QString::fromUtf8(e.what()));
+  }
+}
+
+void TDM::PrepareFirmFolder(Dataset &firms) {
+  Hourglass hourglass;
+  const QString mainDir = Vars().MainDir;
+  const QString folder = FirmFolderPath(mainDir, firms.fieldByName(QStringLiteral("Katalog")).asString());
+  if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+    return;
+  if (FolderHasTables(folder))
+    return;
+  auto copyFolder = [&](const QString &source) {
+    if (!QFileInfo(source).isDir())
+      return;
+    for (const QString &path : ListMask(JoinPath(source, QStringLiteral("*.*")))) {
+      const QString name = QFileInfo(path).fileName();
+      const QString lower = name.toLower();
+      // Lock files and journals belong to the copy that made them.
+      if (lower.endsWith(QLatin1String(".lck")) || lower.endsWith(QLatin1String(".who")) ||
+          lower.endsWith(QLatin1String("-journal")))
+        continue;
+      try {
+        if (lower == Database::fileName().toLower()) {
+          // Through the engine, so that a template being written is copied whole.
+          const QString target = JoinPath(folder, Database::fileName());
+          QFile::remove(target);
+          Database(QFileInfo(path).absolutePath(), false).backupTo(target);
+        } else {
+          CopyFilesWithReport(source, folder, name, false, QString(), false);
+        }
+      } catch (const std::exception &) {
+        // A copy that fails leaves the folder as far as it got; the tables come from the catalogue.
+      }
+    }
+  };
+  copyFolder(TemplateFolder(mainDir));
+  copyFolder(FirmTemplateFolder(mainDir));
+  try {
+    std::optional<Database> own;
+    if (!FolderDatabaseOpen(folder))
+      own.emplace(folder, true);
+    Database &db = own ? *own : FolderDatabase(folder);
+    CreateMissingTables(db, TableFolder::Firm);
+    const QString seed = SeedDirectory();
+    if (!seed.isEmpty())
+      InstallSeedRows(db, seed, TableFolder::Firm);
+  } catch (const std::exception &) {
+    // The folder stays without tables; opening a firm table then names the fault.
+  }
+}
+
+void TDM::CloseTablesInFolder(const QString &folder) {
+  const QString key = FolderKey(folder);
+  for (DataModule *module : DataModules())
+    for (Dataset *ds : module->Components())
+      if (ds->isOpen() && ds->database() && FolderKey(ds->database()->folder()) == key)
+        ds->close();
+}
+
+int TDM::FirstFreeId(Dataset &dataset) {
+  Database *db = dataset.database();
+  if (!db)
+    if (auto *z = dynamic_cast<ZTable *>(&dataset)) {
+      z->SetTableFolder();
+      db = z->database();
+    }
+  if (!db)
+    throw Error(QStringLiteral("Zbiór danych %1 nie ma bazy danych").arg(dataset.tableName().toUpper()));
+  const auto ref = db->resolveTable(dataset.tableName());
+  if (!ref)
+    throw TableMissingError(dataset.tableName());
+  // Every stored row counts, whatever the dataset's filter, range or master shows.
+  Statement st = db->prepare(QStringLiteral("SELECT DISTINCT \"@I\" FROM %1.%2 WHERE \"@I\" >= 1 ORDER BY 1")
+                                 .arg(QuoteIdentifier(ref->schema), QuoteIdentifier(ref->name)));
+  qint64 expected = 1;
+  while (st.step()) {
+    if (st.column(0).toLongLong() != expected)
+      break;
+    ++expected;
+  }
+  return static_cast<int>(expected);
+}
+
+void TDM::PlaceInFirmFolder(Dataset &dataset) {
+  if (dataset.isOpen() || Vars().FirmDir.isEmpty())
+    return;
+  dataset.setDatabase(&FolderDatabase(Vars().FirmDir));
+}
+
+void TDM::ReadFirmField(const QString &fieldName, QVariant &value) {
+  FirmT.EnsureOpen();
+  const int firmNo = Vars().FirmNo;
+  if (FirmT.state() == DatasetState::Browse) {
+    if (!FirmT.locate(QStringLiteral("@I"), firmNo)) {
+      value = QString();
+      return;
+    }
+    const Field &f = FirmT.fieldByName(fieldName);
+    if (!f.isNull())
+      value = f.value();
+    return;
+  }
+  // A firm row being edited stays where it is: its stored values are looked up beside it.
+  const QVariant found = FirmT.lookup(QStringLiteral("@I"), {firmNo}, QStringLiteral("@I;") + fieldName);
+  if (found.isNull()) {
+    value = QString();
+    return;
+  }
+  const QVariant v = found.toList().value(1);
+  if (!v.isNull())
+    value = v;
+}
+
+QString TDM::QuantityFormat(int precision) {
+  switch (precision) {
+  case 0:
+    return QStringLiteral(",0;-,0");
+  case 1:
+    return QStringLiteral(",0.0;-,0.0");
+  case 2:
+    return QStringLiteral(",0.00;-,0.00");
+  case 3:
+    return QStringLiteral(",0.000;-,0.000");
+  case 4:
+    return QStringLiteral(",0.0000;-,0.0000");
+  default:
+    return QString();
+  }
+}
+
+void TDM::SetQuantityFormat(Dataset &dataset, const QString &fieldName) {
+  QVariant precision;
+  ReadFirmField(QStringLiteral("PrecyzjaIle"), precision);
+  bool ok = false;
+  const int p = precision.toInt(&ok);
+  const QString format = ok ? QuantityFormat(p) : QString();
+  if (!format.isEmpty())
+    dataset.fieldByName(fieldName).setDisplayFormat(format);
+}
+
+bool TDM::FirmKeepsFullBooks() {
+  if (!FirmT.isOpen() || FirmT.isEmpty())
+    return false;
+  return FirmT.fieldByName(QStringLiteral("Ksiegowosc")).asInteger() == 4;
+}
+
+} // namespace dz

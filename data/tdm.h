@@ -1,0 +1,211 @@
+// The central data module TDM: one instance for the run (the global DM), owner of every table that
+// is common to all firms and all windows (users, firms, banks, the firms' bank accounts, owners, tax
+// offices, report definitions, address dictionaries, highlight definitions), of the routines that
+// every data module shares (the highlight record filter, row numbers, the lowest free identifier),
+// of the database folder's setting and the preparation of firm folders, and of the structure and
+// one-time data upgrades that bring an older database up to date while its tables open.
+//
+// All tables lie in the common folder <MainDir>/BIN and open lazily (ZTable::EnsureOpen) in the
+// folder MainDir names at that time. Rules of the single tables (before-post checks, defaults) are
+// installed on the tables' event handlers by the modules of their own subsystems; handlers set
+// here (the upgrades run before a table opens) must be chained, not replaced.
+#pragma once
+
+#include "data/data_module.h"
+#include "foundation/ztable.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace dz {
+
+class Settings;
+
+// What the central data module needs of the main window. The shell gives its main window; tests
+// give their own.
+class TDMShell {
+public:
+  virtual ~TDMShell() = default;
+  // A conditional message (number, text, storage CondStorageProgram/CondStorageUser, window kind);
+  // returns the answer or the remembered one.
+  virtual int ShowCondMessage(int number, const QString &text, int storage, int kind) = 0;
+  // Raises or lowers the busy flag that holds back the first-idle work; returns the former value.
+  virtual bool SetBusy(bool busy) {
+    (void)busy;
+    return false;
+  }
+  // Whether the database-folder dialog exists and is visible.
+  virtual bool DatabaseDialogVisible() const { return false; }
+  // The folder of the program file.
+  virtual QString ProgramFolder() const;
+  // Compares the program file with its copy in the database's BIN; false when the application is
+  // ending because of it.
+  virtual bool CheckBinProgramVersion() { return true; }
+  // Installs the help file of the database.
+  virtual void InstallHelpFile() {}
+};
+
+// Field-type codes of TDM::AddMissingField and the column each gives.
+enum FieldTypeCode : int {
+  ftString = 1,    // CHAR(n)
+  ftSmallint = 2,  // SMALLINT
+  ftInteger = 3,   // INTEGER
+  ftBoolean = 5,   // BOOLEAN
+  ftFloat = 6,     // NUMERIC
+  ftCurrency = 7,  // MONEY
+  ftDate = 9,      // DATE
+  ftTime = 10,     // TIME
+  ftDateTime = 11, // TIMESTAMP
+  ftBlob = 15,     // BLOB(n,1)
+  ftMemo = 16,     // BLOB(n,1)
+};
+
+// The field a type code adds (nullopt for a code that gives no column).
+std::optional<FieldDef> FieldForTypeCode(const QString &name, int size, int typeCode);
+
+class TDM : public DataModule {
+public:
+  TDM(Settings &settings, TDMShell &shell);
+  ~TDM() override;
+
+  // ---- datasets, in the order of the module's description (all in the common folder)
+  ZTable UserT;      // USERS.DB "UŻYTKOWNICY"
+  ZTable FirmT;      // FIRM.DB "FIRMY", post confirmation on
+  ZTable BankT;      // BANK.DB "BANKI", index "Nazwa banku"
+  ZTable BankAccT;   // BANKACC.DB "RACHUNKI BANKOWE FIRMY", detail of FirmT ("@I" -> "@IFirma")
+  ZTable ZestawT;    // ZESTAW.DB "ZESTAWIENIA"
+  ZTable UrzSkarbT;  // URZSKARB.DB "URZĘDY SKARBOWE"
+  ZTable OwnerT;     // Owners.DB "WŁAŚCICIELE", detail of FirmT
+  ZTable ZawodT;     // Zawod.DB "ZAWODY"
+  ZTable tblMSC;     // MSC.DB "MIEJSCOWOŚCI", index "Nazwa miejscowości", read-only
+  ZTable tblGMN;     // GMN.DB "GMINY", read-only
+  ZTable tblPOW;     // POW.DB "POWIATY", read-only
+  ZTable tblZusy;    // ZUSY.DB "ODDZIAŁY ZUS", index "Nazwa oddziału"
+  ZTable tblFirmTMP; // Firm.db "FIRMY": a second cursor on the firms
+  ZTable tblADRMPD;  // ADRMPD.DB, detail of FirmT
+  ZTable tblWOJ;     // WOJ.DB "WOJEWÓDZTWA", read-only
+  ZTable tblKOD;     // KOD.DB "KODY POCZTOWE"
+  ZTable tblKraj;    // KRAJ.DB "KRAJE", read-only
+  ZTable DefPodswT;  // DEFPODSW.DB "DEFINICJE_PODŚWIETLEŃ", no delete confirmation
+  Dataset TmpT;      // a plain table for passes over a table's file
+
+  // ---- module state
+  int NextFreeId = 0;                  // the identifier prepared for the next new user or firm row
+  QVariant EditMargin;                 // the firm's "Marza" when its row went into edit
+  int AdminGroupId = 0;                // "@I" of the rights group "Administratorzy"
+  bool ConvertingPasswords = false;    // suspends the password rule while stored passwords convert
+  bool InAccountingKindChange = false; // the pair of guards between the firm's kind handlers
+  bool InTaxpayerKindChange = false;
+  // Once-per-run and re-entrancy guards of the dictionary refreshes, by name.
+  QHash<QString, bool> Guards;
+  // Set from the command line's /NO_CREATEFIELD: no column is added to any table.
+  bool NoCreateField = false;
+  // The "@I" of the home currency's row of WALUTY.DB, opening the currencies as needed; -1 when
+  // there is none. The currencies module installs its own; the default reads the row with code 0.
+  std::function<int()> HomeCurrencyId;
+
+  // ---- general routines
+  // The record filter of the tables: a ZTable with HighlightedOnly accepts only the current user's
+  // highlighted rows; any other dataset is left as accept says.
+  static void HighlightFilterRecord(Dataset &dataset, bool &accept);
+  // Installs HighlightFilterRecord on every component of the module whose class is exactly ZTable.
+  static void SetHighlightFilters(const DataModule &module);
+  // The record number into the calculated field "Lp".
+  static void SetRowNumber(Dataset &dataset);
+  // Makes the folder the database main folder (MainDir) and reads the current firm's folder and
+  // name from it. Advice messages 2, 1 and 5 on the way. A failure leaves MainDir as it was and
+  // raises "Błąd katalogu bazy danych.\r<reason>".
+  void OpenDatabaseDir(const QString &folder);
+  // The current row's firm folder below MainDir is created when missing and, when it holds no
+  // tables, given the empty firm tables (DB), the firm template (DANE.0) and the catalogue's
+  // missing tables with the seed set's default rows. Copy failures end it silently; a "Katalog"
+  // that is no plain folder name raises.
+  void PrepareFirmFolder(Dataset &firms);
+  // Closes every open dataset of every data module whose folder is exactly this one.
+  static void CloseTablesInFolder(const QString &folder);
+  // The lowest identifier >= 1 that no stored row of the dataset's table holds.
+  static int FirstFreeId(Dataset &dataset);
+  // A closed dataset goes to the current firm's folder (when there is one).
+  static void PlaceInFirmFolder(Dataset &dataset);
+  // The field of the current firm's row (FirmNo); a null value leaves `value` alone, a firm not
+  // found makes it the empty text. Opens FIRM.DB when needed.
+  void ReadFirmField(const QString &fieldName, QVariant &value);
+  // The display format of a quantity by "PrecyzjaIle" 0 … 4; empty for any other value.
+  static QString QuantityFormat(int precision);
+  // Sets the field's display format from the current firm's "PrecyzjaIle".
+  void SetQuantityFormat(Dataset &dataset, const QString &fieldName);
+  // The current FIRM.DB row keeps full books ("Ksiegowosc" 4).
+  bool FirmKeepsFullBooks();
+
+  // ---- structure upgrades
+  // Adds a column the live table lacks, first to the empty template table (DB/BIN or DB) and then
+  // to the live one; true when it was missing from the live table and was added. Nothing with
+  // NoCreateField or without MainDir. A table another user holds raises "Nie można wykonać
+  // konwersji tabeli <table>.\rTabela jest zajęta przez użytkownika: <USER>"; other failures are
+  // ignored.
+  bool AddMissingField(ZTable &table, const QString &fieldName, bool firmFolder, int size, int typeCode);
+  // The same, and every row gets the value in the new column.
+  bool AddMissingIntField(int value, ZTable &table, bool firmFolder, int size, int typeCode,
+                          const QString &fieldName);
+  bool AddMissingBoolField(bool value, ZTable &table, bool firmFolder, int size, int typeCode,
+                           const QString &fieldName);
+  // The clause that adds the column: ADD "<table>"."<field>" <type>.
+  static void AlterAddClause(const ZTable &table, const QString &fieldName, QString &clause, int size,
+                             int typeCode);
+  // Forgets the structures read and lets go of the template folders, so that the next upgrade reads
+  // them again (after maintenance replaced the files).
+  void ReleaseUpgradeTables();
+  // Adds every column the schema catalogue declares for the table and the file lacks.
+  void AddMissingCatalogueFields(ZTable &table, bool firmFolder = false);
+  // Creates the table from the catalogue in the live folder and its template when it is missing.
+  void EnsureCatalogueTable(ZTable &table, bool firmFolder = false);
+  // "@IKraj"-like id fields filled from the country name through KRAJ.DB where still empty.
+  void FillCountryIdFromName(ZTable &table, const QString &idField, const QString &nameField);
+
+  // ---- one-time data upgrades, run while their tables open
+  void UpgradeBankAccounts();
+  void FillAccountCurrency();
+  void UpgradeOwnerFlatNumbers();
+  void FillAddressCountries();
+  void MarkVatReports();
+
+  Settings &settings() const { return settings_; }
+  TDMShell &shell() const { return shell_; }
+
+private:
+  struct UpgradeTable {
+    QString table;
+    QString folder;
+    std::optional<TableDef> def; // nullopt: no such table (or no database) there
+  };
+  enum class AddResult { Present, Added, Failed };
+
+  void SetUpTable(ZTable &t, const char *component, const char *file, const char *outName);
+  void InstallUpgradeHandlers();
+  void UpgradeOnOpen(ZTable &t);
+  bool AddField(ZTable &t, const FieldDef &field, bool firmFolder, const std::optional<QVariant> &fill);
+  AddResult AddToFolder(UpgradeTable &cache, const QString &tableName, const QString &folder, bool live,
+                        const FieldDef &field, const std::optional<QVariant> &fill);
+  Database *UpgradeDatabase(const QString &folder, bool live);
+  QString TemplateFolderOf(const ZTable &t, bool firmFolder) const;
+  QString LiveFolderOf(const ZTable &t, bool firmFolder) const;
+  QString FirmMarkSection() const;
+  int DefaultHomeCurrencyId() const;
+
+  Settings &settings_;
+  TDMShell &shell_;
+  UpgradeTable templateTable_; // the template-structure table
+  UpgradeTable liveTable_;     // the live-structure table
+  QHash<const ZTable *, bool> upgrading_;
+  std::map<QString, std::unique_ptr<Database>> templateDbs_;
+};
+
+// The run's central data module; created by the program entry.
+extern TDM *DM;
+
+} // namespace dz
