@@ -50,19 +50,6 @@ private:
   ProgressUi *ui_;
 };
 
-// The current user's highlight of the row: the table's own test once it offers one, else the
-// user's bit in "@P".
-template <class T> bool RowHighlighted(T &table) {
-  if constexpr (requires { table.IsHighlighted(); }) {
-    return table.IsHighlighted();
-  } else {
-    if (!table.HasP())
-      return false;
-    const Field *p = table.findField(QStringLiteral("@P"));
-    return p && (p->asInt64() & Vars().UserBit) != 0;
-  }
-}
-
 // A folder as the connections name it, for exact comparison.
 QString FolderKey(const QString &folder) {
   return QDir::cleanPath(QDir::fromNativeSeparators(folder));
@@ -146,7 +133,7 @@ TDM::~TDM() {
 void TDM::HighlightFilterRecord(Dataset &dataset, bool &accept) {
   auto *table = dynamic_cast<ZTable *>(&dataset);
   if (table && table->HighlightedOnly)
-    accept = RowHighlighted(*table);
+    accept = table->IsHighlighted();
 }
 
 void TDM::SetHighlightFilters(const DataModule &module) {
