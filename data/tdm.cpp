@@ -243,6 +243,9 @@ void TDM::PrepareFirmFolder(Dataset &firms) {
         continue;
       try {
         if (lower == Database::fileName().toLower()) {
+          // A database the run holds open is completed from the catalogue below, never replaced.
+          if (FolderDatabaseOpen(folder))
+            continue;
           // Through the engine, so that a template being written is copied whole.
           const QString target = JoinPath(folder, Database::fileName());
           QFile::remove(target);
