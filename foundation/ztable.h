@@ -12,13 +12,25 @@
 #include "platform/db_dataset.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace dz {
 
 class ZTable;
+class ZBuffer;
+
+// One registered reference field of a detail table (foundation/references.cpp).
+struct TRIItem {
+  QString detailField;    // the referring column of this table
+  QString masterKeyField; // the master's column it refers to, usually "@I"
+  ZTable *master = nullptr;
+  int remembered = 0; // the detail field's value when the current edit began; 0 at insert
+};
 
 // The messages a table sends to its owning window (and the numbers of the edit controls' key
 // forwarding), always with word and long parameters 0 unless said otherwise. Data modules send
@@ -99,6 +111,31 @@ public:
   QString BaseFilter;     // the table's own filter, applied at every open
   bool HighlightedOnly = false;
   bool FolderFixed = false; // the folder (database) was set by hand: placement leaves it alone
+
+  // ---- record identifiers (foundation/record_ids.cpp)
+  // Where "@I" of a new row comes from; the data modules set it from their table declarations.
+  enum class IdDrawing {
+    ByColumnType, // an auto-increment "@I" from the engine, an integer one from <NAME>.INC
+    CounterFile,  // always from <NAME>.INC
+    ByCaller,     // the data module gives it (the lowest free number of users and firms)
+  };
+  IdDrawing NewIdSource = IdDrawing::ByColumnType;
+  // The greatest "@I" found at the last insert.
+  int MaxId() const { return MaxI; }
+
+  // ---- references and use counts (foundation/references.cpp)
+  // On the detail table: the detail field refers to the master's key field. The master needs
+  // "@UC"; a common table may not refer to a firm table. Both raise.
+  void AddReference(const QString &detailField, const QString &masterKeyField, ZTable &master);
+  const std::vector<TRIItem> &References() const { return references_; } // newest first
+  void FreeReferences();
+  // The window names of the tables that refer to this one.
+  void AddUsageWindow(const QString &name);
+  const QStringList &UsageWindows() const { return usageWindows_; }
+  QString UsageWindowsText() const; // "- <name>" lines joined by CR LF
+
+  // ---- the copy buffer of one record (foundation/zbuffer.cpp), made at the first open
+  ZBuffer *Buffer() const { return buffer_.get(); }
 
   // Whether the rights flags apply now.
   bool RightsApply() const { return RightsActive || rightsHold_ > 0; }
@@ -220,7 +257,6 @@ public:
   bool FindContaining(const QString &fieldName, const QString &text);
   Dataset *HighlightCursor = nullptr; // the second cursor, only while UM_HIGHLIGHTSQL is sent
 
-
   // ---- guards: whatever leaves the scope, the table is re-attached, its silence and index back.
   class DisableGuard {
   public:
@@ -303,6 +339,8 @@ protected:
   // HighlightedOnly acts as a record filter of the table itself (ztable_highlights.cpp).
   bool doFilterRecord() override;
   bool hasRecordFilter() const override;
+  void doWithinPost(qint64 rowid) override;   // own order and use counts with the row
+  void doWithinDelete(qint64 rowid) override; // use counts released with the row
 
   // ---- record identifiers, own order, stamps' neighbours, references, remembered rows and the
   // copy buffer (foundation/ztable_records.cpp). Called at fixed points of the event work above.
@@ -362,6 +400,20 @@ private:
   void SyncRightsCondition();
   SqlFragment rightsCondition_;
 
+  // record identifiers, own order, references and the copy buffer
+  friend class ZBuffer;
+  friend class ZTablesCurrentIde;
+  friend class ZConnectedTables;
+  void ApplyOwnOrder(qint64 rowid);
+  void ApplyReferenceCounts(bool deleting);
+  int ownOrderAnchorId_ = 0; // "@I" of the row current when the insert began
+  int ownOrderAtInsert_ = 0; // its "@J"
+  int ownOrderAtEdit_ = 0;   // "@J" of the edited row when the edit began
+  bool ownOrderNoted_ = false, ownOrderPlaced_ = false, ownOrderMoved_ = false;
+  std::vector<TRIItem> references_;
+  QStringList usageWindows_;
+  bool releasePending_ = false;
+  std::shared_ptr<ZBuffer> buffer_;
 };
 
 } // namespace dz

@@ -1160,6 +1160,7 @@ void Dataset::post() {
         st.reset();
       }
     }
+    doWithinPost(rowid);
     t.commit();
   } catch (const KeyViolationError &e) {
     throw KeyViolationError(def_.name, e.detail());
@@ -1230,6 +1231,7 @@ void Dataset::remove() {
     st.bind(1, rowid);
     st.step();
     st.reset();
+    doWithinDelete(rowid);
     t.commit();
   } catch (...) {
     if (!ownLock)

@@ -190,6 +190,11 @@ protected:
   virtual void doOnNewRecord();
   virtual void doOnCalcFields();
   virtual bool doFilterRecord();
+  // Inside the transaction of a post (after the row was written; rowid is the row's) and of a
+  // delete (after the row was removed), before the commit: work that must commit or roll back
+  // together with the row. A throw rolls everything back and leaves the dataset as it was.
+  virtual void doWithinPost(qint64 rowid) { (void)rowid; }
+  virtual void doWithinDelete(qint64 rowid) { (void)rowid; }
   // Whether calculated fields are computed for each row that becomes current.
   virtual bool calcFieldsWanted() const { return autoCalcFields; }
   // Whether doFilterRecord must be asked about each row (filtered and a record filter present).
