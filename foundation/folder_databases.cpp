@@ -55,4 +55,8 @@ void CloseFolderDatabases() {
   Connections().clear();
 }
 
+bool CloseFolderDatabase(const QString &folder) {
+  return Connections().erase(FolderKey(folder)) > 0;
+}
+
 } // namespace dz

@@ -25,4 +25,8 @@ bool FolderDatabaseOpen(const QString &folder);
 // Closes every connection. No dataset of them may be open any more.
 void CloseFolderDatabases();
 
+// Closes the connection to one folder (before the folder is moved or removed); no dataset of it
+// may be open any more. Returns whether one was open.
+bool CloseFolderDatabase(const QString &folder);
+
 } // namespace dz
