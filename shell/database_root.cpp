@@ -1,0 +1,190 @@
+#include "shell/database_root.h"
+
+#include "data/database_folder.h"
+#include "data/schema_catalogue.h"
+#include "data/seed_set.h"
+#include "foundation/folder_databases.h"
+#include "foundation/ini_file.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/polish_text.h"
+#include "foundation/progvars.h"
+#include "platform/db_database.h"
+#include "platform/error.h"
+#include "shell/startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <optional>
+
+namespace dz {
+
+namespace {
+
+const QString kGeneral = QStringLiteral("Ogólne");
+const QString kNameKey = QStringLiteral("Nazwa programu");
+const QString kVersionKey = QStringLiteral("Wersja");
+
+QString ProgramIniOf(const QString &folder) {
+  return NativePath(ResolvePathNoCase(folder, QStringLiteral("BIN/program.ini")));
+}
+
+bool SubfolderExists(const QString &folder, const QString &name) {
+  const auto found = FindPathNoCase(folder, name);
+  return found && QFileInfo(*found).isDir();
+}
+
+// Creates the catalogued tables a folder lacks; a database made now gets the seed's default rows
+// of its kind. The run's connection is used when the folder has one (record locks are kept per
+// connection).
+void EnsureFolderTables(const QString &folder, TableFolder kind, const QString &seedDir) {
+  const bool fresh = !FindPathNoCase(folder, Database::fileName()).has_value();
+  std::optional<Database> own;
+  if (!FolderDatabaseOpen(folder))
+    own.emplace(folder, true);
+  Database &db = own ? *own : FolderDatabase(folder);
+  CreateMissingTables(db, kind);
+  if (fresh && !seedDir.isEmpty())
+    InstallSeedRows(db, seedDir, kind);
+}
+
+// Copies the files of the seed's folder that the target lacks.
+void CopyMissingFiles(const QString &source, const QString &target) {
+  const QDir dir(source);
+  for (const QFileInfo &f : dir.entryInfoList(QDir::Files)) {
+    const QString to = JoinPath(target, f.fileName());
+    if (!FindPathNoCase(target, f.fileName()) && !QFile::copy(f.absoluteFilePath(), to))
+      throw Error(QStringLiteral("Błąd kopiowania zbioru ") + NativePath(f.absoluteFilePath()));
+  }
+}
+
+// The common folder, both templates and the program.ini of a database root, completed; nothing
+// that exists is replaced.
+void CompleteCommonFolders(const QString &mainDir, const QString &seedDir) {
+  PrepareDatabaseFolder(mainDir, seedDir);
+}
+
+} // namespace
+
+DatabaseProgram ReadDatabaseProgram(const QString &folder) {
+  const IniFile ini(ProgramIniOf(folder));
+  return {ini.ReadString(kGeneral, kNameKey, QStringLiteral("program nieznany")),
+          ini.ReadString(kGeneral, kVersionKey, QStringLiteral("wersja nieznana"))};
+}
+
+bool VersionsAgree(const QString &stored, const QString &program) {
+  if (stored.size() < 3 || program.size() < 3)
+    return false;
+  return stored[0] == program[0] && stored[2] == program[2];
+}
+
+bool CheckDatabaseProgram(const QString &folder, int mode, DatabaseProgram &found) {
+  const ProgramVars &v = Vars();
+  found = ReadDatabaseProgram(folder);
+  if (UpperCasePL(found.name) != UpperCasePL(v.ProductPrefix)) {
+    const bool unknown = found.name.contains(QStringLiteral("nieznany"));
+    if (mode == 0) {
+      if (!unknown)
+        return false;
+    } else if (unknown) {
+      if (ConfirmMsg(QStringLiteral("NIEZNANY rodzaj bazy danych\r\n\r\nKontynuować?"), MbYesNo) != IdYes)
+        return false;
+    } else {
+      ErrorMsg(QStringLiteral("Rodzaj bazy danych (") + UpperCasePL(found.name) +
+               QStringLiteral(") różni się od rodzaju programu (") + UpperCasePL(v.ProductPrefix) +
+               QStringLiteral(")"));
+      return false;
+    }
+  }
+  if (QFileInfo::exists(RootMarkerFile(QStringLiteral("kontrolawersji.nie"))))
+    return true;
+  if (!VersionsAgree(found.version, v.ProgramVersion)) {
+    const bool unknown = found.version.contains(QStringLiteral("nieznana"));
+    if (mode == 0)
+      return unknown;
+    if (unknown)
+      return ConfirmMsg(QStringLiteral("NIEZNANA wersja bazy danych\r\n\r\nKontynuować?"), MbYesNo) == IdYes;
+    ErrorMsg(QStringLiteral("Wersja bazy danych (") + found.version +
+             QStringLiteral(") różni się od wersji programu (") + v.ProgramVersion + QStringLiteral(")"));
+    return false;
+  }
+  return true;
+}
+
+bool HasDatabaseStructure(const QString &folder) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    return false;
+  return SubfolderExists(folder, QStringLiteral("BIN")) && SubfolderExists(folder, QStringLiteral("DB")) &&
+         SubfolderExists(folder, QStringLiteral("IMAGES"));
+}
+
+bool CheckDbFolder(const QString &folder, bool raise, DatabaseProgram &found) {
+  const bool present = HasDatabaseStructure(folder);
+  if (!present && raise)
+    throw Error(QStringLiteral("BŁĄD W BAZIE DANYCH: \r\n\r\nNieprawidłowy katalog bazy danych (") +
+                UpperCasePL(NativePath(folder)) + QStringLiteral(")"));
+  const bool result = present && CheckDatabaseProgram(folder, raise ? 1 : 0, found);
+  if (result && !SubfolderExists(folder, QStringLiteral("TEMP"))) {
+    const QString temp = JoinPath(folder, QStringLiteral("TEMP"));
+    if (!QDir().mkpath(temp))
+      throw Error(QStringLiteral("Błąd utworzenia katalogu ") + NativePath(temp));
+  }
+  return result;
+}
+
+void StampDatabaseVersion(const QString &mainDir) {
+  const ProgramVars &v = Vars();
+  IniFile ini(ProgramIniOf(mainDir));
+  ini.Update([&](IniDocument &doc) {
+    doc.SetValue(kGeneral, kNameKey, v.ProductPrefix);
+    doc.SetValue(kGeneral, kVersionKey, v.ProgramVersion);
+  });
+}
+
+QString NewDatabaseFolderProblem(const QString &folder) {
+  const QDir dir(folder);
+  if (dir.exists() &&
+      !dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+    return QStringLiteral("Podany folder nie jest pusty");
+  return {};
+}
+
+void CreateNewDatabase(const QString &folderIn, const QString &seedDir) {
+  const QString folder = NativePath(folderIn);
+  if (!QDir().mkpath(JoinPath(folder, QStringLiteral("BIN"))))
+    throw Error(QStringLiteral("Nieprawidłowa nazwa folderu"), folder);
+  for (const char *sub : {"DB/BIN", "EXPORT", "IMAGES", "PREFILES", "TEMP"}) {
+    const QString path = JoinPath(folder, QString::fromLatin1(sub));
+    if (!QDir().mkpath(path))
+      throw Error(QStringLiteral("Błąd utworzenia katalogu bazy danych"), NativePath(path));
+  }
+  const DatabaseProgram there = ReadDatabaseProgram(folder);
+  if (IniFile(ProgramIniOf(folder)).ValueExists(kGeneral, kNameKey))
+    throw Error(QStringLiteral("W folderze ") + folder +
+                QStringLiteral(" już znajduje się baza danych programu ") + there.name +
+                QStringLiteral(" w wersji ") + there.version);
+  CompleteCommonFolders(folder, seedDir);
+  if (!seedDir.isEmpty() && QFileInfo(JoinPath(seedDir, QStringLiteral("PREFILES"))).isDir())
+    CopyMissingFiles(JoinPath(seedDir, QStringLiteral("PREFILES")),
+                     ResolvePathNoCase(folder, QStringLiteral("PREFILES")));
+  StampDatabaseVersion(folder);
+}
+
+bool HasFirmFolders(const QString &mainDir) {
+  const QDir dir(mainDir);
+  for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    if (name.startsWith(QStringLiteral("DANE."), Qt::CaseInsensitive))
+      return true;
+  return false;
+}
+
+void CreateInitialFolders(const QString &mainDir, const QString &seedDir) {
+  CompleteCommonFolders(mainDir, seedDir);
+  const QString firmTemplate = ResolvePathNoCase(mainDir, QStringLiteral("DANE.0"));
+  if (!QDir().mkpath(firmTemplate))
+    throw Error(QStringLiteral("Błąd utworzenia katalogu bazy danych"), NativePath(firmTemplate));
+  EnsureFolderTables(firmTemplate, TableFolder::Firm, seedDir);
+}
+
+} // namespace dz
