@@ -35,9 +35,6 @@ QStringList Texts(std::initializer_list<const char *> texts) {
   return out;
 }
 
-// The message a firm row's owning window gets when the full name changed.
-constexpr int UM_FIRMFULLNAMECHANGED = 0x420;
-
 // The hourglass for a scope, set only over the default cursor.
 class Hourglass {
 public:
@@ -462,13 +459,13 @@ void FirmRules::Install() {
   Append(firms.beforeOpen, [this](Dataset &) { RunOneTimeUpgrades(); });
   Append(firms.afterOpen, [this](Dataset &) { AfterOpen(); });
   Append(firms.beforeClose, [this](Dataset &) { BeforeClose(); });
-  firms.beforeInsert = [this](Dataset &) { BeforeInsert(); };
-  firms.onNewRecord = [this](Dataset &) { NewRecord(); };
-  firms.beforeEdit = [this](Dataset &) { BeforeEdit(); };
-  firms.beforePost = [this](Dataset &) { BeforePost(); };
-  firms.afterPost = [this](Dataset &) { AfterPost(); };
-  firms.beforeDelete = [this](Dataset &) { BeforeDelete(); };
-  firms.afterDelete = [this](Dataset &) { AfterDelete(); };
+  Append(firms.beforeInsert, [this](Dataset &) { BeforeInsert(); });
+  Append(firms.onNewRecord, [this](Dataset &) { NewRecord(); });
+  Append(firms.beforeEdit, [this](Dataset &) { BeforeEdit(); });
+  Append(firms.beforePost, [this](Dataset &) { BeforePost(); });
+  Append(firms.afterPost, [this](Dataset &) { AfterPost(); });
+  Append(firms.beforeDelete, [this](Dataset &) { BeforeDelete(); });
+  Append(firms.afterDelete, [this](Dataset &) { AfterDelete(); });
   if (t_.firmsTmp) {
     // The second cursor brings the file up to date like the first, unless that one is open (and
     // so already current: the structure change would close it).

@@ -25,6 +25,10 @@ class Field;
 class Settings;
 class ZTable;
 
+// The message the owning window of FIRM.DB gets when "NazwaPelna" of the row changed (the firms
+// register then fills empty "Nazwa 1" and "Nazwa 2" from the full name's first two lines).
+inline constexpr int UM_FIRMFULLNAMECHANGED = 0x420;
+
 // ---- code fields
 
 // A code field shows texts[value] and stores the index; "highest" is the last index with a text.
@@ -115,8 +119,9 @@ public:
   FirmRules(const FirmRules &) = delete;
   FirmRules &operator=(const FirmRules &) = delete;
 
-  // Binds the rules to the tables' events and fields. Handlers the tables already have for
-  // opening (the data module's structure upgrades) are kept and run after the firm's own.
+  // Binds the rules to the tables' events and fields. Handlers the tables already have are kept:
+  // the firm's structure upgrade runs before the one already bound to opening, everything else
+  // after the handler already there.
   void Install();
 
   Hooks &hooks() { return hooks_; }
