@@ -697,12 +697,11 @@ void FirmRules::RunOneTimeUpgrades() {
 }
 
 void FirmRules::AfterOpen() {
-  // The lookups read from the second cursor and the tax offices while the firms are open.
-  for (ZTable *t : {t_.firmsTmp, t_.taxOffices}) {
-    if (!t)
-      continue;
+  // "B Firma" reads from the second cursor while the firms are open. The tax offices open with
+  // their own register (their opening may refresh the dictionary), so their lookups show only then.
+  if (t_.firmsTmp) {
     try {
-      t->EnsureOpen();
+      t_.firmsTmp->EnsureOpen();
     } catch (const Error &) {
       // The firms stay usable; the lookup shows nothing.
     }

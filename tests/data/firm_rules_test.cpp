@@ -431,6 +431,25 @@ TEST_F(FirmTest, RefusedTaxpayerKindAndTexts) {
   firms.cancel();
 }
 
+TEST_F(FirmTest, FullNameChangeIsToldToTheWindow) {
+  struct Window : TableOwner {
+    void TableMessage(ZTable &, int message, std::intptr_t, std::intptr_t) override {
+      messages.push_back(message);
+    }
+    std::vector<int> messages;
+  } window;
+  SetUpTables();
+  AddFirm(QStringLiteral("Alfa"));
+  firms.OwnerWindow = &window;
+  firms.edit();
+  window.messages.clear();
+  Set("Nazwa 1", QStringLiteral("ALFA"));
+  Set("NazwaPelna", QStringLiteral("ALFA\r\nSP. Z O.O."));
+  EXPECT_EQ(window.messages, std::vector<int>{UM_FIRMFULLNAMECHANGED});
+  firms.cancel();
+  firms.OwnerWindow = nullptr;
+}
+
 TEST_F(FirmTest, MarginChangeAsksWhileEditing) {
   SetUpTables();
   AddFirm(QStringLiteral("Alfa")); // a new row sets its margin without asking
