@@ -1,12 +1,15 @@
 #include "app/global_instances.h"
 
+#include "app/session_data.h"
+#include "data/firm_wiring.h"
 #include "foundation/progvars.h"
+#include "shell/ui/transfer_main_window.h"
+
+#include <memory>
 
 namespace dz {
 
-TRDM *RDM = nullptr;
 TPrnRangeF *PrnRangeF = nullptr;
-TDM *DM = nullptr;
 TKDM *KDM = nullptr;
 TPrzDM *PrzDM = nullptr;
 TRTFForm *RTFForm = nullptr;
@@ -23,7 +26,6 @@ TdtmWaluty *dtmWaluty = nullptr;
       Global = nullptr;                                                                                      \
   }
 
-DZ_INSTANCE(TRDM, RDM, "RDM")
 DZ_INSTANCE(TPrnRangeF, PrnRangeF, "PrnRangeF")
 DZ_INSTANCE(TKDM, KDM, "KDM")
 DZ_INSTANCE(TPrzDM, PrzDM, "PrzDM")
@@ -32,17 +34,53 @@ DZ_INSTANCE(TBrowseF, BrowseF, "BrowseF")
 DZ_INSTANCE(TdtmWaluty, dtmWaluty, "dtmWaluty")
 #undef DZ_INSTANCE
 
-TDM::TDM() {
-  setObjectName(QStringLiteral("DM"));
-  Vars().DiagnosticsOn = false;
-}
-
-TDM::~TDM() {
-  if (DM == this)
-    DM = nullptr;
-}
-
 namespace {
+
+// The rights data module of the run, kept by the program entry's list.
+class RdmHolder : public QObject {
+public:
+  RdmHolder() : rdm_(std::make_unique<TRDM>()) {
+    setObjectName(QStringLiteral("RDM"));
+    RDM = rdm_.get();
+  }
+  ~RdmHolder() override {
+    if (RDM == rdm_.get())
+      RDM = nullptr;
+  }
+
+private:
+  std::unique_ptr<TRDM> rdm_;
+};
+
+// The central data module of the run with the users' sessions, given to the main window for the
+// opening of the database.
+class DmHolder : public QObject {
+public:
+  DmHolder() {
+    setObjectName(QStringLiteral("DM"));
+    services_ = std::make_unique<MainWindowServices>(*PMainF);
+    dm_ = std::make_unique<TDM>(PMainF->settings(), *services_);
+    DM = dm_.get();
+    firms_ = MakeFirmRules(*dm_);
+    RDM->AddMissingColumns = [dm = dm_.get()](ZTable &t) { dm->AddMissingCatalogueFields(t); };
+    session_ = std::make_unique<SessionData>(*dm_, *RDM, *services_);
+    PMainF->SetStartData(session_.get(), session_.get());
+  }
+  ~DmHolder() override {
+    if (PMainF)
+      PMainF->SetStartData(nullptr, nullptr);
+    session_.reset();
+    firms_.reset();
+    if (DM == dm_.get())
+      DM = nullptr;
+  }
+
+private:
+  std::unique_ptr<MainWindowServices> services_;
+  std::unique_ptr<TDM> dm_;
+  std::unique_ptr<FirmRules> firms_;
+  std::unique_ptr<SessionData> session_;
+};
 
 template <class T> GlobalInstance Make(const char *name, T *&global) {
   return {QString::fromLatin1(name), [&global] {
@@ -55,9 +93,15 @@ template <class T> GlobalInstance Make(const char *name, T *&global) {
 
 std::vector<GlobalInstance> DezozoreInstances() {
   return {
-      MainWindowInstance(),     Make("RDM", RDM),         Make("PrnRangeF", PrnRangeF),
-      Make("DM", DM),           Make("KDM", KDM),         Make("PrzDM", PrzDM),
-      Make("RTFForm", RTFForm), Make("BrowseF", BrowseF), Make("dtmWaluty", dtmWaluty),
+      MainWindowInstance(),
+      {QStringLiteral("RDM"), [] { return static_cast<QObject *>(new RdmHolder); }},
+      Make("PrnRangeF", PrnRangeF),
+      {QStringLiteral("DM"), [] { return static_cast<QObject *>(new DmHolder); }},
+      Make("KDM", KDM),
+      Make("PrzDM", PrzDM),
+      Make("RTFForm", RTFForm),
+      Make("BrowseF", BrowseF),
+      Make("dtmWaluty", dtmWaluty),
   };
 }
 

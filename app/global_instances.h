@@ -4,6 +4,8 @@
 // its place in the order and its global.
 #pragma once
 
+#include "data/rdm.h"
+#include "data/tdm.h"
 #include "shell/ui/program_entry.h"
 
 #include <QObject>
@@ -11,22 +13,10 @@
 
 namespace dz {
 
-class TRDM : public QObject {
-public:
-  TRDM();
-  ~TRDM() override;
-};
 class TPrnRangeF : public QWidget {
 public:
   TPrnRangeF();
   ~TPrnRangeF() override;
-};
-class TDM : public QObject {
-public:
-  // Like every creation of the central data module, switches diagnostics off: a "/D…" switch of
-  // the command line leaves them off (they are switched on in the system parameters).
-  TDM();
-  ~TDM() override;
 };
 class TKDM : public QObject {
 public:
@@ -54,9 +44,7 @@ public:
   ~TdtmWaluty() override;
 };
 
-extern TRDM *RDM;
 extern TPrnRangeF *PrnRangeF;
-extern TDM *DM;
 extern TKDM *KDM;
 extern TPrzDM *PrzDM;
 extern TRTFForm *RTFForm;

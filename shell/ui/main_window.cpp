@@ -249,6 +249,7 @@ void TMainF::LoadStartupSettings(int mode) {
   ArchiveDir = ini.ReadString(section, QStringLiteral("Katalog archiwum"), ArchiveDir);
   ArchiveFileName = ini.ReadString(section, QStringLiteral("Plik archiwum"), ArchiveFileName);
   v.SpxArchivePath = ArchiveFileName.left(80);
+  SelectFirmById(ini.ReadInteger(section, QStringLiteral("FirmaIde"), 0));
 }
 
 void TMainF::SaveStartupSettings(int mode) {
@@ -465,6 +466,13 @@ void TMainF::TimerTimer() {
 void TMainF::closeEvent(QCloseEvent *event) {
   QMainWindow::closeEvent(event);
   if (event->isAccepted()) {
+    // The session ends with the window: other copies see the user gone and sole use given back.
+    try {
+      if (exclusive_.Holding())
+        ReleaseExclusiveUse();
+      MarkUserLoggedOff();
+    } catch (const std::exception &) {
+    }
     // The background window outlives the main window on screen; closing the main window ends the run.
     if (SplashF)
       SplashF->close();

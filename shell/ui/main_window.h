@@ -6,7 +6,12 @@
 #pragma once
 
 #include "foundation/settings.h"
+#include "shell/database_root.h"
+#include "shell/exclusive_use.h"
+#include "shell/logon_users.h"
+#include "shell/start_data.h"
 #include "shell/ui/cond_warn_window.h"
+#include "shell/ui/logon_dialog.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -31,7 +36,7 @@ struct MemoryStatus {
   qint64 heapInUseBytes = 0;
 };
 
-class TMainF : public QMainWindow {
+class TMainF : public QMainWindow, public LogonHost {
   Q_OBJECT
 public:
   explicit TMainF(QWidget *parent = nullptr);
@@ -84,6 +89,49 @@ public:
   // The database folder of this run ("" before it is known).
   const QString &DatabaseDir() const { return databaseDir_; }
 
+  // ---- opening the database and logon
+  // The users and the firms and groups the opening works on; the program entry gives them once the
+  // data modules exist (nullptr: none, the database cannot be opened).
+  void SetStartData(LogonUsers *users, StartData *startData);
+  LogonUsers &Users() override;
+  StartData &Data();
+  // Shows the database-folder dialog; true unless cancelled (the dialog sets the folder).
+  bool ChooseDatabaseFolder();
+  // First user, logon, choice boxes, and the sole-use check after the logon.
+  void StartSession(int logonKind);
+  // Mode 0 at start, 1 change of user, 2 a repeated try. A cancel ends in a silent abort.
+  void Login(int mode, int logonKind);
+  void CheckDatabaseLock(int logonKind) override;
+  // Makes the user current: settings files, log, folders of the previous run, group and rights.
+  void SetCurrentUser(int userNo) override;
+  QString ReadLastUserName() override;
+  // Makes a firm number current: export folder, settings section, the firm's folder.
+  virtual void SelectFirmById(int firmNo);
+  void EnsureFirmFolder(int firmNo);
+  void OpenCurrentFirm();
+  void FillUserCombo();
+  void SelectUserInCombo();
+  void FillFirmCombo();
+  void SelectFirmInCombo();
+  // The user combo box the logon dialog follows.
+  virtual QComboBox *UserComboBox() { return UserCombo; }
+  // The rights of the logged-on user's group into every table.
+  void LoadTableRights();
+  // The logon dialog while a logon runs.
+  T_UserPass *LogonDialog = nullptr;
+  // The logged-on user's temporary folder (<database>/TEMP/<user number>).
+  QString UserTempDir;
+
+  // ---- sole use of the database
+  bool TryExclusiveUse();
+  bool RequireExclusiveUse(bool raise = true);
+  void ReleaseExclusiveUse();
+  const QString &ExclusiveUseRefusal() const { return exclusive_.RefusalText(); }
+  // The database check of a folder (mode 0 silent, 1 with messages).
+  bool CheckDatabaseProgram(const QString &folder, int mode, DatabaseProgram &found);
+  // Records this program's name and version in the database's program.ini.
+  void StampDatabaseVersion();
+
   // The splash turned into the background (first idle).
   void ShowBackground();
   void RefreshMemoryStatus();
@@ -114,8 +162,24 @@ protected:
   virtual void UpdateCheckHook() {}
   virtual void WorkspaceHook() {}
   virtual void RestoreHook() {}
-  // Finds the database folder, opens the engine session, logs on, opens the user's files and the firm.
-  virtual void OpenDatabase(int /*mode*/, int /*logonKind*/) {}
+  // Finds the database folder, opens the session, logs on, opens the user's files and the firm.
+  // Mode 1 at start, 2 to reopen; logon kind 0 normal, 3 after the common data were replaced.
+  virtual void OpenDatabase(int mode, int logonKind);
+  // Hooks of the opening.
+  virtual void BeforeSessionOpen() {}
+  // A database without firm folders: the common folders completed and the firm template made.
+  virtual void CreateInitialFolders();
+  virtual void FirmFoldersFound() {}
+  virtual void AfterLogin();
+  virtual void BeforeDefaultFirm() {}
+  virtual void AfterUserFilesOpened() {}
+  virtual void AfterUserSettingsHook() {}
+  virtual void DatabaseOpenedHook(const QString & /*version*/) {}
+  virtual void ReadBookkeepingChoice(bool /*iniOpen*/) {}
+  virtual void SaveBookkeepingChoice() {}
+  virtual void LoadDates() {}
+  // Menus and boxes by rights and the database's state; a broken database marks the caption.
+  virtual void UpdateMenus(bool broken);
   virtual void ParseCommandLine();
   virtual void RegisterReferences() = 0;
   virtual void IdleHook() {}
@@ -137,9 +201,9 @@ protected:
   virtual void ReadHomeCurrency() {}
   virtual void RestoreWorkspace() {}
   // Whether a logon dialog is on screen (the first idle waits for it).
-  virtual bool LogonDialogVisible() const { return false; }
-  // Marks the user logged off after a failed start.
-  virtual void MarkUserLoggedOff() {}
+  virtual bool LogonDialogVisible() const;
+  // Marks the user logged off (after a failed start, at the end of the run).
+  virtual void MarkUserLoggedOff();
 
   // The show-time start-up; runs once, when the window is first shown.
   void FormShow();
@@ -147,14 +211,25 @@ protected:
   void closeEvent(QCloseEvent *event) override;
 
 private:
+  friend class TBazaDanF;
   void FormCreate();
   void SetNumberFormats();
   void CreateToolbars();
   void CheckProgramDiskSpace();
   void RunFirstIdle();
   void TimerTimer();
+  // The folder loop of the opening: the accepted folder's program check, or a raise.
+  DatabaseProgram FindDatabaseFolder(int mode);
+  // A folder with no database at all: offers to make one there; true when it was made.
+  bool OfferNewDatabase(const QString &folder);
+  void ChooseFirmAtStart();
+  // Deletes a previous run's folder named in the user's settings when it is one of ours.
+  void RemovePreviousRunFolder(const QString &section, const QString &current);
 
   std::unique_ptr<Settings> settings_;
+  ExclusiveUse exclusive_{*settings_};
+  LogonUsers *users_ = nullptr;
+  StartData *data_ = nullptr;
   QtCondMessageWindow condWindowReal_;
   CondMessageWindow *condWindow_ = &condWindowReal_;
   QString databaseDir_;

@@ -11,8 +11,14 @@ class TPMainF : public TMainF {
 public:
   explicit TPMainF(QWidget *parent = nullptr);
 
+  // The closing date of the user who logs on: his own, moved up to today less his group's lag when
+  // the group may not manage it.
+  void SetCurrentUser(int userNo) override;
+
 protected:
   void RegisterReferences() override {}
+  // A database without its program.ini gets the default one.
+  void BeforeSessionOpen() override;
 };
 
 // The program's main window.

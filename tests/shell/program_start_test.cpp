@@ -3,8 +3,10 @@
 #include "app/global_instances.h"
 #include "foundation/cond_messages.h"
 #include "foundation/files.h"
+#include "foundation/folder_databases.h"
 #include "foundation/progvars.h"
 #include "platform/error.h"
+#include "shell/database_root.h"
 #include "shell/ui/program_entry.h"
 #include "shell/ui/splash_window.h"
 #include "shell/ui/transfer_main_window.h"
@@ -51,7 +53,7 @@ class ProgramStart : public ::testing::Test {
 protected:
   QTemporaryDir root;
   QString db;
-  QByteArray oldTmp, oldConfig;
+  QByteArray oldTmp, oldConfig, oldSeed;
 
   // What the run showed of itself.
   QStringList created;
@@ -72,10 +74,19 @@ protected:
     oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("TMPDIR", root.filePath("tmp").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
+    // A ready database: the start logs ADMIN on without any question.
+    const QString seed =
+        QDir(qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../../data/seed")).absolutePath();
+    oldSeed = qgetenv("DZ_SEED_DIR");
+    qputenv("DZ_SEED_DIR", seed.toLocal8Bit());
+    CreateNewDatabase(db, seed);
+    CloseFolderDatabases();
   }
   void TearDown() override {
+    CloseFolderDatabases();
     qputenv("TMPDIR", oldTmp);
     qputenv("XDG_CONFIG_HOME", oldConfig);
+    qputenv("DZ_SEED_DIR", oldSeed);
     SetDiskInfo(nullptr);
   }
 
@@ -230,8 +241,10 @@ TEST_F(ProgramStart, UnknownFreeSpaceOnlyWarns) {
   EXPECT_EQ(Run({"/DB:" + db}, Watched()), 0);
   EXPECT_EQ(firstIdles, 1);
   EXPECT_TRUE(user.texts().isEmpty());
-  ASSERT_EQ(condWindow.shown.size(), 1u);
+  // Once for the program's folder, once for the database's.
+  ASSERT_EQ(condWindow.shown.size(), 2u);
   EXPECT_EQ(condWindow.shown[0].first, 14);
+  EXPECT_EQ(condWindow.shown[1].first, 14);
   EXPECT_TRUE(condWindow.shown[0].second.startsWith("Nie można określić ilości wolnego miejsca w katalogu"))
       << qPrintable(condWindow.shown[0].second);
   ExpectFoldersRemoved();

@@ -1,0 +1,44 @@
+// What the opening of the database needs of the firms and the rights groups: the firm list of the
+// start, the default firm of a new database, the firm folders, and the logged-on user's group.
+// The data modules answer it for the program.
+#pragma once
+
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace dz {
+
+// The rights group of a user as the session needs it.
+struct UserGroupInfo {
+  int groupId = 0;
+  bool isAdmin = false;
+  bool mayClose = false; // the group's right "Zamykanie" (managing the closing date)
+  int closeDateLag = 0;  // the group's "CloseDateAutoInc" in days
+};
+
+class StartData {
+public:
+  virtual ~StartData() = default;
+  // The firms the user may see, as (number, name) in the order of their names.
+  virtual std::vector<std::pair<int, QString>> Firms() = 0;
+  // An empty firm table gets the default firm through the firm table's rules (its folder prepared);
+  // returns its number.
+  virtual int InsertDefaultFirm() = 0;
+  // The firm's folder below the database root ("Katalog"); empty when the firm is not found.
+  virtual QString FirmFolder(int firmNo) = 0;
+  // The firm's name ("Nazwa").
+  virtual QString FirmName(int firmNo) = 0;
+  // Whether the firm's folder exists and holds its tables.
+  virtual bool FirmHasData(int firmNo) = 0;
+  // Creates the firm's folder and its default data.
+  virtual void PrepareFirmFolder(int firmNo) = 0;
+  // The group of the user; a missing user or group gives a group 0 with full rights.
+  virtual UserGroupInfo GroupOf(int userNo) = 0;
+  // Loads the logged-on user's group rights into every table of every data module.
+  virtual void LoadTableRights() = 0;
+  // Closes every table of the data modules (before the database changes under them).
+  virtual void CloseAllTables() = 0;
+};
+
+} // namespace dz

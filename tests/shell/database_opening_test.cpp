@@ -1,0 +1,345 @@
+// The program started offscreen from its entry up to the first idle moment, on a database folder
+// of the test: a fresh start from an empty folder to ADMIN logged on in the default firm, the logon
+// by "/U:" and through the dialog with its three tries, a cancelled logon, the damaged-folder and
+// refused-logon messages, and a second copy refused while another holds sole use.
+#include "app/global_instances.h"
+#include "data/users.h"
+#include "foundation/files.h"
+#include "foundation/folder_databases.h"
+#include "foundation/ini_file.h"
+#include "foundation/progvars.h"
+#include "platform/db_database.h"
+#include "shell/database_root.h"
+#include "shell/exclusive_use.h"
+#include "shell/logon_users.h"
+#include "shell/ui/logon_dialog.h"
+#include "shell/ui/program_entry.h"
+#include "shell/ui/transfer_main_window.h"
+#include "support/scripted_user.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+using namespace dz;
+
+QString SeedDir() {
+  return QDir(qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../../data/seed")).absolutePath();
+}
+
+class FixedDisk : public DiskInfo {
+public:
+  std::optional<int64_t> FreeBytes(const QString &) override { return int64_t(500) << 20; }
+  QStringList RemovableRoots() override { return {}; }
+};
+
+// What the user types into the logon dialog, one entry per showing; an empty name cancels.
+struct Typing {
+  QString name;
+  QString password;
+  bool cancel = false;
+};
+
+// The run as the test saw it at its first idle moment.
+struct Seen {
+  bool firstIdle = false;
+  int userNo = 0;
+  QString userName;
+  int firmNo = 0;
+  QString firmDir;
+  QString caption;
+  bool broken = false;
+  QStringList userBox;
+  QStringList firmBox;
+};
+
+class DatabaseOpening : public ::testing::Test {
+protected:
+  QTemporaryDir root;
+  QString db;
+  QByteArray oldTmp, oldConfig, oldSeed;
+  FixedDisk disk;
+  std::deque<Typing> typing;
+  int dialogsShown = 0;
+  Seen seen;
+
+  void SetUp() override {
+    ResetProgramVars();
+    db = root.filePath("baza");
+    QDir().mkpath(root.filePath("tmp"));
+    oldTmp = qgetenv("TMPDIR");
+    oldConfig = qgetenv("XDG_CONFIG_HOME");
+    oldSeed = qgetenv("DZ_SEED_DIR");
+    qputenv("TMPDIR", root.filePath("tmp").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
+    qputenv("DZ_SEED_DIR", SeedDir().toLocal8Bit());
+    SetDiskInfo(&disk);
+  }
+  void TearDown() override {
+    CloseFolderDatabases();
+    qputenv("TMPDIR", oldTmp);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    qputenv("DZ_SEED_DIR", oldSeed);
+    SetDiskInfo(nullptr);
+  }
+
+  // A database made as a fresh start makes it, with users added: (name, password).
+  void MakeDatabase(const std::vector<std::pair<QString, QString>> &users = {}) {
+    CreateNewDatabase(db, SeedDir());
+    Database bin(db + "/BIN", false);
+    int id = 2;
+    for (const auto &[name, password] : users)
+      bin.exec("INSERT INTO \"USERS.DB\" (\"@I\", \"Nazwa\", \"Haslo\", \"@IRights\", \"@InUse\", "
+               "\"PasswordEncrypted\") VALUES (?, ?, ?, 1, 0, 1)",
+               {id++, name, HashPassword(password)});
+  }
+
+  QVariant UserField(const QString &name, const QString &field) {
+    Database bin(db + "/BIN", false);
+    return bin.scalar("SELECT \"" + field + "\" FROM \"USERS.DB\" WHERE \"Nazwa\" = ?", {name});
+  }
+
+  std::vector<GlobalInstance> Instances() {
+    std::vector<GlobalInstance> list = DezozoreInstances();
+    for (GlobalInstance &g : list) {
+      if (g.name != "PMainF")
+        continue;
+      auto create = g.create;
+      g.create = [this, create]() -> QObject * {
+        QObject *made = create();
+        QObject::connect(PMainF, &TMainF::FirstIdleCompleted, PMainF, [this] { OnFirstIdle(); });
+        return made;
+      };
+    }
+    return list;
+  }
+
+  void OnFirstIdle() {
+    const ProgramVars &v = Vars();
+    seen.firstIdle = true;
+    seen.userNo = v.UserNo;
+    seen.userName = v.UserName;
+    seen.firmNo = v.FirmNo;
+    seen.firmDir = v.FirmDir;
+    seen.caption = PMainF->windowTitle();
+    seen.broken = PMainF->DatabaseBroken;
+    for (int i = 0; i < PMainF->UserComboBis->count(); ++i)
+      seen.userBox << PMainF->UserComboBis->itemText(i);
+    for (int i = 0; i < PMainF->FirmComboBis->count(); ++i)
+      seen.firmBox << PMainF->FirmComboBis->itemText(i);
+    QTimer::singleShot(20, PMainF, [] { PMainF->close(); });
+  }
+
+  // Answers every logon dialog from the typing queue.
+  void DriveDialogs(QTimer &timer) {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      auto *dialog = qobject_cast<T_UserPass *>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible() || dialog->property("answered").toBool())
+        return;
+      dialog->setProperty("answered", true);
+      ++dialogsShown;
+      if (typing.empty()) {
+        ADD_FAILURE() << "unexpected logon dialog";
+        dialog->CancelBtn->click();
+        return;
+      }
+      const Typing t = typing.front();
+      typing.pop_front();
+      QTimer::singleShot(0, dialog, [dialog, t] {
+        dialog->setProperty("answered", false);
+        if (t.cancel) {
+          dialog->CancelBtn->click();
+          return;
+        }
+        if (dialog->UserNameEdit->isEnabled())
+          dialog->UserNameEdit->setText(t.name);
+        dialog->PasswordEdit->setText(t.password);
+        dialog->OkBtn->click();
+      });
+    });
+    timer.start(10);
+  }
+
+  int Run(const QStringList &args) {
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+      ADD_FAILURE() << "the run did not end";
+      QCoreApplication::exit(99);
+    });
+    guard.start(30000);
+    QTimer dialogs;
+    DriveDialogs(dialogs);
+    return RunProgram(args, Instances());
+  }
+
+  QString PasswordFile(const QByteArray &password) {
+    const QString file = root.filePath("haslo.txt");
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(password + "\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return file;
+  }
+};
+
+TEST_F(DatabaseOpening, FreshStartFromAnEmptyFolderReachesAdminInTheDefaultFirm) {
+  QDir().mkpath(db);
+  ScriptedUser user;
+  user.Answer(IdYes, "nie ma jeszcze bazy danych");
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  ASSERT_TRUE(seen.firstIdle);
+  EXPECT_EQ(user.texts().size(), 1) << qPrintable(user.texts().join("\n"));
+  EXPECT_FALSE(seen.broken);
+  EXPECT_EQ(seen.userNo, 1);
+  EXPECT_EQ(seen.userName, "ADMIN");
+  EXPECT_EQ(seen.firmNo, 1);
+  EXPECT_EQ(QDir(seen.firmDir), QDir(db + "/DANE.1"));
+  EXPECT_EQ(seen.userBox, QStringList{"ADMIN"});
+  EXPECT_EQ(seen.firmBox, QStringList{"Nazwa Twojej Firmy"});
+  EXPECT_EQ(dialogsShown, 0);
+  // The new database passes the program's own check and holds the firm's tables.
+  DatabaseProgram found;
+  EXPECT_TRUE(CheckDbFolder(db, false, found));
+  EXPECT_EQ(found.name, "RIzuvodiz");
+  EXPECT_TRUE(QFileInfo(db + "/DANE.0").isDir());
+  Database firm(db + "/DANE.1", false);
+  EXPECT_TRUE(firm.tableExists("NPrzelew.DB"));
+  // The session was marked while it lasted and cleared at the end.
+  EXPECT_FALSE(UserField("ADMIN", "@InUse").toBool());
+}
+
+TEST_F(DatabaseOpening, SecondStartOpensSilentlyAndMarksTheSession) {
+  MakeDatabase();
+  ScriptedUser user;
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
+  EXPECT_EQ(seen.userName, "ADMIN");
+  // A second start of the same database finds no stale mark and asks nothing.
+  seen = {};
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
+  EXPECT_EQ(seen.firmNo, 1);
+}
+
+TEST_F(DatabaseOpening, LogonByCommandLineUser) {
+  MakeDatabase({{"JAN", "TAJNE1"}});
+  ScriptedUser user;
+  EXPECT_EQ(Run({"/U:jan", "/H:" + PasswordFile("TAJNE1"), "/DB:" + db}), 0);
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
+  EXPECT_EQ(dialogsShown, 0);
+  EXPECT_EQ(seen.userName, "JAN");
+  EXPECT_EQ(seen.userNo, 2);
+  EXPECT_FALSE(UserField("JAN", "@InUse").toBool());
+}
+
+TEST_F(DatabaseOpening, WrongCommandLinePasswordFallsToTheDialog) {
+  MakeDatabase({{"JAN", "TAJNE1"}});
+  ScriptedUser user;
+  typing = {{"JAN", "ZLE123"}, {"JAN", "TAJNE1"}};
+  EXPECT_EQ(Run({"/U:JAN", "/H:" + PasswordFile("ZLE"), "/DB:" + db}), 0);
+  EXPECT_EQ(dialogsShown, 2);
+  EXPECT_EQ(user.texts(), QStringList{"Błędne hasło"});
+  EXPECT_EQ(seen.userName, "JAN");
+}
+
+TEST_F(DatabaseOpening, DialogLogonWithAWrongNameFirstMarksTheUser) {
+  MakeDatabase({{"JAN", "TAJNE1"}});
+  ScriptedUser user;
+  typing = {{"JANEK", "TAJNE1"}, {"administrator", ""}};
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  EXPECT_EQ(user.texts(), QStringList{"Błędna nazwa użytkownika: JANEK"});
+  EXPECT_EQ(seen.userName, "ADMIN");
+  EXPECT_EQ(seen.userBox, QStringList({"ADMIN", "JAN"}));
+}
+
+TEST_F(DatabaseOpening, ThreeWrongPasswordsEndTheStartQuietly) {
+  MakeDatabase({{"JAN", "TAJNE1"}});
+  ScriptedUser user;
+  typing = {{"JAN", "A"}, {"JAN", "B"}, {"JAN", "C"}};
+  Run({"/DB:" + db});
+  EXPECT_EQ(dialogsShown, 3);
+  EXPECT_EQ(user.texts(), QStringList({"Błędne hasło", "Błędne hasło", "Błędne hasło"}));
+  EXPECT_FALSE(seen.firstIdle);
+  EXPECT_FALSE(UserField("JAN", "@InUse").toBool());
+}
+
+TEST_F(DatabaseOpening, CancelAtStartEndsWithoutAMessage) {
+  MakeDatabase({{"JAN", "TAJNE1"}});
+  ScriptedUser user;
+  typing = {{{}, {}, true}};
+  Run({"/DB:" + db});
+  EXPECT_EQ(dialogsShown, 1);
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
+  EXPECT_FALSE(seen.firstIdle);
+}
+
+TEST_F(DatabaseOpening, DamagedFolderIsReportedAndTheProgramRunsBroken) {
+  QDir().mkpath(db + "/BIN");
+  QDir().mkpath(db + "/DB");
+  ScriptedUser user;
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  ASSERT_EQ(user.texts().size(), 1);
+  EXPECT_EQ(user.texts()[0].toStdString(),
+            ("BŁĄD W BAZIE DANYCH: \r\n\r\nNieprawidłowy katalog bazy danych (" +
+             QDir::toNativeSeparators(db).toUpper() + ")")
+                .toStdString());
+  ASSERT_TRUE(seen.firstIdle);
+  EXPECT_TRUE(seen.broken);
+  EXPECT_TRUE(seen.caption.endsWith(" - BŁĄD BAZY DANYCH!")) << qPrintable(seen.caption);
+  EXPECT_EQ(seen.userNo, 0);
+}
+
+TEST_F(DatabaseOpening, SecondCopyIsRefusedWhileAnotherHoldsSoleUse) {
+  MakeDatabase();
+  // Another copy of the program holds sole use of the database.
+  Vars().MainDir = QDir::toNativeSeparators(db);
+  Settings otherSettings;
+  struct Nobody : LogonUsers {
+    int UserCount() override { return 0; }
+    void EnsureFirstUser() override {}
+    int FindUser(const QString &) override { return 0; }
+    int FirstUser() override { return 0; }
+    bool HasPassword(int) override { return false; }
+    LogonPassword CheckPassword(int, const QString &) override { return LogonPassword::Mismatch; }
+    bool InUse(int) override { return false; }
+    void ReleaseStaleLogon(int) override {}
+    void SetUserSessionState(int, int) override {}
+    void ClearAllUserSessions() override {}
+    QString UserName(int) override { return {}; }
+    int UserCrm(int) override { return 0; }
+    QStringList UserNames() override { return {}; }
+    std::vector<UserSession> Sessions() override { return {}; }
+  } nobody;
+  ExclusiveUse other(otherSettings);
+  ASSERT_TRUE(other.TryExclusiveUse(nobody, 1, "OTH1234", false));
+  Vars().MainDir.clear();
+
+  ScriptedUser user;
+  EXPECT_NE(Run({"/DB:" + db}), 0);
+  ASSERT_EQ(user.texts().size(), 1);
+  EXPECT_TRUE(user.texts()[0].contains(DatabaseLockedText())) << qPrintable(user.texts()[0]);
+  EXPECT_FALSE(seen.firstIdle);
+  EXPECT_FALSE(UserField("ADMIN", "@InUse").toBool());
+
+  // Once the holder gives sole use back, the same start logs on.
+  Vars().MainDir = QDir::toNativeSeparators(db);
+  other.ReleaseExclusiveUse();
+  Vars().MainDir.clear();
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  EXPECT_EQ(seen.userName, "ADMIN");
+}
+
+} // namespace
