@@ -115,7 +115,7 @@ void ZTable::UpdateReferenceCounts() {
       continue;
     item.remembered = now;
     ZTable *m = item.master;
-    if (m && m != this && m->isOpen() && m->state() == DatasetState::Browse) {
+    if (m && m->isOpen() && m->state() == DatasetState::Browse) {
       try {
         m->refresh();
       } catch (const std::exception &) {
