@@ -35,28 +35,6 @@ QStringList Texts(std::initializer_list<const char *> texts) {
   return out;
 }
 
-// The hourglass for a scope, set only over the default cursor.
-class Hourglass {
-public:
-  Hourglass() {
-    ui_ = SetProgressUi(nullptr);
-    SetProgressUi(ui_);
-    if (ui_ && ui_->CursorIsDefault())
-      ui_->SetBusyCursor(ProgressUi::Cursor::Hourglass);
-    else
-      ui_ = nullptr;
-  }
-  ~Hourglass() {
-    if (ui_)
-      ui_->RestoreDefaultCursor();
-  }
-  Hourglass(const Hourglass &) = delete;
-  Hourglass &operator=(const Hourglass &) = delete;
-
-private:
-  ProgressUi *ui_;
-};
-
 bool IsBlank(const Field &f) {
   return f.isNull() || f.asString().isEmpty();
 }
@@ -778,7 +756,7 @@ void FirmRules::CopyIdentityToOffices(int firmNo) {
   ZTable *tmp = t_.firmsTmp;
   if (!tmp || !firms.database())
     return;
-  Hourglass hourglass;
+  HourglassCursor hourglass;
   OpenCloseZTable(firms);
   QList<int> named;
   {
@@ -900,7 +878,7 @@ void FirmRules::EmptyFirmFolder() {
   const int firmNo = F(firms, "@I").asInteger();
   const QString folder = OwnFirmFolder(F(firms, "Katalog").asString(), firmNo);
   const QString mainDir = Vars().MainDir;
-  Hourglass hourglass;
+  HourglassCursor hourglass;
   if (hooks_.saveAndCloseListWindows)
     hooks_.saveAndCloseListWindows();
   if (hooks_.closeTablesInFolder)
@@ -1034,7 +1012,7 @@ void FirmRules::AfterDelete() {
     failures << e.text();
   }
   try {
-    Hourglass hourglass;
+    HourglassCursor hourglass;
     if (!pending.folder.isEmpty())
       RemoveFirmFolder(pending.folder);
   } catch (const Error &e) {

@@ -28,28 +28,6 @@ QString U(const char *s) {
   return QString::fromUtf8(s);
 }
 
-// The hourglass for a scope, set only over the default cursor.
-class Hourglass {
-public:
-  Hourglass() {
-    ui_ = SetProgressUi(nullptr);
-    SetProgressUi(ui_);
-    if (ui_ && ui_->CursorIsDefault())
-      ui_->SetBusyCursor(ProgressUi::Cursor::Hourglass);
-    else
-      ui_ = nullptr;
-  }
-  ~Hourglass() {
-    if (ui_)
-      ui_->RestoreDefaultCursor();
-  }
-  Hourglass(const Hourglass &) = delete;
-  Hourglass &operator=(const Hourglass &) = delete;
-
-private:
-  ProgressUi *ui_;
-};
-
 // A folder as the connections name it, for exact comparison.
 QString FolderKey(const QString &folder) {
   return QDir::cleanPath(QDir::fromNativeSeparators(folder));
@@ -224,7 +202,7 @@ void TDM::OpenDatabaseDir(const QString &folder) {
 }
 
 void TDM::PrepareFirmFolder(Dataset &firms) {
-  Hourglass hourglass;
+  HourglassCursor hourglass;
   const QString mainDir = Vars().MainDir;
   const QString folder = FirmFolderPath(mainDir, firms.fieldByName(QStringLiteral("Katalog")).asString());
   if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))

@@ -24,28 +24,6 @@ namespace dz {
 
 namespace {
 
-// The SQL-wait cursor for a scope, set only over the default cursor.
-class SqlWait {
-public:
-  SqlWait() {
-    ui_ = SetProgressUi(nullptr);
-    SetProgressUi(ui_);
-    if (ui_ && ui_->CursorIsDefault())
-      ui_->SetBusyCursor(ProgressUi::Cursor::Hourglass);
-    else
-      ui_ = nullptr;
-  }
-  ~SqlWait() {
-    if (ui_)
-      ui_->RestoreDefaultCursor();
-  }
-  SqlWait(const SqlWait &) = delete;
-  SqlWait &operator=(const SqlWait &) = delete;
-
-private:
-  ProgressUi *ui_;
-};
-
 QString WyplatyField() {
   return QString::fromUtf8("@WypłatyBezAdresów");
 }
@@ -312,7 +290,7 @@ TDM::AddResult TDM::AddToFolder(UpgradeTable &cache, const QString &tableName, c
 bool TDM::AddField(ZTable &t, const FieldDef &field, bool firmFolder, const std::optional<QVariant> &fill) {
   if (NoCreateField || Vars().MainDir.isEmpty())
     return false;
-  SqlWait wait;
+  HourglassCursor wait;
   if (t.isOpen())
     t.close();
   AddToFolder(templateTable_, t.tableName(), TemplateFolderOf(t, firmFolder), false, field, std::nullopt);

@@ -263,4 +263,18 @@ void ResetProgress() {
   Vars().ProgressDepth = 0;
 }
 
+HourglassCursor::HourglassCursor() {
+  ui_ = SetProgressUi(nullptr);
+  SetProgressUi(ui_);
+  if (ui_ && ui_->CursorIsDefault())
+    ui_->SetBusyCursor(ProgressUi::Cursor::Hourglass);
+  else
+    ui_ = nullptr;
+}
+
+HourglassCursor::~HourglassCursor() {
+  if (ui_)
+    ui_->RestoreDefaultCursor();
+}
+
 } // namespace dz

@@ -49,6 +49,18 @@ public:
 // Installs the user interface of the protocol; returns the previous one (nullptr: none).
 ProgressUi *SetProgressUi(ProgressUi *ui);
 
+// The hourglass for a scope, set only over the default cursor.
+class HourglassCursor {
+public:
+  HourglassCursor();
+  ~HourglassCursor();
+  HourglassCursor(const HourglassCursor &) = delete;
+  HourglassCursor &operator=(const HourglassCursor &) = delete;
+
+private:
+  ProgressUi *ui_;
+};
+
 // The window's logic. Level 1 is the first-level window (TProgress), level 2 the narrower
 // second-level one; both behave alike.
 class TProgress {

@@ -21,28 +21,6 @@ namespace dz {
 
 namespace {
 
-// The hourglass for a scope, set only over the default cursor.
-class Hourglass {
-public:
-  Hourglass() {
-    ui_ = SetProgressUi(nullptr);
-    SetProgressUi(ui_);
-    if (ui_ && ui_->CursorIsDefault())
-      ui_->SetBusyCursor(ProgressUi::Cursor::Hourglass);
-    else
-      ui_ = nullptr;
-  }
-  ~Hourglass() {
-    if (ui_)
-      ui_->RestoreDefaultCursor();
-  }
-  Hourglass(const Hourglass &) = delete;
-  Hourglass &operator=(const Hourglass &) = delete;
-
-private:
-  ProgressUi *ui_;
-};
-
 // A flag of the table set for a scope without any of the setters' work.
 class FlagScope {
 public:
@@ -313,7 +291,7 @@ void ZTable::doAfterClose() {
 // ---------------------------------------------------------------- insert
 
 void ZTable::doBeforeInsert() {
-  Hourglass hourglass;
+  HourglassCursor hourglass;
   ControlsDisabled controls(*this);
   ClearReferenceValues();
   if (silent_)
@@ -588,7 +566,7 @@ void ZTable::RefreshKeepPosition() {
 }
 
 void ZTable::RefreshWithHourglass() {
-  Hourglass hourglass;
+  HourglassCursor hourglass;
   RefreshKeepPosition();
 }
 
@@ -666,7 +644,7 @@ void ZTable::EnableLForm(int mode) {
 // ---------------------------------------------------------------- bulk work
 
 void ZTable::DeleteAllRecords() {
-  Hourglass hourglass;
+  HourglassCursor hourglass;
   if (!isOpen()) {
     SetTableFolder();
     if (!database() || !database()->tableExists(tableName()))

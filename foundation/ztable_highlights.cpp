@@ -23,28 +23,6 @@ namespace {
 const QString kP = QStringLiteral("@P");
 const QString kPS = QStringLiteral("@PS");
 
-// The hourglass for a scope, set only over the default cursor.
-class Hourglass {
-public:
-  Hourglass() {
-    ui_ = SetProgressUi(nullptr);
-    SetProgressUi(ui_);
-    if (ui_ && ui_->CursorIsDefault())
-      ui_->SetBusyCursor(ProgressUi::Cursor::Hourglass);
-    else
-      ui_ = nullptr;
-  }
-  ~Hourglass() {
-    if (ui_)
-      ui_->RestoreDefaultCursor();
-  }
-  Hourglass(const Hourglass &) = delete;
-  Hourglass &operator=(const Hourglass &) = delete;
-
-private:
-  ProgressUi *ui_;
-};
-
 QString Verb(int mode) {
   switch (mode) {
   case ZTable::HighlightOn:
@@ -205,7 +183,7 @@ void ZTable::ToggleHighlight() {
     return;
   const int userNo = Vars().UserNo;
   const int64_t bit = HighlightBit(userNo);
-  Hourglass hourglass;
+  HourglassCursor hourglass;
   switch (state()) {
   case DatasetState::Insert: {
     // The row is not stored yet: its own record carries the highlight into the post.
@@ -238,7 +216,7 @@ void ZTable::SetHighlightAll(int mode) {
   }
   if (!HasP() || !isOpen())
     return;
-  Hourglass hourglass;
+  HourglassCursor hourglass;
   HighlightPass(*this, mode, 200);
 }
 
@@ -246,7 +224,7 @@ void ZTable::HighlightAllInDetail(int mode) {
   if (!HasP() || !isOpen())
     return;
   HighlightBit(Vars().UserNo);
-  Hourglass hourglass;
+  HourglassCursor hourglass;
   DisableGuard detached(*this, 1);
   SilentGuard silent(*this);
   HighlightPass(*this, mode, 20);
@@ -369,7 +347,7 @@ bool ZTable::FindContaining(const QString &fieldName, const QString &text) {
   const QString wanted = UpperCasePL(text);
   DisableGuard detached(*this, 0);
   const QByteArray position = isEmpty() ? QByteArray() : bookmark();
-  Hourglass hourglass;
+  HourglassCursor hourglass;
   for (first(); !eof(); next()) {
     const QString value =
         memo ? MemoFieldToString(field->asString(), true, QStringLiteral(" ")) : field->asString();
