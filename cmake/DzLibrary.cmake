@@ -41,7 +41,7 @@ function(dz_tests sub)
       target_link_libraries(${target} PRIVATE ${PROJECT_NAME}_test_main)
     endif()
     gtest_discover_tests(${target}
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DZ_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()
