@@ -19,6 +19,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "support/file_helpers.h"
+
 namespace dz {
 namespace {
 
@@ -29,26 +31,9 @@ QByteArray Bytes(std::initializer_list<int> values) {
   return out;
 }
 
-void Put(const QString &path, const QByteArray &bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
-
-QByteArray Get(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString ErrorText(const std::function<void()> &action) {
-  try {
-    action();
-  } catch (const Error &e) {
-    return e.text();
-  }
-  return QStringLiteral("<no error>");
-}
+using test::ErrorText;
+using test::Get;
+using test::Put;
 
 // The blocks of the single entry that follows a new-format header.
 struct Block {

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include "support/file_helpers.h"
 #include <map>
 #include <sys/stat.h>
 
@@ -30,26 +32,9 @@ QByteArray RandomData(int size, quint32 seed) {
   return data;
 }
 
-void Put(const QString &path, const QByteArray &bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(bytes);
-}
-
-QByteArray Get(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString ErrorText(const std::function<void()> &action) {
-  try {
-    action();
-  } catch (const Error &e) {
-    return e.text();
-  }
-  return QStringLiteral("<no error>");
-}
+using test::ErrorText;
+using test::Get;
+using test::Put;
 
 // Volumes of a given capacity at given folders; every other folder has plenty of room, or
 // none is known when `unknown` is set.
