@@ -1,4 +1,5 @@
 #include "data/users.h"
+#include "foundation/highlight_rules.h"
 
 #include "data/rdm.h"
 #include "data/tdm.h"
@@ -295,7 +296,12 @@ void UserAccounts::BeforeInsert() {
   // A copy told to end does not start a new user first.
   if (CheckForcedLogout())
     throw Abort();
-  dm_.NextFreeId = TDM::FirstFreeId(UserT);
+  const int n = TDM::FirstFreeId(UserT);
+  // Highlights keep one bit per user: a user without a bit would share or lose them.
+  if (!HasHighlightBit(n))
+    throw Error(QStringLiteral("Nie można dodać kolejnego użytkownika. Liczba użytkowników jest "
+                               "ograniczona do 32."));
+  dm_.NextFreeId = n;
 }
 
 void UserAccounts::NewRecord() {

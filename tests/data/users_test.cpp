@@ -90,6 +90,24 @@ TEST_F(UsersTest, NewRowsTakeTheLowestFreeNumberAndTheirDefaults) {
   EXPECT_EQ(users->CheckUserPassword(3, QStringLiteral("KOT123")), PasswordCheck::Match);
 }
 
+TEST_F(UsersTest, ThirtyThirdUserIsRefusedSinceHighlightsHoldNoBitForHim) {
+  Make();
+  ZTable &u = dm->UserT;
+  u.EnsureOpen();
+  const int admins = rdm->AdministratorsGroupId();
+  for (int n = 2; n <= 32; ++n)
+    AddUserRow(n, QStringLiteral("U%1").arg(n), admins);
+  u.refresh();
+  try {
+    u.insert();
+    FAIL() << "a 33rd user was allowed";
+  } catch (const Error &e) {
+    EXPECT_TRUE(e.text().contains(QStringLiteral("ograniczona do 32"))) << e.text().toStdString();
+  }
+  EXPECT_EQ(u.state(), DatasetState::Browse);
+  EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM \"USERS.DB\" WHERE \"@I\" > 32")).toInt(), 0);
+}
+
 TEST_F(UsersTest, OpeningFixesGroupsAndTurnsReadablePasswordsIntoVerifiersOnce) {
   Make();
   const int admins = rdm->AdministratorsGroupId();
