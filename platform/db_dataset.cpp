@@ -1475,7 +1475,8 @@ static QVariantList KeyFromBuffer(const std::vector<QVariant> &buf, const std::v
   return out;
 }
 
-bool Dataset::gotoKey() {
+// The key typed in set-key state, as values of the index fields; leaves set-key state.
+QVariantList Dataset::takeSetKeyValues() {
   std::vector<int> cols;
   for (const auto &o : order_)
     if (o.column >= 0)
@@ -1485,21 +1486,12 @@ bool Dataset::gotoKey() {
   QVariantList typed;
   for (int i = 0; i < key.size(); ++i)
     typed << FromStorage(def_.fields[cols[i]].type, key[i]);
-  return findKey(typed);
+  return typed;
 }
 
-void Dataset::gotoNearest() {
-  std::vector<int> cols;
-  for (const auto &o : order_)
-    if (o.column >= 0)
-      cols.push_back(o.column);
-  QVariantList key = KeyFromBuffer(keyBuf_, cols);
-  cancel();
-  QVariantList typed;
-  for (int i = 0; i < key.size(); ++i)
-    typed << FromStorage(def_.fields[cols[i]].type, key[i]);
-  findNearest(typed);
-}
+bool Dataset::gotoKey() { return findKey(takeSetKeyValues()); }
+
+void Dataset::gotoNearest() { findNearest(takeSetKeyValues()); }
 
 void Dataset::refresh() {
   requireBrowse();

@@ -206,6 +206,7 @@ protected:
   void notifyObservers(DatasetEvent ev, Field *f = nullptr);
 
 private:
+  QVariantList takeSetKeyValues();
   struct Cell {
     enum Type : uint8_t { Null, Int, Real, Text, Blob } type = Null;
     union {
