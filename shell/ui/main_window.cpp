@@ -43,6 +43,7 @@ QString FolderWithSeparator(const QString &dir) {
 TMainF::TMainF(QWidget *parent) : QMainWindow(parent), settings_(std::make_unique<Settings>()) {
   setObjectName(QStringLiteral("MainF"));
   CreateToolbars();
+  CreateMenus();
   FormCreate();
 }
 

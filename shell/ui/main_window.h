@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -153,6 +154,69 @@ public:
   QLabel *StatusDate = nullptr;
   QTimer *Timer = nullptr;
 
+  // ---- the main menu (built at creation; the program's own window adds its entries)
+  QMenu *mnuZbiory = nullptr;     // "&Zbiory"
+  QMenu *mnuNarzedzia = nullptr;  // "&Narzędzia"
+  QMenu *mnuOdtwarzanie = nullptr; // "&Odtwarzanie z archiwum"
+  QMenu *mnuSerwis = nullptr;     // "&Serwisowanie danych"
+  QMenu *mnuKodowanie = nullptr;  // "&Kodowanie danych"
+  QMenu *mnuDekodowanie = nullptr; // "&Dekodowanie danych"
+  QMenu *mnuBezDekodowania = nullptr; // "&Odtworzenie zakodowanych danych BEZ DEKODOWANIA"
+  QMenu *mnuOkna = nullptr;       // "&Okna"
+  QMenu *mnuRaporty = nullptr;    // "Raporty"
+  QMenu *mnuUstawienia = nullptr; // "&Ustawienia"
+  QMenu *mnuPomoc = nullptr;      // "Po&moc"
+  QAction *miWyborFirmy = nullptr;
+  QAction *miUzytkownicy = nullptr;
+  QAction *miStaraArchiwizacja = nullptr;
+  QAction *miNowaArchiwizacja = nullptr;
+  QAction *miNarzedzia = nullptr; // the submenu's own item
+  QAction *miNowaBaza = nullptr;
+  QAction *BazaDanychMenuItem = nullptr;
+  QAction *miOdtwarzanieZArchiwum = nullptr; // the submenu's own item
+  QAction *miOdtwarzanie = nullptr;
+  QAction *miOdtwarzanieStare = nullptr;
+  QAction *miWeryfikacja = nullptr;
+  QAction *miGrupyUzytkownikow = nullptr;
+  QAction *miKonwersja = nullptr;
+  QAction *miKonwersjaDos = nullptr;
+  QAction *miSynchronizacja = nullptr;
+  QAction *miSerwisowanie = nullptr; // the submenu's own item
+  QAction *miWysylanie = nullptr;
+  QAction *miPobieranie = nullptr;
+  QAction *miKodowanieOgolne = nullptr;
+  QAction *miKodowanieFirma = nullptr;
+  QAction *miDekodowanieOgolne = nullptr;
+  QAction *miDekodowanieFirma = nullptr;
+  QAction *miBezDekodowaniaOgolne = nullptr;
+  QAction *miBezDekodowaniaFirma = nullptr;
+  QAction *miMonitorBazy = nullptr;
+  QAction *miMonitorPamieci = nullptr;
+  QAction *miAktualizacja = nullptr;
+  QAction *miZamknij = nullptr;
+  QAction *miOkna = nullptr;     // the menus' own items
+  QAction *miRaporty = nullptr;
+  QAction *miUstawienia = nullptr;
+  QAction *miPomoc = nullptr;
+  QAction *miZestawieniaSQL = nullptr;
+  QAction *miDaty = nullptr;
+  QAction *miHaslo = nullptr;
+  QAction *miParametry = nullptr;
+  QAction *miDomyslneKonfiguracje = nullptr;
+  QAction *miZamknijOkna = nullptr;
+  QAction *miOProgramie = nullptr;
+  QAction *miSzybkiStart = nullptr;
+  QAction *miInstrukcjaDoWydruku = nullptr;
+  QAction *miStronaWInternecie = nullptr;
+  QAction *miInstrukcja = nullptr;
+
+  // A menu item runs its handler; only an item with a handler can ever be enabled, so the items
+  // whose windows this program does not have yet stay disabled whatever the rights say.
+  void ConnectItem(QAction *item, std::function<void()> handler);
+  // Enables an item by a rule, never one without a handler.
+  static void SetItemEnabled(QAction *item, bool enabled);
+  static bool ItemHasHandler(const QAction *item);
+
 signals:
   // The first idle work has run (once per window).
   void FirstIdleCompleted();
@@ -215,6 +279,7 @@ private:
   void FormCreate();
   void SetNumberFormats();
   void CreateToolbars();
+  void CreateMenus();
   void CheckProgramDiskSpace();
   void RunFirstIdle();
   void TimerTimer();
