@@ -217,6 +217,19 @@ public:
   static void SetItemEnabled(QAction *item, bool enabled);
   static bool ItemHasHandler(const QAction *item);
 
+  // ==== Sections of the window's working life, one per source file; add declarations in yours only.
+  // ---- workspace: open windows and tables recorded, closed, reopened; shutdown (main_window_workspace.cpp)
+  // ---- end workspace
+
+  // ---- toolbars, tools popup, layout, status panels, logo, keys (main_window_toolbars.cpp)
+  // ---- end toolbars
+
+  // ---- menus by rights, firm and user changes (main_window_menus.cpp)
+  // ---- end menus
+
+  // ---- working dates and the status bar (main_window_dates.cpp)
+  // ---- end dates
+
 signals:
   // The first idle work has run (once per window).
   void FirstIdleCompleted();
