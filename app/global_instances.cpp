@@ -3,6 +3,7 @@
 #include "app/session_data.h"
 #include "data/firm_wiring.h"
 #include "foundation/progvars.h"
+#include "platform/error.h"
 #include "shell/ui/transfer_main_window.h"
 
 #include <memory>
@@ -64,11 +65,17 @@ public:
     firms_ = MakeFirmRules(*dm_);
     RDM->AddMissingColumns = [dm = dm_.get()](ZTable &t) { dm->AddMissingCatalogueFields(t); };
     session_ = std::make_unique<SessionData>(*dm_, *RDM, *services_);
+    // A copy told to end does not start a new firm first.
+    firms_->hooks().checkForcedLogout = [s = session_.get()] {
+      if (s->CheckForcedLogout())
+        throw Abort();
+    };
     PMainF->SetStartData(session_.get(), session_.get());
   }
   ~DmHolder() override {
     if (PMainF)
       PMainF->SetStartData(nullptr, nullptr);
+    firms_->hooks().checkForcedLogout = nullptr;
     session_.reset();
     firms_.reset();
     if (DM == dm_.get())

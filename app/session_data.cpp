@@ -184,6 +184,15 @@ std::vector<UserSession> SessionData::Sessions() {
   return rows;
 }
 
+LogonUsers::Confirmations SessionData::UserConfirmations() {
+  return {dm_.UserT.BeforePostConfirmation, dm_.UserT.BeforeCancelConfirmation};
+}
+
+void SessionData::SetUserConfirmations(const Confirmations &confirmations) {
+  dm_.UserT.BeforePostConfirmation = confirmations.post;
+  dm_.UserT.BeforeCancelConfirmation = confirmations.cancel;
+}
+
 std::vector<std::pair<int, QString>> SessionData::Firms() {
   std::vector<std::pair<int, QString>> firms;
   ReadCursor c(QStringLiteral("FIRM.DB"));
@@ -240,6 +249,11 @@ QString SessionData::FirmName(int firmNo) {
   return c.Find(firmNo) ? c->fieldByName(QStringLiteral("Nazwa")).asString() : QString();
 }
 
+QByteArray SessionData::FirmLogo(int firmNo) {
+  ReadCursor c(QStringLiteral("FIRM.DB"));
+  return c.Find(firmNo) ? c->fieldByName(QStringLiteral("Logo")).asBytes() : QByteArray();
+}
+
 bool SessionData::FirmHasData(int firmNo) {
   const QString folder = FirmFolder(firmNo);
   return !folder.isEmpty() && FolderHasTables(FirmFolderPath(Vars().MainDir, folder));
@@ -273,6 +287,22 @@ void SessionData::LoadTableRights() {
     for (Dataset *ds : module->Components())
       if (auto *t = dynamic_cast<ZTable *>(ds))
         rdm_.CheckRightsTable(*t);
+}
+
+bool SessionData::GroupRight(const QString &column) {
+  const int userNo = Vars().UserNo;
+  const std::optional<int> group = userNo > 0 ? rdm_.GroupOfUser(userNo) : std::nullopt;
+  if (!group)
+    return false;
+  ReadCursor c(QStringLiteral("RIGHTS.DB"));
+  if (!c.Find(*group))
+    return false;
+  const Field *f = c->findField(column);
+  return f != nullptr && f->asBoolean();
+}
+
+bool SessionData::CheckForcedLogout() {
+  return accounts_->CheckForcedLogout();
 }
 
 void SessionData::CloseAllTables() {

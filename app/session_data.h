@@ -52,17 +52,22 @@ public:
   int UserCrm(int userNo) override;
   QStringList UserNames() override;
   std::vector<UserSession> Sessions() override;
+  Confirmations UserConfirmations() override;
+  void SetUserConfirmations(const Confirmations &confirmations) override;
 
   // ---- StartData
   std::vector<std::pair<int, QString>> Firms() override;
   int InsertDefaultFirm() override;
   QString FirmFolder(int firmNo) override;
   QString FirmName(int firmNo) override;
+  QByteArray FirmLogo(int firmNo) override;
   bool FirmHasData(int firmNo) override;
   void PrepareFirmFolder(int firmNo) override;
   UserGroupInfo GroupOf(int userNo) override;
   void LoadTableRights() override;
   void CloseAllTables() override;
+  bool GroupRight(const QString &column) override;
+  bool CheckForcedLogout() override;
 
   UserAccounts &Accounts() { return *accounts_; }
 

@@ -3,6 +3,7 @@
 // The data modules answer it for the program.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <utility>
 #include <vector>
@@ -29,6 +30,8 @@ public:
   virtual QString FirmFolder(int firmNo) = 0;
   // The firm's name ("Nazwa").
   virtual QString FirmName(int firmNo) = 0;
+  // The firm's "Logo" picture as stored; empty when there is none or the firm is not found.
+  virtual QByteArray FirmLogo(int /*firmNo*/) { return {}; }
   // Whether the firm's folder exists and holds its tables.
   virtual bool FirmHasData(int firmNo) = 0;
   // Creates the firm's folder and its default data.
@@ -39,6 +42,12 @@ public:
   virtual void LoadTableRights() = 0;
   // Closes every table of the data modules (before the database changes under them).
   virtual void CloseAllTables() = 0;
+  // A Boolean right of the logged-on user's group: its column of RIGHTS.DB ("NA_AR", "GO_FI", "NAD",
+  // ...). No user, a missing group or a column the table lacks give no right.
+  virtual bool GroupRight(const QString &column) = 0;
+  // When an administrator asked this session to end: tells the user, clears his marks, asks the
+  // application to end and returns true.
+  virtual bool CheckForcedLogout() = 0;
 };
 
 } // namespace dz
