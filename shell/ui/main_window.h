@@ -25,6 +25,10 @@ class QLabel;
 class QMenu;
 class QTimer;
 class QToolBar;
+class QToolButton;
+class QKeyEvent;
+class QContextMenuEvent;
+class QResizeEvent;
 
 namespace dz {
 
@@ -222,6 +226,51 @@ public:
   // ---- end workspace
 
   // ---- toolbars, tools popup, layout, status panels, logo, keys (main_window_toolbars.cpp)
+  QToolButton *tlbFirma = nullptr;     // "Firmy" on tlbFirms
+  QToolButton *tlbUser = nullptr;      // "Użytkownicy" on tlbUsers
+  QToolButton *tlbOwners = nullptr;    // "Właściciel&e" on tlbFirmsUsers (hidden)
+  QToolButton *tlbFirmaBis = nullptr;  // "Firmy" on tlbFirmsUsers
+  QToolButton *tlbUserBis = nullptr;   // "Użytkownicy" on tlbFirmsUsers
+  QLabel *AnimatedImage = nullptr;     // the maker's logo on tlbFirms
+  QLabel *AnimatedImageBis = nullptr;  // the same on tlbFirmsUsers
+  QWidget *LogoFirmyPanel = nullptr;   // holds LogoImage, right-aligned
+  QAction *miMainButtons = nullptr;    // "Główne przyciski"
+  QAction *miLogoFirmy = nullptr;      // "Logo firmy"
+  QAction *miUsers = nullptr;          // "Użytkownicy"
+  QAction *miFirms = nullptr;          // "Firmy"
+  QAction *miFirmsUsers = nullptr;     // "Firmy / Użytkownicy"
+  QAction *miRecoverAll = nullptr;     // "Przywróć wszystkie paski"
+  // Packs the docked toolbars of each row from the left and fits the window around them and the
+  // status bar; runs while ResizeEnabled is set and clears it for its own work.
+  virtual void FormResize();
+  // The period and date panels as wide as their texts; the filler takes the rest.
+  void SetStatusPanelWidths();
+  // The current firm's logo, fitted into its box.
+  void ShowFirmLogo();
+  // Docks "Użytkownicy", "Firmy" and "Firmy / Użytkownicy" again.
+  virtual void DockUserFirmToolbars();
+  // A key with Alt: runs the matching button of "Główne okna", else of "Firmy / Użytkownicy".
+  // Nothing when the flag is set; true when a button was run.
+  virtual bool ToolbarAccelerator(int key, bool flag);
+  bool ClickToolbarButtonByKey(QToolBar *bar, int key, bool flag);
+  void AnimatedImageClick(QLabel *logo);
+  void AnimatedImageDblClick(QLabel *logo);
+  // Whether a logo's animation runs.
+  bool AnimationRunning(const QLabel *logo) const;
+  // The maker's web page (program.ini, section "Ogólne", key "StronaProducenta").
+  QString MakerWebPage() const;
+  // The toolbars' visibility and places in the user's user<N>.ini (sections "Tool…"); saving is
+  // skipped without a database folder, with a broken one or without a user; errors are ignored.
+  void SaveToolbarLayout();
+  void LoadToolbarLayout();
+  // The tools popup's marks from the toolbars' visibility and the background.
+  void ppmToolsPopup();
+  void miRecoverAllClick() { DefaultToolbars(); }
+  // Window keys seen before the focused control's own handling is over (Alt with a letter).
+  virtual void FormKeyDown(QKeyEvent *event);
+  void keyPressEvent(QKeyEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
   // ---- end toolbars
 
   // ---- menus by rights, firm and user changes (main_window_menus.cpp)

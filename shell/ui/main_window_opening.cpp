@@ -378,6 +378,7 @@ void TMainF::SetCurrentUser(int userNo) {
         NativePath(JoinPath(ResolvePathNoCase(v.MainDir, QStringLiteral("TEMP")), QString::number(v.UserNo)));
     QDir().mkpath(UserTempDir);
   }
+  LoadToolbarLayout();
 }
 
 void TMainF::LoadTableRights() {
