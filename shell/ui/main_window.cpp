@@ -47,7 +47,12 @@ TMainF::TMainF(QWidget *parent) : QMainWindow(parent), settings_(std::make_uniqu
   FormCreate();
 }
 
-TMainF::~TMainF() = default;
+TMainF::~TMainF() {
+  // A run ended without closing the window (a start that failed, an end by request) still
+  // releases its logs and settings files.
+  if (shown_)
+    FormDestroy();
+}
 
 void TMainF::SetNumberFormats() {
   // The program's own formats, whatever the system's locale says.
@@ -383,20 +388,55 @@ void TMainF::TimerTimer() {
 }
 
 void TMainF::closeEvent(QCloseEvent *event) {
-  QMainWindow::closeEvent(event);
-  if (event->isAccepted()) {
-    // The session ends with the window: other copies see the user gone and sole use given back.
+  // Shows a failure of the close (a silent abort shows nothing); the handler's own abort ends
+  // nothing here.
+  auto report = [this] {
     try {
-      if (exclusive_.Holding())
-        ReleaseExclusiveUse();
-      MarkUserLoggedOff();
-    } catch (const std::exception &) {
+      HandleCurrentException(this);
+    } catch (...) {
     }
-    // The background window outlives the main window on screen; closing the main window ends the run.
-    if (SplashF)
-      SplashF->close();
-    QCoreApplication::quit();
+  };
+  if (!FormClosed) {
+    bool canClose = true;
+    try {
+      canClose = FormCloseQuery();
+    } catch (...) {
+      report();
+      canClose = false;
+    }
+    if (!canClose) {
+      event->ignore();
+      return;
+    }
+    try {
+      FormClose();
+    } catch (...) {
+      // A list window or a table that cannot give up its pending work keeps the program open,
+      // and the user stays logged on.
+      report();
+      try {
+        if (users_ != nullptr && Vars().UserNo > 0 && !Vars().MainDir.isEmpty())
+          users_->SetUserSessionState(0, Vars().UserNo);
+      } catch (const std::exception &) {
+      }
+      event->ignore();
+      return;
+    }
   }
+  QMainWindow::closeEvent(event);
+  if (!event->isAccepted())
+    return;
+  // Sole use is given back with the session; other copies may then take it.
+  try {
+    if (exclusive_.Holding())
+      ReleaseExclusiveUse();
+  } catch (const std::exception &) {
+  }
+  FormDestroy();
+  // The background window outlives the main window on screen; closing the main window ends the run.
+  if (SplashF)
+    SplashF->close();
+  QCoreApplication::quit();
 }
 
 } // namespace dz

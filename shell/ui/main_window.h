@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -223,6 +224,43 @@ public:
 
   // ==== Sections of the window's working life, one per source file; add declarations in yours only.
   // ---- workspace: open windows and tables recorded, closed, reopened; shutdown (main_window_workspace.cpp)
+  // A table of the central data module open when the outermost close of the tables began, with the
+  // "@I" of its current row (0 without one).
+  struct TcaatDM {
+    QString tableName;
+    int id = 0;
+  };
+  std::vector<TcaatDM> SavedTables;
+  // Records the open list windows in the user's settings ("ActiveForms", "ActiveFormsIde",
+  // "HasFocus") and closes them and the query windows. A silent abort of a list window is ignored,
+  // its other failures pass on.
+  void SaveAndCloseListWindows();
+  // Reopens what was recorded; a failure marks the database broken with the damage message.
+  virtual void RestoreWorkspace();
+  // Reopens the recorded list windows (the program's own window knows them).
+  virtual void ReopenSavedWindows() {}
+  // Closes every table of every data module. Not final: nests through CloseTablesDepth, only the
+  // outermost close works and records the central module's open tables for ReopenTables.
+  virtual void CloseAllTables(bool final);
+  // Pairs a non-final close; the outermost one reopens the recorded tables at their rows.
+  void ReopenTables(bool releaseUpgradeTables);
+  // The archive reminder at the close; false keeps the window open.
+  bool FormCloseQuery();
+  // The close in its order: settings, logoff, layout, list windows, tables.
+  void FormClose();
+  // Logs and user files closed, the reference relations freed (once; also when the run ends
+  // without a close).
+  void FormDestroy();
+  void SaveMainLayout();
+  // The print preview window (none yet).
+  virtual void ClosePreview() {}
+  // The archiving of the data: runs ArchiveCommand, or says that it is not available.
+  virtual void miNowaArchiwizacjaClick();
+  // Filled by the maintenance part that archives the data.
+  std::function<void()> ArchiveCommand;
+  // The close has run (FormClose) and the end of the window's life has run (FormDestroy).
+  bool FormClosed = false;
+  bool FormDestroyed = false;
   // ---- end workspace
 
   // ---- toolbars, tools popup, layout, status panels, logo, keys (main_window_toolbars.cpp)
@@ -315,7 +353,7 @@ protected:
 
 public:
   // Closes every list and query window.
-  virtual void CloseAllWindows() {}
+  virtual void CloseAllWindows();
 
 protected:
   // Steps of the show-time start-up and of the first idle that belong to other parts of the shell.
@@ -325,7 +363,6 @@ protected:
   virtual void OfferFirstUpdate() {}
   virtual void SetFieldMasks() {}
   virtual void ReadHomeCurrency() {}
-  virtual void RestoreWorkspace() {}
   // Whether a logon dialog is on screen (the first idle waits for it).
   virtual bool LogonDialogVisible() const;
   // Marks the user logged off (after a failed start, at the end of the run).
