@@ -177,6 +177,11 @@ void AddCloseButton(QToolBar *bar) {
                    [close](bool floating) { close->setVisible(floating); });
 }
 
+// The room a docked toolbar asks of its row (its size hint, never below its least size).
+QSize ToolbarRoom(const QToolBar *bar) {
+  return bar->sizeHint().expandedTo(bar->minimumSizeHint());
+}
+
 // The visible toolbars of the top dock as rows, top to bottom, each sorted by its left edge.
 std::vector<std::vector<QToolBar *>> DockedRows(QMainWindow *window) {
   std::map<int, std::vector<QToolBar *>> rows;
@@ -359,8 +364,9 @@ void TMainF::ppmToolsPopup() {
 }
 
 bool TMainF::ToolbarAccelerator(int key, bool flag) {
-  flag = ClickToolbarButtonByKey(tlbMain, key, flag) || flag;
-  return ClickToolbarButtonByKey(tlbFirmsUsers, key, flag) || flag;
+  // A button once run stops the search, as a set flag does.
+  const bool ran = ClickToolbarButtonByKey(tlbMain, key, flag);
+  return ClickToolbarButtonByKey(tlbFirmsUsers, key, flag || ran) || ran;
 }
 
 bool TMainF::ClickToolbarButtonByKey(QToolBar *bar, int key, bool flag) {
@@ -438,7 +444,7 @@ void TMainF::FormResize() {
   bool gaps = false;
   for (const auto &row : rows)
     for (size_t i = 0; i + 1 < row.size(); ++i)
-      gaps = gaps || row[i]->width() > row[i]->sizeHint().width();
+      gaps = gaps || row[i]->width() > ToolbarRoom(row[i]).width();
   if (gaps) {
     QList<QToolBar *> hidden;
     for (QToolBar *bar : findChildren<QToolBar *>(Qt::FindDirectChildrenOnly))
@@ -467,7 +473,7 @@ void TMainF::FormResize() {
     int rowWidth = 0;
     int rowHeight = 0;
     for (QToolBar *bar : row) {
-      const QSize hint = bar->sizeHint();
+      const QSize hint = ToolbarRoom(bar);
       rowWidth += hint.width();
       rowHeight = std::max(rowHeight, hint.height());
     }
