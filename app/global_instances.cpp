@@ -70,12 +70,18 @@ public:
       if (s->CheckForcedLogout())
         throw Abort();
     };
+    // Emptying a firm's folder first records and closes the main window's list windows.
+    firms_->hooks().saveAndCloseListWindows = [] {
+      if (PMainF)
+        PMainF->SaveAndCloseListWindows();
+    };
     PMainF->SetStartData(session_.get(), session_.get());
   }
   ~DmHolder() override {
     if (PMainF)
       PMainF->SetStartData(nullptr, nullptr);
     firms_->hooks().checkForcedLogout = nullptr;
+    firms_->hooks().saveAndCloseListWindows = nullptr;
     session_.reset();
     firms_.reset();
     if (DM == dm_.get())
