@@ -47,6 +47,15 @@ public:
   virtual QStringList UserNames() = 0;
   // Every row's session marks; raises what reading the table raises.
   virtual std::vector<UserSession> Sessions() = 0;
+
+  // The post and cancel confirmations of the users table (the dates dialog switches them off while
+  // it is shown and gives back what it found).
+  struct Confirmations {
+    bool post = false;
+    bool cancel = false;
+  };
+  virtual Confirmations UserConfirmations() { return {}; }
+  virtual void SetUserConfirmations(const Confirmations &) {}
 };
 
 } // namespace dz

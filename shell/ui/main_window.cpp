@@ -44,6 +44,7 @@ TMainF::TMainF(QWidget *parent) : QMainWindow(parent), settings_(std::make_uniqu
   setObjectName(QStringLiteral("MainF"));
   CreateToolbars();
   CreateMenus();
+  CreateDatesCommands();
   FormCreate();
 }
 

@@ -315,6 +315,20 @@ public:
   // ---- end menus
 
   // ---- working dates and the status bar (main_window_dates.cpp)
+  // The dates dialog, made at its first use and kept for the run.
+  class TSetDateF *SetDateF = nullptr;
+  // Shows the dates dialog modally (after CheckNotEditing) and returns its result: QDialog::Accepted
+  // after OK (the status bar and what follows the working date renewed), 0 after a cancel or when
+  // the dialog is on screen already.
+  int SelectDates();
+  // Raises while a list window of the working period inserts, edits or sets a key.
+  void CheckNotEditing();
+  // Everything that follows the working date; here the status bar.
+  virtual void WorkingDateChanged();
+  // The period and date panels from the program-wide values (a code outside 1-15 becomes 15).
+  void UpdateStatusBar();
+  // The menu item "&Daty" and the key F12 (with any shift state but Alt alone) open the dialog.
+  void CreateDatesCommands();
   // ---- end dates
 
 signals:
@@ -341,7 +355,8 @@ protected:
   virtual void DatabaseOpenedHook(const QString & /*version*/) {}
   virtual void ReadBookkeepingChoice(bool /*iniOpen*/) {}
   virtual void SaveBookkeepingChoice() {}
-  virtual void LoadDates() {}
+  // The working date and period of the logged-on user's settings (section "Daty").
+  virtual void LoadDates();
   // Menus and boxes by rights and the database's state; a broken database marks the caption.
   virtual void UpdateMenus(bool broken);
   virtual void ParseCommandLine();
