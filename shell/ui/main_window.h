@@ -312,6 +312,38 @@ public:
   // ---- end toolbars
 
   // ---- menus by rights, firm and user changes (main_window_menus.cpp)
+  // A Boolean right of the logged-on user's group (a RIGHTS.DB column: "NA_AR", "GO_FI", "NAD" ...);
+  // false without a user, a group, the column or a readable database.
+  bool GroupRight(const QString &column);
+  // The forced-logout check run before a menu or a choice box reacts: true when an administrator
+  // ended this session (the user was told and the application is ending).
+  bool CheckForcedLogout();
+  // The menus of the database tools and of the system parameters by rights.
+  virtual void UpdateRightsMenus();
+  virtual void UpdateSettingsMenus();
+  // Firm change: from a firm choice box (sender, its chosen name) or, without one, the firm list.
+  void miWyborFirmyClick(QObject *sender = nullptr);
+  // User change: from a user choice box (sender, its chosen name) or, without one, the menu.
+  void UserBoxDblClick(QObject *sender = nullptr);
+  // After a firm switch: the firm data of the program's own window.
+  void ReopenFirmData();
+  // "Zmiana &bazy danych" and "&Nowa baza danych".
+  void BazaDanychMenuItemClick();
+  void miNowaBazaDanychClick();
+  void miZamknijClick();
+  // The choice lists of the firms and of the users (number, 0 when cancelled).
+  int ChooseFirmFromList(int current);
+  int ChooseUserFromList(int current);
+
+public slots:
+  // The sound settings dialog, modal.
+  void miDzwiekiClick();
+
+protected:
+  // The firm's data of the program's own window after a firm switch.
+  virtual void FirmChanged() {}
+
+public:
   // ---- end menus
 
   // ---- working dates and the status bar (main_window_dates.cpp)

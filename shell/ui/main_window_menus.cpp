@@ -1,10 +1,18 @@
 // The main window's menu tree. Each item carries its handler; the enabling by rights and by the
-// database's state lives with the handlers.
+// database's state lives with the handlers. Every menu that opens, and every choice box that closes
+// its list, first checks whether an administrator has ended this session.
 #include "shell/ui/main_window.h"
 
+#include "foundation/exception_handler.h"
+#include "foundation/progvars.h"
+#include "platform/error.h"
+
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace dz {
 
@@ -34,11 +42,25 @@ QMenu *TopMenu(QMenuBar *bar, const char *name, const QString &caption, QAction 
   return m;
 }
 
+// Runs a command of the user; what it raises goes to the program's exception handler, as every
+// failure of an event does.
+void RunGuarded(QObject *sender, const std::function<void()> &handler) {
+  try {
+    handler();
+  } catch (...) {
+    try {
+      HandleCurrentException(sender);
+    } catch (const Abort &) {
+    }
+  }
+}
+
 } // namespace
 
 void TMainF::ConnectItem(QAction *item, std::function<void()> handler) {
   item->setProperty(kHandlerProperty, true);
-  connect(item, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+  connect(item, &QAction::triggered, this,
+          [this, handler = std::move(handler)] { RunGuarded(this, handler); });
 }
 
 bool TMainF::ItemHasHandler(const QAction *item) {
@@ -64,10 +86,11 @@ void TMainF::CreateMenus() {
   miNowaBaza = Item(mnuNarzedzia, "miNowaBaza", QStringLiteral("&Nowa baza danych"));
   BazaDanychMenuItem = Item(mnuNarzedzia, "BazaDanychMenuItem", QStringLiteral("Zmiana &bazy danych"));
   mnuNarzedzia->addSeparator();
-  mnuOdtwarzanie =
-      SubMenu(mnuNarzedzia, "mnuOdtwarzanie", QStringLiteral("&Odtwarzanie z archiwum"), miOdtwarzanieZArchiwum);
+  mnuOdtwarzanie = SubMenu(mnuNarzedzia, "mnuOdtwarzanie", QStringLiteral("&Odtwarzanie z archiwum"),
+                           miOdtwarzanieZArchiwum);
   miOdtwarzanie = Item(mnuOdtwarzanie, "miOdtwarzanie", QStringLiteral("Odtwarzanie"));
-  miOdtwarzanieStare = Item(mnuOdtwarzanie, "miOdtwarzanieStare", QStringLiteral("Stary format (pliki ZPK i SPK)"));
+  miOdtwarzanieStare =
+      Item(mnuOdtwarzanie, "miOdtwarzanieStare", QStringLiteral("Stary format (pliki ZPK i SPK)"));
   miWeryfikacja = Item(mnuNarzedzia, "miWeryfikacja", QStringLiteral("&Weryfikacja bazy danych"));
   miGrupyUzytkownikow = Item(mnuNarzedzia, "miGrupyUzytkownikow", QStringLiteral("Grupy użytkowników"));
   mnuNarzedzia->addSeparator();
@@ -122,6 +145,106 @@ void TMainF::CreateMenus() {
   miStronaWInternecie = Item(mnuPomoc, "miStronaWInternecie", QStringLiteral("Strona w internecie"));
   miInstrukcja = Item(mnuPomoc, "miInstrukcja", QStringLiteral("Instrukcja obsługi"));
   (void)zbioryItem;
+
+  // The commands that work in this program; the items of windows it does not have stay disabled.
+  ConnectItem(miWyborFirmy, [this] { miWyborFirmyClick(nullptr); });
+  ConnectItem(miUzytkownicy, [this] { UserBoxDblClick(nullptr); });
+  ConnectItem(miNowaBaza, [this] { miNowaBazaDanychClick(); });
+  ConnectItem(BazaDanychMenuItem, [this] { BazaDanychMenuItemClick(); });
+  ConnectItem(miZamknij, [this] { miZamknijClick(); });
+  ConnectItem(miZamknijOkna, [this] { CloseAllWindows(); });
+  miZamknij->setEnabled(true);
+  miZamknijOkna->setEnabled(true);
+
+  for (QMenu *menu : {mnuZbiory, mnuOkna, mnuUstawienia, mnuPomoc})
+    connect(menu, &QMenu::aboutToShow, this, [this] { RunGuarded(this, [this] { CheckForcedLogout(); }); });
+
+  // A choice box reacts once its list is closed on a choice.
+  for (QComboBox *box : {FirmCombo, FirmComboBis})
+    connect(box, &QComboBox::activated, this, [this, box] {
+      RunGuarded(this, [this, box] {
+        if (!CheckForcedLogout())
+          miWyborFirmyClick(box);
+      });
+    });
+  for (QComboBox *box : {UserCombo, UserComboBis})
+    connect(box, &QComboBox::activated, this, [this, box] {
+      RunGuarded(this, [this, box] {
+        if (!CheckForcedLogout())
+          UserBoxDblClick(box);
+      });
+    });
+}
+
+bool TMainF::GroupRight(const QString &column) {
+  if (data_ == nullptr || DatabaseBroken || Vars().UserNo <= 0)
+    return false;
+  try {
+    return data_->GroupRight(column);
+  } catch (const std::exception &) {
+    // A rights table that cannot be read grants nothing.
+    return false;
+  }
+}
+
+bool TMainF::CheckForcedLogout() {
+  return data_ != nullptr && !DatabaseBroken && data_->CheckForcedLogout();
+}
+
+void TMainF::UpdateMenus(bool broken) {
+  const ProgramVars &v = Vars();
+  const bool restricted = broken || WrongDatabaseFolder;
+  const bool user1 = v.UserNo == 1;
+  const bool admin = v.UserIsAdmin;
+  auto right = [&](const char *column) { return !broken && GroupRight(QString::fromLatin1(column)); };
+
+  SetItemEnabled(miStaraArchiwizacja, !restricted && right("NA_AR"));
+  SetItemEnabled(miNowaArchiwizacja, !restricted && right("NA_AR"));
+  miRaporty->setEnabled(!broken);
+  for (QComboBox *box : {FirmCombo, FirmComboBis, UserCombo, UserComboBis})
+    box->setEnabled(!restricted);
+  miOkna->setEnabled(!restricted);
+  miUstawienia->setEnabled(!restricted);
+  SetItemEnabled(miUzytkownicy, !restricted);
+  SetItemEnabled(miWyborFirmy, !restricted && right("GO_FI"));
+  // The firms and users registers are not part of this program yet: their buttons stay disabled
+  // whatever the rights say.
+  for (QToolButton *button : {tlbFirma, tlbFirmaBis, tlbUser, tlbUserBis, tlbOwners})
+    if (button != nullptr)
+      button->setEnabled(false);
+  SetItemEnabled(miGrupyUzytkownikow, !restricted && right("NA_GU"));
+  miNarzedzia->setEnabled(user1 || admin || broken || right("NA_NA") || WrongDatabaseFolder);
+  SetItemEnabled(miNowaBaza, !restricted && user1 && v.CmdLineDatabase.isEmpty());
+  if (restricted)
+    // Without a logged-on user the rights menus were never set: the database tools stay reachable.
+    UpdateRightsMenus();
+
+  UpdateCaption();
+  if (broken) {
+    setWindowTitle(windowTitle() + QStringLiteral(" - BŁĄD BAZY DANYCH!"));
+    for (QComboBox *box : {FirmCombo, FirmComboBis, UserCombo, UserComboBis})
+      box->clear();
+  }
+}
+
+void TMainF::UpdateRightsMenus() {
+  const ProgramVars &v = Vars();
+  const bool user1 = v.UserNo == 1;
+  // A database that could not be opened has nobody logged on; changing the folder is the way out.
+  const bool noUserInBroken = (DatabaseBroken || WrongDatabaseFolder) && v.UserNo <= 0;
+  SetItemEnabled(BazaDanychMenuItem, (user1 || noUserInBroken) && v.CmdLineDatabase.isEmpty());
+  const bool tools = user1 || v.UserIsAdmin || GroupRight(QStringLiteral("NAD"));
+  SetItemEnabled(miWeryfikacja, tools);
+  miOdtwarzanieZArchiwum->setEnabled(tools);
+  miSerwisowanie->setEnabled(tools);
+  SetItemEnabled(miAktualizacja, tools);
+  SetItemEnabled(miKonwersja, user1);
+  SetItemEnabled(miKonwersjaDos, user1);
+}
+
+void TMainF::UpdateSettingsMenus() {
+  const ProgramVars &v = Vars();
+  SetItemEnabled(miParametry, v.UserNo == 1 || v.UserIsAdmin || GroupRight(QStringLiteral("NA_PS")));
 }
 
 } // namespace dz

@@ -21,7 +21,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QToolBar>
 
 namespace dz {
@@ -205,17 +204,6 @@ void TMainF::OpenDatabase(int mode, int logonKind) {
   }
 }
 
-void TMainF::UpdateMenus(bool broken) {
-  UpdateCaption();
-  if (broken)
-    setWindowTitle(windowTitle() + QStringLiteral(" - BŁĄD BAZY DANYCH!"));
-  for (QComboBox *box : {FirmCombo, FirmComboBis, UserCombo, UserComboBis})
-    box->setEnabled(!broken);
-  if (broken)
-    for (QComboBox *box : {FirmCombo, FirmComboBis, UserCombo, UserComboBis})
-      box->clear();
-}
-
 bool TMainF::ChooseDatabaseFolder() {
   TBazaDanF dialog(*this, this);
   return dialog.exec() == QDialog::Accepted;
@@ -378,6 +366,8 @@ void TMainF::SetCurrentUser(int userNo) {
         NativePath(JoinPath(ResolvePathNoCase(v.MainDir, QStringLiteral("TEMP")), QString::number(v.UserNo)));
     QDir().mkpath(UserTempDir);
   }
+  UpdateSettingsMenus();
+  UpdateRightsMenus();
   LoadToolbarLayout();
 }
 
@@ -429,18 +419,9 @@ void TMainF::ChooseFirmAtStart() {
     }
     if (ConfirmMsg(QStringLiteral("Nieokreślona firma.\r\nWybrać firmę i kontynuować?"), MbYesNo) != IdYes)
       break;
-    // The main window's firm list serves as the choice until the firms register exists.
-    QStringList names;
-    for (const auto &f : firms)
-      names << f.second;
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(this, QStringLiteral("Wybór firmy"),
-                                                 QStringLiteral("Firma:"), names, 0, false, &ok);
-    if (!ok)
-      continue;
-    const int index = int(names.indexOf(chosen));
-    if (index >= 0)
-      SelectFirmById(firms[size_t(index)].first);
+    const int chosen = ChooseFirmFromList(v.FirmNo);
+    if (chosen > 0)
+      SelectFirmById(chosen);
   }
 }
 
