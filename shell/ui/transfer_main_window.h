@@ -1,24 +1,149 @@
-// TPMainF: this program's main window over the framework TMainF. Its menus, registers and the
-// reference relations of the delete checks are added by the parts of the shell that own them.
+// TPMainF: this program's main window over the framework TMainF. It adds the buttons and menu items
+// that open the program's registers (transfers, contractors, tax offices, banks), the choice of the
+// book-keeping program that receives bookings, the menu of the user's own documents, and it fills
+// the framework's virtual operations: reference relations, the windows reopened at start, the rights
+// that enable its buttons.
+//
+// The register windows are made by factories the program installs once each register exists; a
+// button or item of a register without a factory has no handler and so stays disabled.
 #pragma once
 
+#include "shell/own_documents.h"
+#include "shell/ui/list_window.h"
 #include "shell/ui/main_window.h"
 
+#include <QPointer>
+
+#include <array>
+#include <functional>
+
+class QActionGroup;
+class QEventLoop;
+
 namespace dz {
+
+// The registers the main window opens.
+enum class RegisterKind { Przelewy, Kontrahenci, Urzedy, Banki, Tresci };
 
 class TPMainF : public TMainF {
   Q_OBJECT
 public:
   explicit TPMainF(QWidget *parent = nullptr);
+  ~TPMainF() override;
+
+  // ---- registers
+  using RegisterFactory = std::function<ListWindow *()>;
+  // Installs the maker of a register's window; from then on its buttons and items have a handler.
+  void SetRegisterFactory(RegisterKind kind, RegisterFactory factory);
+  bool HasRegisterFactory(RegisterKind kind) const;
+  // The register's window while it exists.
+  ListWindow *RegisterWindow(RegisterKind kind) const;
+  // The table a register shows, as the recorded windows name it.
+  static QString RegisterTableName(RegisterKind kind);
+
+  void PrzelewyClick();
+  void KontrahenciClick();
+  void UrzedyBtnClick();
+  void UrzSkarbClick() { UrzedyBtnClick(); }
+  void BankiClick();
+  void TresciClick();
+
+  // ---- book-keeping program
+  void GKSClick();
+  void GKSEwClick();
+  void GLFKClick();
+  void YumaFKClick();
+  void PikFKClick();
+
+  // ---- own documents and start-time housekeeping
+  void BuildDocumentsMenu();
+  void MoveFormPictures();
+  void miStronaWInternecieClick();
+  // The program's own web page (program.ini, section "Ogólne", key "StronaProgramu"); the maker's
+  // is the framework's MakerWebPage.
+  QString ProgramWebPage() const;
 
   // The closing date of the user who logs on: his own, moved up to today less his group's lag when
   // the group may not manage it.
   void SetCurrentUser(int userNo) override;
+  QComboBox *UserComboBox() override { return UserComboBis; }
+  // The recorded transfer, contractor, tax-office and bank registers, at their rows.
+  void ReopenSavedWindows() override;
+
+  // Toolbar buttons.
+  QAction *PrzelewyBtn = nullptr;
+  QAction *KontrahenciBtn = nullptr;
+  QAction *BankiBtn = nullptr;
+  QAction *BankiBtn2 = nullptr; // the spare, always disabled
+  QAction *UrzedyBtn = nullptr;
+  // Menu items of this program.
+  QAction *miWeryfikacjaSpojnosci = nullptr;
+  QMenu *mnuImport = nullptr;
+  QAction *miImport = nullptr; // "&Import danych"
+  QAction *PrzelewyzprogramuGlimorPaceKadry1 = nullptr;
+  QAction *miOknaPrzelewy = nullptr;
+  QAction *miOknaKontrahenci = nullptr;
+  QAction *miOknaUrzedy = nullptr;
+  QAction *miOknaBanki = nullptr;
+  QAction *miDokumentySeparator = nullptr;
+  QMenu *mnuDokumenty = nullptr;
+  QAction *miDokumenty = nullptr; // "&Dokumenty własne"
+  QAction *miUstPrzelewy = nullptr;
+  QAction *miMakietyDokumentow = nullptr;
+  QMenu *mnuKsiegowanie = nullptr;
+  QAction *miKsiegowanie = nullptr;
+  QAction *GKS = nullptr;
+  QAction *GKSEw = nullptr;
+  QAction *GLFK = nullptr;
+  QAction *YumaFK = nullptr;
+  QAction *PikFK = nullptr;
 
 protected:
-  void RegisterReferences() override {}
+  void RegisterReferences() override;
   // A database without its program.ini gets the default one.
   void BeforeSessionOpen() override;
+  void ReadBookkeepingChoice(bool iniOpen) override;
+  void SaveBookkeepingChoice() override;
+  void UpdateMenus(bool broken) override;
+  void UpdateSettingsMenus() override;
+  void FirmChanged() override;
+  void WorkingDateChanged() override;
+  void DefaultToolbars() override;
+  void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  struct RegisterSlot {
+    RegisterFactory factory;
+    QPointer<QWidget> window;
+    ListWindow *list = nullptr; // the window's interface while window lives
+    QAction *button = nullptr;  // its toolbar button, down while the window is shown
+    QList<QAction *> items;     // everything that opens it
+    bool modal = false;
+    QEventLoop *modalLoop = nullptr; // while a modal register is shown
+  };
+
+  void CreateProgramToolbar();
+  void CreateProgramMenus();
+  RegisterSlot &Slot(RegisterKind kind) { return registers_[size_t(kind)]; }
+  const RegisterSlot &Slot(RegisterKind kind) const { return registers_[size_t(kind)]; }
+  // Opens, focuses or closes a register (see OpenRegister in the source); atOpen runs on a window
+  // just shown, before a modal one takes over.
+  void OpenRegister(RegisterKind kind, const std::function<void(ListWindow &)> &atOpen = {});
+  // Creates the register's window once; nullptr when there is no factory or it made none.
+  ListWindow *EnsureRegisterWindow(RegisterKind kind);
+  void FreeRegisterWindow(RegisterKind kind);
+  void SyncRegisterButton(RegisterKind kind);
+  void UpdateRegisterItems(bool broken);
+  bool RightsReadable() const;
+  void CheckBookkeepingItem(QAction *item);
+  void NoteActiveWindow();
+
+  std::array<RegisterSlot, 5> registers_;
+  QActionGroup *bookkeepingGroup_ = nullptr;
+  // The window that was active before the main window took the focus.
+  QPointer<QWidget> lastActive_;
+  bool programShown_ = false;
 };
 
 // The program's main window.
