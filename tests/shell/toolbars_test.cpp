@@ -17,8 +17,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionToolBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -243,6 +246,53 @@ TEST_F(Toolbars, DockedRowsArePackedFromTheLeftAndTheWindowFitsThem) {
   w->resize(w->width() + 200, w->height());
   Settle();
   EXPECT_EQ(w->width(), std::max(Room(w->tlbMain) + Room(w->tlbFirmsUsers), ScaleToScreen(308)));
+}
+
+TEST_F(Toolbars, AGapLeftByDraggingAToolbarAlongItsRowIsClosed) {
+  w->tlbMain->addAction("&Przelewy");
+  w->addToolBar(Qt::TopToolBarArea, w->tlbFirmsUsers);
+  w->addToolBar(Qt::TopToolBarArea, w->tlbLogoFirmy);
+  w->tlbFirmsUsers->show();
+  w->ResizeEnabled = false;
+  w->resize(1500, w->height());
+  Settle();
+  // The user drags "Firmy / Użytkownicy" by its handle 200 pixels to the right.
+  QToolBar *bar = w->tlbFirmsUsers;
+  QStyleOptionToolBar opt;
+  opt.initFrom(bar);
+  opt.features = QStyleOptionToolBar::Movable;
+  opt.toolBarArea = Qt::TopToolBarArea;
+  opt.state |= QStyle::State_Horizontal;
+  const QPoint handle = bar->style()->subElementRect(QStyle::SE_ToolBarHandle, &opt, bar).center();
+  auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, bar->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(bar, &e);
+  };
+  send(QEvent::MouseButtonPress, handle, Qt::LeftButton, Qt::LeftButton);
+  for (int dx = 5; dx <= 200; dx += 5)
+    send(QEvent::MouseMove, handle + QPoint(dx, 0), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, handle + QPoint(200, 0), Qt::LeftButton, Qt::NoButton);
+  w->tlbLogoFirmy->show();
+  Settle();
+  ASSERT_GT(w->tlbMain->width(), Room(w->tlbMain));
+  ASSERT_GT(bar->x(), Room(w->tlbMain));
+
+  w->ResizeEnabled = true;
+  w->FormResize();
+  Settle();
+  EXPECT_EQ(w->tlbMain->x(), 0);
+  EXPECT_EQ(w->tlbMain->width(), Room(w->tlbMain));
+  EXPECT_EQ(bar->x(), Room(w->tlbMain));
+  EXPECT_EQ(w->tlbLogoFirmy->x(), Room(w->tlbMain) + Room(bar));
+  EXPECT_EQ(w->tlbLogoFirmy->y(), w->tlbMain->y());
+  EXPECT_EQ(w->width(), Room(w->tlbMain) + Room(bar) + Room(w->tlbLogoFirmy));
+  // Hidden toolbars kept their place in the dock: shown again, they come back docked.
+  w->tlbUsers->show();
+  Settle();
+  EXPECT_EQ(w->toolBarArea(w->tlbUsers), Qt::TopToolBarArea);
+  EXPECT_FALSE(w->tlbUsers->isFloating());
+  EXPECT_FALSE(w->tlbUsers->isHidden());
+  EXPECT_LT(w->tlbUsers->geometry().bottom(), w->statusBar()->y());
 }
 
 TEST_F(Toolbars, StatusPanelsAreAsWideAsTheirTexts) {
