@@ -24,6 +24,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+#include <exception>
+
 namespace dz {
 
 namespace {
