@@ -77,6 +77,9 @@ TPMainF::TPMainF(QWidget *parent) : TMainF(parent) {
   Slot(RegisterKind::Tresci).modal = true;
   CreateProgramToolbar();
   CreateProgramMenus();
+  // The framework laid its toolbars before this window existed; a user without a layout of his
+  // own starts with this program's.
+  DefaultToolbars();
   connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { NoteActiveWindow(); });
 }
 

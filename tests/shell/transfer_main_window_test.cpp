@@ -422,7 +422,13 @@ TEST_F(TransferMainWindow, ReferenceRelationsOnce) {
 }
 
 TEST_F(TransferMainWindow, CombinedToolbarByDefault) {
+  // A new window already has this program's layout.
+  EXPECT_FALSE(main->tlbFirmsUsers->isHidden());
+  EXPECT_TRUE(main->tlbFirms->isHidden());
+  main->tlbFirmsUsers->hide();
+  main->tlbFirms->show();
   main->DefaultToolbars();
+  EXPECT_TRUE(main->tlbFirms->isHidden());
   EXPECT_FALSE(main->tlbFirmsUsers->isHidden());
   EXPECT_TRUE(main->miFirmsUsers->isChecked());
   EXPECT_EQ(main->toolBarArea(main->tlbFirmsUsers), Qt::TopToolBarArea);
