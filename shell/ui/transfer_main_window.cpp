@@ -204,8 +204,8 @@ void TPMainF::CreateProgramMenus() {
 
   // "Po&moc"
   miSzybkiStart->setVisible(false);
-  QObject::disconnect(miStronaWInternecie, &QAction::triggered, nullptr, nullptr);
   ConnectItem(miStronaWInternecie, [this] { miStronaWInternecieClick(); });
+  SetItemEnabled(miStronaWInternecie, true);
 }
 
 void TPMainF::DefaultToolbars() {

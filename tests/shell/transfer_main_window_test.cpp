@@ -221,6 +221,18 @@ TEST_F(TransferMainWindow, MenusOfTheProgram) {
   EXPECT_TRUE(main->GKS->isEnabled());
 }
 
+TEST_F(TransferMainWindow, WebPagesFromProgramIni) {
+  EXPECT_TRUE(main->miStronaWInternecie->isEnabled());
+  EXPECT_EQ(main->ProgramWebPage(), "https://www.glimor.pl/dezozore/");
+  main->settings().WriteProgramString("Ogólne", "StronaProgramu", "https://example.org/przelewy");
+  EXPECT_EQ(main->ProgramWebPage(), "https://example.org/przelewy");
+  // The shared file names web pages only, never a local file or program.
+  for (const char *refused : {"file:///etc/passwd", "/usr/bin/xterm", "javascript:alert(1)", "http://"}) {
+    main->settings().WriteProgramString("Ogólne", "StronaProgramu", refused);
+    EXPECT_EQ(main->ProgramWebPage(), "https://www.glimor.pl/dezozore/") << refused;
+  }
+}
+
 TEST_F(TransferMainWindow, OwnDocumentsMenu) {
   const QString ini = Path("BIN/Dokument.ini");
   test::Put(ini, ToCp1250(QStringLiteral(
