@@ -359,6 +359,18 @@ TEST_F(TransferMainWindow, BankRegisterIsBrowsedModally) {
   EXPECT_EQ(created, QStringList{"BankF"});
 }
 
+TEST_F(TransferMainWindow, TitleLibraryNeedsAFirm) {
+  Install(RegisterKind::Tresci, QStringLiteral("TrescF"));
+  Vars().FirmNo = 0;
+  EXPECT_THROW(main->TresciClick(), Abort);
+  EXPECT_TRUE(created.isEmpty());
+  Vars().FirmNo = 1;
+  CloseModalSoon();
+  main->TresciClick();
+  ASSERT_NE(made[RegisterKind::Tresci], nullptr);
+  EXPECT_TRUE(made[RegisterKind::Tresci]->modalAtHide);
+}
+
 TEST_F(TransferMainWindow, SavedWindowsReopenInOrderAtTheirRows) {
   InstallAll();
   throwing.insert(RegisterKind::Kontrahenci);
