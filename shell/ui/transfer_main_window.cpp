@@ -249,7 +249,7 @@ QString TPMainF::RegisterTableName(RegisterKind kind) {
   case RegisterKind::Banki:
     return QStringLiteral("BANK.DB");
   case RegisterKind::Tresci:
-    return QStringLiteral("TRESCI.DB");
+    return QStringLiteral("Tresc.DB");
   }
   return {};
 }
