@@ -276,4 +276,66 @@ TEST_F(UserSwitch, AnyOtherUserLogsOnAsTheChosenUserThroughTheDialog) {
   EXPECT_FALSE(UserField("JAN", "@InUse").toBool());
 }
 
+TEST_F(UserSwitch, TheNewUsersFirmReplacesTheTablesOfThePreviousOne) {
+  AddFirm(1, "Pierwsza firma");
+  AddFirm(2, "Druga firma");
+  StartInFirm(1, 1);
+  StartInFirm(2, 2);
+  ScriptedUser user;
+  LogOnAtStart("ADMIN", "");
+  QStringList folders;
+  int firmNo = 0;
+  QString firmDir;
+  bool centralTableClosed = false;
+  Run(
+      {},
+      [&] {
+        ASSERT_EQ(Vars().FirmNo, 1);
+        PMainF->KontrahenciClick();
+        DM->BankT.EnsureOpen();
+        ChooseInBox(PMainF->UserComboBis, "JAN");
+        firmNo = Vars().FirmNo;
+        firmDir = Vars().FirmDir;
+        centralTableClosed = !DM->BankT.isOpen();
+      },
+      [&folders](TPMainF &main) {
+        main.SetRegisterFactory(RegisterKind::Kontrahenci,
+                                [&folders]() -> ListWindow * { return new FirmTableWindow(&folders); });
+      });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(firmNo, 2);
+  EXPECT_EQ(QDir(firmDir), QDir(db + "/DANE.2"));
+  EXPECT_TRUE(centralTableClosed);
+  // The window the administrator had open is not his successor's: nothing was recorded for JAN.
+  EXPECT_EQ(folders, QStringList{"DANE.1"});
+}
+
+TEST_F(UserSwitch, ACancelledLogonKeepsTheUserAndHisWindows) {
+  ScriptedUser user;
+  modalAnswers.push_back([](QWidget *w) {
+    auto *dialog = qobject_cast<T_UserPass *>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->CancelBtn->click();
+  });
+  QStringList folders;
+  int userNo = 0;
+  Run(
+      {"/U:JAN", "/H:" + PasswordFile("TAJNE1")},
+      [&] {
+        PMainF->KontrahenciClick();
+        ChooseInBox(PMainF->UserCombo, "ADMIN");
+        userNo = Vars().UserNo;
+      },
+      [&folders](TPMainF &main) {
+        main.SetRegisterFactory(RegisterKind::Kontrahenci,
+                                [&folders]() -> ListWindow * { return new FirmTableWindow(&folders); });
+      });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(userNo, 2);
+  EXPECT_EQ(modalsAnswered, 1);
+  // Closed for the change and back again.
+  EXPECT_EQ(folders, QStringList({"DANE.1", "DANE.1"}));
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
+}
+
 } // namespace
