@@ -173,4 +173,28 @@ TEST_F(Menus, OpeningAMenuEndsASessionTheAdministratorEnded) {
   EXPECT_FALSE(UserField("ADMIN", "@InUse").toBool());
 }
 
+TEST_F(Menus, AChoiceBoxOfASessionTheAdministratorEndedChangesNothing) {
+  MakeDatabase();
+  RememberDatabaseFolder();
+  Bin().exec("INSERT INTO \"FIRM.DB\" (\"@I\", \"Nazwa\", \"Katalog\") VALUES (1, 'Pierwsza', 'DANE.1'), "
+             "(2, 'Druga', 'DANE.2')");
+  IniFile(db + "/BIN/DEzozore.ini").WriteString("Użytkownik_1", "FirmaIde", "1");
+  ScriptedUser user;
+  int firmNo = 0;
+  Run({}, [&] {
+    Bin().exec("UPDATE \"USERS.DB\" SET \"@ForceEnd\" = 1 WHERE \"@I\" = 1");
+    QComboBox *box = PMainF->FirmComboBis;
+    box->setCurrentIndex(box->findText("Druga"));
+    emit box->activated(box->currentIndex());
+    firmNo = Vars().FirmNo;
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(firmNo, 1);
+  // The start made the first firm's folder; the second one was never touched.
+  ASSERT_FALSE(user.texts().isEmpty());
+  EXPECT_TRUE(user.texts().back().contains("Zostałeś odłączony przez administratora"))
+      << qPrintable(user.texts().join("\n"));
+  EXPECT_FALSE(QFileInfo::exists(db + "/DANE.2"));
+}
+
 } // namespace
