@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
@@ -90,6 +91,23 @@ TEST_F(Toolbars, TheToolsPopupListsItsItemsInOrder) {
   EXPECT_EQ(texts, (QStringList{"Główne przyciski", "Logo firmy", "Użytkownicy", "Firmy",
                                 "Firmy / Użytkownicy", "-", "Tło", "-", "Przywróć wszystkie paski"}));
   EXPECT_EQ(w->miRecoverAll->statusTip(), "Przywróć domyślne ustawienie wszystkich pasków");
+}
+
+TEST_F(Toolbars, TheToolsPopupOpensOnTheToolbarsAndTheStatusBarButNotOnTheMenu) {
+  w->tlbFirmsUsers->show();
+  Settle();
+  struct Case {
+    QWidget *target;
+    bool popup;
+  } cases[] = {{w->statusBar(), true}, {w->tlbMain, true}, {w->tlbFirmaBis, true}, {w->menuBar(), false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.target->objectName().toStdString());
+    const QPoint at(2, 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, c.target->mapToGlobal(at));
+    QApplication::sendEvent(c.target, &event);
+    EXPECT_EQ(w->ppmTools->isVisible(), c.popup);
+    w->ppmTools->hide();
+  }
 }
 
 TEST_F(Toolbars, RecoverAllLeavesOnlyTheMainButtonsShownAndTicked) {
@@ -409,7 +427,7 @@ TEST_F(ToolbarsInTheProgram, PlacesLeftByTheUserComeBackAtTheNextStart) {
                   PMainF->addToolBarBreak(Qt::TopToolBarArea);
                   PMainF->addToolBar(Qt::TopToolBarArea, PMainF->tlbLogoFirmy);
                   QApplication::processEvents();
-                  PMainF->SaveToolbarLayout();
+                  // Nothing saved here: the end of the run keeps the places.
                 }),
             0);
   bool shown = false, ownRow = false;
