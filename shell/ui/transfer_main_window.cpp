@@ -195,6 +195,9 @@ void TPMainF::CreateProgramMenus() {
   GLFK =
       radio("GLFK", QStringLiteral("ZENTOR / Glimor &FK (System Finansowo-Księgowy)"), &TPMainF::GLFKClick);
   YumaFK = radio("YumaFK", QStringLiteral("&Yuma / FK"), &TPMainF::YumaFKClick);
+  // The default choice until a database's own is read: a database stamped before that (a new one)
+  // gets it, not an empty choice.
+  GKS->setChecked(true);
   // Checkable on its own, outside the radio group.
   PikFK = NewItem(mnuKsiegowanie, "PikFK", QStringLiteral("PIK / FK"));
   PikFK->setCheckable(true);

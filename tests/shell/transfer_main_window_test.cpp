@@ -265,6 +265,12 @@ TEST_F(TransferMainWindow, BookkeepingChoiceInProgramIni) {
         on << a->objectName();
     return on;
   };
+  // Before any database is read the default stands; a stamp then stores it.
+  EXPECT_EQ(checked(), QStringList{"GKS"});
+  main->SaveBookkeepingChoice();
+  EXPECT_EQ(main->settings().ReadProgramString("Ksiegowanie", "Wspolpraca z", ""), "GKS");
+  main->settings().DeleteProgramKey("Ksiegowanie", "Wspolpraca z");
+  main->GLFK->trigger();
   main->ReadBookkeepingChoice(false);
   EXPECT_EQ(checked(), QStringList{"GKS"});
 
