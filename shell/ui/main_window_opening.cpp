@@ -439,6 +439,7 @@ void TMainF::OpenCurrentFirm() {
   }
   v.FirmDir = NativePath(JoinPath(v.MainDir, folder));
   v.FirmName = sd.FirmName(v.FirmNo);
+  ShowFirmLogo();
   SelectFirmInCombo();
   SelectFirmById(v.FirmNo);
 }
