@@ -2,16 +2,15 @@
 // of the test: a fresh start from an empty folder to ADMIN logged on in the default firm, the logon
 // by "/U:" and through the dialog with its three tries, a cancelled logon, the damaged-folder and
 // refused-logon messages, and a second copy refused while another holds sole use.
+#include "program_environment.h"
+#include "quiet_logon_users.h"
+
 #include "app/global_instances.h"
 #include "data/users.h"
-#include "foundation/files.h"
-#include "foundation/folder_databases.h"
 #include "foundation/ini_file.h"
-#include "foundation/progvars.h"
 #include "platform/db_database.h"
 #include "shell/database_root.h"
 #include "shell/exclusive_use.h"
-#include "shell/logon_users.h"
 #include "shell/ui/logon_dialog.h"
 #include "shell/ui/program_entry.h"
 #include "shell/ui/transfer_main_window.h"
@@ -20,11 +19,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -33,16 +30,6 @@
 namespace {
 
 using namespace dz;
-
-QString SeedDir() {
-  return QDir(qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../../data/seed")).absolutePath();
-}
-
-class FixedDisk : public DiskInfo {
-public:
-  std::optional<int64_t> FreeBytes(const QString &) override { return int64_t(500) << 20; }
-  QStringList RemovableRoots() override { return {}; }
-};
 
 // What the user types into the logon dialog, one entry per showing; an empty name cancels.
 struct Typing {
@@ -64,35 +51,11 @@ struct Seen {
   QStringList firmBox;
 };
 
-class DatabaseOpening : public ::testing::Test {
+class DatabaseOpening : public test::ProgramEnvironment {
 protected:
-  QTemporaryDir root;
-  QString db;
-  QByteArray oldTmp, oldConfig, oldSeed;
-  FixedDisk disk;
   std::deque<Typing> typing;
   int dialogsShown = 0;
   Seen seen;
-
-  void SetUp() override {
-    ResetProgramVars();
-    db = root.filePath("baza");
-    QDir().mkpath(root.filePath("tmp"));
-    oldTmp = qgetenv("TMPDIR");
-    oldConfig = qgetenv("XDG_CONFIG_HOME");
-    oldSeed = qgetenv("DZ_SEED_DIR");
-    qputenv("TMPDIR", root.filePath("tmp").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
-    qputenv("DZ_SEED_DIR", SeedDir().toLocal8Bit());
-    SetDiskInfo(&disk);
-  }
-  void TearDown() override {
-    CloseFolderDatabases();
-    qputenv("TMPDIR", oldTmp);
-    qputenv("XDG_CONFIG_HOME", oldConfig);
-    qputenv("DZ_SEED_DIR", oldSeed);
-    SetDiskInfo(nullptr);
-  }
 
   // A database made as a fresh start makes it, with users added: (name, password).
   void MakeDatabase(const std::vector<std::pair<QString, QString>> &users = {}) {
@@ -173,25 +136,10 @@ protected:
 
   int Run(const QStringList &args) {
     QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-      ADD_FAILURE() << "the run did not end";
-      QCoreApplication::exit(99);
-    });
-    guard.start(30000);
+    FailIfRunHangs(guard, 30000);
     QTimer dialogs;
     DriveDialogs(dialogs);
     return RunProgram(args, Instances());
-  }
-
-  QString PasswordFile(const QByteArray &password) {
-    const QString file = root.filePath("haslo.txt");
-    QFile f(file);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(password + "\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return file;
   }
 };
 
@@ -307,22 +255,7 @@ TEST_F(DatabaseOpening, SecondCopyIsRefusedWhileAnotherHoldsSoleUse) {
   // Another copy of the program holds sole use of the database.
   Vars().MainDir = QDir::toNativeSeparators(db);
   Settings otherSettings;
-  struct Nobody : LogonUsers {
-    int UserCount() override { return 0; }
-    void EnsureFirstUser() override {}
-    int FindUser(const QString &) override { return 0; }
-    int FirstUser() override { return 0; }
-    bool HasPassword(int) override { return false; }
-    LogonPassword CheckPassword(int, const QString &) override { return LogonPassword::Mismatch; }
-    bool InUse(int) override { return false; }
-    void ReleaseStaleLogon(int) override {}
-    void SetUserSessionState(int, int) override {}
-    void ClearAllUserSessions() override {}
-    QString UserName(int) override { return {}; }
-    int UserCrm(int) override { return 0; }
-    QStringList UserNames() override { return {}; }
-    std::vector<UserSession> Sessions() override { return {}; }
-  } nobody;
+  test::QuietLogonUsers nobody;
   ExclusiveUse other(otherSettings);
   ASSERT_TRUE(other.TryExclusiveUse(nobody, 1, "OTH1234", false));
   Vars().MainDir.clear();

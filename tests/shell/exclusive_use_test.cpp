@@ -1,6 +1,8 @@
 // Sole use of a database: granted only while nobody else works, its marks written only once it is
 // granted (after the question for a damaged users table), refused to a second copy while the holder
 // lives, and cleared at the next logon when the holder died without giving it back.
+#include "quiet_logon_users.h"
+
 #include "foundation/files.h"
 #include "foundation/ini_file.h"
 #include "foundation/messages.h"
@@ -8,7 +10,6 @@
 #include "foundation/settings.h"
 #include "platform/error.h"
 #include "shell/exclusive_use.h"
-#include "shell/logon_users.h"
 #include "support/scripted_user.h"
 
 #include <QDir>
@@ -24,7 +25,7 @@ namespace {
 using namespace dz;
 
 // The users table as the count reads it: a list of rows, or a damaged table.
-class SessionRows : public LogonUsers {
+class SessionRows : public test::QuietLogonUsers {
 public:
   std::vector<UserSession> rows;
   bool damaged = false;
@@ -34,18 +35,7 @@ public:
     return rows;
   }
   int UserCount() override { return int(rows.size()); }
-  void EnsureFirstUser() override {}
-  int FindUser(const QString &) override { return 0; }
   int FirstUser() override { return 1; }
-  bool HasPassword(int) override { return false; }
-  LogonPassword CheckPassword(int, const QString &) override { return LogonPassword::Mismatch; }
-  bool InUse(int) override { return false; }
-  void ReleaseStaleLogon(int) override {}
-  void SetUserSessionState(int, int) override {}
-  void ClearAllUserSessions() override {}
-  QString UserName(int) override { return {}; }
-  int UserCrm(int) override { return 0; }
-  QStringList UserNames() override { return {}; }
 };
 
 class ExclusiveUseTest : public ::testing::Test {

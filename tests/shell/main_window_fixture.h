@@ -4,13 +4,12 @@
 // actions; the program is closed when the scenario is over.
 #pragma once
 
+#include "program_environment.h"
+
 #include "app/global_instances.h"
 #include "data/users.h"
-#include "foundation/files.h"
-#include "foundation/folder_databases.h"
 #include "foundation/ini_file.h"
 #include "foundation/paths.h"
-#include "foundation/progvars.h"
 #include "platform/db_database.h"
 #include "shell/database_root.h"
 #include "shell/ui/logon_dialog.h"
@@ -20,10 +19,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -33,46 +30,12 @@
 
 namespace dz::test {
 
-class FixedDisk : public DiskInfo {
-public:
-  std::optional<int64_t> FreeBytes(const QString &) override { return int64_t(500) << 20; }
-  QStringList RemovableRoots() override { return {}; }
-};
-
-class MainWindowRun : public ::testing::Test {
+class MainWindowRun : public ProgramEnvironment {
 protected:
-  QTemporaryDir root;
-  QString db;
-  QByteArray oldTmp, oldConfig, oldSeed;
-  FixedDisk disk;
   // Answers to the modal windows, in order; each gets the active modal widget.
   std::deque<std::function<void(QWidget *)>> modalAnswers;
   int modalsAnswered = 0;
   bool firstIdle = false;
-
-  static QString SeedDir() {
-    return QDir(qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../../data/seed")).absolutePath();
-  }
-
-  void SetUp() override {
-    ResetProgramVars();
-    db = root.filePath("baza");
-    QDir().mkpath(root.filePath("tmp"));
-    oldTmp = qgetenv("TMPDIR");
-    oldConfig = qgetenv("XDG_CONFIG_HOME");
-    oldSeed = qgetenv("DZ_SEED_DIR");
-    qputenv("TMPDIR", root.filePath("tmp").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
-    qputenv("DZ_SEED_DIR", SeedDir().toLocal8Bit());
-    SetDiskInfo(&disk);
-  }
-  void TearDown() override {
-    CloseFolderDatabases();
-    qputenv("TMPDIR", oldTmp);
-    qputenv("XDG_CONFIG_HOME", oldConfig);
-    qputenv("DZ_SEED_DIR", oldSeed);
-    SetDiskInfo(nullptr);
-  }
 
   // A new database; the archive reminder at the close is switched off.
   void MakeDatabase() {
@@ -129,16 +92,6 @@ protected:
     IniFile(folder + "/DEzozore.ini")
         .WriteString(QStringLiteral("Katalog główny"), QStringLiteral("Katalog"), db);
   }
-  QString PasswordFile(const QByteArray &password) {
-    const QString file = root.filePath("haslo.txt");
-    QFile f(file);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(password + "\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    return file;
-  }
-
   // Runs the program; the scenario runs at the first idle moment and the program is closed after it
   // (unless the scenario ended the run itself). Returns the run's exit code.
   int Run(const QStringList &args, std::function<void()> scenario, std::function<void(TPMainF &)> made = {}) {
@@ -167,12 +120,7 @@ protected:
       };
     }
     QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-      ADD_FAILURE() << "the run did not end";
-      QCoreApplication::exit(99);
-    });
-    guard.start(60000);
+    FailIfRunHangs(guard, 60000);
     QTimer modals;
     QObject::connect(&modals, &QTimer::timeout, [this] {
       QWidget *w = QApplication::activeModalWidget();

@@ -1,10 +1,9 @@
 // The main program started in this process, offscreen, on a temporary database folder: the order
 // in which its instances come to life, the one first idle, the failure paths and the clean end.
+#include "program_environment.h"
+
 #include "app/global_instances.h"
 #include "foundation/cond_messages.h"
-#include "foundation/files.h"
-#include "foundation/folder_databases.h"
-#include "foundation/progvars.h"
 #include "platform/error.h"
 #include "shell/database_root.h"
 #include "shell/ui/program_entry.h"
@@ -15,10 +14,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -27,17 +24,6 @@
 namespace {
 
 using namespace dz;
-
-// A disk with a fixed amount of free space, or an unknown one.
-class FixedDisk : public DiskInfo {
-public:
-  explicit FixedDisk(std::optional<int64_t> free) : free_(free) {}
-  std::optional<int64_t> FreeBytes(const QString &) override { return free_; }
-  QStringList RemovableRoots() override { return {}; }
-
-private:
-  std::optional<int64_t> free_;
-};
 
 // Conditional messages as the user answers them: every one shown is recorded and acknowledged.
 class RecordedCondWindow : public CondMessageWindow {
@@ -49,12 +35,8 @@ public:
   std::vector<std::pair<int, QString>> shown;
 };
 
-class ProgramStart : public ::testing::Test {
+class ProgramStart : public test::ProgramEnvironment {
 protected:
-  QTemporaryDir root;
-  QString db;
-  QByteArray oldTmp, oldConfig, oldSeed;
-
   // What the run showed of itself.
   QStringList created;
   int firstIdles = 0;
@@ -66,28 +48,11 @@ protected:
   RecordedCondWindow condWindow;
 
   void SetUp() override {
-    ResetProgramVars();
-    db = root.filePath("baza");
-    QDir().mkpath(db);
-    QDir().mkpath(root.filePath("tmp"));
-    oldTmp = qgetenv("TMPDIR");
-    oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("TMPDIR", root.filePath("tmp").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
+    ProgramEnvironment::SetUp();
     // A ready database: the start logs ADMIN on without any question.
-    const QString seed =
-        QDir(qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../../data/seed")).absolutePath();
-    oldSeed = qgetenv("DZ_SEED_DIR");
-    qputenv("DZ_SEED_DIR", seed.toLocal8Bit());
-    CreateNewDatabase(db, seed);
+    QDir().mkpath(db);
+    CreateNewDatabase(db, SeedDir());
     CloseFolderDatabases();
-  }
-  void TearDown() override {
-    CloseFolderDatabases();
-    qputenv("TMPDIR", oldTmp);
-    qputenv("XDG_CONFIG_HOME", oldConfig);
-    qputenv("DZ_SEED_DIR", oldSeed);
-    SetDiskInfo(nullptr);
   }
 
   // The program's own instance list, watched; `replace` swaps the creator of one instance.
@@ -129,14 +94,8 @@ protected:
   }
 
   int Run(const QStringList &args, const std::vector<GlobalInstance> &list) {
-    // A run that hangs fails instead of blocking the suite.
     QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-      ADD_FAILURE() << "the run did not end";
-      QCoreApplication::exit(99);
-    });
-    guard.start(20000);
+    FailIfRunHangs(guard, 20000);
     return RunProgram(args, list);
   }
 
@@ -165,8 +124,6 @@ protected:
 
 TEST_F(ProgramStart, StartsCreatesInOrderRunsFirstIdleOnceAndEndsClean) {
   ScriptedUser user;
-  FixedDisk disk(int64_t(500) << 20);
-  SetDiskInfo(&disk);
   const int rc = Run({"/DB:" + db}, Watched());
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(created, QStringList({"PMainF", "RDM", "PrnRangeF", "DM", "KDM", "PrzDM", "RTFForm", "BrowseF",
@@ -189,8 +146,6 @@ TEST_F(ProgramStart, StartsCreatesInOrderRunsFirstIdleOnceAndEndsClean) {
 
 TEST_F(ProgramStart, SystemEndRequestClosesLikeTheUser) {
   ScriptedUser user;
-  FixedDisk disk(int64_t(500) << 20);
-  SetDiskInfo(&disk);
   endBySignal = true;
   EXPECT_EQ(Run({"/DB:" + db}, Watched()), 0);
   EXPECT_EQ(firstIdles, 1);
@@ -221,8 +176,7 @@ TEST_F(ProgramStart, FailureWhileCreatingInstancesShowsOneMessageAndEndsWithoutS
 
 TEST_F(ProgramStart, ShowTimeFailureReportsAndEndsWithoutFirstIdle) {
   ScriptedUser user;
-  FixedDisk disk(int64_t(5) << 20); // 5 MB free, 10 MB needed
-  SetDiskInfo(&disk);
+  disk.freeBytes = int64_t(5) << 20; // 5 MB free, 10 MB needed
   const int rc = Run({"/DB:" + db}, Watched());
   EXPECT_NE(rc, 0);
   EXPECT_TRUE(mainShown);
@@ -236,8 +190,7 @@ TEST_F(ProgramStart, ShowTimeFailureReportsAndEndsWithoutFirstIdle) {
 
 TEST_F(ProgramStart, UnknownFreeSpaceOnlyWarns) {
   ScriptedUser user;
-  FixedDisk disk(std::nullopt);
-  SetDiskInfo(&disk);
+  disk.freeBytes = std::nullopt;
   EXPECT_EQ(Run({"/DB:" + db}, Watched()), 0);
   EXPECT_EQ(firstIdles, 1);
   EXPECT_TRUE(user.texts().isEmpty());
@@ -255,8 +208,6 @@ TEST_F(ProgramStart, ServiceModeRefusedEndsBeforeTheDatabase) {
     GTEST_SKIP() << "the marker file silences the question on this machine";
   ScriptedUser user;
   user.Answer(IdNo, "TRYBIE SERWISOWYM");
-  FixedDisk disk(int64_t(500) << 20);
-  SetDiskInfo(&disk);
   const int rc = Run({"/SERVICE_MODE", "/DB:" + db}, Watched());
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(firstIdles, 0);
@@ -280,15 +231,7 @@ TEST_F(ProgramStart, PasswordGivenOnTheCommandLineIsRefused) {
 
 TEST_F(ProgramStart, PasswordFromOwnerOnlyFile) {
   ScriptedUser user;
-  FixedDisk disk(int64_t(500) << 20);
-  SetDiskInfo(&disk);
-  const QString file = root.filePath("haslo.txt");
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("Sekret1\n");
-  f.close();
-  f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-  EXPECT_EQ(Run({"/U:ADMIN", "/H:" + file, "/DB:" + db}, Watched()), 0);
+  EXPECT_EQ(Run({"/U:ADMIN", "/H:" + PasswordFile("Sekret1"), "/DB:" + db}, Watched()), 0);
   EXPECT_EQ(Vars().CmdLineUser, "ADMIN");
   EXPECT_EQ(Vars().CmdLinePassword, "Sekret1");
   EXPECT_EQ(firstIdles, 1);

@@ -1,6 +1,8 @@
 // The dates dialog offscreen (period rules, typed bounds, the computer's date, OK and Cancel, the
 // closing date by the group's right) and the main window's side of it: the refusal while a list
 // window of the period edits, the dates read at logon, the status bar and the F12 key.
+#include "quiet_logon_users.h"
+
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/ui/date_edits.h"
@@ -243,22 +245,11 @@ private:
 };
 
 // The users table's confirmations as the dates dialog finds and leaves them.
-class ConfirmingUsers : public LogonUsers {
+class ConfirmingUsers : public test::QuietLogonUsers {
 public:
   int UserCount() override { return 1; }
-  void EnsureFirstUser() override {}
-  int FindUser(const QString &) override { return 0; }
   int FirstUser() override { return 1; }
-  bool HasPassword(int) override { return false; }
   LogonPassword CheckPassword(int, const QString &) override { return LogonPassword::Match; }
-  bool InUse(int) override { return false; }
-  void ReleaseStaleLogon(int) override {}
-  void SetUserSessionState(int, int) override {}
-  void ClearAllUserSessions() override {}
-  QString UserName(int) override { return {}; }
-  int UserCrm(int) override { return 0; }
-  QStringList UserNames() override { return {}; }
-  std::vector<UserSession> Sessions() override { return {}; }
   Confirmations UserConfirmations() override { return state; }
   void SetUserConfirmations(const Confirmations &c) override { state = c; }
   Confirmations state{true, true};

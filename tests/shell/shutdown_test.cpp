@@ -2,12 +2,11 @@
 // at the close (Cancel keeps the window open, No closes, Yes archives first), what the close
 // leaves behind for the next start (the last user's name, no logon mark, no held log, the open
 // windows' section), and a second start that asks nothing about a blocked user.
+#include "program_environment.h"
+
 #include "app/global_instances.h"
 #include "data/users.h"
-#include "foundation/files.h"
-#include "foundation/folder_databases.h"
 #include "foundation/ini_file.h"
-#include "foundation/progvars.h"
 #include "foundation/user_log.h"
 #include "platform/db_database.h"
 #include "shell/archive_reminder.h"
@@ -22,7 +21,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -33,22 +31,8 @@ namespace {
 
 using namespace dz;
 
-QString SeedDir() {
-  return QDir(qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../../data/seed")).absolutePath();
-}
-
-class FixedDisk : public DiskInfo {
-public:
-  std::optional<int64_t> FreeBytes(const QString &) override { return int64_t(500) << 20; }
-  QStringList RemovableRoots() override { return {}; }
-};
-
-class Shutdown : public ::testing::Test {
+class Shutdown : public test::ProgramEnvironment {
 protected:
-  QTemporaryDir root;
-  QString db;
-  QByteArray oldTmp, oldConfig, oldSeed;
-  FixedDisk disk;
   // What the test does at the first idle moment of a run (default: close the window).
   std::function<void()> atFirstIdle;
   // Passwords typed into the logon dialogs, one per showing; the name the dialog offered.
@@ -59,25 +43,9 @@ protected:
   bool firstIdle = false;
 
   void SetUp() override {
-    ResetProgramVars();
-    db = root.filePath("baza");
-    QDir().mkpath(root.filePath("tmp"));
-    oldTmp = qgetenv("TMPDIR");
-    oldConfig = qgetenv("XDG_CONFIG_HOME");
-    oldSeed = qgetenv("DZ_SEED_DIR");
-    qputenv("TMPDIR", root.filePath("tmp").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
-    qputenv("DZ_SEED_DIR", SeedDir().toLocal8Bit());
-    SetDiskInfo(&disk);
+    ProgramEnvironment::SetUp();
     CreateNewDatabase(db, SeedDir());
     CloseFolderDatabases();
-  }
-  void TearDown() override {
-    CloseFolderDatabases();
-    qputenv("TMPDIR", oldTmp);
-    qputenv("XDG_CONFIG_HOME", oldConfig);
-    qputenv("DZ_SEED_DIR", oldSeed);
-    SetDiskInfo(nullptr);
   }
 
   void Exec(const QString &sql, const QVariantList &params = {}) {
@@ -122,12 +90,7 @@ protected:
   int Run(const QStringList &args) {
     firstIdle = false;
     QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-      ADD_FAILURE() << "the run did not end";
-      QCoreApplication::exit(99);
-    });
-    guard.start(30000);
+    FailIfRunHangs(guard, 30000);
     // The logon dialog: the offered name is kept, the password typed.
     QTimer dialogs;
     QObject::connect(&dialogs, &QTimer::timeout, [this] {
