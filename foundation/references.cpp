@@ -300,7 +300,7 @@ void ZConnectedTables::Step(const QString &path, const QString &caption) const {
     step_(NativePath(path), caption);
 }
 
-void ZConnectedTables::ZeroUseCounts(const QString &folder, bool bin) {
+void ZConnectedTables::InSession(const std::function<void()> &pass) {
   std::unique_ptr<Session> own;
   if (!session_) {
     own = std::make_unique<Session>();
@@ -314,21 +314,27 @@ void ZConnectedTables::ZeroUseCounts(const QString &folder, bool bin) {
         c.session_ = nullptr;
     }
   } clear{*this, bool(own)};
-  for (const ConnectedTableType &m : masters_) {
-    if (m.bin != bin)
-      continue;
-    Step(JoinPath(folder, m.tableName), QStringLiteral("Zerowanie powiązań relacyjnych"));
-    if (!session_->Has(folder))
-      continue;
-    Database &db = session_->Db(folder);
-    const QString stored = StoredName(db, QStringLiteral("main"), m.tableName);
-    if (stored.isEmpty())
-      continue;
-    db.exec(QStringLiteral("UPDATE main.%1 SET %2 = 0 WHERE %2 IS NOT 0")
-                .arg(QuoteIdentifier(stored), QuoteIdentifier(kUC)));
-  }
+  pass();
   if (own)
     own->CommitAll();
+}
+
+void ZConnectedTables::ZeroUseCounts(const QString &folder, bool bin) {
+  InSession([&] {
+    for (const ConnectedTableType &m : masters_) {
+      if (m.bin != bin)
+        continue;
+      Step(JoinPath(folder, m.tableName), QStringLiteral("Zerowanie powiązań relacyjnych"));
+      if (!session_->Has(folder))
+        continue;
+      Database &db = session_->Db(folder);
+      const QString stored = StoredName(db, QStringLiteral("main"), m.tableName);
+      if (stored.isEmpty())
+        continue;
+      db.exec(QStringLiteral("UPDATE main.%1 SET %2 = 0 WHERE %2 IS NOT 0")
+                  .arg(QuoteIdentifier(stored), QuoteIdentifier(kUC)));
+    }
+  });
 }
 
 void ZConnectedTables::RecountRelation(const RelationType &rel, const QString &folder) {
@@ -365,24 +371,11 @@ void ZConnectedTables::RecountRelation(const RelationType &rel, const QString &f
 }
 
 void ZConnectedTables::RecountUseCounts(const QString &folder, bool bin) {
-  std::unique_ptr<Session> own;
-  if (!session_) {
-    own = std::make_unique<Session>();
-    session_ = own.get();
-  }
-  struct Clear {
-    ZConnectedTables &c;
-    bool own;
-    ~Clear() {
-      if (own)
-        c.session_ = nullptr;
-    }
-  } clear{*this, bool(own)};
-  for (const RelationType &rel : relations_)
-    if (rel.detailBin == bin)
-      RecountRelation(rel, folder);
-  if (own)
-    own->CommitAll();
+  InSession([&] {
+    for (const RelationType &rel : relations_)
+      if (rel.detailBin == bin)
+        RecountRelation(rel, folder);
+  });
 }
 
 void ZConnectedTables::ZeroAllUseCounts(bool allFirms) {

@@ -75,6 +75,8 @@ private:
   class Session;
   void Step(const QString &path, const QString &caption) const;
   void RecountRelation(const RelationType &rel, const QString &folder);
+  // Runs a pass in RebuildAll's session, or in one of its own committed at its end.
+  void InSession(const std::function<void()> &pass);
 
   std::vector<ConnectedTableType> masters_;
   std::vector<RelationType> relations_;
