@@ -60,32 +60,13 @@ protected:
   // A database made as a fresh start makes it, with users added: (name, password).
   void MakeDatabase(const std::vector<std::pair<QString, QString>> &users = {}) {
     CreateNewDatabase(db, SeedDir());
-    Database bin(db + "/BIN", false);
     int id = 2;
     for (const auto &[name, password] : users)
-      bin.exec("INSERT INTO \"USERS.DB\" (\"@I\", \"Nazwa\", \"Haslo\", \"@IRights\", \"@InUse\", "
-               "\"PasswordEncrypted\") VALUES (?, ?, ?, 1, 0, 1)",
-               {id++, name, HashPassword(password)});
-  }
-
-  QVariant UserField(const QString &name, const QString &field) {
-    Database bin(db + "/BIN", false);
-    return bin.scalar("SELECT \"" + field + "\" FROM \"USERS.DB\" WHERE \"Nazwa\" = ?", {name});
+      AddUser(id++, name, password);
   }
 
   std::vector<GlobalInstance> Instances() {
-    std::vector<GlobalInstance> list = DezozoreInstances();
-    for (GlobalInstance &g : list) {
-      if (g.name != "PMainF")
-        continue;
-      auto create = g.create;
-      g.create = [this, create]() -> QObject * {
-        QObject *made = create();
-        QObject::connect(PMainF, &TMainF::FirstIdleCompleted, PMainF, [this] { OnFirstIdle(); });
-        return made;
-      };
-    }
-    return list;
+    return InstancesWatching([this] { OnFirstIdle(); });
   }
 
   void OnFirstIdle() {

@@ -62,7 +62,6 @@ protected:
       dialog->OkBtn->click();
     });
   }
-  Database Bin() { return Database(db + "/BIN", false); }
 
   // A rights group with the named Boolean rights on and every other right of the menus off.
   void AddGroup(int id, const QString &name, const QStringList &rightsOn) {
@@ -72,18 +71,10 @@ protected:
       bin.exec(QStringLiteral("UPDATE \"RIGHTS.DB\" SET \"%1\" = ? WHERE \"@I\" = ?").arg(column),
                {rightsOn.contains(QString::fromLatin1(column)), id});
   }
-  void AddUser(int id, const QString &name, const QString &password, int group) {
-    Bin().exec("INSERT INTO \"USERS.DB\" (\"@I\", \"Nazwa\", \"Haslo\", \"@IRights\", \"@InUse\", "
-               "\"PasswordEncrypted\", \"Symbol\") VALUES (?, ?, ?, ?, 0, 1, ?)",
-               {id, name, HashPassword(password), group, QString::number(id)});
-  }
   // A firm row whose folder is made (with the firm's default data) when it is first chosen.
   void AddFirm(int id, const QString &name) {
     Bin().exec("INSERT INTO \"FIRM.DB\" (\"@I\", \"Nazwa\", \"Katalog\") VALUES (?, ?, ?)",
                {id, name, QStringLiteral("DANE.") + QString::number(id)});
-  }
-  QVariant UserField(const QString &name, const QString &field) {
-    return Bin().scalar("SELECT \"" + field + "\" FROM \"USERS.DB\" WHERE \"Nazwa\" = ?", {name});
   }
   // The database folder remembered as the program's own choice, so that no "/DB:" is given.
   void RememberDatabaseFolder() {
@@ -96,16 +87,8 @@ protected:
   // (unless the scenario ended the run itself). Returns the run's exit code.
   int Run(const QStringList &args, std::function<void()> scenario, std::function<void(TPMainF &)> made = {}) {
     firstIdle = false;
-    std::vector<GlobalInstance> list = DezozoreInstances();
-    for (GlobalInstance &g : list) {
-      if (g.name != "PMainF")
-        continue;
-      auto create = g.create;
-      g.create = [this, create, scenario, made]() -> QObject * {
-        QObject *object = create();
-        if (made)
-          made(*PMainF);
-        QObject::connect(PMainF, &TMainF::FirstIdleCompleted, PMainF, [this, scenario] {
+    std::vector<GlobalInstance> list = InstancesWatching(
+        [this, scenario] {
           firstIdle = true;
           QTimer::singleShot(0, PMainF, [scenario] {
             scenario();
@@ -115,10 +98,8 @@ protected:
                   PMainF->close();
               });
           });
-        });
-        return object;
-      };
-    }
+        },
+        made);
     QTimer guard;
     FailIfRunHangs(guard, 60000);
     QTimer modals;

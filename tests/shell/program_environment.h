@@ -3,9 +3,13 @@
 // (and given back afterwards), and a disk with a fixed amount of free space.
 #pragma once
 
+#include "app/global_instances.h"
+#include "data/users.h"
 #include "foundation/files.h"
 #include "foundation/folder_databases.h"
 #include "foundation/progvars.h"
+#include "platform/db_database.h"
+#include "shell/ui/transfer_main_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +18,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace dz::test {
 
@@ -55,6 +61,38 @@ protected:
     qputenv("XDG_CONFIG_HOME", oldConfig_);
     qputenv("DZ_SEED_DIR", oldSeed_);
     SetDiskInfo(nullptr);
+  }
+
+  Database Bin() { return Database(db + "/BIN", false); }
+  // A user with a password, in the given rights group.
+  void AddUser(int id, const QString &name, const QString &password, int group = 1) {
+    Bin().exec("INSERT INTO \"USERS.DB\" (\"@I\", \"Nazwa\", \"Haslo\", \"@IRights\", \"@InUse\", "
+               "\"PasswordEncrypted\", \"Symbol\") VALUES (?, ?, ?, ?, 0, 1, ?)",
+               {id, name, HashPassword(password), group, QString::number(id)});
+  }
+
+  QVariant UserField(const QString &name, const QString &field) {
+    return Bin().scalar("SELECT \"" + field + "\" FROM \"USERS.DB\" WHERE \"Nazwa\" = ?", {name});
+  }
+
+  // The program's instances; made runs when the main window is created, atFirstIdle when it reaches
+  // its first idle moment.
+  static std::vector<GlobalInstance> InstancesWatching(std::function<void()> atFirstIdle,
+                                                       std::function<void(TPMainF &)> made = {}) {
+    std::vector<GlobalInstance> list = DezozoreInstances();
+    for (GlobalInstance &g : list) {
+      if (g.name != "PMainF")
+        continue;
+      auto create = g.create;
+      g.create = [create, atFirstIdle, made]() -> QObject * {
+        QObject *object = create();
+        if (made)
+          made(*PMainF);
+        QObject::connect(PMainF, &TMainF::FirstIdleCompleted, PMainF, atFirstIdle);
+        return object;
+      };
+    }
+    return list;
   }
 
   // A password file readable by its owner only, as "/H:" wants it.

@@ -56,35 +56,19 @@ protected:
     Database bin(db + "/BIN", false);
     return bin.scalar(sql, params);
   }
-  void AddUser(int id, const QString &name, const QString &password) {
-    Exec("INSERT INTO \"USERS.DB\" (\"@I\", \"Nazwa\", \"Haslo\", \"@IRights\", \"@InUse\", "
-         "\"PasswordEncrypted\") VALUES (?, ?, ?, 1, 0, 1)",
-         {id, name, HashPassword(password)});
-  }
   IniFile ProgramIni() { return IniFile(db + "/BIN/program.ini"); }
   QString LastUserKey() { return QString::number(GetSystemVolumeSerial()) + "_LastUserName"; }
 
   std::vector<GlobalInstance> Instances() {
-    std::vector<GlobalInstance> list = DezozoreInstances();
-    for (GlobalInstance &g : list) {
-      if (g.name != "PMainF")
-        continue;
-      auto create = g.create;
-      g.create = [this, create]() -> QObject * {
-        QObject *made = create();
-        QObject::connect(PMainF, &TMainF::FirstIdleCompleted, PMainF, [this] {
-          firstIdle = true;
-          QTimer::singleShot(20, PMainF, [this] {
-            if (atFirstIdle)
-              atFirstIdle();
-            else
-              PMainF->close();
-          });
-        });
-        return made;
-      };
-    }
-    return list;
+    return InstancesWatching([this] {
+      firstIdle = true;
+      QTimer::singleShot(20, PMainF, [this] {
+        if (atFirstIdle)
+          atFirstIdle();
+        else
+          PMainF->close();
+      });
+    });
   }
 
   int Run(const QStringList &args) {
