@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the program need. Safe to run again.
 set -euo pipefail
 pkgs=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format ccache
   qt6-base-dev libqt6sql6-sqlite libgl-dev
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev libssl-dev zlib1g-dev libarchive-dev pxlib-dev
