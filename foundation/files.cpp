@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
@@ -43,8 +44,9 @@ bool IsSep(QChar c) {
   return c == QLatin1Char('/') || c == QLatin1Char('\\');
 }
 
-// The system's reason for a failure, in the program's language where we know it.
-QString Reason(int err) {
+} // namespace
+
+QString SystemErrorReason(int err) {
   switch (err) {
   case ENOENT:
     return QStringLiteral("brak zbioru lub katalogu");
@@ -63,9 +65,31 @@ QString Reason(int err) {
     return QStringLiteral("zbiór już istnieje");
   case ENOTEMPTY:
     return QStringLiteral("katalog nie jest pusty");
+  case ENOTDIR:
+    return QStringLiteral("część ścieżki nie jest katalogiem");
+  case ENAMETOOLONG:
+    return QStringLiteral("zbyt długa nazwa");
+  case ELOOP:
+    return QStringLiteral("zapętlone dowiązania");
   default:
-    return QString::fromLocal8Bit(std::strerror(err));
+    return QStringLiteral("błąd systemu nr %1").arg(err);
   }
+}
+
+int FolderWriteError(const QString &folder) {
+  QByteArray name = Native(QDir(folder).filePath(QStringLiteral(".zapis-XXXXXX")));
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0)
+    return errno;
+  ::close(fd);
+  ::unlink(name.constData());
+  return 0;
+}
+
+namespace {
+
+QString Reason(int err) {
+  return SystemErrorReason(err);
 }
 
 bool BreakSeen(TProgress *progress) {

@@ -3,6 +3,7 @@
 #include "data/database_folder.h"
 #include "data/schema_catalogue.h"
 #include "data/seed_set.h"
+#include "foundation/files.h"
 #include "foundation/folder_databases.h"
 #include "foundation/ini_file.h"
 #include "foundation/messages.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 #include <optional>
 
 namespace dz {
@@ -117,6 +120,35 @@ bool HasDatabaseStructure(const QString &folder) {
     return false;
   return SubfolderExists(folder, QStringLiteral("BIN")) && SubfolderExists(folder, QStringLiteral("DB")) &&
          SubfolderExists(folder, QStringLiteral("IMAGES"));
+}
+
+QString DatabaseFolderProblem(const QString &folder) {
+  if (folder.isEmpty())
+    return {};
+  const QString shown = NativePath(folder);
+  const QFileInfo info(folder);
+  if (info.exists() && !info.isDir())
+    return QStringLiteral("Podana ścieżka bazy danych %1 wskazuje plik, a nie katalog.").arg(shown);
+  if (info.isDir()) {
+    if (const int err = FolderWriteError(folder))
+      return QStringLiteral("Nie można zapisywać w katalogu bazy danych %1 (%2).")
+          .arg(shown, SystemErrorReason(err));
+    return {};
+  }
+  // A folder still to be made: the nearest part of its path that exists must be a folder that
+  // takes new entries.
+  QString up = info.absoluteFilePath();
+  while (!QFileInfo::exists(up) && QFileInfo(up).absolutePath() != up)
+    up = QFileInfo(up).absolutePath();
+  int err = 0;
+  if (!QFileInfo(up).isDir())
+    err = ENOTDIR;
+  else
+    err = FolderWriteError(up);
+  if (err != 0)
+    return QStringLiteral("Nie można utworzyć katalogu bazy danych %1 (%2).")
+        .arg(shown, SystemErrorReason(err));
+  return {};
 }
 
 bool CheckDbFolder(const QString &folder, bool raise, DatabaseProgram &found) {

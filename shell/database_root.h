@@ -34,6 +34,12 @@ bool CheckDbFolder(const QString &folder, bool raise, DatabaseProgram &found);
 // Whether the folder has the three folders of a database (BIN, DB, IMAGES), in any letter case.
 bool HasDatabaseStructure(const QString &folder);
 
+// Why the folder can hold no database, or empty when it can: the path names a file, the folder
+// cannot be made (a part of its path is a file, or the nearest existing folder takes no new
+// entries), or the folder takes no new files; the system's reason in brackets. Writing is tried
+// for real (a file made and removed), so that every kind of refusal counts.
+QString DatabaseFolderProblem(const QString &folder);
+
 // Records this program's name and version in <mainDir>/BIN/program.ini. Errors reach the caller.
 void StampDatabaseVersion(const QString &mainDir);
 

@@ -3,6 +3,9 @@
 #include "foundation/exception_handler.h"
 #include "platform/error.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 namespace dz {
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -20,6 +23,20 @@ bool Application::notify(QObject *receiver, QEvent *event) {
     }
   }
   return false;
+}
+
+bool InstallQtTranslation() {
+  static QTranslator *installed = nullptr;
+  if (installed != nullptr)
+    return true;
+  auto *translator = new QTranslator(qApp);
+  if (!translator->load(QStringLiteral("qtbase_pl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  installed = translator;
+  return true;
 }
 
 } // namespace dz

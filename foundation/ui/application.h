@@ -14,4 +14,8 @@ public:
   bool notify(QObject *receiver, QEvent *event) override;
 };
 
+// Qt's own Polish translation for the standard dialogs and buttons (file dialog, input dialog),
+// installed once into the running application. False when the translation cannot be found.
+bool InstallQtTranslation();
+
 } // namespace dz

@@ -4,17 +4,23 @@
 #include "foundation/ui/date_edits.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
+#include "foundation/ui/message_boxes.h"
 #include "foundation/ztable.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace dz {
 
@@ -222,6 +228,72 @@ bool FocusFirstControl(bool focus, QWidget *window, QWidget *preferred) {
   } catch (...) {
     return false;
   }
+}
+
+// ---------------------------------------------------------------- dialogs
+
+namespace {
+
+const char *const kCancelButton = "dzCancelButton";
+
+QRect FreeAreaOf(const QWidget *window) {
+  const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// The window's top-left corner moved so that the whole window stays inside the area.
+QPoint KeptInside(QPoint topLeft, const QSize &size, const QRect &area) {
+  topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - size.width())));
+  topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - size.height())));
+  return topLeft;
+}
+
+} // namespace
+
+void MarkCancelButton(QAbstractButton *button) {
+  if (button)
+    button->setProperty(kCancelButton, true);
+}
+
+bool IsCancelButton(const QWidget *widget) {
+  return widget && widget->property(kCancelButton).toBool();
+}
+
+void PolishStandardButtons(QDialogButtonBox *box) {
+  if (!box)
+    return;
+  const std::pair<QDialogButtonBox::StandardButton, int> captions[] = {
+      {QDialogButtonBox::Ok, IdOk},
+      {QDialogButtonBox::Cancel, IdCancel},
+      {QDialogButtonBox::Yes, IdYes},
+      {QDialogButtonBox::No, IdNo},
+  };
+  for (const auto &[standard, id] : captions)
+    if (QPushButton *b = box->button(standard))
+      b->setText(ButtonText(id));
+  for (QAbstractButton *b : box->buttons())
+    if (box->buttonRole(b) == QDialogButtonBox::RejectRole)
+      MarkCancelButton(b);
+}
+
+void CentreOnScreen(QWidget *window) {
+  const QRect area = FreeAreaOf(window);
+  const QSize size = window->frameGeometry().size();
+  window->move(KeptInside(area.center() - QPoint(size.width() / 2, size.height() / 2), size, area));
+}
+
+void CentreOnWindow(QWidget *window, const QWidget *over) {
+  if (!over) {
+    CentreOnScreen(window);
+    return;
+  }
+  const QRect area = FreeAreaOf(over);
+  const QRect under = over->frameGeometry();
+  const QSize size = window->frameGeometry().size();
+  QPoint topLeft = under.center() - QPoint(size.width() / 2, size.height() / 2);
+  if (size.height() > under.height())
+    topLeft.setY(under.bottom() + 1);
+  window->move(KeptInside(topLeft, size, area));
 }
 
 } // namespace dz

@@ -1,6 +1,6 @@
 // Helpers the windows use on their controls: the forwarding of a key to the control's owning
-// window, the uniform read-only look, the combo boxes shown from their bound fields, and finding
-// the first control that can take the focus.
+// window, the uniform read-only look, the combo boxes shown from their bound fields, finding the
+// first control that can take the focus, and the standard buttons and places of dialogs.
 #pragma once
 
 #include "foundation/edit_keys.h"
@@ -10,6 +10,7 @@
 class QAbstractButton;
 class QAbstractItemView;
 class QCheckBox;
+class QDialogButtonBox;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -69,5 +70,21 @@ bool ParentsVisible(const QWidget *control, const QWidget *window);
 // stop; otherwise the first such control of the window's tab order. With `focus` it takes the
 // focus. False when none was found or anything failed.
 bool FocusFirstControl(bool focus, QWidget *window, QWidget *preferred = nullptr);
+
+// ---- Dialogs
+
+// A button that closes its window without taking what was typed: a field left for it checks
+// nothing.
+void MarkCancelButton(QAbstractButton *button);
+bool IsCancelButton(const QWidget *widget);
+// The standard buttons of a box get the system's captions ("&OK", "&Anuluj", "&Tak", "&Nie"); the
+// one that rejects is marked as a cancel button.
+void PolishStandardButtons(QDialogButtonBox *box);
+// Places a window in the middle of the free area of its screen.
+void CentreOnScreen(QWidget *window);
+// Places a window centred on another one (the main window); when the other is too low to hold it
+// (the main window is a strip across the top of the screen) it stands just below it. It never
+// leaves the screen's free area.
+void CentreOnWindow(QWidget *window, const QWidget *over);
 
 } // namespace dz

@@ -7,14 +7,13 @@
 #include "foundation/ui/control_helpers.h"
 #include "platform/error.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
-#include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,6 +23,21 @@ namespace {
 
 constexpr int kDateEditWidth = 82;
 constexpr int kCalendarButtonWidth = 18;
+constexpr char kDateMask[] = "99-99-9999;_";
+constexpr QChar kBlank = QLatin1Char('_');
+constexpr QChar kSeparator = QLatin1Char('-');
+
+// The display text of a masked edit with the selected characters blanked (separators kept).
+QString WithoutSelection(const QLineEdit *edit) {
+  QString shown = edit->displayText();
+  if (edit->hasSelectedText()) {
+    const int from = edit->selectionStart();
+    for (int i = from; i < from + int(edit->selectedText().size()) && i < int(shown.size()); ++i)
+      if (shown[i] != kSeparator)
+        shown[i] = kBlank;
+  }
+  return shown;
+}
 
 } // namespace
 
@@ -57,8 +71,7 @@ DateCalendarDialog::DateCalendarDialog(const QDate &date, QWidget *parent) : QDi
   Calendar->setSelectedDate(date.isValid() ? date : QDate::currentDate());
 
   auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Anuluj"));
+  PolishStandardButtons(buttons);
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addWidget(Calendar);
@@ -93,9 +106,8 @@ void DateCalendarDialog::showMonth() {
 // ---------------------------------------------------------------- base
 
 ZDateEditBase::ZDateEditBase(QWidget *owner) : QLineEdit(owner) {
-  // Digits and dashes of a date, or the arithmetic letters.
-  setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9dDmM-]{0,10}")), this));
-  setMaxLength(10);
+  // The edit mask: digits typed over the "_" blanks, the dashes kept in place.
+  setInputMask(QString::fromLatin1(kDateMask));
   resize(kDateEditWidth, height());
   button_ = new QToolButton(this);
   button_->setText(QStringLiteral("…"));
@@ -109,6 +121,13 @@ ZDateEditBase::ZDateEditBase(QWidget *owner) : QLineEdit(owner) {
 
 QDate ZDateEditBase::date() const {
   return TypedDate(text());
+}
+
+bool ZDateEditBase::isBlank() const {
+  for (const QChar c : text())
+    if (c.isDigit())
+      return false;
+  return true;
 }
 
 void ZDateEditBase::resizeEvent(QResizeEvent *event) {
@@ -132,13 +151,12 @@ void ZDateEditBase::openCalendar() {
 }
 
 bool ZDateEditBase::validateText() {
-  const QString t = text().trimmed();
-  if (t.isEmpty() || date().isValid())
+  if (isBlank() || date().isValid())
     return true;
   if (validating_)
     return false;
   validating_ = true;
-  ErrorMsg(QStringLiteral("'%1' nie jest poprawną datą").arg(t), false);
+  ErrorMsg(QStringLiteral("'%1' nie jest poprawną datą").arg(displayText()), false);
   setFocus(Qt::OtherFocusReason);
   validating_ = false;
   return false;
@@ -146,8 +164,15 @@ bool ZDateEditBase::validateText() {
 
 void ZDateEditBase::focusOutEvent(QFocusEvent *event) {
   QLineEdit::focusOutEvent(event);
-  if (event->reason() != Qt::PopupFocusReason && !calendarOpen_)
-    validateText();
+  // Only a move to another control of a window that stays open checks the date: closing the
+  // window, leaving it for another, or going to a button that cancels never shows an error.
+  if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason ||
+      calendarOpen_ || !window()->isVisible())
+    return;
+  const QWidget *next = QApplication::focusWidget();
+  if (next != nullptr && (IsCancelButton(next) || next->window() != window()))
+    return;
+  validateText();
 }
 
 // ---------------------------------------------------------------- ZDateEdit
@@ -213,12 +238,31 @@ void ZDBDate::edited(const QString &typed) {
     showField();
     return;
   }
-  const QString t = typed.trimmed();
-  if (t.isEmpty())
+  if (isBlank())
     writeDate(QDate());
-  else if (const QDate d = TypedDate(t); d.isValid())
+  else if (const QDate d = TypedDate(typed); d.isValid())
     writeDate(d);
   // Anything else is a date half typed; it is checked when the control is left.
+}
+
+bool ZDBDate::arithmeticKey(QKeyEvent *event) {
+  const Field *f = link_.field();
+  const QString letter = event->text().toLower();
+  if (f == nullptr || isReadOnly() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
+      (letter != QLatin1String("d") && letter != QLatin1String("m")))
+    return false;
+  // The mask takes digits only: the letter acts on the digits typed right before it ("14" then
+  // "d"), and the date the edit holds without its selected part.
+  const int at = hasSelectedText() ? selectionStart() : cursorPosition();
+  QString before = displayText().left(at);
+  while (!before.isEmpty() && (before.endsWith(kSeparator) || before.endsWith(kBlank)))
+    before.chop(1);
+  const QDate editDate = DateEditDate(WithoutSelection(this), QDate::currentDate());
+  if (auto d = DateEditArithmetic(before + letter, editDate, f->asDate())) {
+    writeDate(*d);
+    showField();
+  }
+  return true;
 }
 
 void ZDBDate::calendarChosen(const QDate &d) {
@@ -236,6 +280,10 @@ void ZDBDate::keyPressEvent(QKeyEvent *event) {
   }
   EnterPressed = false;
   const bool forwarded = plan.forwardFirst && ForwardKey(this, event->key(), shift);
+  if (plan.inherited && arithmeticKey(event)) {
+    event->accept();
+    return;
+  }
   if (plan.inherited)
     QLineEdit::keyPressEvent(event);
   if (forwarded || !plan.inherited)

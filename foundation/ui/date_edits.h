@@ -1,7 +1,8 @@
 // The two date edits: ZDateEdit holds a date of its own, ZDBDate is bound to a date field and
 // takes date arithmetic typed into it ("14d": the edit's date plus fourteen days, "m": the field's
-// date moved into the edit's month). Both show dates as dd-mm-yyyy, open a calendar with Polish
-// texts from their button, check the typed date when left and forward their keys to the window
+// date moved into the edit's month). Both show dates as dd-mm-yyyy through an edit mask ("_" for
+// a blank, digits typed over the text, dashes kept), open a calendar with Polish texts from their
+// button, check the typed date when left for another control and forward their keys to the window
 // that owns them.
 #pragma once
 
@@ -40,6 +41,8 @@ public:
 
   // The date the text gives; null when it gives none.
   QDate date() const;
+  // No digit typed: the mask shows only its blanks and dashes.
+  bool isBlank() const;
   QToolButton *calendarButton() const { return button_; }
   bool isCalendarOpen() const { return calendarOpen_; }
   // Opens the calendar modally on the edit's date (today when it has none).
@@ -98,6 +101,8 @@ protected:
 private:
   void showField();
   void edited(const QString &text);
+  // "d" and "m" typed into the bound edit: the date arithmetic; false for any other key.
+  bool arithmeticKey(QKeyEvent *event);
   void writeDate(const QDate &date);
 
   FieldLink link_;

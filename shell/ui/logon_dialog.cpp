@@ -4,6 +4,7 @@
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/control_helpers.h"
 #include "platform/error.h"
 #include "shell/logon_users.h"
 
@@ -58,6 +59,8 @@ T_UserPass::T_UserPass(LogonHost &host, QWidget *parent) : QDialog(parent), host
   PasswordEdit = new QLineEdit(this);
   PasswordEdit->setObjectName(QStringLiteral("PasswordEdit"));
   PasswordEdit->setEchoMode(QLineEdit::Password);
+  // Every character of the password shows as "*", whatever the style's own mark.
+  PasswordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
   MakeUpperCase(UserNameEdit);
   MakeUpperCase(PasswordEdit);
   Label1->setBuddy(UserNameEdit);
@@ -67,6 +70,7 @@ T_UserPass::T_UserPass(LogonHost &host, QWidget *parent) : QDialog(parent), host
   OkBtn->setDefault(true);
   CancelBtn = new QPushButton(QStringLiteral("&Powrót"), this);
   CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+  MarkCancelButton(CancelBtn);
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -115,6 +119,11 @@ int T_UserPass::Execute(int mode, QComboBox *userBox, int logonKind) {
   if (overridden)
     QGuiApplication::restoreOverrideCursor();
   return result;
+}
+
+void T_UserPass::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  CentreOnScreen(this);
 }
 
 void T_UserPass::OkBtnClick() {

@@ -52,6 +52,8 @@ public:
 protected:
   void OkBtnClick();
   void keyPressEvent(QKeyEvent *event) override;
+  // The dialog stands in the middle of the screen.
+  void showEvent(QShowEvent *event) override;
 
 private:
   LogonHost &host_;

@@ -45,6 +45,7 @@ TMainF::TMainF(QWidget *parent) : QMainWindow(parent), settings_(std::make_uniqu
   CreateToolbars();
   CreateMenus();
   CreateDatesCommands();
+  CreateCalculatorCommand();
   FormCreate();
 }
 

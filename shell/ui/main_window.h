@@ -363,6 +363,11 @@ public:
   void CreateDatesCommands();
   // ---- end dates
 
+  // Ctrl+F3: a desktop calculator found on the search path; without one the error box
+  // "Uruchomienie kalkulatora jest niemożliwe.".
+  void RunCalculator();
+  void CreateCalculatorCommand();
+
 signals:
   // The first idle work has run (once per window).
   void FirstIdleCompleted();

@@ -100,7 +100,11 @@ DatabaseProgram TMainF::FindDatabaseFolder(int mode) {
   for (;;) {
     bool accepted = false;
     if (m == 1) {
-      if (!databaseDir_.isEmpty() && CheckDbFolder(databaseDir_, false, found)) {
+      // A folder that cannot hold a database is named with the reason before anything is offered;
+      // the folder dialog follows.
+      if (const QString problem = DatabaseFolderProblem(databaseDir_); !problem.isEmpty()) {
+        ErrorMsg(problem);
+      } else if (!databaseDir_.isEmpty() && CheckDbFolder(databaseDir_, false, found)) {
         accepted = true;
       } else if (OfferNewDatabase(databaseDir_)) {
         accepted = CheckDbFolder(databaseDir_, true, found);
@@ -128,6 +132,8 @@ DatabaseProgram TMainF::FindDatabaseFolder(int mode) {
   }
   v.MainDir = NativePath(databaseDir_);
   databaseDir_ = v.MainDir;
+  // Every opening reads the stored book-keeping choice of the folder it accepted.
+  ReadBookkeepingChoice(true);
   return found;
 }
 

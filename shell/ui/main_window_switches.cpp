@@ -12,6 +12,8 @@
 #include "foundation/paths.h"
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/control_helpers.h"
+#include "foundation/ui/message_boxes.h"
 #include "platform/error.h"
 #include "shell/startup.h"
 #include "shell/ui/database_folder_dialog.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -44,11 +47,20 @@ int ChooseFromList(QWidget *parent, const QString &caption, const QString &label
       start = int(names.size());
     names << c.second;
   }
-  bool ok = false;
-  const QString chosen = QInputDialog::getItem(parent, caption, label, names, start, false, &ok);
-  if (!ok)
+  QInputDialog dialog(parent);
+  dialog.setWindowTitle(caption);
+  dialog.setLabelText(label);
+  dialog.setComboBoxItems(names);
+  dialog.setComboBoxEditable(false);
+  dialog.setTextValue(names.value(start));
+  dialog.setOkButtonText(ButtonText(IdOk));
+  dialog.setCancelButtonText(ButtonText(IdCancel));
+  PolishStandardButtons(dialog.findChild<QDialogButtonBox *>());
+  dialog.adjustSize();
+  CentreOnWindow(&dialog, parent);
+  if (dialog.exec() != QDialog::Accepted)
     return 0;
-  const qsizetype index = names.indexOf(chosen);
+  const qsizetype index = names.indexOf(dialog.textValue());
   return index >= 0 ? items[size_t(index)].first : 0;
 }
 

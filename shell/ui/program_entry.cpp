@@ -5,6 +5,7 @@
 #include "foundation/messages.h"
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/application.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
 #include "shell/ui/splash_window.h"
@@ -134,6 +135,8 @@ int RunProgram(const QStringList &arguments, const std::vector<GlobalInstance> &
     v.ConnectionId = MakeConnectionId(random);
 
     g_privateDir = CreatePrivateDir();
+    // Without the package that carries it the standard buttons still have their own Polish captions.
+    InstallQtTranslation();
 
     SplashF = new TSplashF;
     SetStartupStatusHook([](const QString &text) { return SplashF != nullptr && SplashF->ShowStatus(text); });

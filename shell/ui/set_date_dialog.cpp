@@ -4,6 +4,7 @@
 #include "foundation/dates.h"
 #include "foundation/exception_handler.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/control_helpers.h"
 #include "foundation/ui/date_edits.h"
 #include "platform/error.h"
 #include "shell/working_dates.h"
@@ -16,10 +17,11 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dz {
 
@@ -79,6 +81,11 @@ T_SetDateF::T_SetDateF(Settings &settings, QWidget *parent) : QDialog(parent), s
   CurDate->setToolTip(QStringLiteral("Bieżąca data"));
   DayOfWeekLabel = new QLabel(GroupCurDate);
   DayOfWeekLabel->setObjectName(QStringLiteral("DayOfWeekLabel"));
+  // As wide as the longest weekday, so that the dialog keeps its width when the day changes.
+  int widest = 0;
+  for (int day = 1; day <= 7; ++day)
+    widest = std::max(widest, DayOfWeekLabel->fontMetrics().horizontalAdvance(QLocale().dayName(day)));
+  DayOfWeekLabel->setMinimumWidth(widest);
   SysDate = new QCheckBox(QStringLiteral("Data &systemowa"), GroupCurDate);
   SysDate->setObjectName(QStringLiteral("SysDate"));
   SysDate->setToolTip(QStringLiteral("Ustaw datę bieżącą zawsze tak jak data w komputerze"));
@@ -96,6 +103,7 @@ T_SetDateF::T_SetDateF(Settings &settings, QWidget *parent) : QDialog(parent), s
   CancelBtn = new QPushButton(QStringLiteral("&Anuluj"), this);
   CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
   CancelBtn->setToolTip(QStringLiteral("Anuluj wprowadzone zmiany"));
+  MarkCancelButton(CancelBtn);
   auto *buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(OKBtn);
@@ -137,8 +145,7 @@ void T_SetDateF::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (event->spontaneous())
     return;
-  if (QScreen *s = screen())
-    move(s->availableGeometry().center() - rect().center());
+  CentreOnScreen(this);
   Guarded(&T_SetDateF::FormShow);
 }
 

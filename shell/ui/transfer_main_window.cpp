@@ -506,8 +506,12 @@ QString TPMainF::ProgramWebPage() const {
 }
 
 void TPMainF::miStronaWInternecieClick() {
-  QDesktopServices::openUrl(QUrl(MakerWebPage()));
-  QDesktopServices::openUrl(QUrl(ProgramWebPage()));
+  for (const QString &page : {MakerWebPage(), ProgramWebPage()})
+    if (!QDesktopServices::openUrl(QUrl(page))) {
+      ErrorMsg(QStringLiteral("Nie można otworzyć strony ") + page +
+               QStringLiteral(" – nie znaleziono przeglądarki internetowej."));
+      return;
+    }
 }
 
 // ---------------------------------------------------------------- framework operations

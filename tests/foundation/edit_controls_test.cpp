@@ -385,10 +385,50 @@ TEST_F(EditControlsTest, DateArithmeticTypedIntoTheBoundEdit) {
   ASSERT_EQ(user.count(MsgKind::Error), 1);
   EXPECT_EQ(user.texts().front(), QStringLiteral("'31-02-2025' nie jest poprawną datą"));
 
-  // Unbound: no arithmetic.
+  // Unbound: no arithmetic, and the mask takes no letter.
   auto *plain = new ZDateEdit(form.get());
   QTest::keyClicks(plain, QStringLiteral("14d"));
-  EXPECT_EQ(plain->text(), QStringLiteral("14d"));
+  EXPECT_EQ(plain->displayText(), QStringLiteral("14-__-____"));
+}
+
+TEST_F(EditControlsTest, DateEditsTakeDigitsTypedOverTheirMask) {
+  auto *d = new ZDateEdit(form.get());
+  EXPECT_EQ(d->displayText(), QStringLiteral("__-__-____"));
+  EXPECT_TRUE(d->isBlank());
+  EXPECT_TRUE(d->validateText()); // an empty field is no error
+
+  // A filled field takes digits typed over it, without selecting anything first.
+  d->setDate(QDate(2026, 12, 14));
+  d->setCursorPosition(0);
+  QTest::keyClicks(d, QStringLiteral("15"));
+  EXPECT_EQ(d->text(), QStringLiteral("15-12-2026"));
+  QTest::keyClicks(d, QStringLiteral("01-2027")); // the dash typed at a dash is passed over
+  EXPECT_EQ(d->date(), QDate(2027, 1, 15));
+  QTest::keyClick(d, Qt::Key_X);
+  EXPECT_EQ(d->text(), QStringLiteral("15-01-2027"));
+
+  // Typed from the start of an empty field; a half-typed date is no date yet.
+  auto *e = new ZDateEdit(form.get());
+  e->setFocus();
+  e->setCursorPosition(0);
+  QTest::keyClicks(e, QStringLiteral("0302"));
+  EXPECT_EQ(e->displayText(), QStringLiteral("03-02-____"));
+  EXPECT_FALSE(e->date().isValid());
+  ScriptedUser user;
+  EXPECT_FALSE(e->validateText());
+  EXPECT_EQ(user.texts(), QStringList{QStringLiteral("'03-02-____' nie jest poprawną datą")});
+  QTest::keyClicks(e, QStringLiteral("2011"));
+  EXPECT_EQ(e->date(), QDate(2011, 2, 3));
+
+  // The bound edit alike, and its arithmetic works on the digits typed before the letter.
+  auto *bound = new ZDBDate(form.get());
+  bound->setDataSource(transfers.get(), QStringLiteral("Data"));
+  bound->setCursorPosition(0);
+  QTest::keyClicks(bound, QStringLiteral("2802"));
+  EXPECT_EQ(field("Data").asDate(), QDate(2023, 2, 28));
+  bound->selectAll();
+  QTest::keyClicks(bound, QStringLiteral("7d"));
+  EXPECT_EQ(field("Data").asDate(), QDate::currentDate().addDays(7));
 }
 
 // ---------------------------------------------------------------- ZDBLookupComboBox

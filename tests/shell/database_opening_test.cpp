@@ -1,19 +1,23 @@
 // The program started offscreen from its entry up to the first idle moment, on a database folder
 // of the test: a fresh start from an empty folder to ADMIN logged on in the default firm, the logon
 // by "/U:" and through the dialog with its three tries, a cancelled logon, the damaged-folder and
-// refused-logon messages, and a second copy refused while another holds sole use.
+// refused-logon messages, a second copy refused while another holds sole use, folders that cannot
+// hold a database, and the book-keeping choice kept from one opening to the next.
 #include "program_environment.h"
 #include "quiet_logon_users.h"
 
 #include "app/global_instances.h"
 #include "data/users.h"
 #include "foundation/ini_file.h"
+#include "foundation/paths.h"
 #include "platform/db_database.h"
 #include "shell/database_root.h"
 #include "shell/exclusive_use.h"
+#include "shell/ui/database_folder_dialog.h"
 #include "shell/ui/logon_dialog.h"
 #include "shell/ui/program_entry.h"
 #include "shell/ui/transfer_main_window.h"
+#include "support/read_only_folder.h"
 #include "support/scripted_user.h"
 
 #include <QApplication>
@@ -26,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -49,6 +55,7 @@ struct Seen {
   bool broken = false;
   QStringList userBox;
   QStringList firmBox;
+  bool folderChangeEnabled = false;
 };
 
 class DatabaseOpening : public test::ProgramEnvironment {
@@ -56,6 +63,11 @@ protected:
   std::deque<Typing> typing;
   int dialogsShown = 0;
   Seen seen;
+  // Run at the first idle moment, before the program is closed.
+  std::function<void()> atIdle;
+  // Answers a modal window other than the logon dialog (each one once).
+  std::function<void(QWidget *)> otherDialog;
+  QStringList otherDialogs;
 
   // A database made as a fresh start makes it, with users added: (name, password).
   void MakeDatabase(const std::vector<std::pair<QString, QString>> &users = {}) {
@@ -82,13 +94,29 @@ protected:
       seen.userBox << PMainF->UserComboBis->itemText(i);
     for (int i = 0; i < PMainF->FirmComboBis->count(); ++i)
       seen.firmBox << PMainF->FirmComboBis->itemText(i);
+    seen.folderChangeEnabled = PMainF->BazaDanychMenuItem->isEnabled();
+    if (atIdle)
+      atIdle();
     QTimer::singleShot(20, PMainF, [] { PMainF->close(); });
   }
 
   // Answers every logon dialog from the typing queue.
   void DriveDialogs(QTimer &timer) {
     QObject::connect(&timer, &QTimer::timeout, [this] {
-      auto *dialog = qobject_cast<T_UserPass *>(QApplication::activeModalWidget());
+      QWidget *modal = QApplication::activeModalWidget();
+      auto *dialog = qobject_cast<T_UserPass *>(modal);
+      if (dialog == nullptr && modal != nullptr && modal->isVisible() &&
+          !modal->property("answered").toBool()) {
+        modal->setProperty("answered", true);
+        otherDialogs << modal->metaObject()->className();
+        if (!otherDialog) {
+          ADD_FAILURE() << "unexpected window " << modal->metaObject()->className();
+          QTimer::singleShot(0, modal, [modal] { modal->close(); });
+          return;
+        }
+        QTimer::singleShot(0, modal, [this, modal] { otherDialog(modal); });
+        return;
+      }
       if (dialog == nullptr || !dialog->isVisible() || dialog->property("answered").toBool())
         return;
       dialog->setProperty("answered", true);
@@ -254,6 +282,129 @@ TEST_F(DatabaseOpening, SecondCopyIsRefusedWhileAnotherHoldsSoleUse) {
   Vars().MainDir.clear();
   EXPECT_EQ(Run({"/DB:" + db}), 0);
   EXPECT_EQ(seen.userName, "ADMIN");
+}
+
+TEST_F(DatabaseOpening, BookkeepingChoiceIsKeptFromOneOpeningToTheNext) {
+  MakeDatabase();
+  const QString ini = ResolvePathNoCase(db + "/BIN", "program.ini");
+  ScriptedUser user;
+  atIdle = [] { PMainF->GLFK->trigger(); };
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  EXPECT_EQ(IniFile(ini).ReadString("Ksiegowanie", "Wspolpraca z", ""), "GLFK");
+
+  QStringList checked;
+  atIdle = [&checked] {
+    for (QAction *a : {PMainF->GKS, PMainF->GKSEw, PMainF->GLFK, PMainF->YumaFK})
+      if (a->isChecked())
+        checked << a->objectName();
+  };
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  EXPECT_EQ(checked, QStringList{"GLFK"});
+  // The close of the second run stores what the menu shows, not the default over the choice.
+  EXPECT_EQ(IniFile(ini).ReadString("Ksiegowanie", "Wspolpraca z", ""), "GLFK");
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
+}
+
+// A start on a folder that cannot hold a database names the reason, asks nothing about making a
+// database, and offers the folder dialog; cancelling it ends the start.
+TEST_F(DatabaseOpening, FolderThatCannotHoldADatabaseIsNamedAndTheFolderDialogOffered) {
+  const QString file = root.filePath("plik.txt");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+  }
+  const QString locked = root.filePath("zablokowany");
+  QDir().mkpath(locked);
+  const QString shownFile = QDir::toNativeSeparators(file);
+  struct Case {
+    QString path;
+    QString message;
+    bool readOnly;
+  };
+  const std::vector<Case> cases = {
+      {file, "Podana ścieżka bazy danych " + shownFile + " wskazuje plik, a nie katalog.", false},
+      {file + "/baza",
+       "Nie można utworzyć katalogu bazy danych " + shownFile + "/baza (część ścieżki nie jest katalogiem).",
+       false},
+      {locked + "/nowy/baza",
+       "Nie można utworzyć katalogu bazy danych " + QDir::toNativeSeparators(locked) +
+           "/nowy/baza (brak dostępu).",
+       true},
+      {locked,
+       "Nie można zapisywać w katalogu bazy danych " + QDir::toNativeSeparators(locked) + " (brak dostępu).",
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    std::optional<test::ReadOnlyFolder> readOnly;
+    if (c.readOnly)
+      readOnly.emplace(locked);
+    ScriptedUser user;
+    otherDialogs.clear();
+    seen = {};
+    otherDialog = [](QWidget *w) {
+      auto *dialog = qobject_cast<TBazaDanF *>(w);
+      ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+      dialog->BitBtn2->click();
+    };
+    EXPECT_NE(Run({"/DB:" + c.path}), 0);
+    EXPECT_EQ(otherDialogs, QStringList{"dz::TBazaDanF"});
+    ASSERT_EQ(user.texts().size(), 2) << qPrintable(user.texts().join("\n"));
+    EXPECT_EQ(user.texts()[0].toStdString(), c.message.toStdString());
+    EXPECT_EQ(user.texts()[1], "Błąd uruchomienia programu: \r\nNieokreślony katalog bazy danych");
+    EXPECT_FALSE(seen.firstIdle);
+  }
+  // Nothing was made on the way.
+  EXPECT_FALSE(QFileInfo::exists(locked + "/nowy"));
+  EXPECT_TRUE(QFileInfo(file).isFile());
+}
+
+TEST_F(DatabaseOpening, FolderDialogAfterABadPathOpensTheChosenDatabase) {
+  MakeDatabase();
+  CloseFolderDatabases();
+  const QString file = root.filePath("plik.txt");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ScriptedUser user;
+  otherDialog = [this](QWidget *w) {
+    auto *dialog = qobject_cast<TBazaDanF *>(w);
+    ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+    dialog->Edit1->setText(QDir::toNativeSeparators(db));
+    EXPECT_TRUE(dialog->OkBtn->isEnabled());
+    dialog->OkBtn->click();
+  };
+  EXPECT_EQ(Run({"/DB:" + file}), 0);
+  ASSERT_EQ(user.texts().size(), 1) << qPrintable(user.texts().join("\n"));
+  EXPECT_TRUE(user.texts()[0].contains("wskazuje plik, a nie katalog"));
+  ASSERT_TRUE(seen.firstIdle);
+  EXPECT_FALSE(seen.broken);
+  EXPECT_EQ(seen.userName, "ADMIN");
+  EXPECT_EQ(QDir(Vars().MainDir), QDir(db));
+}
+
+// The start command of a new user names no "/DB:": the folder is the one the program remembers.
+// Declining the new database leaves the folder change at hand.
+TEST_F(DatabaseOpening, DecliningTheNewDatabaseOnTheRememberedFolderLeavesTheFolderChange) {
+  QDir().mkpath(db);
+  const QString own = root.filePath("config/DEzozore");
+  QDir().mkpath(own);
+  IniFile(own + "/DEzozore.ini").WriteString(QStringLiteral("Katalog główny"), QStringLiteral("Katalog"), db);
+  ScriptedUser user;
+  user.Answer(IdNo, "nie ma jeszcze bazy danych");
+  EXPECT_EQ(Run({}), 0);
+  ASSERT_TRUE(seen.firstIdle);
+  EXPECT_TRUE(seen.broken);
+  EXPECT_TRUE(seen.folderChangeEnabled);
+  // With the folder forced by "/DB:" the same answer leaves no way out but the close.
+  seen = {};
+  user.Answer(IdNo, "nie ma jeszcze bazy danych");
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  ASSERT_TRUE(seen.firstIdle);
+  EXPECT_FALSE(seen.folderChangeEnabled);
+  EXPECT_EQ(user.count(MsgKind::Error), 2);
 }
 
 } // namespace

@@ -215,6 +215,54 @@ TEST_F(SetDateDialog, AFieldHoldingNoDateKeepsTheDialogOpen) {
   EXPECT_EQ(Vars().mainCurMonth, 13);
 }
 
+TEST_F(SetDateDialog, CancelAndEscapeCloseWithoutCheckingAnyField) {
+  TSetDateF dialog(settings, [] { return true; });
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "Anuluj");
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    dialog.CurDate->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), dialog.CurDate);
+    dialog.CurDate->setText("31-02-2011");
+    if (escape)
+      QTest::keyClick(dialog.CurDate, Qt::Key_Escape);
+    else
+      QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
+  }
+  EXPECT_EQ(Vars().mainCurDate, QDate(2011, 3, 9));
+
+  // Leaving the field for another control of the dialog still checks it.
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  dialog.CurDate->setFocus();
+  dialog.CurDate->setText("31-02-2011");
+  dialog.OkresCombo->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(user.texts(), QStringList{"'31-02-2011' nie jest poprawną datą"});
+  dialog.reject();
+}
+
+TEST_F(SetDateDialog, TypedWorkingDateMovesTheWeekdayWithoutResizingTheDialog) {
+  Vars().mainCurDate = QDate(2011, 3, 7); // a Monday
+  TSetDateF dialog(settings, [] { return true; });
+  dialog.show();
+  EXPECT_EQ(dialog.DayOfWeekLabel->text(), "poniedziałek");
+  const int groupWidth = dialog.GroupCurDate->sizeHint().width();
+  const QSize size = dialog.size();
+  // Digits typed over the filled field, without selecting it first.
+  dialog.CurDate->setCursorPosition(0);
+  QTest::keyClicks(dialog.CurDate, "10");
+  EXPECT_EQ(dialog.CurDate->text(), "10-03-2011");
+  EXPECT_EQ(dialog.DayOfWeekLabel->text(), "czwartek");
+  QApplication::processEvents();
+  EXPECT_EQ(dialog.GroupCurDate->sizeHint().width(), groupWidth);
+  EXPECT_EQ(dialog.size(), size);
+  dialog.reject();
+}
+
 // ---------------------------------------------------------------- the main window
 
 class DatesMainWindow : public TMainF {

@@ -1,0 +1,189 @@
+// The dialogs the running program opens so far, as a new user meets them: every caption of their
+// buttons, labels and hints is the system's Polish one (also in Qt's own file and choice dialogs),
+// the logon dialog stands in the middle of the screen and shows "*" for each password character,
+// and the choice lists stand over the main window, not at the top edge of the screen.
+#include "main_window_fixture.h"
+
+#include "foundation/ui/date_edits.h"
+#include "shell/ui/background_settings_dialog.h"
+#include "shell/ui/database_folder_dialog.h"
+#include "shell/ui/set_date_dialog.h"
+#include "shell/ui/splash_window.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace dz;
+using namespace dz::test;
+
+// Captions Qt shows when its Polish translation is missing.
+const QStringList kEnglish = {
+    "Cancel",
+    "Yes",
+    "No",
+    "Open",
+    "Save",
+    "Close",
+    "Apply",
+    "Choose",
+    "Look in:",
+    "File name:",
+    "Files of type:",
+    "Directory:",
+    "Back",
+    "Forward",
+    "Parent Directory",
+    "Create New Folder",
+    "List View",
+    "Detail View",
+    "Name",
+    "Size",
+    "Type",
+    "Date Modified",
+    "Computer",
+};
+
+// The caption without its mnemonic marks.
+QString Plain(QString text) {
+  text.remove(QLatin1Char('&'));
+  return text.trimmed();
+}
+
+class PolishDialogs : public MainWindowRun {
+protected:
+  // Every English caption met, with the window that showed it.
+  QStringList english;
+  QStringList windows;
+
+  // Records the visible captions and hints of the window (a file dialog's column titles too).
+  void Inspect(QWidget *w) {
+    windows << w->metaObject()->className();
+    QStringList texts;
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+      if (b->isVisible())
+        texts << b->text() << b->toolTip();
+    for (QLabel *l : w->findChildren<QLabel *>())
+      if (l->isVisible())
+        texts << l->text();
+    for (QTreeView *t : w->findChildren<QTreeView *>())
+      if (t->isVisible() && t->model() != nullptr)
+        for (int c = 0; c < t->model()->columnCount(); ++c)
+          texts << t->model()->headerData(c, Qt::Horizontal).toString();
+    for (const QString &t : texts)
+      if (kEnglish.contains(Plain(t), Qt::CaseInsensitive))
+        english << QString::fromLatin1(w->metaObject()->className()) + ": " + Plain(t);
+  }
+  // Inspects and cancels.
+  std::function<void(QWidget *)> InspectAndCancel() {
+    return [this](QWidget *w) {
+      Inspect(w);
+      if (auto *d = qobject_cast<QDialog *>(w))
+        d->reject();
+      else
+        w->close();
+    };
+  }
+  // Inspects, opens the window's own dialog through the button (answered by the next entry of the
+  // queue), then cancels.
+  std::function<void(QWidget *)> InspectOpenAndCancel(std::function<QAbstractButton *(QWidget *)> button) {
+    return [this, button](QWidget *w) {
+      Inspect(w);
+      if (QAbstractButton *b = button(w))
+        b->click();
+      else
+        ADD_FAILURE() << "no button in " << w->metaObject()->className();
+      qobject_cast<QDialog *>(w)->reject();
+    };
+  }
+};
+
+TEST_F(PolishDialogs, EveryDialogOpenedSoFarSpeaksPolish) {
+  MakeDatabase();
+  RememberDatabaseFolder();
+  AddUser(2, "JAN", "TAJNE1");
+  AddFirm(1, "Pierwsza firma");
+  AddFirm(2, "Druga firma");
+  StartInFirm(1, 1);
+  ScriptedUser user;
+
+  QRect logon;
+  QString passwordShown;
+  modalAnswers.push_back([&](QWidget *w) {
+    auto *dialog = qobject_cast<T_UserPass *>(w);
+    ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+    Inspect(w);
+    logon = dialog->frameGeometry();
+    dialog->UserNameEdit->setText("ADMIN");
+    QTest::keyClicks(dialog->PasswordEdit, "abc");
+    passwordShown = dialog->PasswordEdit->displayText();
+    dialog->PasswordEdit->clear();
+    dialog->OkBtn->click();
+  });
+  QList<QRect> choosers;
+  auto chooser = [&](QWidget *w) {
+    EXPECT_NE(qobject_cast<QInputDialog *>(w), nullptr) << w->metaObject()->className();
+    choosers << w->frameGeometry();
+    InspectAndCancel()(w);
+  };
+  modalAnswers.push_back(chooser); // "Wybór firmy"
+  modalAnswers.push_back(chooser); // "Wybór użytkownika"
+  modalAnswers.push_back(InspectOpenAndCancel([](QWidget *w) -> QAbstractButton * {
+    auto *dates = qobject_cast<TSetDateF *>(w);
+    return dates ? dates->BeginDate->calendarButton() : nullptr;
+  }));
+  modalAnswers.push_back(InspectAndCancel()); // the calendar
+  modalAnswers.push_back(InspectOpenAndCancel([](QWidget *w) -> QAbstractButton * {
+    auto *folder = qobject_cast<TBazaDanF *>(w);
+    return folder ? folder->BrowseBtn : nullptr;
+  }));
+  modalAnswers.push_back(InspectAndCancel()); // the folder chooser
+  modalAnswers.push_back(InspectOpenAndCancel([](QWidget *w) -> QAbstractButton * {
+    auto *background = qobject_cast<TfrmSetTlo *>(w);
+    return background ? background->Button1 : nullptr;
+  }));
+  modalAnswers.push_back(InspectAndCancel()); // the picture chooser "Zmień tło"
+  modalAnswers.push_back(InspectAndCancel()); // "Utwórz nową bazę danych"
+  user.Answer(IdYes, "Program utworzy dodatkową pustą bazę danych");
+
+  QRect mainWindow, screen;
+  Run({}, [&] {
+    mainWindow = PMainF->frameGeometry();
+    screen = PMainF->screen()->availableGeometry();
+    PMainF->miWyborFirmy->trigger();
+    PMainF->miUzytkownicy->trigger();
+    PMainF->miDaty->trigger();
+    PMainF->BazaDanychMenuItem->trigger();
+    SplashF->UstawieniatlaClick();
+    PMainF->miNowaBaza->trigger();
+  });
+  EXPECT_EQ(modalsAnswered, 10);
+  EXPECT_EQ(windows, QStringList({"dz::TUserPass", "QInputDialog", "QInputDialog", "dz::TSetDateF",
+                                  "dz::DateCalendarDialog", "dz::TBazaDanF", "QFileDialog", "dz::TfrmSetTlo",
+                                  "QFileDialog", "dz::TfrmNewDBase"}));
+  EXPECT_TRUE(english.isEmpty()) << qPrintable(english.join("\n"));
+
+  // The logon dialog in the middle of the screen, the password as stars.
+  EXPECT_LE(std::abs(logon.center().x() - screen.center().x()), 1);
+  EXPECT_LE(std::abs(logon.center().y() - screen.center().y()), 1);
+  EXPECT_EQ(passwordShown, "***");
+  // The choice lists across the middle of the main window, below the strip it makes.
+  ASSERT_EQ(choosers.size(), 2);
+  for (const QRect &r : choosers) {
+    EXPECT_LE(std::abs(r.center().x() - mainWindow.center().x()), 1);
+    EXPECT_GT(r.top(), mainWindow.bottom());
+  }
+}
+
+} // namespace
