@@ -148,8 +148,9 @@ void ZTable::open() {
 }
 
 QString ZTable::OpenFailureText(const QString &message) const {
-  return QStringLiteral("Błąd otwarcia pliku: ") + JoinPath(TableFolder(), tableName()) +
-         QStringLiteral("\r\n") + message;
+  // The tables of a folder live in its one database file: that is the file to name.
+  return QStringLiteral("Błąd otwarcia pliku: ") + JoinPath(TableFolder(), Database::fileName()) +
+         QStringLiteral(" (zbiór ") + tableName() + QStringLiteral(")\r\n") + message;
 }
 
 bool ZTable::EnsureOpen() {

@@ -11,6 +11,23 @@
 
 namespace dz {
 
+namespace {
+
+// A failure of the connection; a file found to be no database (or a damaged one) is named, since
+// all tables of a folder live in that one file.
+[[noreturn]] void ThrowConnectionError(sqlite3 *db, int code, const QString &message) {
+  if ((code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB) {
+    const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    throw DbError(DbErrorKind::General,
+                  QStringLiteral("Uszkodzony plik bazy danych: ") +
+                      QDir::toNativeSeparators(QString::fromUtf8(file ? file : "")),
+                  message);
+  }
+  ThrowSqliteError(code, message);
+}
+
+} // namespace
+
 // ---- Statement
 
 Statement::Statement(sqlite3 *db, const QString &sql) : db_(db) {
@@ -20,7 +37,7 @@ Statement::Statement(sqlite3 *db, const QString &sql) : db_(db) {
     QString msg = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(s_);
     s_ = nullptr;
-    ThrowSqliteError(rc, msg + QStringLiteral("\n") + sql);
+    ThrowConnectionError(db, rc, msg + QStringLiteral("\n") + sql);
   }
 }
 
@@ -47,7 +64,7 @@ bool Statement::step() {
   int ext = sqlite3_extended_errcode(db_);
   QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
   sqlite3_reset(s_);
-  ThrowSqliteError(ext, msg);
+  ThrowConnectionError(db_, ext, msg);
 }
 
 QVariant Statement::column(int c) const {
@@ -68,16 +85,6 @@ void Statement::reset() {
 
 QString Database::fileName() {
   return QStringLiteral("dane.sqlite");
-}
-
-static void Exec(sqlite3 *db, const char *sql) {
-  char *err = nullptr;
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
-  if (rc != SQLITE_OK) {
-    QString m = QString::fromUtf8(err ? err : "");
-    sqlite3_free(err);
-    ThrowSqliteError(sqlite3_extended_errcode(db), m);
-  }
 }
 
 Database::Database(const QString &folder, bool create, const QString &userName)
@@ -101,13 +108,22 @@ Database::Database(const QString &folder, bool create, const QString &userName)
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, 10000);
   RegisterPolishFunctions(db_);
-  try {
-    // A rollback journal works on network folders; write-ahead logging does not.
-    Exec(db_, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;");
-  } catch (...) {
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
+  // A rollback journal works on network folders; write-ahead logging does not.
+  char *err = nullptr;
+  rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA foreign_keys=OFF;",
+                    nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    const int code = sqlite3_extended_errcode(db_);
+    const QString m = QString::fromUtf8(err ? err : "");
+    sqlite3_free(err);
+    struct Closer {
+      sqlite3 *&db;
+      ~Closer() {
+        sqlite3_close(db);
+        db = nullptr;
+      }
+    } closer{db_};
+    ThrowConnectionError(db_, code, m);
   }
   locks_ = std::make_unique<LockFile>(filePath() + QStringLiteral(".lck"), user_);
 }

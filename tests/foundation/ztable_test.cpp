@@ -480,7 +480,8 @@ TEST_F(ZTableTest, PlacementFollowsTheFirmAndTheBinSetting) {
 TEST_F(ZTableTest, OpenFailuresAndRetries) {
   ZTable t;
   t.setTableName(QStringLiteral("Kontrah.DB"));
-  const QString path = QDir::toNativeSeparators(Folder("DANE.1") + QStringLiteral("/Kontrah.DB"));
+  const QString path = QDir::toNativeSeparators(Folder("DANE.1") + QStringLiteral("/") + Database::fileName()) +
+                       QStringLiteral(" (zbiór Kontrah.DB)");
   struct Case {
     const char *what;
     int failures;
@@ -530,9 +531,11 @@ TEST_F(ZTableTest, OpenFailuresAndRetries) {
     missing.EnsureOpen();
     ADD_FAILURE() << "opened";
   } catch (const Error &e) {
-    EXPECT_EQ(e.text(), QStringLiteral("Błąd otwarcia pliku: ") +
-                            QDir::toNativeSeparators(Folder("DANE.1") + QStringLiteral("/Brak.DB")) +
-                            QStringLiteral("\r\nBrak zbioru: BRAK.DB"));
+    // The file named is the folder's database file, which exists; the table is named beside it.
+    const QString file = QDir::toNativeSeparators(Folder("DANE.1") + QStringLiteral("/") + Database::fileName());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(e.text(), QStringLiteral("Błąd otwarcia pliku: ") + file +
+                            QStringLiteral(" (zbiór Brak.DB)\r\nBrak zbioru: BRAK.DB"));
   }
 }
 

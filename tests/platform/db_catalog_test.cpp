@@ -3,6 +3,9 @@
 #include "platform/db_errors.h"
 #include "platform/polish_text.h"
 
+#include <QDir>
+#include <QFile>
+
 using namespace dz;
 using namespace dz::test;
 
@@ -127,4 +130,21 @@ TEST(PolishText, CollationOrder) {
   EXPECT_NE(cmp("ŁÓDŹ", "łódź", true), 0);
   EXPECT_LT(cmp("Zebra", "Żaba", true), 0);
   EXPECT_LT(cmp("10", "A", false), 0);
+}
+
+// A file that is no database is named as the file it is; no table is taken for a file.
+TEST(DatabaseFile, NoDatabaseNamesTheFile) {
+  QTemporaryDir dir;
+  QFile file(dir.filePath(Database::fileName()));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(4096, 'x'));
+  file.close();
+  try {
+    Database db(dir.path(), false);
+    db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    ADD_FAILURE() << "opened";
+  } catch (const DbError &e) {
+    EXPECT_EQ(e.text(), QStringLiteral("Uszkodzony plik bazy danych: ") +
+                            QDir::toNativeSeparators(dir.filePath(Database::fileName())));
+  }
 }

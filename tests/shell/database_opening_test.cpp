@@ -385,6 +385,24 @@ TEST_F(DatabaseOpening, FolderDialogAfterABadPathOpensTheChosenDatabase) {
   EXPECT_EQ(QDir(Vars().MainDir), QDir(db));
 }
 
+TEST_F(DatabaseOpening, ADatabaseFileThatIsNoDatabaseIsNamed) {
+  MakeDatabase();
+  CloseFolderDatabases();
+  const QString file = db + "/BIN/" + Database::fileName();
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(4096, 'x'));
+  }
+  ScriptedUser user;
+  Run({"/DB:" + db});
+  ASSERT_FALSE(user.texts().isEmpty());
+  const QString shown = user.texts()[0];
+  EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(file))) << qPrintable(shown);
+  // No table is named as if it were a file of its own.
+  EXPECT_FALSE(shown.contains("/BIN/USERS.DB", Qt::CaseInsensitive)) << qPrintable(shown);
+}
+
 // The start command of a new user names no "/DB:": the folder is the one the program remembers.
 // Declining the new database leaves the folder change at hand.
 TEST_F(DatabaseOpening, DecliningTheNewDatabaseOnTheRememberedFolderLeavesTheFolderChange) {
