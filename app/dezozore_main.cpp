@@ -5,7 +5,9 @@
 #include "shell/ui/program_entry.h"
 
 int main(int argc, char **argv) {
+  dz::UsePolishSystemDates();
   dz::Application app(argc, argv);
+  dz::SettleSystemLocale();
   dz::QtUserMessages messages;
   dz::ScopedUserMessages shown(&messages);
   return dz::RunProgram(app.arguments().mid(1), dz::DezozoreInstances());

@@ -4,7 +4,11 @@
 #include "platform/error.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
+
+#include <clocale>
+#include <optional>
 
 namespace dz {
 
@@ -23,6 +27,34 @@ bool Application::notify(QObject *receiver, QEvent *event) {
     }
   }
   return false;
+}
+
+namespace {
+
+bool g_timeSet = false;
+std::optional<QByteArray> g_userTime;
+
+} // namespace
+
+void UsePolishSystemDates() {
+  if (!qEnvironmentVariableIsEmpty("LC_ALL"))
+    return;
+  if (qEnvironmentVariableIsSet("LC_TIME"))
+    g_userTime = qgetenv("LC_TIME");
+  qputenv("LC_TIME", "pl_PL.UTF-8");
+  g_timeSet = true;
+}
+
+void SettleSystemLocale() {
+  if (!g_timeSet)
+    return;
+  (void)QLocale::system();
+  if (g_userTime)
+    qputenv("LC_TIME", *g_userTime);
+  else
+    qunsetenv("LC_TIME");
+  ::setlocale(LC_CTYPE, "");
+  g_timeSet = false;
 }
 
 bool InstallQtTranslation() {

@@ -480,8 +480,9 @@ TEST_F(ZTableTest, PlacementFollowsTheFirmAndTheBinSetting) {
 TEST_F(ZTableTest, OpenFailuresAndRetries) {
   ZTable t;
   t.setTableName(QStringLiteral("Kontrah.DB"));
-  const QString path = QDir::toNativeSeparators(Folder("DANE.1") + QStringLiteral("/") + Database::fileName()) +
-                       QStringLiteral(" (zbiór Kontrah.DB)");
+  const QString path =
+      QDir::toNativeSeparators(Folder("DANE.1") + QStringLiteral("/") + Database::fileName()) +
+      QStringLiteral(" (zbiór Kontrah.DB)");
   struct Case {
     const char *what;
     int failures;
@@ -532,7 +533,8 @@ TEST_F(ZTableTest, OpenFailuresAndRetries) {
     ADD_FAILURE() << "opened";
   } catch (const Error &e) {
     // The file named is the folder's database file, which exists; the table is named beside it.
-    const QString file = QDir::toNativeSeparators(Folder("DANE.1") + QStringLiteral("/") + Database::fileName());
+    const QString file =
+        QDir::toNativeSeparators(Folder("DANE.1") + QStringLiteral("/") + Database::fileName());
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(e.text(), QStringLiteral("Błąd otwarcia pliku: ") + file +
                             QStringLiteral(" (zbiór Brak.DB)\r\nBrak zbioru: BRAK.DB"));

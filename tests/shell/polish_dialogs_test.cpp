@@ -1,5 +1,6 @@
 // The dialogs the running program opens so far, as a new user meets them: every caption of their
-// buttons, labels and hints is the system's Polish one (also in Qt's own file and choice dialogs),
+// buttons, labels and hints is the system's Polish one (also in Qt's own file and choice dialogs,
+// whose dates of changes are Polish too),
 // the logon dialog stands in the middle of the screen and shows "*" for each password character,
 // and the choice lists stand over the main window, not at the top edge of the screen.
 #include "main_window_fixture.h"
@@ -13,9 +14,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -81,10 +84,28 @@ protected:
       if (t->isVisible() && t->model() != nullptr)
         for (int c = 0; c < t->model()->columnCount(); ++c)
           texts << t->model()->headerData(c, Qt::Horizontal).toString();
+    if (auto *files = qobject_cast<QFileDialog *>(w))
+      texts << FileDates(files);
+    static const QRegularExpression month(
+        QStringLiteral("\\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\\b"));
     for (const QString &t : texts)
-      if (kEnglish.contains(Plain(t), Qt::CaseInsensitive))
+      if (kEnglish.contains(Plain(t), Qt::CaseInsensitive) || month.match(t).hasMatch())
         english << QString::fromLatin1(w->metaObject()->className()) + ": " + Plain(t);
   }
+  // The dates of changes a file dialog shows for the entries of its folder.
+  QStringList FileDates(QFileDialog *dialog) {
+    QStringList out;
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    if (model == nullptr)
+      return out;
+    const QModelIndex folder = model->index(dialog->directory().absolutePath());
+    QTest::qWaitFor([&] { return model->rowCount(folder) > 0; }, 3000);
+    for (int r = 0; r < model->rowCount(folder); ++r)
+      out << model->index(r, 3, folder).data().toString();
+    datesSeen += int(out.size());
+    return out;
+  }
+  int datesSeen = 0;
   // Inspects and cancels.
   std::function<void(QWidget *)> InspectAndCancel() {
     return [this](QWidget *w) {
@@ -173,6 +194,7 @@ TEST_F(PolishDialogs, EveryDialogOpenedSoFarSpeaksPolish) {
                                   "dz::DateCalendarDialog", "dz::TBazaDanF", "QFileDialog", "dz::TfrmSetTlo",
                                   "QFileDialog", "dz::TfrmNewDBase"}));
   EXPECT_TRUE(english.isEmpty()) << qPrintable(english.join("\n"));
+  EXPECT_GT(datesSeen, 0);
 
   // The logon dialog in the middle of the screen, the password as stars.
   EXPECT_LE(std::abs(logon.center().x() - screen.center().x()), 1);
