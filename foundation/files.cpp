@@ -7,6 +7,7 @@
 #include "foundation/polish_text.h"
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
+#include "foundation/system_errors.h"
 #include "foundation/version.h"
 #include "platform/error.h"
 #include "platform/zip_archive.h"

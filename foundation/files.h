@@ -18,12 +18,6 @@ namespace dz {
 
 class TProgress;
 
-// The system's reason for a failure (an errno value), in the program's language.
-QString SystemErrorReason(int err);
-// 0 when a new file can be made in the folder (one is made and removed again), else the system's
-// error number.
-int FolderWriteError(const QString &folder);
-
 // ---- Opening, renaming, deleting ------------------------------------------------------------
 
 // Access in the low bits, sharing in the high bits, as the earlier versions passed them. Shared
