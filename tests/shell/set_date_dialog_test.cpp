@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -89,8 +90,8 @@ TEST_F(SetDateDialog, EverythingEmptiesTheBoundsAndTheYear) {
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "DATY");
   dialog.OkresCombo->setCurrentIndex(14);
-  EXPECT_EQ(dialog.BeginDate->text(), "");
-  EXPECT_EQ(dialog.EndDate->text(), "");
+  EXPECT_EQ(dialog.BeginDate->displayText(), "__-__-____");
+  EXPECT_EQ(dialog.EndDate->displayText(), "__-__-____");
   EXPECT_EQ(dialog.YearSpinEdit->value(), 0);
   EXPECT_TRUE(dialog.YearSpinEdit->text().trimmed().isEmpty());
   EXPECT_FALSE(dialog.BeginDate->isEnabled());

@@ -12,11 +12,14 @@
 #include "shell/ui/list_window.h"
 #include "shell/ui/transfer_main_window.h"
 #include "support/file_helpers.h"
+#include "support/scripted_user.h"
 
 #include <QApplication>
 #include <QLayout>
 #include <QMenu>
 #include <QPointer>
+#include <QShortcut>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -492,6 +495,40 @@ TEST_F(TransferMainWindow, FirmChangeClosesTheFirmTables) {
   main->FirmChanged();
   EXPECT_TRUE(module.common.isOpen());
   EXPECT_FALSE(module.firm.isOpen());
+}
+
+// "Strona w internecie" without a browser and Ctrl+F3 without a calculator say so; a calculator on
+// the search path is started.
+TEST_F(TransferMainWindow, WebPageAndCalculatorWithoutTheirProgramsSayWhy) {
+  QTemporaryDir bin;
+  const QByteArray path = qgetenv("PATH");
+  const QByteArray browser = qgetenv("BROWSER");
+  qputenv("PATH", bin.path().toLocal8Bit());
+  qunsetenv("BROWSER");
+  qunsetenv("DEFAULT_BROWSER");
+  ScriptedUser user;
+  main->miStronaWInternecie->trigger();
+  ASSERT_EQ(user.texts().size(), 1);
+  EXPECT_TRUE(user.texts()[0].startsWith("Nie można otworzyć strony http")) << qPrintable(user.texts()[0]);
+  EXPECT_TRUE(user.texts()[0].endsWith(" – nie znaleziono przeglądarki internetowej."));
+
+  auto *calculator = main->findChild<QShortcut *>("CtrlF3Calculator");
+  ASSERT_NE(calculator, nullptr);
+  EXPECT_EQ(calculator->key(), QKeySequence(Qt::ControlModifier | Qt::Key_F3));
+  emit calculator->activated();
+  ASSERT_EQ(user.texts().size(), 2);
+  EXPECT_EQ(user.texts()[1], "Uruchomienie kalkulatora jest niemożliwe.");
+
+  const QString marker = bin.filePath("uruchomiony");
+  test::Put(bin.filePath("xcalc"), QByteArray("#!/bin/sh\n: > '") + marker.toLocal8Bit() + "'\n");
+  QFile::setPermissions(bin.filePath("xcalc"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  emit calculator->activated();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marker); }, 10000));
+  EXPECT_EQ(user.texts().size(), 2);
+
+  qputenv("PATH", path);
+  if (!browser.isEmpty())
+    qputenv("BROWSER", browser);
 }
 
 } // namespace
