@@ -7,6 +7,7 @@
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/control_helpers.h"
 #include "platform/error.h"
 #include "shell/database_root.h"
 #include "shell/ui/main_window.h"
@@ -159,6 +160,11 @@ void TBazaDanF::keyPressEvent(QKeyEvent *event) {
   QDialog::keyPressEvent(event);
 }
 
+void TBazaDanF::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  CentreOnScreen(this);
+}
+
 TfrmNewDBase::TfrmNewDBase(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmNewDBase"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -191,6 +197,11 @@ TfrmNewDBase::TfrmNewDBase(QWidget *parent) : QDialog(parent) {
   auto *main_layout = new QVBoxLayout(this);
   main_layout->addWidget(frame);
   main_layout->addLayout(buttons);
+}
+
+void TfrmNewDBase::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  CentreOnScreen(this);
 }
 
 } // namespace dz

@@ -36,6 +36,8 @@ public:
 protected:
   void Edit1Change();
   void keyPressEvent(QKeyEvent *event) override;
+  // The dialog stands in the middle of the screen.
+  void showEvent(QShowEvent *event) override;
 
 private:
   bool MayConfirm() const;
@@ -52,6 +54,10 @@ public:
   QPushButton *BrowseBtn = nullptr;
   QPushButton *OKBtn = nullptr;
   QPushButton *CancelBtn = nullptr;
+
+protected:
+  // The dialog stands in the middle of the screen.
+  void showEvent(QShowEvent *event) override;
 };
 
 } // namespace dz

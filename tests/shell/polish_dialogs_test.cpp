@@ -25,6 +25,7 @@
 #include <QTreeView>
 
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -70,9 +71,13 @@ protected:
   QStringList english;
   QStringList windows;
 
+  // Where the windows stood, by class.
+  std::map<QString, QRect> places;
+
   // Records the visible captions and hints of the window (a file dialog's column titles too).
   void Inspect(QWidget *w) {
     windows << w->metaObject()->className();
+    places[w->metaObject()->className()] = w->frameGeometry();
     QStringList texts;
     for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
       if (b->isVisible())
@@ -196,9 +201,12 @@ TEST_F(PolishDialogs, EveryDialogOpenedSoFarSpeaksPolish) {
   EXPECT_TRUE(english.isEmpty()) << qPrintable(english.join("\n"));
   EXPECT_GT(datesSeen, 0);
 
-  // The logon dialog in the middle of the screen, the password as stars.
-  EXPECT_LE(std::abs(logon.center().x() - screen.center().x()), 1);
-  EXPECT_LE(std::abs(logon.center().y() - screen.center().y()), 1);
+  // The logon dialog and the database folder dialogs in the middle of the screen, the password as
+  // stars.
+  for (const QRect &r : {logon, places["dz::TBazaDanF"], places["dz::TfrmNewDBase"]}) {
+    EXPECT_LE(std::abs(r.center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(r.center().y() - screen.center().y()), 1);
+  }
   EXPECT_EQ(passwordShown, "***");
   // The choice lists across the middle of the main window, below the strip it makes.
   ASSERT_EQ(choosers.size(), 2);
