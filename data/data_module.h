@@ -6,6 +6,7 @@
 
 #include "platform/db_dataset.h"
 
+#include <functional>
 #include <vector>
 
 namespace dz {
@@ -27,6 +28,24 @@ protected:
 private:
   std::vector<Dataset *> components_;
 };
+
+// Binds a handler to a dataset event ahead of or after the one already bound, keeping both.
+inline void PrependHandler(std::function<void(Dataset &)> &slot, std::function<void(Dataset &)> first) {
+  auto previous = std::move(slot);
+  slot = [first = std::move(first), previous = std::move(previous)](Dataset &ds) {
+    first(ds);
+    if (previous)
+      previous(ds);
+  };
+}
+inline void AppendHandler(std::function<void(Dataset &)> &slot, std::function<void(Dataset &)> last) {
+  auto previous = std::move(slot);
+  slot = [last = std::move(last), previous = std::move(previous)](Dataset &ds) {
+    if (previous)
+      previous(ds);
+    last(ds);
+  };
+}
 
 // The data modules alive now, in the order they were created.
 const std::vector<DataModule *> &DataModules();

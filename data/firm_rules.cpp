@@ -1,5 +1,6 @@
 #include "data/firm_rules.h"
 
+#include "data/data_module.h"
 #include "data/database_folder.h"
 #include "foundation/dates.h"
 #include "foundation/files.h"
@@ -45,25 +46,6 @@ Field &F(Dataset &ds, const char *name) {
 
 bool Ask(const QString &question) {
   return ConfirmMsg(question, MbYesNo | MbDefButton2) == IdYes;
-}
-
-// Chains a handler before the one a table already has.
-void Prepend(std::function<void(Dataset &)> &slot, std::function<void(Dataset &)> first) {
-  auto previous = std::move(slot);
-  slot = [first = std::move(first), previous = std::move(previous)](Dataset &ds) {
-    first(ds);
-    if (previous)
-      previous(ds);
-  };
-}
-
-void Append(std::function<void(Dataset &)> &slot, std::function<void(Dataset &)> last) {
-  auto previous = std::move(slot);
-  slot = [last = std::move(last), previous = std::move(previous)](Dataset &ds) {
-    if (previous)
-      previous(ds);
-    last(ds);
-  };
 }
 
 // A name for a folder put aside below the same parent, that nothing holds yet.
@@ -433,21 +415,21 @@ void FirmRules::Install() {
   ZTable &firms = *t_.firms;
   // Firm numbers are the lowest free ones, given here, never drawn from a counter file.
   firms.NewIdSource = ZTable::IdDrawing::ByCaller;
-  Prepend(firms.beforeOpen, [this](Dataset &) { BeforeOpen(); });
-  Append(firms.beforeOpen, [this](Dataset &) { RunOneTimeUpgrades(); });
-  Append(firms.afterOpen, [this](Dataset &) { AfterOpen(); });
-  Append(firms.beforeClose, [this](Dataset &) { BeforeClose(); });
-  Append(firms.beforeInsert, [this](Dataset &) { BeforeInsert(); });
-  Append(firms.onNewRecord, [this](Dataset &) { NewRecord(); });
-  Append(firms.beforeEdit, [this](Dataset &) { BeforeEdit(); });
-  Append(firms.beforePost, [this](Dataset &) { BeforePost(); });
-  Append(firms.afterPost, [this](Dataset &) { AfterPost(); });
-  Append(firms.beforeDelete, [this](Dataset &) { BeforeDelete(); });
-  Append(firms.afterDelete, [this](Dataset &) { AfterDelete(); });
+  PrependHandler(firms.beforeOpen, [this](Dataset &) { BeforeOpen(); });
+  AppendHandler(firms.beforeOpen, [this](Dataset &) { RunOneTimeUpgrades(); });
+  AppendHandler(firms.afterOpen, [this](Dataset &) { AfterOpen(); });
+  AppendHandler(firms.beforeClose, [this](Dataset &) { BeforeClose(); });
+  AppendHandler(firms.beforeInsert, [this](Dataset &) { BeforeInsert(); });
+  AppendHandler(firms.onNewRecord, [this](Dataset &) { NewRecord(); });
+  AppendHandler(firms.beforeEdit, [this](Dataset &) { BeforeEdit(); });
+  AppendHandler(firms.beforePost, [this](Dataset &) { BeforePost(); });
+  AppendHandler(firms.afterPost, [this](Dataset &) { AfterPost(); });
+  AppendHandler(firms.beforeDelete, [this](Dataset &) { BeforeDelete(); });
+  AppendHandler(firms.afterDelete, [this](Dataset &) { AfterDelete(); });
   if (t_.firmsTmp) {
     // The second cursor brings the file up to date like the first, unless that one is open (and
     // so already current: the structure change would close it).
-    Prepend(t_.firmsTmp->beforeOpen, [this](Dataset &) {
+    PrependHandler(t_.firmsTmp->beforeOpen, [this](Dataset &) {
       if (!t_.firms->isOpen())
         BeforeOpen();
     });

@@ -96,6 +96,7 @@ TDM::TDM(Settings &settings, TDMShell &shell) : settings_(settings), shell_(shel
 
   SetHighlightFilters(*this);
   InstallUpgradeHandlers();
+  InstallDictionaryHandlers();
   // The module comes after the command line was read: a diagnostics switch given there ends here.
   Vars().DiagnosticsOn = false;
 }

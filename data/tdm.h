@@ -12,6 +12,7 @@
 #pragma once
 
 #include "data/data_module.h"
+#include "data/dictionaries.h"
 #include "foundation/ztable.h"
 
 #include <QHash>
@@ -48,6 +49,8 @@ public:
   virtual bool CheckBinProgramVersion() { return true; }
   // Installs the help file of the database.
   virtual void InstallHelpFile() {}
+  // Moves dictionary files left in BIN into PREFILES; runs before the tax offices are refreshed.
+  virtual void UpdatePrefiles() {}
 };
 
 // Field-type codes of TDM::AddMissingField and the column each gives.
@@ -167,6 +170,47 @@ public:
   // "@IKraj"-like id fields filled from the country name through KRAJ.DB where still empty.
   void FillCountryIdFromName(ZTable &table, const QString &idField, const QString &nameField);
 
+  // ---- banks, tax offices and the address dictionaries (tdm_dictionaries.cpp)
+  // BANK.DB: the bank number check before a post; after open, the unforced refresh.
+  void BankTBeforePost();
+  void BankTAfterOpen();
+  // Brings BANK.DB up to the bank dictionary of PREFILES: an empty table is filled with it, a
+  // filled one merged when the dictionary is newer by version or date (always when forced).
+  // Nothing without the dictionary.
+  void RefreshBanks(bool force);
+  // The version recorded beside a dictionary or table file (<base name>.ini, made when missing).
+  static int ReadDictionaryVersion(const QString &tablePath, int defaultVersion);
+
+  // URZSKARB.DB: "DJB" calculated when the file lacks it, the banks opened first; the unforced
+  // refresh after open; "VAT" for a new office; row numbers and check digits; the bank of a changed
+  // account.
+  void UrzSkarbTBeforeOpen();
+  void UrzSkarbTAfterOpen();
+  void UrzSkarbTNewRecord();
+  void UrzSkarbTCalcFields(Dataset &dataset);
+  void UrzSkarbTCITChange(Field &field);
+  static QString UrzSkarbTDomylnyGetText(const Field &field);
+  static void UrzSkarbTDomylnySetText(Field &field, const QString &text);
+  // The current office's account of kind 0 "CIT", 1 "VAT", 2 "PIT", 3 "INNE"; empty for another.
+  QString TaxOfficeAccount(int kind);
+  // Brings URZSKARB.DB up to the tax-office dictionary, after the main window's PREFILES clean-up.
+  void RefreshTaxOffices(bool force);
+  static QString SpaceHyphens(const QString &name);
+  static QString ExpandTaxChamberSuffix(const QString &name);
+
+  // KOD.DB, KRAJ.DB and MSC.DB: their indexes before open, the dictionaries after it.
+  void tblKODBeforeOpen();
+  void tblKODAfterOpen();
+  static QString tblKODIWOJGetText(const Field &field);
+  static void tblKODIWOJSetText(Field &field, const QString &text);
+  void tblKrajBeforeOpen();
+  void tblKrajAfterOpen();
+  void tblMSCBeforeOpen();
+  void EnsurePostCodeTable();
+  void RefreshPostCodes();
+  void EnsureCountryTable();
+  void RefreshCountries();
+
   // ---- one-time data upgrades, run while their tables open
   void UpgradeBankAccounts();
   void FillAccountCurrency();
@@ -187,6 +231,9 @@ private:
 
   void SetUpTable(ZTable &t, const char *component, const char *file, const char *outName);
   void InstallUpgradeHandlers();
+  void InstallDictionaryHandlers();
+  void ReplaceAddressDictionary(ZTable &table, Dictionary dictionary);
+  QStringList FirmFolders();
   void UpgradeOnOpen(ZTable &t);
   bool AddField(ZTable &t, const FieldDef &field, bool firmFolder, const std::optional<QVariant> &fill);
   AddResult AddToFolder(UpgradeTable &cache, const QString &tableName, const QString &folder, bool live,

@@ -1,5 +1,6 @@
 #include "foundation/table_helpers.h"
 
+#include "foundation/account_numbers.h"
 #include "foundation/folder_databases.h"
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
@@ -196,6 +197,12 @@ QString FormatAddress(const Dataset &dataset, const QString &prefix) {
   if (post != town && !street.isEmpty())
     return streetPart + QStringLiteral(", ") + town + QStringLiteral(", ") + code + QLatin1Char(' ') + post;
   return lead + QStringLiteral(", ") + code + QLatin1Char(' ') + post;
+}
+
+QString CheckAccountNumberField(const QString &accountField, const QString &checkDigitsField,
+                                const Dataset &dataset, int mode) {
+  return CheckAccountNumber(dataset.fieldByName(accountField).asString(),
+                            dataset.fieldByName(checkDigitsField).asString(), mode);
 }
 
 QString FieldToEnumText(const Field &field, const QStringList &texts, int highest) {

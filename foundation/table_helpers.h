@@ -1,7 +1,7 @@
 // Routines over any dataset of the table layer: editing with retries against other users' locks,
 // posting with a named missing field, copies of a table's cursor, touching a table before local
-// SQL changes it, fields found by label, the auto-increment counter, one-line addresses, code and
-// memo fields, and the edit masks of date and time fields.
+// SQL changes it, fields found by label, the auto-increment counter, one-line addresses, the
+// account check of a record, code and memo fields, and the edit masks of date and time fields.
 #pragma once
 
 #include "platform/db_dataset.h"
@@ -57,6 +57,13 @@ void SetTableAutoInc(Dataset &table, qint64 value);
 // The one-line address of the fields prefix + "Ulica", "Nr domu", "Nr lokalu" (or "Nr lokalu_5"),
 // "Kod pocztowy", "Miejscowość", "Poczta".
 QString FormatAddress(const Dataset &dataset, const QString &prefix);
+
+// The account check of the dataset's current record: the text of the account field against the
+// check digits in its check-digit field (filled with NrbCheckDigits in mode 1). An empty account
+// passes. Mode 0 shows the problem as a warning and lets the caller go on, mode 1 raises it, other
+// modes stay silent. Returns the problem (empty: none).
+QString CheckAccountNumberField(const QString &accountField, const QString &checkDigitsField,
+                                const Dataset &dataset, int mode);
 
 // Code fields shown as texts and memo fields.
 QString FieldToEnumText(const Field &field, const QStringList &texts, int highest);

@@ -3,6 +3,7 @@
 // code and memo fields, edit masks.
 #include "foundation/table_helpers.h"
 
+#include "foundation/account_numbers.h"
 #include "foundation/exception_handler.h"
 #include "foundation/messages.h"
 #include "platform/db_errors.h"
@@ -309,6 +310,77 @@ TEST_F(AddressTest, CodeAndMemoFieldsAndMasks) {
   EXPECT_EQ(dates.fieldByName(QStringLiteral("Data")).editMask(), QStringLiteral("99/99/9999;1;_"));
   EXPECT_EQ(dates.fieldByName(QStringLiteral("Czas")).editMask(), QStringLiteral("!90:00;1;_"));
   EXPECT_EQ(dates.fieldByName(QStringLiteral("Stempel")).editMask(), QString());
+}
+
+// The account field of a record against its check-digit field, filled as the data modules fill it.
+TEST(AccountCheckOfARecord, LayoutsEmptyAndCheckDigitsInEachMode) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Database db(dir.path(), true);
+  TableDef d;
+  d.name = QStringLiteral("Rachunki.DB");
+  d.fields = {{QStringLiteral("Konto"), FieldType::Alpha, 50, false}};
+  db.createTable(d);
+  Dataset ds(&db);
+  ds.setTableName(d.name);
+  ds.addCalculatedField(QStringLiteral("Lk"), FieldType::Alpha, 2);
+  ds.onCalcFields = [](Dataset &t) {
+    t.fieldByName(QStringLiteral("Lk"))
+        .setString(NrbCheckDigits(t.fieldByName(QStringLiteral("Konto")).asString(), 1));
+  };
+  ds.open();
+
+  enum Problem { None, Layout, CheckDigits };
+  struct Case {
+    const char *account;
+    Problem problem;
+  } cases[] = {
+      {"", None},
+      {"94109015220000000052255177", None},
+      {"94 1090 1522 0000 0000 5225 5177", None},
+      {"94 10901522 00000000 52255177", None},
+      {"10901522-1699986-128-00-0-999", None},
+      {"1090 1522 0000 0000 5225 5177", None},
+      {"99 1090 1522 0000 0000 5225 5177", CheckDigits},
+      {"95 10901522 00000000 52255177", CheckDigits},
+      {"94109015220000000052255178", Layout},
+      {"konto", Layout},
+  };
+  const QString layoutStart =
+      QStringLiteral("Nieprawidłowy numer rachunku bankowego lub zła liczba kontrolna");
+  const QString digitsStart =
+      QStringLiteral("Nieprawidłowy numer rachunku bankowego\r\n\r\nLiczba kontrolna");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.account);
+    ds.append();
+    ds.fieldByName(QStringLiteral("Konto")).setString(QString::fromUtf8(c.account));
+    ds.post();
+    const QString expected = c.problem == None ? QString() : c.problem == Layout ? layoutStart : digitsStart;
+
+    ScriptedMessages user([](const QString &fault) { ADD_FAILURE() << fault.toStdString(); });
+    ScopedUserMessages scope(&user);
+    const QString warned = CheckAccountNumberField(QStringLiteral("Konto"), QStringLiteral("Lk"), ds, 0);
+    EXPECT_EQ(warned.isEmpty(), c.problem == None);
+    EXPECT_TRUE(warned.startsWith(expected));
+    ASSERT_EQ(user.count(MsgKind::Warning), c.problem == None ? 0 : 1);
+    if (c.problem != None) {
+      EXPECT_EQ(user.shown()[0].request.caption, QStringLiteral("Uwaga"));
+      EXPECT_EQ(user.shown()[0].request.text, warned);
+    }
+    if (c.problem == None) {
+      EXPECT_NO_THROW(CheckAccountNumberField(QStringLiteral("Konto"), QStringLiteral("Lk"), ds, 1));
+    } else {
+      try {
+        CheckAccountNumberField(QStringLiteral("Konto"), QStringLiteral("Lk"), ds, 1);
+        ADD_FAILURE() << "no exception";
+      } catch (const Error &e) {
+        EXPECT_EQ(e.text(), warned);
+      }
+    }
+    // Any other mode tells nobody.
+    EXPECT_EQ(CheckAccountNumberField(QStringLiteral("Konto"), QStringLiteral("Lk"), ds, 2), warned);
+    EXPECT_EQ(user.shown().size(), c.problem == None ? 0u : 1u);
+  }
 }
 
 } // namespace

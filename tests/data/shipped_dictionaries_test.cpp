@@ -1,0 +1,82 @@
+// The dictionaries shipped with the program, as a new database meets them: the seed set's files in
+// PREFILES reach the common tables at their first opening, the default firm gets its country, and
+// the next start of the program finds nothing to merge.
+
+#include "tdm_fixture.h"
+
+#include "data/dictionaries.h"
+#include "data/firm_wiring.h"
+#include "data/seed_set.h"
+#include "data/table_stamps.h"
+#include "foundation/files.h"
+#include "foundation/ini_file.h"
+
+namespace dz::test {
+namespace {
+
+QString u(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+class ShippedDictionariesTest : public TdmTest {
+protected:
+  void SetUp() override {
+    TdmTest::SetUp();
+    MakeDatabase();
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("PREFILES")));
+    ASSERT_TRUE(CopyFilesWithReport(SourceSeedDir() + QStringLiteral("/PREFILES"), Path("PREFILES"), u("*.*"),
+                                    false, QString(), false));
+    Vars().FirmNo = 1;
+    Vars().FirmDir = Path("DANE.1");
+  }
+  int Count(const char *table) {
+    return Db(QStringLiteral("BIN")).scalar(u("SELECT COUNT(*) FROM \"%1\"").arg(u(table))).toInt();
+  }
+  std::vector<ZTable *> Tables() { return {&Dm().BankT, &Dm().UrzSkarbT, &Dm().tblKraj, &Dm().tblKOD}; }
+};
+
+TEST_F(ShippedDictionariesTest, FirstStartFillsTheTablesAndTheNextMergesNothing) {
+  auto rules = MakeFirmRules(Dm());
+  Dm().FirmT.BeforePostConfirmation = false;
+  // The default firm, as the first start makes it: its new row opens the countries.
+  ZTable &firms = Dm().FirmT;
+  firms.EnsureOpen();
+  firms.insert();
+  for (auto [k, v] : DefaultFirmValues(SourceSeedDir()).asKeyValueRange())
+    firms.fieldByName(k).setValue(v);
+  firms.post();
+  const QVariant poland =
+      Db(QStringLiteral("BIN")).scalar(u("SELECT \"@I\" FROM \"KRAJ.DB\" WHERE \"Nazwa\" = 'Polska'"));
+  ASSERT_TRUE(poland.isValid());
+  EXPECT_EQ(firms.fieldByName(u("@IKraj")).asInt64(), poland.toLongLong());
+
+  for (ZTable *t : Tables())
+    t->EnsureOpen();
+  EXPECT_EQ(Count("BANK.DB"), 3156);
+  EXPECT_EQ(Count("URZSKARB.DB"), 400);
+  EXPECT_EQ(Count("KRAJ.DB"), 249);
+  const int codes = Count("KOD.DB");
+  EXPECT_EQ(codes,
+            static_cast<int>(LoadDictionary(Dictionary::PostCodes,
+                                            Path("PREFILES/") + DictionaryCsvName(Dictionary::PostCodes))
+                                 .size()));
+  EXPECT_GT(codes, 22797);
+  for (const char *ini : {"Bank.ini", "UrzSkarb.ini", "KOD.ini", "KRAJ.ini"})
+    EXPECT_EQ(IniFile(Path(u("BIN/") + u(ini))).ReadInteger(u("Wersja"), u("Wersja"), -1), 1) << ini;
+
+  // The next start: another module over the same folder merges nothing.
+  std::vector<std::optional<QDateTime>> stamps;
+  for (const char *t : {"BANK.DB", "URZSKARB.DB", "KRAJ.DB", "KOD.DB"})
+    stamps.push_back(TableAppliedAt(Db(QStringLiteral("BIN")), u(t)));
+  rules.reset();
+  dm.reset();
+  for (ZTable *t : Tables())
+    t->EnsureOpen();
+  size_t i = 0;
+  for (const char *t : {"BANK.DB", "URZSKARB.DB", "KRAJ.DB", "KOD.DB"})
+    EXPECT_EQ(TableAppliedAt(Db(QStringLiteral("BIN")), u(t)), stamps[i++]) << t;
+  EXPECT_EQ(Count("BANK.DB"), 3156);
+}
+
+} // namespace
+} // namespace dz::test
