@@ -157,7 +157,15 @@ RateTable ParseRateTable(const QByteArray &bytes) {
   bool haveNumber = false, haveDate = false;
   QString pendingCode;
   bool awaitingRate = false;
-  auto text = [&xml] { return xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement).trimmed(); };
+  auto notXml = [&xml] {
+    return Error(BrokenTable(U("plik nie jest poprawnym dokumentem XML (wiersz %1)").arg(xml.lineNumber())));
+  };
+  auto text = [&xml, &notXml] {
+    const QString t = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement).trimmed();
+    if (xml.hasError())
+      throw notXml();
+    return t;
+  };
   while (!xml.atEnd() && !xml.hasError()) {
     xml.readNext();
     if (!xml.isStartElement())
@@ -195,7 +203,7 @@ RateTable ParseRateTable(const QByteArray &bytes) {
     }
   }
   if (xml.hasError())
-    throw Error(BrokenTable(U("plik nie jest poprawnym dokumentem XML (wiersz %1)").arg(xml.lineNumber())));
+    throw notXml();
   if (awaitingRate)
     throw Error(BrokenTable(U("brak kursu średniego waluty ") + pendingCode));
   if (!haveNumber)
@@ -445,8 +453,12 @@ void TdtmWaluty::RateBeforeChange(bool inserting) {
     return;
   if (inserting && tblWaluty.isEmpty())
     throw Abort();
-  // The currency row is saved together with its rates.
+  // The currency row is saved together with its rates. Its edit reads the row again, which moves
+  // the rates to their first row: the rate being changed is found again.
+  const int rate = inserting || tblWalutyPoz.isEmpty() ? 0 : tblWalutyPoz.fieldByName(kI).asInteger();
   EditWithRetry(tblWaluty);
+  if (rate && tblWalutyPoz.fieldByName(kI).asInteger() != rate && !tblWalutyPoz.locate(kI, rate))
+    throw Error(U("Kurs został usunięty przez innego użytkownika"));
 }
 
 void TdtmWaluty::RateNewRecord() {
@@ -671,12 +683,17 @@ bool TdtmWaluty::ImportRateTable(const QString &fileName, bool silent) {
     tr.commit();
   } catch (...) {
     // Nothing of the table stays: the cursors leave their half-done rows and read again.
-    if (tblWalutyPoz.state() != DatasetState::Browse)
-      tblWalutyPoz.cancel();
-    if (tblWaluty.state() != DatasetState::Browse)
-      tblWaluty.cancel();
-    tblWaluty.refresh();
-    tblWalutyPoz.refresh();
+    RatesChanged = false;
+    try {
+      if (tblWalutyPoz.state() != DatasetState::Browse)
+        tblWalutyPoz.cancel();
+      if (tblWaluty.state() != DatasetState::Browse)
+        tblWaluty.cancel();
+      tblWaluty.refresh();
+      tblWalutyPoz.refresh();
+    } catch (...) {
+      // The failure that stopped the import is the one to tell.
+    }
     throw;
   }
 

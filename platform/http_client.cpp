@@ -193,7 +193,7 @@ HttpResult HttpClient::Get(const QString &url, const HttpEvents &events) const {
       proxyPassword = proxy.password.toUtf8();
       curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, proxyUser.constData());
       curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
-      curl_easy_setopt(e, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
+      curl_easy_setopt(e, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
     }
     break;
   case HttpProxy::Kind::System:

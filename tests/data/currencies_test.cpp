@@ -73,6 +73,8 @@ protected:
     Put(Path("www/Kursy/KursyA.html"),
         "<html>\n<a href=\"/Kursy/xml/bardzo-dluga-nazwa-tabeli-kursow-sredniych-ponad-miare.xml\">"
         "stara</a>\n<a href=\"/Kursy/xml/a081z110428.xml\">Tabela</a>\n</html>\n");
+    // Made at once: its route test asks for the index page before the tests' requests.
+    downloader = std::make_unique<HttpDownloader>(Path("brak.txt"));
   }
   void TearDown() override {
     waluty.reset();
@@ -84,11 +86,7 @@ protected:
     if (!waluty) {
       dm = std::make_unique<TDM>(settings, condShell);
       waluty = std::make_unique<TdtmWaluty>(*dm);
-      waluty->Downloader = [this]() -> HttpDownloader & {
-        if (!downloader)
-          downloader = std::make_unique<HttpDownloader>(Path("brak.txt"));
-        return *downloader;
-      };
+      waluty->Downloader = [this]() -> HttpDownloader & { return *downloader; };
     }
     return *waluty;
   }
