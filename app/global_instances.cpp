@@ -2,6 +2,7 @@
 
 #include "app/session_data.h"
 #include "data/firm_wiring.h"
+#include "foundation/downloader.h"
 #include "foundation/progvars.h"
 #include "platform/error.h"
 #include "shell/ui/transfer_main_window.h"
@@ -32,7 +33,6 @@ DZ_INSTANCE(TKDM, KDM, "KDM")
 DZ_INSTANCE(TPrzDM, PrzDM, "PrzDM")
 DZ_INSTANCE(TRTFForm, RTFForm, "RTFForm")
 DZ_INSTANCE(TBrowseF, BrowseF, "BrowseF")
-DZ_INSTANCE(TdtmWaluty, dtmWaluty, "dtmWaluty")
 #undef DZ_INSTANCE
 
 namespace {
@@ -95,6 +95,30 @@ private:
   std::unique_ptr<SessionData> session_;
 };
 
+// The currencies module of the run: it tells the central data module where the home currency is,
+// and the main window reads the home currency's values through it at the end of its start-up.
+// The shared downloader, made by its first user, goes with it at the end of the run.
+class WalutyHolder : public QObject {
+public:
+  WalutyHolder() : waluty_(std::make_unique<TdtmWaluty>(*DM)) {
+    setObjectName(QStringLiteral("dtmWaluty"));
+    dtmWaluty = waluty_.get();
+    if (PMainF)
+      PMainF->HomeCurrencyReader = [w = waluty_.get()] { w->ReadHomeCurrency(); };
+  }
+  ~WalutyHolder() override {
+    if (PMainF)
+      PMainF->HomeCurrencyReader = nullptr;
+    if (dtmWaluty == waluty_.get())
+      dtmWaluty = nullptr;
+    waluty_.reset();
+    FreeSharedDownloader();
+  }
+
+private:
+  std::unique_ptr<TdtmWaluty> waluty_;
+};
+
 template <class T> GlobalInstance Make(const char *name, T *&global) {
   return {QString::fromLatin1(name), [&global] {
             global = new T;
@@ -114,7 +138,7 @@ std::vector<GlobalInstance> DezozoreInstances() {
       Make("PrzDM", PrzDM),
       Make("RTFForm", RTFForm),
       Make("BrowseF", BrowseF),
-      Make("dtmWaluty", dtmWaluty),
+      {QStringLiteral("dtmWaluty"), [] { return static_cast<QObject *>(new WalutyHolder); }},
   };
 }
 

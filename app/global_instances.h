@@ -4,6 +4,7 @@
 // its place in the order and its global.
 #pragma once
 
+#include "data/currencies.h"
 #include "data/rdm.h"
 #include "data/tdm.h"
 #include "shell/ui/program_entry.h"
@@ -37,11 +38,6 @@ class TBrowseF : public QWidget {
 public:
   TBrowseF();
   ~TBrowseF() override;
-};
-class TdtmWaluty : public QObject {
-public:
-  TdtmWaluty();
-  ~TdtmWaluty() override;
 };
 
 extern TPrnRangeF *PrnRangeF;

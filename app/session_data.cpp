@@ -42,6 +42,10 @@ int MainWindowServices::ShowCondMessage(int number, const QString &text, int sto
   return main_.ShowCondMessage(number, text, storage, kind);
 }
 
+void MainWindowServices::ReenableCondMessage(int number, int storage) {
+  main_.ReenableCondMessage(number, storage);
+}
+
 bool MainWindowServices::SetBusy(bool busy) {
   const bool was = main_.Busy;
   main_.Busy = busy;

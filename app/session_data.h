@@ -21,6 +21,7 @@ public:
   explicit MainWindowServices(TMainF &main) : main_(main) {}
   // ---- TDMShell
   int ShowCondMessage(int number, const QString &text, int storage, int kind) override;
+  void ReenableCondMessage(int number, int storage) override;
   bool SetBusy(bool busy) override;
   QString ProgramFolder() const override;
   // ---- UserSessionHost

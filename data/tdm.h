@@ -35,6 +35,11 @@ public:
   // A conditional message (number, text, storage CondStorageProgram/CondStorageUser, window kind);
   // returns the answer or the remembered one.
   virtual int ShowCondMessage(int number, const QString &text, int storage, int kind) = 0;
+  // Switches a silenced conditional message on again.
+  virtual void ReenableCondMessage(int number, int storage) {
+    (void)number;
+    (void)storage;
+  }
   // Raises or lowers the busy flag that holds back the first-idle work; returns the former value.
   virtual bool SetBusy(bool busy) {
     (void)busy;

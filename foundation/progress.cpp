@@ -263,11 +263,11 @@ void ResetProgress() {
   Vars().ProgressDepth = 0;
 }
 
-HourglassCursor::HourglassCursor() {
+HourglassCursor::HourglassCursor(ProgressUi::Cursor cursor) {
   ui_ = SetProgressUi(nullptr);
   SetProgressUi(ui_);
   if (ui_ && ui_->CursorIsDefault())
-    ui_->SetBusyCursor(ProgressUi::Cursor::Hourglass);
+    ui_->SetBusyCursor(cursor);
   else
     ui_ = nullptr;
 }

@@ -49,10 +49,10 @@ public:
 // Installs the user interface of the protocol; returns the previous one (nullptr: none).
 ProgressUi *SetProgressUi(ProgressUi *ui);
 
-// The hourglass for a scope, set only over the default cursor.
+// The hourglass (or the arrow with the small hourglass) for a scope, set only over the default cursor.
 class HourglassCursor {
 public:
-  HourglassCursor();
+  explicit HourglassCursor(ProgressUi::Cursor cursor = ProgressUi::Cursor::Hourglass);
   ~HourglassCursor();
   HourglassCursor(const HourglassCursor &) = delete;
   HourglassCursor &operator=(const HourglassCursor &) = delete;

@@ -92,6 +92,10 @@ public:
   // What shows them (nullptr: the program's window); tests install a scripted one.
   void SetCondMessageWindow(CondMessageWindow *window);
 
+  // Sets the home currency's values of the program-wide variables at the end of the show-time
+  // start-up (installed by the program with its currencies module).
+  std::function<void()> HomeCurrencyReader;
+
   // The database folder of this run ("" before it is known).
   const QString &DatabaseDir() const { return databaseDir_; }
 
@@ -414,7 +418,10 @@ protected:
   virtual void WarnLargeFonts() {}
   virtual void OfferFirstUpdate() {}
   virtual void SetFieldMasks() {}
-  virtual void ReadHomeCurrency() {}
+  virtual void ReadHomeCurrency() {
+    if (HomeCurrencyReader)
+      HomeCurrencyReader();
+  }
   // Whether a logon dialog is on screen (the first idle waits for it).
   virtual bool LogonDialogVisible() const;
   // Marks the user logged off (after a failed start, at the end of the run).

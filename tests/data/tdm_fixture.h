@@ -57,6 +57,7 @@ public:
   int ShowCondMessage(int number, const QString &text, int storage, int kind) override {
     return cond.ShowCondMessage(number, text, storage, kind);
   }
+  void ReenableCondMessage(int number, int storage) override { cond.ReenableCondMessage(number, storage); }
   bool SetBusy(bool b) override {
     busyCalls.push_back(b);
     const bool old = busy;

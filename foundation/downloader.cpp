@@ -1,0 +1,258 @@
+#include "foundation/downloader.h"
+
+#include "foundation/files.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/progress.h"
+#include "foundation/progvars.h"
+#include "foundation/settings.h"
+#include "foundation/system_helpers.h"
+#include "platform/error.h"
+#include "platform/http_client.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+#include <cmath>
+
+namespace dz {
+
+namespace {
+
+QString General() {
+  return QStringLiteral("Ogólne");
+}
+
+std::unique_ptr<HttpDownloader> g_shared;
+
+} // namespace
+
+// ------------------------------------------------------------------------------ addresses
+
+QString ServerAddressSetting(const Settings &settings, const QString &key, const QString &def) {
+  QString text = settings.ReadProgramString(General(), key, def).trimmed();
+  if (text.isEmpty())
+    return {};
+  while (text.endsWith(QLatin1Char('/')))
+    text.chop(1);
+  const QUrl url(text, QUrl::StrictMode);
+  const bool plain =
+      url.path().isEmpty() && !url.hasQuery() && !url.hasFragment() && url.userInfo().isEmpty();
+  if (!IsHttpAddress(text) || !plain)
+    throw Error(QStringLiteral("Niepoprawny adres serwera w ustawieniach programu (klucz %1): %2\r"
+                               "Adres musi mieć postać http://serwer lub https://serwer.")
+                    .arg(key, text));
+  return text;
+}
+
+QString NbpServerAddress(const Settings &settings) {
+  return ServerAddressSetting(settings, QStringLiteral("AdresNBP"), QStringLiteral("https://www.nbp.pl"));
+}
+
+QString ServiceServerAddress(const Settings &settings) {
+  return ServerAddressSetting(settings, QStringLiteral("AdresSerwisu"), QString());
+}
+
+// ------------------------------------------------------------------------------ the downloader
+
+QString HttpDownloader::SystemRouteMarkerFile() {
+  // Marker files of earlier versions lay on "c:\"; here they lie in the file system's root.
+  return QDir::rootPath() + QStringLiteral("odczytie.txt");
+}
+
+HttpDownloader::HttpDownloader(const QString &markerFile) : settings_(std::make_unique<Settings>()) {
+  ChooseRoute(markerFile);
+}
+
+HttpDownloader::~HttpDownloader() = default;
+
+// Once per instance: without a connection only the box; the marker file switches the system's
+// route on; otherwise the central bank's index page is fetched, first by the own client and then
+// through the system's proxy settings, and the route that worked stays.
+void HttpDownloader::ChooseRoute(const QString &markerFile) {
+  if (!IsInternetConnected()) {
+    ErrorMsg(QStringLiteral("Brak połączenia z internetem!"));
+    return;
+  }
+  if (QFileInfo::exists(markerFile)) {
+    systemRoute_ = true;
+    return;
+  }
+  QString url;
+  try {
+    url = NbpServerAddress(*settings_) + QLatin1String(kNbpIndexPath);
+  } catch (const Error &e) {
+    ErrorMsg(e.text());
+    return;
+  }
+  const QString checkFile = JoinPath(Vars().WorkDir, QStringLiteral("checkfile"));
+  if (DownloadFile(url, checkFile, true))
+    return;
+  HttpProxy system;
+  system.kind = HttpProxy::Kind::System;
+  try {
+    GetToFile(url, checkFile, system);
+    systemRoute_ = true;
+  } catch (const Error &) {
+    ErrorMsg(QStringLiteral("Brak komunikacji z internetem poprzez HTTP. Sprawdź ustawienia połączenia HTTP "
+                            "(np. ustawienia serwera proxy w systemie)"));
+  }
+}
+
+HttpProxy HttpDownloader::ProgramProxy() const {
+  const QString section = QStringLiteral("HProxy");
+  HttpProxy proxy;
+  if (!settings_->ReadProgramBool(section, QStringLiteral("Use"), false))
+    return proxy;
+  proxy.kind = HttpProxy::Kind::Given;
+  proxy.host = settings_->ReadProgramString(section, QStringLiteral("Host"), QString());
+  proxy.port = settings_->ReadProgramInteger(section, QStringLiteral("Port"), 8080);
+  proxy.user = settings_->ReadProgramString(section, QStringLiteral("Account"), QString());
+  proxy.password = settings_->ReadProgramSecret(section, QStringLiteral("Password"));
+  return proxy;
+}
+
+void HttpDownloader::Changed() {
+  if (view_)
+    view_->StatusChanged(status_);
+}
+
+void HttpDownloader::SetStateText(const QString &text) {
+  status_.state = text;
+  Changed();
+}
+
+void HttpDownloader::Abort() {
+  aborted_ = true;
+  if (running_) {
+    status_.state = QStringLiteral("Przerwany");
+    status_.percent.clear();
+    Changed();
+  }
+}
+
+void HttpDownloader::GetToFile(const QString &url, const QString &fileName, const HttpProxy &proxy) {
+  HttpClient client;
+  client.proxy = proxy;
+  HttpEvents events;
+  events.connected = [this] { SetStateText(QStringLiteral("Połączony")); };
+  events.workBegin = [this](int64_t announced) {
+    status_.bar = 0;
+    status_.percent.clear();
+    status_.announced = announced > 0 ? announced : 0;
+    Changed();
+  };
+  events.work = [this](int64_t received) {
+    status_.bar =
+        status_.announced > 0 ? int(std::lround(double(received) / double(status_.announced) * 100.0)) : 50;
+    status_.bar = std::clamp(status_.bar, 0, 100);
+    status_.percent = QString::number(status_.bar) + QLatin1Char('%');
+    Changed();
+  };
+  events.workEnd = [this] {
+    if (aborted_)
+      return;
+    status_.bar = 100;
+    status_.percent = QStringLiteral("OK");
+    Changed();
+  };
+  events.disconnected = [this] {
+    status_.state = aborted_ ? QStringLiteral("Przerwany") : QStringLiteral("Rozłączony");
+    status_.percent.clear();
+    status_.bar = 0;
+    Changed();
+    if (view_)
+      view_->Disconnected();
+  };
+  events.pump = [this] {
+    if (view_)
+      view_->ProcessEvents();
+    else if (QCoreApplication::instance())
+      QCoreApplication::processEvents();
+    return aborted_;
+  };
+
+  struct Running {
+    bool &flag;
+    explicit Running(bool &f) : flag(f) { flag = true; }
+    ~Running() { flag = false; }
+  } running(running_);
+  HttpResult result = client.Get(url, events);
+  if (!result.ok)
+    throw Error(result.errorText);
+  // The file appears whole or not at all: written beside the target and renamed over it.
+  QSaveFile out(fileName);
+  if (!out.open(QIODevice::WriteOnly) || out.write(result.body) != result.body.size() || !out.commit())
+    throw Error(QStringLiteral("Błąd zapisu pliku: ") + QDir::toNativeSeparators(fileName) +
+                QStringLiteral(" (") + out.errorString() + QStringLiteral(")"));
+}
+
+bool HttpDownloader::DownloadFile(const QString &url, const QString &fileName, bool silent) {
+  if (!ConnectInternet())
+    return false;
+  HourglassCursor cursor(ProgressUi::Cursor::AppStart);
+  aborted_ = false;
+  HttpProxy proxy;
+  if (systemRoute_)
+    proxy.kind = HttpProxy::Kind::System;
+  else
+    proxy = ProgramProxy();
+  bool fetching = false;
+  try {
+    if (QFileInfo::exists(fileName))
+      DeleteFileChecked(fileName);
+    fetching = true;
+    GetToFile(url, fileName, proxy);
+    return true;
+  } catch (const Error &e) {
+    if (silent)
+      return false;
+    if (systemRoute_ && fetching)
+      ErrorMsg(QStringLiteral("(Ustawienia systemu) Nieudane pobieranie danych ze strony: ") + url);
+    else
+      ErrorMsg(QStringLiteral("Przerwano pobieranie danych ze strony ") + url + QStringLiteral("\r\n") +
+               QStringLiteral("Sprawdź czy masz połączenie z internetem.") + QStringLiteral("\r\n") +
+               QStringLiteral("Jeżeli używasz serwera proxy sprawdź poprawność ustawień") +
+               QStringLiteral("\r\n") +
+               QStringLiteral("w menu Ustawienia - Parametry systemu - Internet - HTTP") +
+               QStringLiteral("\r\n") + QStringLiteral("Kod błędu:") + e.text());
+    return false;
+  }
+}
+
+QString HttpDownloader::NextField(QString &line) {
+  const qsizetype p = line.indexOf(QLatin1Char(';'));
+  if (p >= 0) {
+    const QString field = line.left(p);
+    line.remove(0, p + 1);
+    return field;
+  }
+  // Trimmed of blanks and control characters, as the library readers expect.
+  qsizetype from = 0, to = line.size();
+  while (from < to && line[from].unicode() <= 0x20)
+    ++from;
+  while (to > from && line[to - 1].unicode() <= 0x20)
+    --to;
+  const QString field = line.mid(from, to - from);
+  line.clear();
+  return field;
+}
+
+HttpDownloader &SharedDownloader() {
+  if (!g_shared)
+    g_shared = std::make_unique<HttpDownloader>();
+  return *g_shared;
+}
+
+bool SharedDownloaderExists() {
+  return bool(g_shared);
+}
+
+void FreeSharedDownloader() {
+  g_shared.reset();
+}
+
+} // namespace dz

@@ -1,0 +1,177 @@
+#include "foundation/ui/update_window.h"
+
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/progress.h"
+#include "foundation/progvars.h"
+#include "foundation/settings.h"
+#include "foundation/system_helpers.h"
+#include "platform/error.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace dz {
+
+TTUpdate::TTUpdate(HttpDownloader &downloader, QWidget *owner) : QDialog(owner), downloader_(downloader) {
+  setObjectName(QStringLiteral("TTUpdate"));
+  setWindowTitle(QStringLiteral("Aktualizacja"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+  auto make = [this](QPushButton *&button, const char *name, const QString &caption) {
+    button = new QPushButton(caption, this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+  };
+  make(btnPobierz, "btnPobierz", QStringLiteral("P&obierz"));
+  make(btnPrzerwij, "btnPrzerwij", QStringLiteral("&Przerwij"));
+  make(btnZamknij, "btnZamknij", QStringLiteral("&Zamknij"));
+  make(btnAktualizuj, "btnAktualizuj", QStringLiteral("Aktualizuj"));
+  make(btnAnuluj, "btnAnuluj", QStringLiteral("Anuluj"));
+  btnPrzerwij->setEnabled(false);
+  btnAnuluj->setEnabled(false);
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setValue(0);
+  ProgressBar->setTextVisible(false);
+  StatusBar = new QStatusBar(this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  StatusBar->setSizeGripEnabled(false);
+  StatePanel = new QLabel(StatusBar);
+  StatePanel->setFixedWidth(260);
+  PercentPanel = new QLabel(StatusBar);
+  PercentPanel->setFixedWidth(50);
+  PercentPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  StatusBar->addWidget(StatePanel);
+  StatusBar->addWidget(PercentPanel);
+
+  auto *top = new QHBoxLayout;
+  top->addWidget(btnPobierz);
+  top->addWidget(btnPrzerwij);
+  top->addWidget(btnZamknij);
+  auto *bottom = new QHBoxLayout;
+  bottom->addWidget(btnAktualizuj);
+  bottom->addWidget(btnAnuluj);
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(ProgressBar);
+  layout->addLayout(bottom);
+  layout->addWidget(StatusBar);
+
+  connect(btnPobierz, &QPushButton::clicked, this, &TTUpdate::btnPobierzClick);
+  connect(btnPrzerwij, &QPushButton::clicked, this, &TTUpdate::btnPrzerwijClick);
+  connect(btnAktualizuj, &QPushButton::clicked, this, &TTUpdate::btnAktualizujClick);
+  connect(btnZamknij, &QPushButton::clicked, this, &QDialog::close);
+  connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::close);
+
+  previousView_ = downloader_.View();
+  downloader_.SetView(this);
+}
+
+TTUpdate::~TTUpdate() {
+  if (downloader_.View() == this)
+    downloader_.SetView(previousView_);
+}
+
+void TTUpdate::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  if (parentWidget())
+    move(parentWidget()->geometry().center() - rect().center());
+  StatePanel->setText(QStringLiteral("Rozłączony"));
+}
+
+void TTUpdate::btnPobierzClick() {
+  if (!ConnectInternet())
+    return;
+  QString server;
+  try {
+    server = ServiceServerAddress(Settings());
+  } catch (const Error &e) {
+    ErrorMsg(e.text());
+    return;
+  }
+  if (server.isEmpty()) {
+    ErrorMsg(QStringLiteral("Nie podano adresu serwisu (program.ini, sekcja Ogólne, klucz AdresSerwisu)."));
+    return;
+  }
+  btnPobierz->setEnabled(false);
+  btnZamknij->setEnabled(false);
+  btnPrzerwij->setEnabled(true);
+  downloader_.SetStateText(QStringLiteral("Łączenie z serwerem"));
+  if (FileName.toLower() == QLatin1String("banki.csv"))
+    ServiceFolder = QStringLiteral("ZPlatnik");
+  const QString url = server + QLatin1Char('/') + ServiceFolder + QStringLiteral("/3.2/") + FileName;
+  const bool ok = downloader_.DownloadFile(url, JoinPath(Vars().WorkDir, FileName), false);
+  btnPrzerwij->setEnabled(false);
+  btnPobierz->setEnabled(true);
+  btnZamknij->setEnabled(true);
+  if (!ok)
+    return;
+  InfoMsg(QStringLiteral("Aktualne dane zostały poprawnie pobrane.\nKliknij teraz \"") +
+          btnAktualizuj->text() + QStringLiteral("\" aby kontynuować."));
+  btnAktualizuj->setEnabled(true);
+  btnAnuluj->setEnabled(true);
+  if (btnAktualizuj->isEnabled())
+    btnAktualizuj->setFocus();
+}
+
+void TTUpdate::btnPrzerwijClick() {
+  downloader_.Abort();
+  StatePanel->setText(QStringLiteral("Przerwany"));
+  PercentPanel->clear();
+  btnZamknij->setEnabled(true);
+  btnPrzerwij->setEnabled(false);
+}
+
+void TTUpdate::btnAktualizujClick() {
+  if (ConfirmMsg(QStringLiteral("Aktualizacja może potrwać około pół godziny. Kontynuować ?"),
+                 MbYesNoCancel) != IdYes)
+    return;
+  HourglassCursor hourglass;
+  RunUpdate();
+}
+
+void TTUpdate::StatusChanged(const DownloadStatus &status) {
+  ProgressBar->setValue(status.bar);
+  PercentPanel->setText(status.percent);
+  StatePanel->setText(status.state);
+  ProgressBar->repaint();
+  StatusBar->repaint();
+}
+
+void TTUpdate::Disconnected() {
+  btnPobierz->setEnabled(true);
+  btnZamknij->setEnabled(true);
+}
+
+void TTUpdate::ProcessEvents() {
+  QApplication::processEvents();
+}
+
+void TTUpdate::closeEvent(QCloseEvent *event) {
+  // A running transfer ends; the window always closes.
+  downloader_.Abort();
+  event->accept();
+}
+
+void TTUpdate::reject() {
+  downloader_.Abort();
+  QDialog::reject();
+}
+
+void TTUpdate::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_F1 && OnHelp) {
+    OnHelp();
+    return;
+  }
+  QDialog::keyPressEvent(event); // Esc closes the dialog
+}
+
+} // namespace dz

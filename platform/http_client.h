@@ -1,0 +1,69 @@
+// One HTTP GET into memory over libcurl: the program's HTTP client. Only http and https addresses
+// are fetched (redirects likewise, never from https down to http), certificates are always
+// checked, and the body is held whole in memory up to a bound. The caller chooses the proxy: none,
+// a given one, or the system's (the http_proxy/https_proxy/no_proxy environment). While the
+// transfer runs the client calls the caller's pump every 50 ms or sooner, so that the user
+// interface stays alive and can ask for the transfer to stop.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace dz {
+
+struct HttpProxy {
+  enum class Kind {
+    None,   // straight to the server, whatever the environment says
+    Given,  // host and port below
+    System, // the environment's proxy settings
+  };
+  Kind kind = Kind::None;
+  QString host;
+  int port = 8080;
+  QString user;
+  QString password;
+};
+
+// What the client reports while it works; every member may be left empty.
+struct HttpEvents {
+  std::function<void()> connected;
+  // The size the server announced for the body (-1 when it announced none).
+  std::function<void(int64_t announced)> workBegin;
+  std::function<void(int64_t received)> work;
+  std::function<void()> workEnd;
+  std::function<void()> disconnected;
+  // Lets the user interface run; answers true when the transfer is to stop.
+  std::function<bool()> pump;
+};
+
+struct HttpResult {
+  bool ok = false;      // a 2xx answer received whole
+  int status = 0;       // the HTTP status, 0 when no answer came
+  QString statusLine;   // "HTTP/1.1 404 Not Found", as the server sent it
+  QString errorText;    // Polish text of the failure (the status line for an HTTP error status)
+  bool aborted = false; // stopped through the pump
+  QByteArray body;
+};
+
+class HttpClient {
+public:
+  static constexpr int kPumpIntervalMs = 50;
+  static constexpr int64_t kDefaultMaxBody = int64_t(64) << 20;
+
+  HttpClient();
+
+  QString accept = QStringLiteral("text/html, */*");
+  QString userAgent = QStringLiteral("Mozilla/3.0 (compatible; Indy Library)");
+  HttpProxy proxy;
+  int64_t maxBody = kDefaultMaxBody;
+
+  // One GET; never throws for a network or HTTP failure (see HttpResult).
+  HttpResult Get(const QString &url, const HttpEvents &events = {}) const;
+};
+
+// Whether the text is an absolute http or https address with a host.
+bool IsHttpAddress(const QString &url);
+
+} // namespace dz
