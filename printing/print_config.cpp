@@ -316,11 +316,10 @@ void TPrintPrzelCfg::Load(int kind, const QString &baseSection, bool perUser) {
   kind_ = kind;
   perUser_ = perUser;
   baseSection_ = baseSection;
-  section_ = baseSection;
-  if (kind == 1)
-    section_ += QStringLiteral("_PIT");
-  else if (kind == 2)
-    section_ += QStringLiteral("_ZUS");
+  // The users' files name the tax and ZUS sections this way, whatever the base.
+  section_ = kind == 1   ? QStringLiteral("Przelew_PIT")
+             : kind == 2 ? QStringLiteral("Przelew_ZUS")
+                         : baseSection;
 
   for (const Key &k : Keys()) {
     SetDefault(*this, k);

@@ -27,7 +27,7 @@ std::optional<int> StoredUnitsFromMillimetres(double shown, int decimals, int un
 
 class TPrintPrzelCfg {
 public:
-  // The section names of the three kinds and the base of every Load.
+  // The ordinary kind's section and the base of the other two.
   static const QString kBaseSection; // "Veririv"
 
   explicit TPrintPrzelCfg(Settings &settings);
@@ -86,10 +86,11 @@ public:
   bool PerUser() const { return perUser_; }
   int Kind() const { return kind_; }
 
-  // Kind 0 ordinary, 1 tax ("Przelew_PIT"), 2 ZUS ("Przelew_ZUS"). Built-in defaults, then
-  // "Veririv", then the kind's section of program.ini, then, with PerUser and "UserCanChange" on,
-  // the kind's section of the user's file: each found key wins over the ones before. Each file is
-  // read once, at the start, so a copy writing meanwhile cannot mix two versions.
+  // Kind 0 ordinary (section baseSection, "Veririv" at every call), 1 tax ("Przelew_PIT"), 2 ZUS
+  // ("Przelew_ZUS"). Built-in defaults, then "Veririv", then the kind's section of program.ini,
+  // then, with PerUser and "UserCanChange" on, the kind's section of the user's file: each found
+  // key wins over the ones before. Each file is read once, at the start, so a copy writing
+  // meanwhile cannot mix two versions.
   void Load(int kind, const QString &baseSection, bool perUser);
   // Load again with the kind, base section and PerUser of the last Load; nothing before one.
   void Reload();

@@ -226,8 +226,9 @@ TEST_F(PrnRangeWindowTest, EachModeShowsItsControls) {
       EXPECT_TRUE(dialog.RangeCurrentBtn->isChecked());
       EXPECT_EQ(dialog.focusWidget(), dialog.PrintBtn);
       EXPECT_TRUE(dialog.PrintBtn->isDefault());
-      if (c.mode == ModeControlList) // the printer column moves to the left edge
+      if (c.mode == ModeControlList) { // the printer column moves to the left edge
         EXPECT_LT(dialog.ComboBox1->geometry().left(), dialog.width() / 4);
+      }
       SaveShot(dialog, c.mode);
     });
   EXPECT_EQ(dialog.Outcome, OutcomeCancel);
