@@ -28,7 +28,6 @@ TdtmWaluty *dtmWaluty = nullptr;
       Global = nullptr;                                                                                      \
   }
 
-DZ_INSTANCE(TPrnRangeF, PrnRangeF, "PrnRangeF")
 DZ_INSTANCE(TKDM, KDM, "KDM")
 DZ_INSTANCE(TPrzDM, PrzDM, "PrzDM")
 DZ_INSTANCE(TRTFForm, RTFForm, "RTFForm")
@@ -119,6 +118,17 @@ private:
   std::unique_ptr<TdtmWaluty> waluty_;
 };
 
+// The print dialog keeps its choices in the user's files of the main window's settings.
+TPrnRangeF *NewPrnRangeF() {
+  auto *dialog = new TPrnRangeF(PMainF->settings());
+  PrnRangeF = dialog;
+  QObject::connect(dialog, &QObject::destroyed, [dialog] {
+    if (PrnRangeF == dialog)
+      PrnRangeF = nullptr;
+  });
+  return dialog;
+}
+
 template <class T> GlobalInstance Make(const char *name, T *&global) {
   return {QString::fromLatin1(name), [&global] {
             global = new T;
@@ -132,7 +142,7 @@ std::vector<GlobalInstance> DezozoreInstances() {
   return {
       MainWindowInstance(),
       {QStringLiteral("RDM"), [] { return static_cast<QObject *>(new RdmHolder); }},
-      Make("PrnRangeF", PrnRangeF),
+      {QStringLiteral("PrnRangeF"), [] { return static_cast<QObject *>(NewPrnRangeF()); }},
       {QStringLiteral("DM"), [] { return static_cast<QObject *>(new DmHolder); }},
       Make("KDM", KDM),
       Make("PrzDM", PrzDM),

@@ -1,12 +1,13 @@
 // The main program's long-lived windows and data modules, in the order the program entry creates
-// them. The data modules, the print-range dialog, the RTF editor and the preview are held here
-// by the thinnest classes until their own subsystems provide them; each does nothing yet but keep
-// its place in the order and its global.
+// them. The data modules, the RTF editor and the preview are held here by the thinnest classes
+// until their own subsystems provide them; each does nothing yet but keep its place in the order
+// and its global.
 #pragma once
 
 #include "data/currencies.h"
 #include "data/rdm.h"
 #include "data/tdm.h"
+#include "printing/ui/print_range_dialog.h"
 #include "shell/ui/program_entry.h"
 
 #include <QObject>
@@ -14,11 +15,6 @@
 
 namespace dz {
 
-class TPrnRangeF : public QWidget {
-public:
-  TPrnRangeF();
-  ~TPrnRangeF() override;
-};
 class TKDM : public QObject {
 public:
   TKDM();

@@ -9,6 +9,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   python3
+  cups-daemon cups-client
 )
 missing=()
 for p in "${pkgs[@]}"; do
