@@ -72,7 +72,7 @@ bool IsWebPage(const QString &address) {
 TPMainF::TPMainF(QWidget *parent) : TMainF(parent) {
   setObjectName(QStringLiteral("PMainF"));
   Vars().ClosingDate = QDate();
-  StyleOption = true;
+  SetStyleOption(true);
   Slot(RegisterKind::Banki).modal = true;
   Slot(RegisterKind::Tresci).modal = true;
   CreateProgramToolbar();
