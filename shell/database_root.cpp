@@ -205,11 +205,10 @@ void CopyFolderFiles(const QString &sourceFolder, const QString &targetFolder) {
 // The outermost folder of the path that does not exist yet (empty when the folder exists).
 QString FirstMissingFolder(const QString &folder) {
   QString missing;
-  QDir dir(QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(folder)).absoluteFilePath()));
-  while (!dir.exists()) {
-    missing = dir.absolutePath();
-    if (!dir.cdUp())
-      break;
+  QString path = QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(folder)).absoluteFilePath());
+  while (!path.isEmpty() && path != QLatin1String("/") && !QFileInfo::exists(path)) {
+    missing = path;
+    path = QFileInfo(path).path();
   }
   return missing;
 }
