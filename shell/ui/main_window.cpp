@@ -270,6 +270,8 @@ void TMainF::FormShow() {
                                   "Program zostanie zamknięty, zamknij również ewentualne inne programy "
                                   "korzystające z bazy danych.\r"
                                   "Po ponownym uruchomieniu ustawienia języka powinny już być prawidłowe."));
+          // The next start must not find the user still logged on.
+          MarkUserLoggedOff();
           TerminateApplication();
         }
       }
