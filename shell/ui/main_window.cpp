@@ -58,6 +58,7 @@ TMainF::~TMainF() {
     FormDestroy();
   if (helpInstalled_)
     SetHelpHook({});
+  delete frmZestSQL.data();
 }
 
 void TMainF::SetNumberFormats() {

@@ -14,6 +14,7 @@
 #include "shell/ui/logon_dialog.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -354,6 +355,9 @@ public:
   // no context, so every command and context opens the manual itself. Raises "Brak pliku …" and the
   // unreadable-file text. Installed as the program's help hook while the window lives.
   bool CallHelp(int command, int context);
+  // The window's help context, and F1 in the window (a failure is shown, not raised).
+  int HelpContextNo = 0;
+  void HelpKey();
   // "Szybki start", "Instrukcja obsługi" and "Instrukcja obsługi do wydrukowania" (BIN/<program>.pdf).
   void miSzybkiStartClick();
   void miInstrukcjaObslugiClick();
@@ -375,7 +379,7 @@ public:
   // "Zestawienia SQL": the reports part installs the factory of its window; without one the item
   // stays disabled. The window is made once and kept.
   static std::function<QWidget *(QWidget *parent)> ZestSqlFactory;
-  QWidget *frmZestSQL = nullptr;
+  QPointer<QWidget> frmZestSQL;
   void miZestSQLClick();
   // The dpi of the main window's screen (tests set their own).
   std::function<int()> ScreenDpi;

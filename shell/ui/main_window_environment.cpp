@@ -56,6 +56,17 @@ bool TMainF::CallHelp(int command, int context) {
   return true;
 }
 
+void TMainF::HelpKey() {
+  try {
+    CallHelp(HelpContext, HelpContextNo);
+  } catch (...) {
+    try {
+      HandleCurrentException(this);
+    } catch (const Abort &) {
+    }
+  }
+}
+
 void TMainF::miSzybkiStartClick() {
   CallHelp(HelpContext, 20);
 }

@@ -73,6 +73,7 @@ TPMainF::TPMainF(QWidget *parent) : TMainF(parent) {
   setObjectName(QStringLiteral("PMainF"));
   Vars().ClosingDate = QDate();
   SetStyleOption(true);
+  HelpContextNo = 30300;
   Slot(RegisterKind::Banki).modal = true;
   Slot(RegisterKind::Tresci).modal = true;
   CreateProgramToolbar();

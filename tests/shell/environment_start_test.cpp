@@ -7,6 +7,7 @@
 #include "foundation/cond_messages.h"
 #include "foundation/help.h"
 #include "foundation/polish_text.h"
+#include "foundation/shared_query.h"
 #include "platform/polish_text.h"
 #include "shell/ui/database_folder_dialog.h"
 
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
@@ -257,23 +259,70 @@ TEST_F(EnvironmentStart, HelpAndManualsOpenInTheDesktopsViewer) {
     }
     PMainF->miInstrukcja->trigger();
     PMainF->miInstrukcjaDoWydruku->trigger();
-    // F1 of any window reaches the main window through the hook.
+    // F1 of any window reaches the main window through the hook, and F1 of the main window too.
     EXPECT_TRUE(CallHelp(HelpContext, 140200));
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(PMainF, &f1);
     footer0 = PMainF->GetPrintFooter(0);
     footer2 = PMainF->GetPrintFooter(2);
   }, Made());
   QDesktopServices::unsetUrlHandler("file");
   ASSERT_TRUE(firstIdle);
   EXPECT_EQ(missing, (QStringList{"Brak pliku " + chm, "Brak pliku " + pdf}));
-  ASSERT_EQ(viewer.urls.size(), 3);
+  ASSERT_EQ(viewer.urls.size(), 4);
   EXPECT_EQ(viewer.urls[0], QUrl::fromLocalFile(db + "/BIN/DEzozore.chm"));
   EXPECT_EQ(viewer.urls[1], QUrl::fromLocalFile(db + "/BIN/DEzozore.pdf"));
   EXPECT_EQ(viewer.urls[2], viewer.urls[0]);
+  EXPECT_EQ(viewer.urls[3], viewer.urls[0]);
   EXPECT_TRUE(footer0.startsWith("Druk: RIzuvodiz 4.01, ")) << qPrintable(footer0);
   EXPECT_TRUE(QRegularExpression("^Data: \\d\\d-\\d\\d-\\d{4} Czas: \\d\\d:\\d\\d:\\d\\d$").match(footer2).hasMatch())
       << qPrintable(footer2);
   // Without a main window nobody opens the help.
   EXPECT_FALSE(CallHelp(HelpContext, 140200));
+}
+
+TEST_F(EnvironmentStart, SharedServicesOfTheMainWindow) {
+  MakeDatabase();
+  RememberDatabaseFolder();
+  ScriptedUser user;
+  int made = 0;
+  TMainF::ZestSqlFactory = [&made](QWidget *) -> QWidget * {
+    ++made;
+    auto *w = new QWidget;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    return w;
+  };
+  bool enabled = false, shown = false, ticked = false;
+  QVariant firstId;
+  QString sqlAfterClose = "x";
+  Run({}, [&] {
+    enabled = PMainF->miZestawieniaSQL->isEnabled();
+    PMainF->miZestawieniaSQL->trigger();
+    PMainF->miZestawieniaSQL->trigger();
+    shown = PMainF->frmZestSQL != nullptr && PMainF->frmZestSQL->isVisible();
+    if (PMainF->frmZestSQL)
+      PMainF->frmZestSQL->close();
+    // The print settings erase the sections and let the main window read its choices again.
+    PMainF->settings().WriteProgramString("Ksiegowanie", "Wspolpraca z", "GKSEw");
+    PMainF->ReloadProgramChoices(false);
+    ticked = PMainF->GKSEw->isChecked() && !PMainF->GKS->isChecked();
+    // The shared query reads identifiers and forgets its text when closed.
+    SharedQuery &q = PMainF->Query();
+    q.SetFolder(Vars().MainDir + "/BIN");
+    q.SetSql("SELECT \"@I\" FROM \"USERS.DB\" ORDER BY \"@I\"");
+    q.Open();
+    firstId = q.Value("@I");
+    q.Close();
+    sqlAfterClose = q.Sql();
+  }, Made());
+  TMainF::ZestSqlFactory = nullptr;
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ(firstId.toInt(), 1);
+  EXPECT_TRUE(sqlAfterClose.isEmpty());
 }
 
 } // namespace
