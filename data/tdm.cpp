@@ -165,16 +165,8 @@ void TDM::OpenDatabaseDir(const QString &folder) {
               example,
           CondStorageUser, CondWarning);
     }
-    if (!dir.isEmpty()) {
-      const QString bin = FolderKey(JoinPath(dir, QStringLiteral("BIN")));
-      const QString program = FolderKey(shell_.ProgramFolder());
-      if (UpperCasePL(bin) != UpperCasePL(program))
-        shell_.ShowCondMessage(5,
-                               QStringLiteral("Katalog bazy danych (") + UpperCasePL(dir) +
-                                   QStringLiteral(") różni się od katalogu z którego uruchomiono program (") +
-                                   UpperCasePL(NativePath(shell_.ProgramFolder())) + QStringLiteral(")"),
-                               CondStorageProgram, CondWarning);
-    }
+    // The advice that the database folder differs from the program's would show at every start of
+    // an installed program, which never lies in the database's BIN here: it is not given.
     if (!shell_.CheckBinProgramVersion())
       return;
     shell_.InstallHelpFile();

@@ -126,7 +126,7 @@ public:
   // The record number into the calculated field "Lp".
   static void SetRowNumber(Dataset &dataset);
   // Makes the folder the database main folder (MainDir) and reads the current firm's folder and
-  // name from it. Advice messages 2, 1 and 5 on the way. A failure leaves MainDir as it was and
+  // name from it. Advice messages 2 and 1 on the way. A failure leaves MainDir as it was and
   // raises "Błąd katalogu bazy danych.\r<reason>".
   void OpenDatabaseDir(const QString &folder);
   // The current row's firm folder below MainDir is created when missing and, when it holds no

@@ -83,6 +83,30 @@ void Statement::reset() {
 
 // ---- Database
 
+namespace {
+int busyTimeoutMs = 10000;
+} // namespace
+
+void SetBusyTimeoutMs(int ms) {
+  busyTimeoutMs = ms;
+}
+
+int BusyTimeoutMs() {
+  return busyTimeoutMs;
+}
+
+QString SqliteRuntimeVersion() {
+  return QString::fromLatin1(sqlite3_libversion());
+}
+
+QString SqliteBuildVersion() {
+  return QStringLiteral(SQLITE_VERSION);
+}
+
+bool SqliteRuntimeOlderThanBuild() {
+  return sqlite3_libversion_number() < SQLITE_VERSION_NUMBER;
+}
+
 QString Database::fileName() {
   return QStringLiteral("dane.sqlite");
 }
@@ -95,6 +119,7 @@ Database::Database(const QString &folder, bool create, const QString &userName)
   if (!create && !QFileInfo::exists(filePath()))
     throw DbError(DbErrorKind::TableMissing,
                   QStringLiteral("Brak bazy danych w katalogu: ") + QDir::toNativeSeparators(folder_));
+  const bool fresh = !QFileInfo::exists(filePath());
   QByteArray path = QFile::encodeName(filePath());
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.constData(), &db_, flags, nullptr);
@@ -106,7 +131,7 @@ Database::Database(const QString &folder, bool create, const QString &userName)
                   QStringLiteral("Błąd otwarcia bazy danych: ") + QDir::toNativeSeparators(filePath()), m);
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, 10000);
+  sqlite3_busy_timeout(db_, busyTimeoutMs);
   RegisterPolishFunctions(db_);
   // A rollback journal works on network folders; write-ahead logging does not.
   char *err = nullptr;
@@ -124,6 +149,16 @@ Database::Database(const QString &folder, bool create, const QString &userName)
       }
     } closer{db_};
     ThrowConnectionError(db_, code, m);
+  }
+  if (fresh) {
+    // A new file's indexes are built under the order of this program.
+    try {
+      Exec(db_, QStringLiteral("PRAGMA user_version=%1").arg(PolishCollationIdentity()).toUtf8().constData());
+    } catch (...) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw;
+    }
   }
   locks_ = std::make_unique<LockFile>(filePath() + QStringLiteral(".lck"), user_);
 }
@@ -341,6 +376,37 @@ void Database::backupTo(const QString &path) const {
   sqlite3_close(to);
   if (!b || rc != SQLITE_DONE)
     throw DbError(DbErrorKind::General, QStringLiteral("Błąd zapisu kopii bazy danych: ") + path, m);
+}
+
+int Database::indexOrderIdentity() const {
+  Statement s(db_, QStringLiteral("PRAGMA main.user_version"));
+  return s.step() ? s.column(0).toInt() : 0;
+}
+
+void Database::rebuildPolishIndexes() {
+  Transaction tx(*this);
+  exec(QStringLiteral("REINDEX \"PL\""));
+  exec(QStringLiteral("REINDEX \"PL_NOCASE\""));
+  exec(QStringLiteral("PRAGMA main.user_version=%1").arg(PolishCollationIdentity()));
+  tx.commit();
+  invalidateCatalogue();
+}
+
+void Database::vacuum() {
+  if (depth_ > 0)
+    throw DbError(DbErrorKind::General, QStringLiteral("Nie można spakować pliku w trakcie transakcji: ") +
+                                            QDir::toNativeSeparators(filePath()));
+  // Several tries beyond the busy timeout, as for a transaction.
+  for (int attempt = 0;; ++attempt) {
+    try {
+      exec(QStringLiteral("VACUUM main"));
+      break;
+    } catch (const DbError &e) {
+      if (e.kind() != DbErrorKind::DatabaseBusy || attempt >= 2)
+        throw;
+    }
+  }
+  invalidateCatalogue();
 }
 
 // ---- Transaction

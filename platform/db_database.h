@@ -45,6 +45,16 @@ struct TableRef {
   QString name;   // exact stored name
 };
 
+// How long a connection waits for a file another connection holds (10 s unless tests shorten it).
+void SetBusyTimeoutMs(int ms);
+int BusyTimeoutMs();
+
+// The SQLite library the program runs with, and the one it was built against.
+QString SqliteRuntimeVersion();
+QString SqliteBuildVersion();
+// Whether the run-time library is older than the one the program was built against.
+bool SqliteRuntimeOlderThanBuild();
+
 class Database {
 public:
   static QString fileName(); // "dane.sqlite"
@@ -108,6 +118,16 @@ public:
   qint64 dataVersion() const;
   // Schema changes of this or another connection invalidate cached catalogues.
   qint64 schemaVersion() const;
+
+  // The identity of the Polish order the file's indexes were built with (PolishCollationIdentity,
+  // recorded in the file's header; 0: none recorded). A file made here records the current one.
+  int indexOrderIdentity() const;
+  // Rebuilds every index that uses a Polish collation and records the current identity, in one
+  // transaction. Raises the table layer's errors (read-only, busy).
+  void rebuildPolishIndexes();
+  // Rebuilds the file (SQLite's VACUUM): space of deleted rows is given back. Needs the file to
+  // itself; row identifiers of tables without an auto-increment key may be renumbered.
+  void vacuum();
 
 private:
   void invalidateCatalogue() { catalogue_.clear(); }

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <QDir>
+
 #include <algorithm>
 
 namespace dz {
@@ -35,9 +37,29 @@ QString UpperBound(const QString &prefix) {
 
 } // namespace
 
-Dataset::Dataset(Database *db) : db_(db) {}
+namespace {
+// Every dataset alive now (the program runs its tables in one thread).
+std::vector<Dataset *> &LiveDatasets() {
+  static std::vector<Dataset *> list;
+  return list;
+}
+} // namespace
+
+Dataset::Dataset(Database *db) : db_(db) {
+  LiveDatasets().push_back(this);
+}
+
+bool Dataset::AnyOpenInFolder(const QString &folder) {
+  const QString key = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+  for (const Dataset *d : LiveDatasets())
+    if (d->isOpen() && d->db_ != nullptr && d->db_->folder() == key)
+      return true;
+  return false;
+}
 
 Dataset::~Dataset() {
+  auto &live = LiveDatasets();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   if (master_) {
     auto &d = master_->details_;
     d.erase(std::remove(d.begin(), d.end(), this), d.end());

@@ -43,6 +43,9 @@ class Dataset {
 public:
   explicit Dataset(Database *db = nullptr);
   virtual ~Dataset();
+  // Whether any dataset of the run is open on the database of that folder (compared exactly, as
+  // the connections name their folders).
+  static bool AnyOpenInFolder(const QString &folder);
   Dataset(const Dataset &) = delete;
   Dataset &operator=(const Dataset &) = delete;
 

@@ -3,6 +3,10 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace dz {
 
@@ -271,6 +275,49 @@ void RegisterPolishFunctions(sqlite3 *db) {
   sqlite3_create_function(db, "like", 2, flags, nullptr, LikeFunction, nullptr, nullptr);
   sqlite3_create_function(db, "like", 3, flags, nullptr, LikeFunction, nullptr, nullptr);
   sqlite3_create_function(db, "dz_match", 3, flags, nullptr, MatchFunction, nullptr, nullptr);
+}
+
+int PolishCollationIdentity() {
+  // Letters of the Polish alphabet in both cases, next to their Latin neighbours, digits, blanks
+  // and punctuation, and letters from outside the alphabet.
+  static const QStringList probes = {
+      QStringLiteral("a"),    QStringLiteral("A"),    QStringLiteral("ą"),   QStringLiteral("Ą"),
+      QStringLiteral("b"),    QStringLiteral("c"),    QStringLiteral("ć"),   QStringLiteral("Ć"),
+      QStringLiteral("d"),    QStringLiteral("e"),    QStringLiteral("ę"),   QStringLiteral("f"),
+      QStringLiteral("l"),    QStringLiteral("L"),    QStringLiteral("ł"),   QStringLiteral("Ł"),
+      QStringLiteral("m"),    QStringLiteral("n"),    QStringLiteral("ń"),   QStringLiteral("o"),
+      QStringLiteral("ó"),    QStringLiteral("Ó"),    QStringLiteral("p"),   QStringLiteral("s"),
+      QStringLiteral("ś"),    QStringLiteral("t"),    QStringLiteral("z"),   QStringLiteral("Z"),
+      QStringLiteral("ź"),    QStringLiteral("ż"),    QStringLiteral("Ż"),   QStringLiteral("ä"),
+      QStringLiteral("é"),    QStringLiteral("ß"),    QStringLiteral("0"),   QStringLiteral("9"),
+      QStringLiteral(" "),    QStringLiteral("-"),    QStringLiteral("."),   QStringLiteral(""),
+      QStringLiteral("Łódź"), QStringLiteral("Lodz"), QStringLiteral("łódź"), QStringLiteral("Zakopane"),
+      QStringLiteral("Żary"), QStringLiteral("Źródła"), QStringLiteral("zażółć"), QStringLiteral("ZAŻÓŁĆ"),
+      QStringLiteral("Abc"),  QStringLiteral("abc"),  QStringLiteral("abć"), QStringLiteral("ab c")};
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (const bool caseSensitive : {false, true}) {
+    std::vector<QByteArray> texts;
+    for (const QString &p : probes)
+      texts.push_back(p.toUtf8());
+    std::stable_sort(texts.begin(), texts.end(), [caseSensitive](const QByteArray &a, const QByteArray &b) {
+      return ComparePolish({a.constData(), size_t(a.size())}, {b.constData(), size_t(b.size())},
+                           caseSensitive) < 0;
+    });
+    for (size_t i = 0; i < texts.size(); ++i) {
+      hash.addData(texts[i]);
+      // Ties are part of the order: equal neighbours are marked apart from ordered ones.
+      const bool tie = i + 1 < texts.size() &&
+                       ComparePolish({texts[i].constData(), size_t(texts[i].size())},
+                                     {texts[i + 1].constData(), size_t(texts[i + 1].size())}, caseSensitive) == 0;
+      hash.addData(tie ? QByteArrayView("=") : QByteArrayView("<"));
+    }
+    hash.addData(QByteArrayView("|"));
+  }
+  const QByteArray d = hash.result();
+  const int id = int((uint32_t(uint8_t(d[0])) << 24 | uint32_t(uint8_t(d[1])) << 16 |
+                      uint32_t(uint8_t(d[2])) << 8 | uint32_t(uint8_t(d[3]))) &
+                     0x7fffffffu);
+  return id == 0 ? 1 : id;
 }
 
 } // namespace dz

@@ -22,4 +22,10 @@ bool SameNamePolish(const QString &a, const QString &b);
 // SQLite's UPPER, LOWER and LIKE by Polish-aware versions on the connection.
 void RegisterPolishFunctions(sqlite3 *db);
 
+// The identity of the Polish order: a number (never 0) derived from how both collations order a
+// fixed set of probe texts. An index built under another order gives another number, so a
+// database file that records the number its indexes were built with can tell when they must be
+// rebuilt.
+int PolishCollationIdentity();
+
 } // namespace dz

@@ -4,6 +4,7 @@
 #include "data/schema_catalogue.h"
 #include "data/seed_set.h"
 #include "foundation/folder_databases.h"
+#include "foundation/progress.h"
 #include "foundation/ini_file.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -201,6 +202,130 @@ void CreateNewDatabase(const QString &folderIn, const QString &seedDir) {
     CopyMissingFiles(JoinPath(seedDir, QStringLiteral("PREFILES")),
                      ResolvePathNoCase(folder, QStringLiteral("PREFILES")));
   StampDatabaseVersion(folder);
+}
+
+namespace {
+
+const char *const kLayoutFiles[] = {"1024x768.ini", "800x600.ini", "800B600.ini", "1024B768.ini",
+                                    "1024x762.ini", "800x602.ini", "800B602.ini", "1024B762.ini",
+                                    "1024xQ.ini",   "800xQ.ini",   "800BQ.ini",   "1024BQ.ini"};
+
+void CheckCreationBreak() {
+  if (ProgressBreakRequested())
+    throw Error(QStringLiteral("Tworzenie nowej bazy danych przerwane przez użytkownika"));
+}
+
+// Copies one file over the target's file of any letter case; a missing source copies nothing.
+void CopyReplacing(const QString &sourceFolder, const QString &name, const QString &targetFolder) {
+  const auto source = FindPathNoCase(sourceFolder, name);
+  if (!source || !QFileInfo(*source).isFile())
+    return;
+  const QString target = ResolvePathNoCase(targetFolder, name);
+  QFile::remove(target);
+  if (!QFile::copy(*source, target))
+    throw Error(QStringLiteral("Błąd kopiowania pliku ") + NativePath(*source));
+}
+
+// Copies every file of a folder, testing the break between files.
+void CopyFolderFiles(const QString &sourceFolder, const QString &targetFolder) {
+  for (const QFileInfo &f : QDir(sourceFolder).entryInfoList(QDir::Files | QDir::Hidden)) {
+    CheckCreationBreak();
+    CopyReplacing(sourceFolder, f.fileName(), targetFolder);
+  }
+}
+
+// The outermost folder of the path that does not exist yet (empty when the folder exists).
+QString FirstMissingFolder(const QString &folder) {
+  QString missing;
+  QString path = QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(folder)).absoluteFilePath());
+  while (!path.isEmpty() && path != QLatin1String("/") && !QFileInfo::exists(path)) {
+    missing = path;
+    path = QFileInfo(path).path();
+  }
+  return missing;
+}
+
+// Removes what a failed creation made: the folders it created, or the contents of the empty
+// folder it was given.
+void RemoveCreated(const QString &folder, const QString &firstMissing) {
+  const QString root = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+  QDir dir(root);
+  // Connections to the new folders would hold their files.
+  const QStringList sub = {QStringLiteral("BIN"), QStringLiteral("DB"), QStringLiteral("DB/BIN"),
+                           QStringLiteral("DANE.0")};
+  for (const QString &s : sub)
+    CloseFolderDatabase(ResolvePathNoCase(root, s));
+  if (!firstMissing.isEmpty()) {
+    QDir(firstMissing).removeRecursively();
+    return;
+  }
+  for (const QFileInfo &entry :
+       dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    if (entry.isDir() && !entry.isSymLink())
+      QDir(entry.absoluteFilePath()).removeRecursively();
+    else
+      QFile::remove(entry.absoluteFilePath());
+  }
+}
+
+} // namespace
+
+void CreateDatabaseFromCurrent(const QString &folderIn, const QString &currentMainDir, const QString &seedDir,
+                               const QString &exeName) {
+  const QString folder = NativePath(folderIn);
+  const QString problem = NewDatabaseFolderProblem(folder);
+  if (!problem.isEmpty())
+    throw Error(problem);
+  const QString firstMissing = FirstMissingFolder(folder);
+  try {
+    ProgressRun run(0, 4, QStringLiteral("Kopiowanie"), false, QStringLiteral("Tworzenie nowej bazy danych"));
+    CreateNewDatabase(folder, seedDir);
+    ProgressStep();
+    CheckCreationBreak();
+
+    const QString newBin = ResolvePathNoCase(folder, QStringLiteral("BIN"));
+    const QString oldBin = currentMainDir.isEmpty() ? QString() : ResolvePathNoCase(currentMainDir, QStringLiteral("BIN"));
+    if (!oldBin.isEmpty() && QFileInfo(oldBin).isDir()) {
+      // The settings and default layouts of the current database, and its manuals.
+      CopyReplacing(oldBin, QStringLiteral("Program.ini"), newBin);
+      for (const char *name : kLayoutFiles)
+        CopyReplacing(oldBin, QString::fromLatin1(name), newBin);
+      const QString manual = QFileInfo(exeName).completeBaseName();
+      CopyReplacing(oldBin, manual + QStringLiteral(".chm"), newBin);
+      CopyReplacing(oldBin, manual + QStringLiteral(".pdf"), newBin);
+      // The new database is nobody's for sole use and has never been archived.
+      IniFile(ProgramIniOf(folder)).Update([](IniDocument &doc) {
+        doc.SetValue(kGeneral, QStringLiteral("DisableAnyLogins"), QStringLiteral("Nie"));
+        doc.DeleteKey(kGeneral, QStringLiteral("Ostatnia archiwizacja BIN"));
+      });
+      StampDatabaseVersion(folder);
+    }
+    ProgressStep();
+    CheckCreationBreak();
+
+    const QString newPrefiles = ResolvePathNoCase(folder, QStringLiteral("PREFILES"));
+    const QString oldPrefiles =
+        currentMainDir.isEmpty() ? QString() : ResolvePathNoCase(currentMainDir, QStringLiteral("PREFILES"));
+    if (!oldPrefiles.isEmpty() && !QDir(oldPrefiles).entryList(QDir::Files | QDir::Hidden).isEmpty()) {
+      // The current database's dictionaries take the place of the shipped ones.
+      for (const QFileInfo &f : QDir(newPrefiles).entryInfoList(QDir::Files | QDir::Hidden))
+        QFile::remove(f.absoluteFilePath());
+      CopyFolderFiles(oldPrefiles, newPrefiles);
+    }
+    ProgressStep();
+    CheckCreationBreak();
+
+    if (!currentMainDir.isEmpty()) {
+      const QString oldImages = ResolvePathNoCase(currentMainDir, QStringLiteral("IMAGES"));
+      if (QFileInfo(oldImages).isDir())
+        CopyFolderFiles(oldImages, ResolvePathNoCase(folder, QStringLiteral("IMAGES")));
+    }
+    ProgressStep();
+    CheckCreationBreak();
+  } catch (...) {
+    RemoveCreated(folder, firstMissing);
+    throw;
+  }
 }
 
 bool HasFirmFolders(const QString &mainDir) {

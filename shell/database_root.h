@@ -55,6 +55,17 @@ QString NewDatabaseFolderProblem(const QString &folder);
 // "W folderze <folder> już znajduje się baza danych programu <name> w wersji <version>".
 void CreateNewDatabase(const QString &folder, const QString &seedDir);
 
+// The menu's new database in an empty or missing folder: made as CreateNewDatabase makes it, then
+// given the current database's (currentMainDir) program.ini, default layouts, manuals
+// (<program>.chm and .pdf), pictures (IMAGES) and dictionaries (PREFILES; the shipped ones when
+// it has none), as a progress run "Tworzenie nowej bazy danych" (caption "Kopiowanie") that may be
+// broken off. The copied program.ini keeps the settings, not the old database's state: no sole-use
+// mark and no date of the last archive. A failure or a break removes everything made (the folder
+// and the parents it created included) and raises ("Tworzenie nowej bazy danych przerwane przez
+// użytkownika" after a break).
+void CreateDatabaseFromCurrent(const QString &folder, const QString &currentMainDir, const QString &seedDir,
+                               const QString &exeName);
+
 // A database without any DANE.* folder: completes its common folders and templates (nothing that
 // exists is replaced, so the common tables of a database are kept) and makes the firm template
 // DANE.0 with the firm tables and their default rows.

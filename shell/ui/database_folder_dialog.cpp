@@ -142,7 +142,7 @@ void TBazaDanF::accept() {
     }
     if (!main_.DatabaseBroken)
       main_.MarkUserLoggedOff();
-    Vars().MainDir = folder;
+    main_.UseDatabaseFolder(folder);
     QDialog::accept();
   } catch (...) {
     try {

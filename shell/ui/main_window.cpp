@@ -3,9 +3,11 @@
 #include "foundation/cond_messages.h"
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
+#include "foundation/help.h"
 #include "foundation/messages.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
+#include "foundation/shared_query.h"
 #include "platform/error.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
@@ -40,7 +42,8 @@ QString FolderWithSeparator(const QString &dir) {
 
 } // namespace
 
-TMainF::TMainF(QWidget *parent) : QMainWindow(parent), settings_(std::make_unique<Settings>()) {
+TMainF::TMainF(QWidget *parent)
+    : QMainWindow(parent), settings_(std::make_unique<Settings>()), query_(std::make_unique<SharedQuery>()) {
   setObjectName(QStringLiteral("MainF"));
   CreateToolbars();
   CreateMenus();
@@ -54,6 +57,9 @@ TMainF::~TMainF() {
   // releases its logs and settings files.
   if (shown_)
     FormDestroy();
+  if (helpInstalled_)
+    SetHelpHook({});
+  delete frmZestSQL.data();
 }
 
 void TMainF::SetNumberFormats() {
@@ -108,6 +114,8 @@ void TMainF::FormCreate() {
   PackSkipList = QStringLiteral(";gmn.db;gmn.px;msc.db;msc.ini;msc.px;msc.xg0;msc.xg1;msc.yg0;msc.yg1;msc."
                                 "frc;pow.db;pow.px;woj.db;woj.px;"
                                 "kod.db;kod.px;kod.ini;kraj.db;kraj.px;kraj.xg0;kraj.yg0;kraj.ini;");
+  DictionaryFiles = PackSkipList;
+  InstallHelp();
   LayoutFileList =
       QStringLiteral(";1024x768.ini;1024B768.ini;800x600.ini;800B600.ini;800BQ.ini;800xQ.ini;1024BQ."
                      "ini;1024xQ.ini;1024x762.ini;1024B762.ini;800x602.ini;800B602.ini;");
@@ -253,16 +261,19 @@ void TMainF::FormShow() {
     CheckProgramDiskSpace();
     LoadStartupSettings(0);
     UpdateCaption();
+    CheckNetworkFolder(databaseDir_);
     if (!ApplicationTerminating()) {
       OpenDatabase(1, 0);
       if (!DatabaseBroken) {
         CheckBdeConfigFile();
         CheckBdeRegistry();
         if (!BdeLanguageOk || !BdeLanguageOk2) {
-          ErrorMsg(QStringLiteral("Wykryto nieprawidłowe ustawienia języka w parametrach BDE.\r"
+          ErrorMsg(QStringLiteral("Wykryto nieprawidłowe ustawienia języka w parametrach bazy danych.\r"
                                   "Program zostanie zamknięty, zamknij również ewentualne inne programy "
-                                  "korzystające z BDE.\r"
+                                  "korzystające z bazy danych.\r"
                                   "Po ponownym uruchomieniu ustawienia języka powinny już być prawidłowe."));
+          // The next start must not find the user still logged on.
+          MarkUserLoggedOff();
           TerminateApplication();
         }
       }

@@ -14,6 +14,7 @@
 #include "shell/ui/logon_dialog.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -34,6 +35,7 @@ class QResizeEvent;
 namespace dz {
 
 class T_SplashF;
+class SharedQuery;
 
 // A snapshot of the system's memory and of the program's heap.
 struct MemoryStatus {
@@ -350,6 +352,57 @@ protected:
 public:
   // ---- end menus
 
+  // ---- environment services (main_window_environment.cpp)
+  // The territorial dictionary files that archives leave out (";<name>." items, set at creation).
+  QString DictionaryFiles;
+  // The help: opens the manual (BIN/<program>.chm) in the desktop's viewer; an outside viewer takes
+  // no context, so every command and context opens the manual itself. Raises "Brak pliku …" and the
+  // unreadable-file text. Installed as the program's help hook while the window lives.
+  bool CallHelp(int command, int context);
+  // The window's help context, and F1 in the window (a failure is shown, not raised).
+  int HelpContextNo = 0;
+  void HelpKey();
+  // "Szybki start", "Instrukcja obsługi" and "Instrukcja obsługi do wydrukowania" (BIN/<program>.pdf).
+  void miSzybkiStartClick();
+  void miInstrukcjaObslugiClick();
+  void miInstrukcjaObslugiDrukClick();
+  // How a file is handed to the desktop's viewer (QDesktopServices by default; true when it took it).
+  std::function<bool(const QString &path)> OpenDocument;
+  // Kind 0 the program line of printouts, kind 2 the date and time; other kinds give `current`.
+  QString GetPrintFooter(int kind, const QString &current = QString()) const;
+  // Packs the database file of a folder (before an archive), with the progress window.
+  void PackTables(const QString &folder, const QString &message);
+  void PackTable(const QString &folder, const QString &file);
+  // The flag list windows read for their status icons.
+  void SetStyleOption(bool on) { StyleOption = on; }
+  // Re-reads the program-wide menu choices of BIN/program.ini and ticks their items.
+  void ReloadProgramChoices(bool fromFile);
+  // The main window's shared query (a list window's show closes it; the selection dialog runs its
+  // identifier queries through it).
+  SharedQuery &Query() { return *query_; }
+  // "Zestawienia SQL": the reports part installs the factory of its window; without one the item
+  // stays disabled. The window is made once and kept.
+  static std::function<QWidget *(QWidget *parent)> ZestSqlFactory;
+  QPointer<QWidget> frmZestSQL;
+  void miZestSQLClick();
+  // The dpi of the main window's screen (tests set their own).
+  std::function<int()> ScreenDpi;
+  // The text of the system's mount table (tests give fixtures).
+  std::function<QString()> MountTable;
+  // The opening's check of a database folder: the program must be able to write in its root;
+  // otherwise the access message, the end of the program and StartFailed.
+  void CheckProgramFolderAccess(const QString &folder);
+  void CheckFolderWritable(const QString &folder);
+  // The warning about a database folder on a network mount that is unsafe for shared use.
+  void CheckNetworkFolder(const QString &folder);
+  // Makes a folder the database folder through the central data module (its advice messages and
+  // the shell's hooks), or sets it directly when there is none.
+  void UseDatabaseFolder(const QString &folder);
+  // Attempts of the write test and the pause between them (tests shorten them).
+  int WriteTestTries = 10;
+  int WriteTestPauseMs = 200;
+  // ---- end environment
+
   // ---- working dates and the status bar (main_window_dates.cpp)
   // The dates dialog, made at its first use and kept for the run.
   class TSetDateF *SetDateF = nullptr;
@@ -405,7 +458,9 @@ protected:
   virtual void IdleHook() {}
   virtual void FirstIdleHook() {}
   virtual void DefaultToolbars();
-  virtual void UpdatePrefiles() {}
+  virtual void UpdatePrefiles();
+  // After a restore that converted data.
+  virtual void AfterRestore() {}
 
 public:
   // Closes every list and query window.
@@ -413,9 +468,9 @@ public:
 
 protected:
   // Steps of the show-time start-up and of the first idle that belong to other parts of the shell.
-  virtual void CheckBdeConfigFile() {}
-  virtual void CheckBdeRegistry() {}
-  virtual void WarnLargeFonts() {}
+  virtual void CheckBdeConfigFile();
+  virtual void CheckBdeRegistry();
+  virtual void WarnLargeFonts();
   virtual void OfferFirstUpdate() {}
   virtual void SetFieldMasks() {}
   virtual void ReadHomeCurrency() {
@@ -449,7 +504,10 @@ private:
   // Deletes a previous run's folder named in the user's settings when it is one of ours.
   void RemovePreviousRunFolder(const QString &section, const QString &current);
 
+  void InstallHelp();
+  bool helpInstalled_ = false;
   std::unique_ptr<Settings> settings_;
+  std::unique_ptr<SharedQuery> query_;
   ExclusiveUse exclusive_{*settings_};
   LogonUsers *users_ = nullptr;
   StartData *data_ = nullptr;

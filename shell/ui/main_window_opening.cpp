@@ -120,8 +120,15 @@ DatabaseProgram TMainF::FindDatabaseFolder(int mode) {
     } else {
       accepted = CheckDbFolder(databaseDir_, false, found);
     }
-    if (accepted)
+    if (accepted) {
+      CheckProgramFolderAccess(databaseDir_);
+      if (StartFailed)
+        throw Abort();
+      // The folder dialog made its folder the database folder itself.
+      if (m == 1)
+        UseDatabaseFolder(databaseDir_);
       break;
+    }
     if (counter == 3)
       throw Error(QStringLiteral("Nieokreślony katalog bazy danych"));
     ++counter;

@@ -72,11 +72,6 @@ QString WithoutTrailingSeparators(QString folder) {
   return folder;
 }
 
-// The default window layouts a database keeps in its BIN beside program.ini.
-const char *const kLayoutFiles[] = {"1024x768.ini", "800x600.ini", "800B600.ini", "1024B768.ini",
-                                    "1024x762.ini", "800x602.ini", "800B602.ini", "1024B762.ini",
-                                    "1024xQ.ini",   "800xQ.ini",   "800BQ.ini",   "1024BQ.ini"};
-
 } // namespace
 
 int TMainF::ChooseFirmFromList(int current) {
@@ -276,31 +271,7 @@ void TMainF::miNowaBazaDanychClick() {
   const QString seed = SeedDirectory();
   if (seed.isEmpty())
     throw Error(QStringLiteral("Brak wzorców nowej bazy danych (katalog seed) obok programu"));
-  {
-    HourglassCursor hourglass;
-    CreateNewDatabase(folder, seed);
-    // The settings and default layouts of the current database go with it; the new one keeps its
-    // own stamp and is not held for sole use by anybody.
-    const QString from = ResolvePathNoCase(Vars().MainDir, QStringLiteral("BIN"));
-    const QString to = ResolvePathNoCase(folder, QStringLiteral("BIN"));
-    if (!Vars().MainDir.isEmpty() && QFileInfo(from).isDir()) {
-      QStringList files{QStringLiteral("Program.ini")};
-      for (const char *name : kLayoutFiles)
-        files << QString::fromLatin1(name);
-      for (const QString &name : files) {
-        const QString source = ResolvePathNoCase(from, name);
-        if (!QFileInfo(source).isFile())
-          continue;
-        const QString target = ResolvePathNoCase(to, name);
-        QFile::remove(target);
-        if (!QFile::copy(source, target))
-          throw Error(QStringLiteral("Błąd kopiowania pliku ") + NativePath(source));
-      }
-      IniFile(ResolvePathNoCase(to, QStringLiteral("Program.ini")))
-          .WriteString(Vars().GeneralSection, QStringLiteral("DisableAnyLogins"), QStringLiteral("Nie"));
-      dz::StampDatabaseVersion(folder);
-    }
-  }
+  CreateDatabaseFromCurrent(folder, Vars().MainDir, seed, Vars().ExeName);
   ReenableCondMessage(14, CondStorageProgram);
   QString message;
   CheckDiskFreeSpace(message, folder, true, FreeSpaceMegabytes, 10);
@@ -310,8 +281,8 @@ void TMainF::miNowaBazaDanychClick() {
     MarkUserLoggedOff();
   if (exclusive_.Holding())
     ReleaseExclusiveUse();
-  Vars().MainDir = folder;
-  databaseDir_ = folder;
+  UseDatabaseFolder(folder);
+  databaseDir_ = Vars().MainDir;
   CloseAllWindows();
   OpenDatabase(2, 0);
   RestoreWorkspace();

@@ -393,6 +393,11 @@ bool TMainF::ClickToolbarButtonByKey(QToolBar *bar, int key, bool flag) {
 
 void TMainF::FormKeyDown(QKeyEvent *event) {
   const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (event->key() == Qt::Key_F1 && mods == Qt::NoModifier) {
+    HelpKey();
+    event->accept();
+    return;
+  }
   if (mods == Qt::AltModifier && event->key() > 0 && event->key() < Qt::Key_Escape &&
       ToolbarAccelerator(event->key(), false))
     event->accept();

@@ -72,7 +72,8 @@ bool IsWebPage(const QString &address) {
 TPMainF::TPMainF(QWidget *parent) : TMainF(parent) {
   setObjectName(QStringLiteral("PMainF"));
   Vars().ClosingDate = QDate();
-  StyleOption = true;
+  SetStyleOption(true);
+  HelpContextNo = 30300;
   Slot(RegisterKind::Banki).modal = true;
   Slot(RegisterKind::Tresci).modal = true;
   CreateProgramToolbar();

@@ -120,7 +120,8 @@ TEST_F(OpenDatabaseDirTest, AdviceMessagesAndFirmFolder) {
     std::vector<int> expected;
   };
   const Case cases[] = {
-      {"plain folder, program elsewhere", false, false, false, {5}},
+      // The program never lies in the database's BIN here: no advice about that.
+      {"plain folder, program elsewhere", false, false, false, {}},
       {"program in the database's BIN", false, false, true, {}},
       {"folder with a Polish letter", true, false, true, {2}},
       {"database dialog open on a local folder", false, true, true, {1}},
@@ -153,13 +154,11 @@ TEST_F(OpenDatabaseDirTest, AdviceMessagesAndFirmFolder) {
   shell->programFolder = QStringLiteral("/opt/dezozore/bin");
   const QString polish = Path(QStringLiteral("Baza łódź"));
   dm->OpenDatabaseDir(polish);
-  ASSERT_EQ(shell->window.numbers(), (std::vector<int>{2, 1, 5}));
+  ASSERT_EQ(shell->window.numbers(), (std::vector<int>{2, 1}));
   EXPECT_EQ(shell->window.shown[0].text,
             QStringLiteral("Nazwa katalogu bazy danych\r\n(") + UpperCasePL(polish) +
                 QStringLiteral(")\r\nnie powinna zawierać polskich liter (ą,ę,ł...)."));
   EXPECT_TRUE(shell->window.shown[1].text.endsWith("\\\\Serwer\\Dysk_c\\Program files\\ZENTOR\\Veririv.40x"));
-  EXPECT_TRUE(shell->window.shown[2].text.contains(
-      ") różni się od katalogu z którego uruchomiono program (/OPT/DEZOZORE/BIN)"));
 }
 
 TEST_F(OpenDatabaseDirTest, WithoutFirmNoTableOpensAndFirmValuesEmpty) {

@@ -54,6 +54,13 @@ TEST_F(DatabaseMenu, AnotherDatabaseFolderIsOpenedInPlaceOfTheCurrentOne) {
 TEST_F(DatabaseMenu, ANewDatabaseIsMadeWithTheCurrentSettingsAndOpened) {
   MakeDatabase();
   RememberDatabaseFolder();
+  // The current database's state, pictures and manuals.
+  IniFile(ResolvePathNoCase(db + "/BIN", "program.ini"))
+      .WriteString("Ogólne", "Ostatnia archiwizacja BIN", "01-05-2026 09:00:00");
+  for (const QString &f : {db + "/IMAGES/logo.png", db + "/BIN/DEzozore.pdf", db + "/BIN/DEzozore.chm"}) {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
   const QString fresh = root.filePath("nowa");
   ScriptedUser user;
   user.Answer(IdYes, "Program utworzy dodatkową pustą bazę danych.");
@@ -83,6 +90,11 @@ TEST_F(DatabaseMenu, ANewDatabaseIsMadeWithTheCurrentSettingsAndOpened) {
   EXPECT_EQ(
       IniFile(ResolvePathNoCase(fresh + "/BIN", "program.ini")).ReadString("Zaawansowane", "ArchRemain", ""),
       "1");
+  // Not its state: the new database was never archived.
+  EXPECT_FALSE(
+      IniFile(ResolvePathNoCase(fresh + "/BIN", "program.ini")).ValueExists("Ogólne", "Ostatnia archiwizacja BIN"));
+  for (const char *f : {"IMAGES/logo.png", "BIN/DEzozore.pdf", "BIN/DEzozore.chm", "PREFILES/PreKOD.ini"})
+    EXPECT_TRUE(QFileInfo::exists(fresh + "/" + f)) << f;
   EXPECT_FALSE(UserField("ADMIN", "@InUse").toBool());
 }
 

@@ -4,6 +4,8 @@
 #include "foundation/folder_databases.h"
 #include "foundation/ini_file.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/progress.h"
 #include "foundation/progvars.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
@@ -19,6 +21,51 @@
 namespace {
 
 using namespace dz;
+
+// A progress window that takes the Break click at its nth event.
+class BreakingView : public ProgressView {
+public:
+  BreakingView(TProgress &p, int at) : progress_(p), at_(at) {}
+  void ShowRun(const QString &, const QString &m, bool) override { message = m; }
+  void SetMessage(const QString &) override {}
+  void SetBar(int) override {}
+  void SetPercent(const QString &) override {}
+  void SetRemaining(const QString &) override {}
+  void SetElapsed(const QString &) override {}
+  void ProcessPendingEvents() override {
+    if (at_ > 0 && ++events_ == at_)
+      progress_.RequestBreak();
+  }
+  void ProcessOwnEvent() override {}
+  void HideWindow() override {}
+  QString message;
+
+private:
+  TProgress &progress_;
+  int at_;
+  int events_ = 0;
+};
+
+class BreakingUi : public ProgressUi {
+public:
+  explicit BreakingUi(int at) : at_(at) { previous_ = SetProgressUi(this); }
+  ~BreakingUi() override {
+    ResetProgress();
+    SetProgressUi(previous_);
+  }
+  std::unique_ptr<ProgressView> CreateView(TProgress &p, int) override {
+    ++windows;
+    return std::make_unique<BreakingView>(p, at_);
+  }
+  bool CursorIsDefault() override { return true; }
+  void SetBusyCursor(Cursor) override {}
+  void RestoreDefaultCursor() override {}
+  int windows = 0;
+
+private:
+  int at_;
+  ProgressUi *previous_ = nullptr;
+};
 
 QString SeedDir() {
   return QDir(qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../../data/seed")).absolutePath();
@@ -158,6 +205,93 @@ TEST_F(DatabaseRoot, InitialFoldersKeepAnExistingCommonDatabase) {
   Database firmTemplate(root + "/DANE.0", false);
   EXPECT_TRUE(firmTemplate.tableExists("NPrzelew.DB"));
   EXPECT_GT(firmTemplate.scalar("SELECT COUNT(*) FROM \"Tresc.DB\"").toInt(), 0);
+}
+
+// The database the new one is made from: its settings with an archive date and a sole-use mark,
+// a picture, its own dictionary and the manuals.
+QString MakeCurrentDatabase(const QString &root) {
+  CreateNewDatabase(root, SeedDir());
+  IniFile ini(root + "/BIN/program.ini");
+  ini.WriteString("Zaawansowane", "ArchDays", "3");
+  ini.WriteString("Ogólne", "Ostatnia archiwizacja BIN", "01-05-2026 09:00:00");
+  ini.WriteString("Ogólne", "DisableAnyLogins", "Tak");
+  auto write = [](const QString &path, const QByteArray &data) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
+    f.write(data);
+  };
+  write(root + "/IMAGES/logo.png", "obraz");
+  // Its dictionaries: one of its own in place of the shipped ones.
+  for (const QFileInfo &f : QDir(root + "/PREFILES").entryInfoList(QDir::Files))
+    QFile::remove(f.absoluteFilePath());
+  write(root + "/PREFILES/PreKOD.ini", "[Wersja]\r\nData=2026\r\n");
+  write(root + "/BIN/DEzozore.pdf", "%PDF-1.4");
+  write(root + "/BIN/dezozore.CHM", "pomoc");
+  return root;
+}
+
+TEST_F(DatabaseRoot, ANewDatabaseTakesTheCurrentSettingsPicturesDictionariesAndManuals) {
+  ScriptedUser user;
+  Vars().ProgressEnabled = true;
+  BreakingUi ui(0);
+  const QString current = MakeCurrentDatabase(tmp.filePath("biezaca"));
+  const QString fresh = tmp.filePath("nowa");
+  CreateDatabaseFromCurrent(fresh, current, SeedDir(), "DEzozore.exe");
+  EXPECT_EQ(ui.windows, 1);
+  DatabaseProgram found;
+  EXPECT_TRUE(CheckDbFolder(fresh, true, found));
+  IniFile ini(ResolvePathNoCase(fresh + "/BIN", "program.ini"));
+  EXPECT_EQ(ini.ReadString("Zaawansowane", "ArchDays", ""), "3");
+  EXPECT_FALSE(ini.ValueExists("Ogólne", "Ostatnia archiwizacja BIN"));
+  EXPECT_EQ(ini.ReadString("Ogólne", "DisableAnyLogins", ""), "Nie");
+  EXPECT_TRUE(QFileInfo::exists(fresh + "/IMAGES/logo.png"));
+  EXPECT_TRUE(QFileInfo::exists(fresh + "/BIN/DEzozore.pdf"));
+  EXPECT_TRUE(QFileInfo::exists(fresh + "/BIN/DEzozore.chm"));
+  // The current database's dictionaries, not the shipped ones.
+  EXPECT_EQ(QDir(fresh + "/PREFILES").entryList(QDir::Files), QStringList{"PreKOD.ini"});
+  // No template sets of the earlier engine.
+  EXPECT_FALSE(QFileInfo::exists(fresh + "/DEF1"));
+  EXPECT_FALSE(QFileInfo::exists(fresh + "/DEF2"));
+}
+
+TEST_F(DatabaseRoot, ACreationBrokenOffOrFailedLeavesNothingAndASecondTryWorks) {
+  const QString current = MakeCurrentDatabase(tmp.filePath("biezaca"));
+  Vars().ProgressEnabled = true;
+  // An empty folder given: it stays, empty.
+  const QString empty = tmp.filePath("pusty");
+  QDir().mkpath(empty);
+  // A folder with missing parents: none of them stays.
+  const QString deep = tmp.filePath("a/b/nowa");
+  for (const QString &target : {empty, deep}) {
+    SCOPED_TRACE(qPrintable(target));
+    {
+      ScriptedUser user;
+      user.Answer(IdYes, "Przerwać operację?");
+      BreakingUi ui(2);
+      try {
+        CreateDatabaseFromCurrent(target, current, SeedDir(), "DEzozore.exe");
+        FAIL() << "no break";
+      } catch (const Error &e) {
+        EXPECT_EQ(e.text(), "Tworzenie nowej bazy danych przerwane przez użytkownika");
+      }
+    }
+    if (target == empty) {
+      EXPECT_TRUE(QDir(empty).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(tmp.filePath("a")));
+    }
+    ScriptedUser user;
+    BreakingUi ui(0);
+    CreateDatabaseFromCurrent(target, current, SeedDir(), "DEzozore.exe");
+    DatabaseProgram found;
+    EXPECT_TRUE(CheckDbFolder(target, true, found));
+  }
+  // A failure after the folders were made (seed data that cannot be read) cleans up the same way.
+  ScriptedUser user;
+  BreakingUi ui(0);
+  const QString broken = tmp.filePath("zla");
+  EXPECT_THROW(CreateDatabaseFromCurrent(broken, current, tmp.filePath("brak-wzorcow"), "DEzozore.exe"), Error);
+  EXPECT_FALSE(QFileInfo::exists(broken));
 }
 
 } // namespace
