@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace dz {
 
 // ---- Statement
@@ -70,6 +74,20 @@ QString Database::fileName() {
   return QStringLiteral("dane.sqlite");
 }
 
+// A new database holds transfers, accounts and names: neither its folder nor its file is open to
+// others on the machine; the group shares them, so the users of one group can work together.
+static void CreatePrivateFile(const QString &folder, const QByteArray &path) {
+  const QByteArray dir = QFile::encodeName(folder);
+  struct stat st {};
+  if (::stat(dir.constData(), &st) == 0)
+    ::chmod(dir.constData(), (st.st_mode & 07000) | 0770);
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+  if (fd >= 0) {
+    ::fchmod(fd, 0660);
+    ::close(fd);
+  }
+}
+
 static void Exec(sqlite3 *db, const char *sql) {
   char *err = nullptr;
   int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
@@ -89,6 +107,8 @@ Database::Database(const QString &folder, bool create, const QString &userName)
     throw DbError(DbErrorKind::TableMissing,
                   QStringLiteral("Brak bazy danych w katalogu: ") + QDir::toNativeSeparators(folder_));
   QByteArray path = QFile::encodeName(filePath());
+  if (create && !QFileInfo::exists(filePath()))
+    CreatePrivateFile(folder_, path);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.constData(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {

@@ -99,6 +99,11 @@ private:
 
 using Node = std::unique_ptr<FilterNode>;
 
+// SQLite refuses expressions deeper than 1000; a filter stays well inside that, and the parser,
+// the SQL writer and the tree's destruction recurse no deeper than this.
+constexpr int kMaxNesting = 100;
+constexpr int kMaxTerms = 500;
+
 Node Make(FilterNode::Kind k, QString text = {}) {
   auto n = std::make_unique<FilterNode>();
   n->kind = k;
@@ -131,7 +136,29 @@ private:
     }
     return false;
   }
+  // Counts one level of nesting for as long as it lives.
+  class Nest {
+  public:
+    explicit Nest(Parser &p) : p_(p) {
+      if (++p_.depth_ > kMaxNesting)
+        Bad(p_.src_, QStringLiteral("zbyt głębokie zagnieżdżenie (najwyżej %1 poziomów)").arg(kMaxNesting));
+    }
+    ~Nest() { --p_.depth_; }
+    Nest(const Nest &) = delete;
+    Nest &operator=(const Nest &) = delete;
+
+  private:
+    Parser &p_;
+  };
+
+  // Every operand counts; a long chain of AND, OR or arithmetic becomes a deep tree.
+  void countTerm() {
+    if (++terms_ > kMaxTerms)
+      Bad(src_, QStringLiteral("zbyt wiele składników (najwyżej %1)").arg(kMaxTerms));
+  }
+
   Node orExpr() {
+    Nest nest(*this);
     Node l = andExpr();
     while (keyword("OR")) {
       Node n = Make(FilterNode::Kind::Or);
@@ -153,6 +180,7 @@ private:
   }
   Node notExpr() {
     if (keyword("NOT")) {
+      Nest nest(*this);
       Node n = Make(FilterNode::Kind::Not);
       n->args.push_back(notExpr());
       return n;
@@ -213,6 +241,7 @@ private:
   }
   Node unary() {
     if (op("-")) {
+      Nest nest(*this);
       Node n = Make(FilterNode::Kind::Negate);
       n->args.push_back(unary());
       return n;
@@ -221,6 +250,8 @@ private:
   }
   Node primary() {
     const Token &t = t_[p_];
+    if (t.type != Token::LParen)
+      countTerm();
     switch (t.type) {
     case Token::LParen: {
       ++p_;
@@ -272,6 +303,8 @@ private:
   const QString &src_;
   std::vector<Token> t_;
   size_t p_ = 0;
+  int depth_ = 0;
+  int terms_ = 0;
 };
 
 class Emitter {

@@ -203,6 +203,59 @@ std::optional<FieldType> TypeOf(char pxType) {
   }
 }
 
+// The length a field of this type must have, or the bounds of a variable one.
+bool LengthFits(char pxType, int len) {
+  switch (pxType) {
+  case pxfLogical:
+    return len == 1;
+  case pxfShort:
+    return len == 2;
+  case pxfDate:
+  case pxfLong:
+  case pxfTime:
+  case pxfAutoInc:
+    return len == 4;
+  case pxfCurrency:
+  case pxfNumber:
+  case pxfTimestamp:
+    return len == 8;
+  case pxfBCD:
+    return len == 17;
+  case pxfMemoBLOb:
+  case pxfFmtMemoBLOb:
+  case pxfBLOb:
+  case pxfOLE:
+  case pxfGraphic:
+    return len >= 10 && len <= 255;
+  default: // alpha, bytes
+    return len >= 1 && len <= 255;
+  }
+}
+
+// Every length the header claims, checked before a record is read: the fields must fit their
+// types and fill the record exactly, and a record must fit a data block.
+void CheckLayout(Doc &doc, const QString &file) {
+  pxdoc_t *px = doc.get();
+  const pxhead_t *h = px->px_head;
+  const int n = PX_get_num_fields(px);
+  const pxfield_t *f = PX_get_fields(px);
+  const int blockSize = h->px_maxtablesize * 0x400;
+  if (h->px_recordsize <= 0 || blockSize <= 6 || h->px_recordsize > blockSize - 6)
+    ReadFailed(file, QStringLiteral("niepoprawna długość rekordu %1").arg(h->px_recordsize));
+  long total = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!LengthFits(f[i].px_ftype, f[i].px_flen))
+      ReadFailed(file, QStringLiteral("niepoprawna długość pola %1: %2").arg(i + 1).arg(f[i].px_flen));
+    if (f[i].px_ftype == pxfBCD && (f[i].px_fdc < 0 || f[i].px_fdc > 32))
+      ReadFailed(file, QStringLiteral("niepoprawna liczba miejsc po przecinku pola %1").arg(i + 1));
+    total += f[i].px_flen;
+  }
+  if (total != h->px_recordsize)
+    ReadFailed(file, QStringLiteral("pola (%1 bajtów) nie zgadzają się z długością rekordu (%2)")
+                         .arg(total)
+                         .arg(h->px_recordsize));
+}
+
 TableDef Structure(Doc &doc, const QString &file) {
   TableDef def;
   def.name = QFileInfo(file).fileName();
@@ -214,6 +267,10 @@ TableDef Structure(Doc &doc, const QString &file) {
     auto t = TypeOf(f[i].px_ftype);
     if (!t)
       ReadFailed(file, QStringLiteral("nieznany typ pola %1").arg(int(f[i].px_ftype)));
+  }
+  CheckLayout(doc, file);
+  for (int i = 0; i < n; ++i) {
+    auto t = TypeOf(f[i].px_ftype);
     FieldDef fd;
     fd.name = doc.text(f[i].px_fname, strlen(f[i].px_fname));
     fd.type = *t;
