@@ -307,7 +307,13 @@ void PlaceFiles(const QString &folder, StagingFolder &staging, const QStringList
     if (!Rename(JoinPath(staging.fresh(), name), JoinPath(folder, name)))
       fail(JoinPath(folder, name));
   SyncFolder(folder);
-  WriteDurably(JoinPath(staging.path(), kStagedDone), {});
+  try {
+    WriteDurably(JoinPath(staging.path(), kStagedDone), {});
+  } catch (const Error &) {
+    if (!RollBack(folder, staging.path(), names))
+      staging.keep();
+    throw;
+  }
   SyncFolder(staging.path());
 }
 

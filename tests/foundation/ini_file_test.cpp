@@ -153,16 +153,16 @@ TEST_F(IniFileTest, PolishTextIsCodePage1250WithCrLfOnDisk) {
 // A write changes its own line only: every other line keeps its bytes and its line end, also
 // bytes the code page has no letter for (a file saved as UTF-8) and lines ending in LF alone.
 TEST_F(IniFileTest, UntouchedLinesKeepTheirBytes) {
-  const QByteArray before = QByteArray("[Og\xC3\xB3lne]\r\n"
-                                       "Nazwa=\xC5\x81\xC3\xB3d\xC5\xBA \xC5\x83 \xC4\x98\n"
+  const QByteArray before = QByteArray("[Ogolne]\r\n"
+                                       "Nazwa=\xC5\x81\xC3\xB3" "d\xC5\xBA \xC5\x83 \xC4\x98\n"
                                        "Bajty=\x81\x83\x88\x90\x98\r\n"
                                        "Zmieniany=1\r\n"
                                        "; uwaga\n"
-                                       "Ostatni=bez ko\xF1ca");
+                                       "Ostatni=bez ko\xF1" "ca");
   const QString path = Path(QStringLiteral("program.ini"));
   WriteBytes(path, before);
   IniFile f(path);
-  f.WriteString(QStringLiteral("Ogólne"), QStringLiteral("Zmieniany"), QStringLiteral("2"));
+  f.WriteString(QStringLiteral("Ogolne"), QStringLiteral("Zmieniany"), QStringLiteral("2"));
   QByteArray expected = before;
   expected.replace("Zmieniany=1", "Zmieniany=2");
   EXPECT_EQ(ReadBytes(path), expected + "\r\n");

@@ -248,9 +248,9 @@ TEST_F(RecordsTest, OwnOrderIndexThatCannotBeMadeIsOneDamagedTableError) {
   ZTable t;
   Prepare(t, "Konta.DB", false);
   try {
-    t.EnsureOpen();
+    t.open();
     ADD_FAILURE() << "opened";
-  } catch (const DbError &e) {
+  } catch (const DamagedTableError &e) {
     EXPECT_EQ(e.text(), QStringLiteral("Uszkodzony zbiór danych: KONTA.DB"));
   }
 }
@@ -287,12 +287,12 @@ TEST_F(RecordsTest, DamagedTableIsNamed) {
     Exec("DANE.1", QStringLiteral("INSERT INTO \"Konta.DB\" (\"@I\", \"Nazwa\", \"@J\") VALUES (?, ?, ?)"),
          {qint64(i + 1), QString(30, QChar(u'a' + i % 26)), qint64(i + 1)});
   Database &db = FolderDatabase(Folder("DANE.1"));
-  const qint64 root = db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Konta.DB'")).toLongLong();
+  const qint64 rootPage = db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Konta.DB'")).toLongLong();
   const qint64 pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
   CloseFolderDatabases();
   QFile f(QDir(Folder("DANE.1")).filePath(Database::fileName()));
   ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-  f.seek((root - 1) * pageSize);
+  f.seek((rootPage - 1) * pageSize);
   f.write(QByteArray(int(pageSize), '\x5A'));
   f.close();
   Dataset ds(&FolderDatabase(Folder("DANE.1")));

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   try {
     const TranslatedSql t = TranslateLocalSql(text, db);
     if (t.kind != TranslatedSql::Kind::AlterTable)
-      Statement st = db.prepare(t.sql);
+      (void)db.prepare(t.sql);
   } catch (const Error &) {
   }
   return 0;
