@@ -310,6 +310,7 @@ void PlaceFiles(const QString &folder, StagingFolder &staging, const QStringList
   try {
     WriteDurably(JoinPath(staging.path(), kStagedDone), {});
   } catch (const Error &) {
+    ::unlink(Native(JoinPath(staging.path(), kStagedDone)).constData());
     if (!RollBack(folder, staging.path(), names))
       staging.keep();
     throw;
