@@ -11,6 +11,11 @@ using namespace dz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static Database db(fuzz::Scratch(), true, QStringLiteral("Fuzz"));
+  static const bool quick = [] {
+    db.exec(QStringLiteral("PRAGMA synchronous=OFF")); // a scratch database: speed over safety
+    return true;
+  }();
+  (void)quick;
   const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
   const qsizetype mark = input.indexOf("--MEMO--");
   const QString table = fuzz::Scratch() + QStringLiteral("/STARY.DB");
