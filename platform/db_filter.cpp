@@ -99,10 +99,11 @@ private:
 
 using Node = std::unique_ptr<FilterNode>;
 
-// SQLite refuses expressions deeper than 1000; a filter stays well inside that, and the parser,
-// the SQL writer and the tree's destruction recurse no deeper than this.
-constexpr int kMaxNesting = 100;
-constexpr int kMaxTerms = 500;
+// The parser, the SQL writer and the tree's destruction recurse no deeper than the nesting (brackets,
+// NOT, minus signs, function calls), and the engine's parser takes about twenty nested NOT; chains
+// are written flat, and the engine refuses expressions deeper than 1000.
+constexpr int kMaxNesting = 16;
+constexpr int kMaxTerms = 1000;
 
 Node Make(FilterNode::Kind k, QString text = {}) {
   auto n = std::make_unique<FilterNode>();
@@ -315,13 +316,8 @@ public:
     using K = FilterNode::Kind;
     switch (n.kind) {
     case K::Or:
-    case K::And: {
-      // Parameters follow the text's order: generate left before right.
-      QString l = gen(*n.args[0], out);
-      QString r = gen(*n.args[1], out);
-      return QStringLiteral("(%1 %2 %3)")
-          .arg(l, n.kind == K::Or ? QStringLiteral("OR") : QStringLiteral("AND"), r);
-    }
+    case K::And:
+      return chain(n, out, [&n](const FilterNode &m) { return m.kind == n.kind; });
     case K::Not:
       return QStringLiteral("(NOT COALESCE(%1, 0))").arg(gen(*n.args[0], out));
     case K::IsNull:
@@ -331,9 +327,10 @@ public:
     case K::Compare:
       return compare(n, out);
     case K::Arith: {
-      QString l = gen(*n.args[0], out);
-      QString r = gen(*n.args[1], out);
-      return QStringLiteral("(%1 %2 %3)").arg(l, n.text, r);
+      auto additive = [](const QString &op) { return op == QLatin1String("+") || op == QLatin1String("-"); };
+      return chain(n, out, [&](const FilterNode &m) {
+        return m.kind == K::Arith && additive(m.text) == additive(n.text);
+      });
     }
     case K::Negate:
       return QStringLiteral("(-%1)").arg(gen(*n.args[0], out));
@@ -364,6 +361,28 @@ public:
   }
 
 private:
+  // A run of one left-associative operator ("a OR b OR c", "a - b + c") written flat and in the
+  // text's order, so that the parameters follow the text and neither this writer nor the engine's
+  // parser goes one level deeper per operand.
+  template <class Same>
+  QString chain(const FilterNode &n, SqlFragment &out, Same same) {
+    std::vector<const FilterNode *> spine;
+    const FilterNode *left = &n;
+    while (same(*left)) {
+      spine.push_back(left);
+      left = left->args[0].get();
+    }
+    QString sql = QLatin1Char('(') + gen(*left, out);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+      const FilterNode &op = **it;
+      const QString word = op.kind == FilterNode::Kind::Or    ? QStringLiteral("OR")
+                           : op.kind == FilterNode::Kind::And ? QStringLiteral("AND")
+                                                              : op.text;
+      sql += QLatin1Char(' ') + word + QLatin1Char(' ') + gen(*op.args[1], out);
+    }
+    return sql + QLatin1Char(')');
+  }
+
   const FieldDef *field(const QString &name) {
     const FieldDef *f = def_.findField(name);
     if (!f)

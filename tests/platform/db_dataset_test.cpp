@@ -184,6 +184,10 @@ TEST_F(DatasetTest, DeepOrLongFiltersAreRefused) {
   // Within the limits a chain still works.
   ds->setFilter(QStringLiteral("[Nazwa] = 'Zenon'") + QStringLiteral(" OR [Nazwa] = 'ala'").repeated(300));
   EXPECT_EQ(ds->recordCount(), 2);
+  ds->setFilter(QStringLiteral("NOT ").repeated(10) + QStringLiteral("((((([Nazwa] = 'Zenon')))))"));
+  EXPECT_EQ(ds->recordCount(), 1);
+  ds->setFilter(QStringLiteral("[Kwota] = 0") + QStringLiteral(" + 1 - 1").repeated(200));
+  EXPECT_EQ(ds->recordCount(), 1);
 
   // What parses but the engine refuses as too complex is a bad filter too.
   sqlite3_limit(db->handle(), SQLITE_LIMIT_EXPR_DEPTH, 40);
