@@ -14,6 +14,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace dz {
 
@@ -52,9 +53,40 @@ QString FindMemoFile(const QString &dbFile) {
   return {};
 }
 
+quint16 Le16(const QByteArray &b, qint64 at) {
+  return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8);
+}
+
+// The reading library follows the chain of data blocks from the header without end when the chain
+// runs in a circle or out of the file: the chain is walked here first.
+void CheckBlockChain(const QString &file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly))
+    ReadFailed(file, f.errorString());
+  const QByteArray bytes = f.readAll();
+  if (bytes.size() < 0x58)
+    ReadFailed(file, QStringLiteral("za krótki nagłówek"));
+  const qint64 headerSize = Le16(bytes, 0x02);
+  const int maxTableSize = uchar(bytes[0x05]);
+  if (maxTableSize < 1 || maxTableSize > 32)
+    ReadFailed(file, QStringLiteral("niepoprawny rozmiar bloku"));
+  const qint64 blockSize = qint64(maxTableSize) * 0x400;
+  if (headerSize < 0x58 || headerSize > bytes.size())
+    ReadFailed(file, QStringLiteral("niepoprawna długość nagłówka"));
+  const qint64 blocks = (bytes.size() - headerSize) / blockSize;
+  std::vector<bool> seen(size_t(blocks) + 1, false);
+  for (qint64 block = Le16(bytes, 0x0E); block != 0;) {
+    if (block > blocks || seen[size_t(block)])
+      ReadFailed(file, QStringLiteral("uszkodzony łańcuch bloków (blok %1)").arg(block));
+    seen[size_t(block)] = true;
+    block = Le16(bytes, headerSize + (block - 1) * blockSize);
+  }
+}
+
 class Doc {
 public:
   explicit Doc(const QString &file) : file_(file) {
+    CheckBlockChain(file);
     doc_ = PX_new3(OnError, Alloc, Realloc, Free, &errors_);
     if (!doc_)
       ReadFailed(file, QStringLiteral("pxlib"));

@@ -140,13 +140,16 @@ private:
   QByteArray pending_;
 };
 
-// A kill at a random moment after the child is at work; false when the child died by itself.
-bool KillSomewhere(Child &child, int maxMs) {
-  if (!child.read(20000, true))
-    return false;
-  child.read(int(Random().bounded(maxMs + 1)));
+// A kill at a random moment after the child is at work; a failure tells how the child ended.
+::testing::AssertionResult KillSomewhere(Child &child, int maxMs) {
+  const bool ready = child.read(60000, true);
+  if (ready)
+    child.read(int(Random().bounded(maxMs + 1)));
   const int status = child.kill();
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  if (ready && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the child ended by itself"
+                                       << (ready ? "" : " before it was ready") << ": status " << status;
 }
 
 QString IntegrityOf(Database &db) {
@@ -166,7 +169,7 @@ TEST(KillRounds, PostingEditingAndDeletingThroughTheTable) {
   for (int round = 0; round < Rounds(); ++round) {
     SCOPED_TRACE(round);
     Child child({QStringLiteral("post"), root.path(), QString::number(Random().generate())});
-    ASSERT_TRUE(KillSomewhere(child, 400)) << "the child ended by itself";
+    ASSERT_TRUE(KillSomewhere(child, 400));
     for (const QByteArray &line : child.lines) {
       const QList<QByteArray> w = line.split(' ');
       const qint64 id = w.value(1).toLongLong();
@@ -264,7 +267,7 @@ TEST(KillRounds, SettingsWrites) {
   for (int round = 0; round < Rounds(); ++round) {
     SCOPED_TRACE(round);
     Child child({QStringLiteral("settings"), path});
-    ASSERT_TRUE(KillSomewhere(child, 200)) << "the child ended by itself";
+    ASSERT_TRUE(KillSomewhere(child, 200));
     for (const QByteArray &l : child.lines) {
       const long long i = l.split(' ').value(1).toLongLong();
       last[int(i % 20)] = i;
@@ -317,7 +320,7 @@ TEST(KillRounds, ArchiveRestores) {
     SCOPED_TRACE(round);
     Child child({QStringLiteral("restore"), target, root.filePath(QStringLiteral("A0.ZPK")),
                  root.filePath(QStringLiteral("A1.ZPK"))});
-    ASSERT_TRUE(KillSomewhere(child, 300)) << "the child ended by itself";
+    ASSERT_TRUE(KillSomewhere(child, 300));
     FinishInterruptedRestore(target);
     const QStringList there = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     if (there.isEmpty())

@@ -104,9 +104,9 @@ TEST_F(DbTest, BrokenParadoxFileIsReportedAndChangesNothing) {
   EXPECT_FALSE(db->tableExists(QStringLiteral("ZLY.DB")));
 }
 
-// Field lengths that disagree with their types or with the record size are refused before a
-// record is read: each case patches one valid file.
-TEST_F(DbTest, ParadoxFieldLengthsAreCheckedBeforeReading) {
+// Field lengths that disagree with their types or with the record size, and a chain of data blocks
+// that runs in a circle, are refused before a record is read: each case patches one valid file.
+TEST_F(DbTest, ParadoxHeaderIsCheckedBeforeReading) {
   struct Case {
     const char *what;
     std::vector<std::pair<int, char>> bytes; // file offset, new value
@@ -114,6 +114,8 @@ TEST_F(DbTest, ParadoxFieldLengthsAreCheckedBeforeReading) {
       {"four lengths 0xFF", {{0x79, '\xFF'}, {0x7B, '\xFF'}, {0x7D, '\xFF'}, {0x7F, '\xFF'}}},
       {"long of 8 bytes", {{0x7B, 8}}},
       {"text longer than the record", {{0x79, 40}}},
+      {"first block followed by itself", {{0x800, 1}, {0x801, 0}}},
+      {"first block beyond the file", {{0x0E, 9}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
