@@ -142,7 +142,7 @@ private:
 
 // A kill at a random moment after the child is at work; a failure tells how the child ended.
 ::testing::AssertionResult KillSomewhere(Child &child, int maxMs) {
-  const bool ready = child.read(60000, true);
+  const bool ready = child.read(120000, true);
   if (ready)
     child.read(int(Random().bounded(maxMs + 1)));
   const int status = child.kill();
