@@ -274,8 +274,8 @@ void WriteDurably(const QString &path, const QByteArray &bytes) {
 // The files take their places, all or none: every rename is checked first, what is replaced is
 // kept until the last rename has succeeded, and any failure puts it all back.
 void PlaceFiles(const QString &folder, StagingFolder &staging, const QStringList &names) {
-  const QStringList existing = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                      QDir::NoDotAndDotDot);
+  const QStringList existing =
+      QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   QStringList replaced; // every spelling on disk of an archived name
   for (const QString &name : names)
     for (const QString &entry : existing)

@@ -83,9 +83,9 @@ private:
   enum class Kind { Other, Section, Key };
   struct Line {
     Kind kind = Kind::Other;
-    QString raw;   // as read, written back unchanged unless the line is changed
-    QString name;  // section name or key
-    QString value; // key lines
+    QString raw;            // as read, written back unchanged unless the line is changed
+    QString name;           // section name or key
+    QString value;          // key lines
     bool keepBytes = false; // read by ParseBytes and not changed since
     QByteArray bytes;       // as read, without the line end
     QByteArray end;         // the line end as read (empty on a last line without one)

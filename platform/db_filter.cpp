@@ -364,8 +364,7 @@ private:
   // A run of one left-associative operator ("a OR b OR c", "a - b + c") written flat and in the
   // text's order, so that the parameters follow the text and neither this writer nor the engine's
   // parser goes one level deeper per operand.
-  template <class Same>
-  QString chain(const FilterNode &n, SqlFragment &out, Same same) {
+  template <class Same> QString chain(const FilterNode &n, SqlFragment &out, Same same) {
     std::vector<const FilterNode *> spine;
     const FilterNode *left = &n;
     while (same(*left)) {

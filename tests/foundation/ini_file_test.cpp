@@ -154,11 +154,13 @@ TEST_F(IniFileTest, PolishTextIsCodePage1250WithCrLfOnDisk) {
 // bytes the code page has no letter for (a file saved as UTF-8) and lines ending in LF alone.
 TEST_F(IniFileTest, UntouchedLinesKeepTheirBytes) {
   const QByteArray before = QByteArray("[Ogolne]\r\n"
-                                       "Nazwa=\xC5\x81\xC3\xB3" "d\xC5\xBA \xC5\x83 \xC4\x98\n"
+                                       "Nazwa=\xC5\x81\xC3\xB3"
+                                       "d\xC5\xBA \xC5\x83 \xC4\x98\n"
                                        "Bajty=\x81\x83\x88\x90\x98\r\n"
                                        "Zmieniany=1\r\n"
                                        "; uwaga\n"
-                                       "Ostatni=bez ko\xF1" "ca");
+                                       "Ostatni=bez ko\xF1"
+                                       "ca");
   const QString path = Path(QStringLiteral("program.ini"));
   WriteBytes(path, before);
   IniFile f(path);

@@ -83,7 +83,8 @@ public:
   bool read(int ms, bool untilReady = false) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
       if (left.count() <= 0)
         return !untilReady;
       pollfd p{fd_, POLLIN, 0};
@@ -148,8 +149,8 @@ private:
   const int status = child.kill();
   if (ready && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the child ended by itself"
-                                       << (ready ? "" : " before it was ready") << ": status " << status;
+  return ::testing::AssertionFailure()
+         << "the child ended by itself" << (ready ? "" : " before it was ready") << ": status " << status;
 }
 
 QString IntegrityOf(Database &db) {
@@ -200,8 +201,9 @@ TEST(KillRounds, PostingEditingAndDeletingThroughTheTable) {
     {
       Database &db = FolderDatabase(Vars().FirmDir);
       ASSERT_EQ(IntegrityOf(db), QStringLiteral("ok"));
-      EXPECT_FALSE(db.scalar(QStringLiteral("SELECT \"@I\" FROM \"Konta.DB\" GROUP BY \"@I\" HAVING COUNT(*) > 1"))
-                       .isValid());
+      EXPECT_FALSE(
+          db.scalar(QStringLiteral("SELECT \"@I\" FROM \"Konta.DB\" GROUP BY \"@I\" HAVING COUNT(*) > 1"))
+              .isValid());
       std::map<qint64, QString> rows;
       Statement st = db.prepare(QStringLiteral("SELECT \"@I\", \"Nazwa\" FROM \"Konta.DB\""));
       while (st.step())
@@ -275,11 +277,13 @@ TEST(KillRounds, SettingsWrites) {
     const QByteArray bytes = Get(path);
     ASSERT_TRUE(bytes.startsWith(preamble));
     const IniDocument doc = IniDocument::ParseBytes(bytes);
-    for (const QString &l : QString::fromLatin1(bytes.mid(preamble.size())).split(QStringLiteral("\r\n"),
-                                                                                   Qt::SkipEmptyParts))
+    for (const QString &l :
+         QString::fromLatin1(bytes.mid(preamble.size())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
       EXPECT_TRUE(line.match(l).hasMatch()) << l.toStdString();
     for (const auto &[key, value] : last)
-      EXPECT_GE(doc.Value(QStringLiteral("Sekcja"), QStringLiteral("k%1").arg(key)).value_or(QStringLiteral("0")).toLongLong(),
+      EXPECT_GE(doc.Value(QStringLiteral("Sekcja"), QStringLiteral("k%1").arg(key))
+                    .value_or(QStringLiteral("0"))
+                    .toLongLong(),
                 value);
     // The next write removes what a killed writer left.
     IniFile(path).WriteString(QStringLiteral("Sekcja"), QStringLiteral("k99"), QString::number(round));
@@ -309,7 +313,8 @@ TEST(KillRounds, ArchiveRestores) {
     }
     int64_t counter = 0;
     const QString container = root.filePath(QStringLiteral("A%1.ZPK").arg(a));
-    PackFilesToArchive(container, src + QStringLiteral("/*.*"), HeaderNew, 1, {}, {}, {}, 0, counter, nullptr);
+    PackFilesToArchive(container, src + QStringLiteral("/*.*"), HeaderNew, 1, {}, {}, {}, 0, counter,
+                       nullptr);
     PackFilesToArchive(container, src + QStringLiteral("/*.none"), HeaderComplete, 1, {}, {}, {}, 0, counter,
                        nullptr);
     AppendFileChecksum(container);

@@ -287,7 +287,8 @@ TEST_F(RecordsTest, DamagedTableIsNamed) {
     Exec("DANE.1", QStringLiteral("INSERT INTO \"Konta.DB\" (\"@I\", \"Nazwa\", \"@J\") VALUES (?, ?, ?)"),
          {qint64(i + 1), QString(30, QChar(u'a' + i % 26)), qint64(i + 1)});
   Database &db = FolderDatabase(Folder("DANE.1"));
-  const qint64 rootPage = db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Konta.DB'")).toLongLong();
+  const qint64 rootPage =
+      db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Konta.DB'")).toLongLong();
   const qint64 pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
   CloseFolderDatabases();
   QFile f(QDir(Folder("DANE.1")).filePath(Database::fileName()));

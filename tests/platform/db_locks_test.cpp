@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace dz;
