@@ -58,7 +58,8 @@ quint16 Le16(const QByteArray &b, qint64 at) {
 }
 
 // The reading library follows the chain of data blocks from the header without end when the chain
-// runs in a circle or out of the file: the chain is walked here first.
+// runs in a circle or out of the file, or holds fewer records than the header counts: the chain is
+// walked here first.
 void CheckBlockChain(const QString &file) {
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly))
@@ -66,6 +67,7 @@ void CheckBlockChain(const QString &file) {
   const QByteArray bytes = f.readAll();
   if (bytes.size() < 0x58)
     ReadFailed(file, QStringLiteral("za krótki nagłówek"));
+  const qint64 recordSize = Le16(bytes, 0x00);
   const qint64 headerSize = Le16(bytes, 0x02);
   const int maxTableSize = uchar(bytes[0x05]);
   if (maxTableSize < 1 || maxTableSize > 32)
@@ -73,14 +75,28 @@ void CheckBlockChain(const QString &file) {
   const qint64 blockSize = qint64(maxTableSize) * 0x400;
   if (headerSize < 0x58 || headerSize > bytes.size())
     ReadFailed(file, QStringLiteral("niepoprawna długość nagłówka"));
+  if (recordSize <= 0 || recordSize > blockSize - 6)
+    ReadFailed(file, QStringLiteral("niepoprawna długość rekordu %1").arg(recordSize));
   const qint64 blocks = (bytes.size() - headerSize) / blockSize;
   std::vector<bool> seen(size_t(blocks) + 1, false);
+  qint64 records = 0;
   for (qint64 block = Le16(bytes, 0x0E); block != 0;) {
     if (block > blocks || seen[size_t(block)])
       ReadFailed(file, QStringLiteral("uszkodzony łańcuch bloków (blok %1)").arg(block));
     seen[size_t(block)] = true;
-    block = Le16(bytes, headerSize + (block - 1) * blockSize);
+    const qint64 at = headerSize + (block - 1) * blockSize;
+    // The block's last record starts this many bytes after its first.
+    const qint64 added = qint16(Le16(bytes, at + 4));
+    if (added < -recordSize || added % recordSize != 0 || added + recordSize > blockSize - 6)
+      ReadFailed(file, QStringLiteral("uszkodzony blok danych %1").arg(block));
+    records += added / recordSize + 1;
+    block = Le16(bytes, at);
   }
+  const quint32 counted = quint32(uchar(bytes[0x06])) | quint32(uchar(bytes[0x07])) << 8 |
+                          quint32(uchar(bytes[0x08])) << 16 | quint32(uchar(bytes[0x09])) << 24;
+  if (records != qint64(counted))
+    ReadFailed(
+        file, QStringLiteral("liczba rekordów (%1) nie zgadza się z blokami (%2)").arg(counted).arg(records));
 }
 
 class Doc {

@@ -105,7 +105,8 @@ TEST_F(DbTest, BrokenParadoxFileIsReportedAndChangesNothing) {
 }
 
 // Field lengths that disagree with their types or with the record size, and a chain of data blocks
-// that runs in a circle, are refused before a record is read: each case patches one valid file.
+// that runs in a circle or holds fewer records than counted, are refused before a record is read:
+// each case patches one valid file.
 TEST_F(DbTest, ParadoxHeaderIsCheckedBeforeReading) {
   struct Case {
     const char *what;
@@ -116,6 +117,7 @@ TEST_F(DbTest, ParadoxHeaderIsCheckedBeforeReading) {
       {"text longer than the record", {{0x79, 40}}},
       {"first block followed by itself", {{0x800, 1}, {0x801, 0}}},
       {"first block beyond the file", {{0x0E, 9}}},
+      {"more records counted than the blocks hold", {{0x06, 3}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
