@@ -17,7 +17,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace dz {
@@ -150,29 +153,170 @@ bool BreakSeen(TProgress *progress) {
   return (progress && progress->BreakRequested) || ProgressBreakRequested();
 }
 
+// A restore stages in a hidden folder of the target: the unpacked files in "nowe", the files they
+// replace in "stare", the list of names once the replacing starts and the mark "gotowe" once it
+// has ended. A restore killed on the way is finished by FinishInterruptedRestore from these.
+const QString kStagingPrefix = QStringLiteral(".zpk-");
+const QString kStagedNew = QStringLiteral("nowe");
+const QString kStagedOld = QStringLiteral("stare");
+const QString kStagedList = QStringLiteral("lista");
+const QString kStagedDone = QStringLiteral("gotowe");
+
+QByteArray Native(const QString &path) {
+  return QFile::encodeName(path);
+}
+
+bool Exists(const QString &path) {
+  struct stat st {};
+  return ::lstat(Native(path).constData(), &st) == 0;
+}
+
+void SyncFolder(const QString &folder) {
+  const int fd = ::open(Native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+bool Rename(const QString &from, const QString &to) {
+  return ::rename(Native(from).constData(), Native(to).constData()) == 0;
+}
+
+void RemoveStaging(const QString &path) {
+  try {
+    DeleteDirTree(path, path);
+  } catch (const Error &) {
+  }
+  QDir().rmdir(path);
+}
+
+// Puts the target back as it was before the replacing began: the new files placed so far go back
+// to "nowe", then the replaced ones return. Each step is a rename, so this may itself be cut off
+// and run again.
+bool RollBack(const QString &folder, const QString &staging, const QStringList &names) {
+  bool ok = true;
+  const QString fresh = JoinPath(staging, kStagedNew), old = JoinPath(staging, kStagedOld);
+  for (const QString &name : names)
+    if (!Exists(JoinPath(fresh, name)) && Exists(JoinPath(folder, name)))
+      ok = Rename(JoinPath(folder, name), JoinPath(fresh, name)) && ok;
+  for (const QString &name : QDir(old).entryList(QDir::Files | QDir::Hidden | QDir::System))
+    ok = Rename(JoinPath(old, name), JoinPath(folder, name)) && ok;
+  SyncFolder(folder);
+  return ok;
+}
+
+QStringList ReadNameList(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  QStringList names;
+  for (const QByteArray &line : f.readAll().split('\n'))
+    if (!line.isEmpty())
+      names << QString::fromUtf8(line);
+  return names;
+}
+
 class StagingFolder {
 public:
   explicit StagingFolder(const QString &target) {
     for (int attempt = 0; attempt < 100 && path_.isEmpty(); ++attempt) {
-      const QString candidate = JoinPath(target, QStringLiteral(".zpk-") + RandomLetters());
-      if (::mkdir(QFile::encodeName(candidate).constData(), 0700) == 0)
+      const QString candidate = JoinPath(target, kStagingPrefix + RandomLetters());
+      if (::mkdir(Native(candidate).constData(), 0700) == 0)
         path_ = candidate;
     }
     if (path_.isEmpty())
       throw Error(QStringLiteral("Błąd utworzenia katalogu (%1)").arg(target));
+    // Held while this restore lives: a staging folder nobody holds was left by a killed run.
+    fd_ = ::open(Native(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0)
+      ::flock(fd_, LOCK_EX);
+    for (const QString &sub : {kStagedNew, kStagedOld})
+      if (::mkdir(Native(JoinPath(path_, sub)).constData(), 0700) != 0) {
+        RemoveStaging(path_);
+        throw Error(QStringLiteral("Błąd utworzenia katalogu (%1)").arg(JoinPath(path_, sub)));
+      }
   }
   ~StagingFolder() {
-    try {
-      DeleteDirTree(path_, path_);
-    } catch (const Error &) {
-    }
-    QDir().rmdir(path_);
+    if (!keep_)
+      RemoveStaging(path_);
+    if (fd_ >= 0)
+      ::close(fd_);
   }
+  // A rollback that could not finish: the next restore or opening takes it up.
+  void keep() { keep_ = true; }
   const QString &path() const { return path_; }
+  QString fresh() const { return JoinPath(path_, kStagedNew); }
+  QString old() const { return JoinPath(path_, kStagedOld); }
 
 private:
   QString path_;
+  int fd_ = -1;
+  bool keep_ = false;
 };
+
+// Writes a small file completely and to the disk, or raises.
+void WriteDurably(const QString &path, const QByteArray &bytes) {
+  const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  bool ok = fd >= 0;
+  for (qsizetype done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    ok = n > 0;
+    done += ok ? n : 0;
+  }
+  ok = ok && ::fsync(fd) == 0;
+  if (fd >= 0)
+    ok = ::close(fd) == 0 && ok;
+  if (!ok)
+    throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(path));
+}
+
+// The files take their places, all or none: every rename is checked first, what is replaced is
+// kept until the last rename has succeeded, and any failure puts it all back.
+void PlaceFiles(const QString &folder, StagingFolder &staging, const QStringList &names) {
+  const QStringList existing =
+      QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  QStringList replaced; // every spelling on disk of an archived name
+  for (const QString &name : names)
+    for (const QString &entry : existing)
+      if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+        struct stat st {};
+        const QString path = JoinPath(folder, entry);
+        if (::lstat(Native(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+          throw Error(QStringLiteral("W miejscu zbioru %1 jest katalog").arg(path));
+        replaced << entry;
+      }
+
+  QByteArray list;
+  for (const QString &name : names)
+    list += name.toUtf8() + '\n';
+  WriteDurably(JoinPath(staging.path(), kStagedList), list);
+  SyncFolder(staging.path());
+
+  auto fail = [&](const QString &path) {
+    const int err = errno;
+    if (!RollBack(folder, staging.path(), names))
+      staging.keep();
+    throw Error(QStringLiteral("Błąd zmiany nazwy zbioru: %1").arg(path),
+                QString::fromLocal8Bit(std::strerror(err)));
+  };
+  for (const QString &entry : replaced)
+    if (!Rename(JoinPath(folder, entry), JoinPath(staging.old(), entry)))
+      fail(JoinPath(folder, entry));
+  for (const QString &name : names)
+    if (!Rename(JoinPath(staging.fresh(), name), JoinPath(folder, name)))
+      fail(JoinPath(folder, name));
+  SyncFolder(folder);
+  try {
+    WriteDurably(JoinPath(staging.path(), kStagedDone), {});
+  } catch (const Error &) {
+    ::unlink(Native(JoinPath(staging.path(), kStagedDone)).constData());
+    if (!RollBack(folder, staging.path(), names))
+      staging.keep();
+    throw;
+  }
+  SyncFolder(staging.path());
+}
 
 } // namespace
 
@@ -524,8 +668,9 @@ void UnpackArchive(const QString &containerPath, const QString &targetFolder, TP
       throw Error(Corrupt(QStringLiteral("niezgodna suma kontrolna")));
 
     ForceDirs(folder);
+    FinishInterruptedRestore(folder);
     StagingFolder staging(folder);
-    std::vector<QString> names;
+    QStringList names;
     in.seek(0);
     WriteArchiveHeader(in, 0, {}, {}, 0, HeaderSkip, newFormat);
     while (in.pos() < end) {
@@ -540,7 +685,7 @@ void UnpackArchive(const QString &containerPath, const QString &targetFolder, TP
       if (size < 0)
         throw Error(Corrupt(QStringLiteral("niepoprawny rozmiar zbioru %1").arg(name)));
 
-      const QString stagedPath = JoinPath(staging.path(), name);
+      const QString stagedPath = JoinPath(staging.fresh(), name);
       QFile::remove(stagedPath);
       QFile staged(stagedPath);
       if (!staged.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -566,25 +711,47 @@ void UnpackArchive(const QString &containerPath, const QString &targetFolder, TP
       if (!staged.flush())
         throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(stagedPath), staged.errorString());
       staged.close();
-      if (std::find(names.begin(), names.end(), name) == names.end())
-        names.push_back(name);
+      // A later entry of the same name in another letter case replaces the earlier one.
+      for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i] != name && names[i].compare(name, Qt::CaseInsensitive) == 0) {
+          QFile::remove(JoinPath(staging.fresh(), names[i]));
+          names.removeAt(i--);
+        }
+      if (!names.contains(name))
+        names << name;
     }
 
     // Everything unpacked: the files take their places, replacing any spelling of the same name.
-    for (const QString &name : names) {
-      const QStringList existing = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-      for (const QString &entry : existing)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0 && entry != name)
-          DeleteFileChecked(JoinPath(folder, entry));
-      if (::rename(QFile::encodeName(JoinPath(staging.path(), name)).constData(),
-                   QFile::encodeName(JoinPath(folder, name)).constData()) != 0)
-        throw Error(QStringLiteral("Błąd zmiany nazwy zbioru: %1").arg(JoinPath(folder, name)));
-    }
+    PlaceFiles(folder, staging, names);
   } catch (const Error &e) {
     if (!folderExisted)
       QDir().rmdir(folder);
     ErrorMsg(QStringLiteral("Błąd odtwarzania (%1)").arg(e.text()), true, QStringLiteral("Błąd"));
     throw;
+  }
+}
+
+void FinishInterruptedRestore(const QString &folder) {
+  const QStringList left = QDir(folder).entryList(QStringList{kStagingPrefix + QLatin1Char('*')},
+                                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QString &entry : left) {
+    const QString staging = JoinPath(folder, entry);
+    struct stat st {};
+    if (::lstat(Native(staging).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+      continue;
+    const int fd = ::open(Native(staging).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) { // a restore at work
+      ::close(fd);
+      continue;
+    }
+    bool ok = true;
+    if (!Exists(JoinPath(staging, kStagedDone)) && Exists(JoinPath(staging, kStagedList)))
+      ok = RollBack(folder, staging, ReadNameList(JoinPath(staging, kStagedList)));
+    if (ok)
+      RemoveStaging(staging);
+    ::close(fd);
   }
 }
 

@@ -74,6 +74,11 @@ int64_t ZpkChecksum(const QByteArray &bytes, int64_t firstPosition = 1);
 void UnpackArchive(const QString &containerPath, const QString &targetFolder, TProgress *progress,
                    int64_t &counter);
 
+// A restore into the folder that was killed on the way is finished: the folder goes back to its
+// files from before that restore, or, when all its files were already in place, keeps them; the
+// hidden staging folder goes. Called at the next restore and when a folder's database is opened.
+void FinishInterruptedRestore(const QString &folder);
+
 // The block coding itself, for the tests and the benchmarks: packs up to 16384 bytes of input
 // into one block and returns how many input bytes it took (U); decodes one block.
 int PackBlock(const char *input, int length, QByteArray &packed);

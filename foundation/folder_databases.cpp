@@ -1,5 +1,6 @@
 #include "foundation/folder_databases.h"
 
+#include "foundation/archive_zpk.h"
 #include "foundation/paths.h"
 #include "foundation/progvars.h"
 
@@ -34,6 +35,11 @@ Database &FolderDatabase(const QString &folder) {
   auto &connections = Connections();
   auto it = connections.find(key);
   if (it == connections.end()) {
+    // A restore into this folder killed on the way is finished before anything reads it.
+    try {
+      FinishInterruptedRestore(key);
+    } catch (const std::exception &) {
+    }
     auto db = std::make_unique<Database>(key, false, Vars().UserName);
     if (!Vars().MainDir.isEmpty()) {
       const QString common = FolderKey(CommonFolder());

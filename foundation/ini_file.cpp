@@ -122,32 +122,76 @@ bool HasLineBreak(const QString &s) {
 
 } // namespace
 
+void IniDocument::Classify(Line &line, bool &inSection) {
+  const QString &row = line.raw;
+  const QString t = row.trimmed();
+  if (t.startsWith(u'[')) {
+    const qsizetype close = t.indexOf(u']');
+    line.kind = Kind::Section;
+    line.name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+    inSection = true;
+  } else if (inSection && row.indexOf(u'=') > 0 && !row.left(row.indexOf(u'=')).trimmed().isEmpty()) {
+    const qsizetype eq = row.indexOf(u'=');
+    line.kind = Kind::Key;
+    line.name = row.left(eq).trimmed();
+    line.value = row.mid(eq + 1).trimmed();
+  }
+}
+
 IniDocument IniDocument::Parse(const QString &text) {
   IniDocument doc;
-  QStringList rows = text.split(u'\n');
-  if (!rows.isEmpty() && rows.last().isEmpty())
-    rows.removeLast();
   bool inSection = false;
-  for (QString &row : rows) {
-    if (row.endsWith(u'\r'))
-      row.chop(1);
+  qsizetype start = 0;
+  while (start < text.size()) {
+    qsizetype end = start;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+      ++end;
     Line line;
-    line.raw = row;
-    const QString t = row.trimmed();
-    if (t.startsWith(u'[')) {
-      const qsizetype close = t.indexOf(u']');
-      line.kind = Kind::Section;
-      line.name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
-      inSection = true;
-    } else if (inSection && row.indexOf(u'=') > 0 && !row.left(row.indexOf(u'=')).trimmed().isEmpty()) {
-      const qsizetype eq = row.indexOf(u'=');
-      line.kind = Kind::Key;
-      line.name = row.left(eq).trimmed();
-      line.value = row.mid(eq + 1).trimmed();
-    }
+    line.raw = text.mid(start, end - start);
+    Classify(line, inSection);
     doc.lines_.append(line);
+    if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n')
+      ++end;
+    start = end + 1;
   }
   return doc;
+}
+
+IniDocument IniDocument::ParseBytes(const QByteArray &bytes) {
+  IniDocument doc;
+  bool inSection = false;
+  qsizetype start = 0;
+  while (start < bytes.size()) {
+    qsizetype end = start;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+      ++end;
+    qsizetype next = end;
+    if (next < bytes.size())
+      next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
+    Line line;
+    line.bytes = bytes.mid(start, end - start);
+    line.end = bytes.mid(end, next - end);
+    line.keepBytes = true;
+    line.raw = FromCp1250(line.bytes);
+    Classify(line, inSection);
+    doc.lines_.append(line);
+    start = next;
+  }
+  return doc;
+}
+
+QByteArray IniDocument::Bytes() const {
+  QByteArray out;
+  for (const Line &l : lines_) {
+    if (l.keepBytes) {
+      out += l.bytes;
+      out += l.end.isEmpty() ? QByteArray("\r\n") : l.end;
+    } else {
+      out += ToCp1250(l.raw);
+      out += l.end.isEmpty() ? QByteArray("\r\n") : l.end;
+    }
+  }
+  return out;
 }
 
 QString IniDocument::Text() const {
@@ -242,6 +286,7 @@ void IniDocument::SetValue(const QString &section, const QString &key, const QSt
       if (l.value != v) {
         l.value = v;
         l.raw = l.name + QLatin1Char('=') + v;
+        l.keepBytes = false;
       }
       return;
     }
@@ -346,19 +391,35 @@ public:
         continue;
       // A file system without locks: write as the earlier versions did, unlocked.
       if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP || errno == EBADF)
-        break;
+        return;
       const int err = errno;
       ::close(fd_);
       ThrowWriteError(folder + u'/' + fileName, SystemText(err));
     }
+    held_ = true;
   }
   ~WriteLock() { ::close(fd_); }
+  // Whether this writer is the only one now.
+  bool held() const { return held_; }
   WriteLock(const WriteLock &) = delete;
   WriteLock &operator=(const WriteLock &) = delete;
 
 private:
   int fd_ = -1;
+  bool held_ = false;
 };
+
+// Temporary files of writers killed before their rename (".<name>.<pid>.<random>.tmp"); called
+// under the lock, when no other writer of the file is at work.
+void RemoveLeftTemporaries(const QString &folder, const QString &fileName) {
+  static const QRegularExpression left(QStringLiteral("^\\.(.+)\\.[0-9]+\\.[0-9a-f]{8}\\.tmp$"));
+  const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString &n : names) {
+    const auto m = left.match(n);
+    if (m.hasMatch() && SameName(m.captured(1), fileName))
+      ::unlink(QFile::encodeName(folder + u'/' + n).constData());
+  }
+}
 
 void WriteAll(int fd, const QByteArray &data, const QString &path) {
   qsizetype done = 0;
@@ -427,7 +488,7 @@ IniDocument IniFile::Read() const {
   int err = 0;
   if (!ReadWhole(NoCase(path_), bytes, err) || err != 0)
     return {};
-  return IniDocument::Parse(FromCp1250(bytes));
+  return IniDocument::ParseBytes(bytes);
 }
 
 QString IniFile::ReadString(const QString &section, const QString &key, const QString &def) const {
@@ -504,13 +565,16 @@ void IniFile::Update(const std::function<void(IniDocument &)> &edit) {
       ThrowWriteError(target, SystemText(errno));
   }
 
-  const IniDocument before = IniDocument::Parse(FromCp1250(bytes));
+  if (lock.held())
+    RemoveLeftTemporaries(folder, QFileInfo(target).fileName());
+
+  const IniDocument before = IniDocument::ParseBytes(bytes);
   IniDocument doc = before;
   edit(doc);
-  const QString text = doc.Text();
-  if (text == before.Text())
+  const QByteArray out = doc.Bytes();
+  if (out == before.Bytes())
     return;
-  ReplaceFile(target, ToCp1250(text), private_, exists ? &st : nullptr);
+  ReplaceFile(target, out, private_, exists ? &st : nullptr);
 }
 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value) {

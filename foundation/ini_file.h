@@ -48,8 +48,14 @@ class IniDocument {
 public:
   IniDocument() = default;
   static IniDocument Parse(const QString &text);
+  // The file's bytes (code page 1250); lines end at CR LF, LF or a lone CR.
+  static IniDocument ParseBytes(const QByteArray &bytes);
   // CR LF after every line.
   QString Text() const;
+  // The bytes to write: a line read by ParseBytes and not changed since keeps its bytes exactly
+  // (also bytes the code page has no letter for); every line read keeps its line end, new lines
+  // end in CR LF.
+  QByteArray Bytes() const;
 
   std::optional<QString> Value(const QString &section, const QString &key) const;
   bool SectionExists(const QString &section) const;
@@ -77,10 +83,14 @@ private:
   enum class Kind { Other, Section, Key };
   struct Line {
     Kind kind = Kind::Other;
-    QString raw;   // as read, written back unchanged unless the line is changed
-    QString name;  // section name or key
-    QString value; // key lines
+    QString raw;            // as read, written back unchanged unless the line is changed
+    QString name;           // section name or key
+    QString value;          // key lines
+    bool keepBytes = false; // read by ParseBytes and not changed since
+    QByteArray bytes;       // as read, without the line end
+    QByteArray end;         // the line end as read (empty on a last line without one)
   };
+  static void Classify(Line &line, bool &inSection);
   // [first line after the header, end) of the first section of that name, or nullopt.
   std::optional<std::pair<int, int>> SectionRange(const QString &section) const;
   int SectionEnd(int headerIndex) const;

@@ -308,12 +308,28 @@ void ZTable::InitOwnOrder() {
       own.name = OwnOrderIndexName();
       own.fields = QStringList{kJ};
       own.caseInsensitive = true;
-      db.addIndex(tableName(), own);
+      try {
+        db.addIndex(tableName(), own);
+      } catch (const std::exception &e) {
+        // Another copy may have made it a moment ago; if it is still missing, the table is damaged.
+        bool made = false;
+        try {
+          made = db.tableDef(tableName()).findIndex(own.name) != nullptr;
+        } catch (const std::exception &) {
+        }
+        if (!made)
+          throw DamagedTableError(tableName(), QString::fromUtf8(e.what()));
+      }
       open();
     } catch (...) {
+      // Reopened as it was, without trying the index again: the error is raised once.
+      if (!isOpen()) {
+        try {
+          open();
+        } catch (const std::exception &) {
+        }
+      }
       ownOrderReopening_ = false;
-      if (!isOpen())
-        open();
       throw;
     }
     ownOrderReopening_ = false;

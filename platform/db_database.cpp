@@ -9,6 +9,10 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace dz {
 
 namespace {
@@ -111,6 +115,30 @@ QString Database::fileName() {
   return QStringLiteral("dane.sqlite");
 }
 
+// A new database holds transfers, accounts and names: neither its folder nor its file is open to
+// others on the machine; the group shares them, so the users of one group can work together.
+static void CreatePrivateFile(const QString &folder, const QByteArray &path) {
+  const QByteArray dir = QFile::encodeName(folder);
+  struct stat st {};
+  if (::stat(dir.constData(), &st) == 0)
+    ::chmod(dir.constData(), (st.st_mode & 07000) | 0770);
+  const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+  if (fd >= 0) {
+    ::fchmod(fd, 0660);
+    ::close(fd);
+  }
+}
+
+static void Exec(sqlite3 *db, const char *sql) {
+  char *err = nullptr;
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    QString m = QString::fromUtf8(err ? err : "");
+    sqlite3_free(err);
+    ThrowSqliteError(sqlite3_extended_errcode(db), m);
+  }
+}
+
 Database::Database(const QString &folder, bool create, const QString &userName)
     : folder_(QDir::cleanPath(folder)), user_(userName) {
   if (!QFileInfo(folder_).isDir())
@@ -121,6 +149,8 @@ Database::Database(const QString &folder, bool create, const QString &userName)
                   QStringLiteral("Brak bazy danych w katalogu: ") + QDir::toNativeSeparators(folder_));
   const bool fresh = !QFileInfo::exists(filePath());
   QByteArray path = QFile::encodeName(filePath());
+  if (create && !QFileInfo::exists(filePath()))
+    CreatePrivateFile(folder_, path);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(path.constData(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {

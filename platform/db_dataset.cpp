@@ -276,8 +276,19 @@ QString Dataset::selectList() const {
 
 void Dataset::buildWhere() {
   SqlFragment w;
-  if (filtered_ && !filterText_.trimmed().isEmpty())
-    Append(w, FilterToSql(filterText_, def_, filterOptions_));
+  if (filtered_ && !filterText_.trimmed().isEmpty()) {
+    SqlFragment f = FilterToSql(filterText_, def_, filterOptions_);
+    // A filter the engine cannot take (too deep, too many values) is the filter's fault.
+    try {
+      Statement(db_->handle(), QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(schemaTable_, f.sql));
+    } catch (const DbError &e) {
+      if (e.kind() != DbErrorKind::General)
+        throw;
+      throw DbError(DbErrorKind::BadFilter, QStringLiteral("Błędny filtr: ") + filterText_,
+                    QStringLiteral("wyrażenie zbyt złożone\n") + e.detail());
+    }
+    Append(w, f);
+  }
   if (rangeSet_) {
     auto convert = [&](const QVariantList &vals) {
       QVariantList out;
@@ -488,9 +499,13 @@ std::shared_ptr<Dataset::Page> Dataset::fetch(bool forward, const SqlFragment *f
                ord.join(QStringLiteral(", ")));
   if (!hasRecordFilter())
     sql += QStringLiteral(" LIMIT %1").arg(limit);
-  Statement &st = cached(sql);
-  st.bindAll(w.params);
-  readRows(st, *page, limit);
+  try {
+    Statement &st = cached(sql);
+    st.bindAll(w.params);
+    readRows(st, *page, limit);
+  } catch (...) {
+    RethrowNamingTable(def_.name);
+  }
   return page;
 }
 
@@ -675,7 +690,7 @@ void Dataset::open() {
     stmts_.clear();
     db_->locks().closeTable(def_.name, exclusive_);
     tableLocked_ = false;
-    throw;
+    RethrowNamingTable(def_.name);
   }
   notifyObservers(DatasetEvent::Opened);
   activate();

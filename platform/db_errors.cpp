@@ -35,6 +35,23 @@ TableMissingError::TableMissingError(QString table)
 ReadOnlyError::ReadOnlyError(QString table)
     : DbError(DbErrorKind::ReadOnly, QStringLiteral("Zbiór tylko do odczytu: ") + table.toUpper()) {}
 
+DamagedTableError::DamagedTableError(QString table, QString detail)
+    : DbError(DbErrorKind::General,
+              table.isEmpty() ? QStringLiteral("Uszkodzony zbiór danych")
+                              : QStringLiteral("Uszkodzony zbiór danych: ") + table.toUpper(),
+              std::move(detail)),
+      table_(std::move(table)) {}
+
+void RethrowNamingTable(const QString &table) {
+  try {
+    throw;
+  } catch (const DamagedTableError &e) {
+    if (e.table().isEmpty() && !table.isEmpty())
+      throw DamagedTableError(table, e.detail());
+    throw;
+  }
+}
+
 void ThrowSqliteError(int code, const QString &message, const QString &table) {
   int primary = code & 0xFF;
   if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
@@ -46,8 +63,7 @@ void ThrowSqliteError(int code, const QString &message, const QString &table) {
   if (primary == SQLITE_READONLY)
     throw ReadOnlyError(table);
   if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
-    throw DbError(DbErrorKind::General, QStringLiteral("Uszkodzony zbiór danych: ") + table.toUpper(),
-                  message);
+    throw DamagedTableError(table, message);
   throw DbError(DbErrorKind::General, QStringLiteral("Błąd bazy danych"), message);
 }
 

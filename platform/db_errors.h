@@ -92,6 +92,21 @@ public:
   explicit ReadOnlyError(QString table);
 };
 
+// "Uszkodzony zbiór danych: <TABLE>": the engine found the table's data or structure damaged.
+// Raised without a table where the statement does not know it; a dataset names its own.
+class DamagedTableError : public DbError {
+public:
+  explicit DamagedTableError(QString table, QString detail = {});
+  const QString &table() const { return table_; }
+
+private:
+  QString table_;
+};
+
+// Inside a catch block: raises the error being handled again, naming the table when it is a
+// DamagedTableError that did not know it.
+[[noreturn]] void RethrowNamingTable(const QString &table);
+
 // Builds a typed error from a SQLite result code and message (constraint → key violation …).
 [[noreturn]] void ThrowSqliteError(int code, const QString &message, const QString &table = {});
 

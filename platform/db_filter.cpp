@@ -99,6 +99,12 @@ private:
 
 using Node = std::unique_ptr<FilterNode>;
 
+// The parser, the SQL writer and the tree's destruction recurse no deeper than the nesting (brackets,
+// NOT, minus signs, function calls), and the engine's parser takes about twenty nested NOT; chains
+// are written flat, and the engine refuses expressions deeper than 1000.
+constexpr int kMaxNesting = 16;
+constexpr int kMaxTerms = 1000;
+
 Node Make(FilterNode::Kind k, QString text = {}) {
   auto n = std::make_unique<FilterNode>();
   n->kind = k;
@@ -131,7 +137,29 @@ private:
     }
     return false;
   }
+  // Counts one level of nesting for as long as it lives.
+  class Nest {
+  public:
+    explicit Nest(Parser &p) : p_(p) {
+      if (++p_.depth_ > kMaxNesting)
+        Bad(p_.src_, QStringLiteral("zbyt głębokie zagnieżdżenie (najwyżej %1 poziomów)").arg(kMaxNesting));
+    }
+    ~Nest() { --p_.depth_; }
+    Nest(const Nest &) = delete;
+    Nest &operator=(const Nest &) = delete;
+
+  private:
+    Parser &p_;
+  };
+
+  // Every operand counts; a long chain of AND, OR or arithmetic becomes a deep tree.
+  void countTerm() {
+    if (++terms_ > kMaxTerms)
+      Bad(src_, QStringLiteral("zbyt wiele składników (najwyżej %1)").arg(kMaxTerms));
+  }
+
   Node orExpr() {
+    Nest nest(*this);
     Node l = andExpr();
     while (keyword("OR")) {
       Node n = Make(FilterNode::Kind::Or);
@@ -153,6 +181,7 @@ private:
   }
   Node notExpr() {
     if (keyword("NOT")) {
+      Nest nest(*this);
       Node n = Make(FilterNode::Kind::Not);
       n->args.push_back(notExpr());
       return n;
@@ -213,6 +242,7 @@ private:
   }
   Node unary() {
     if (op("-")) {
+      Nest nest(*this);
       Node n = Make(FilterNode::Kind::Negate);
       n->args.push_back(unary());
       return n;
@@ -221,6 +251,8 @@ private:
   }
   Node primary() {
     const Token &t = t_[p_];
+    if (t.type != Token::LParen)
+      countTerm();
     switch (t.type) {
     case Token::LParen: {
       ++p_;
@@ -272,6 +304,8 @@ private:
   const QString &src_;
   std::vector<Token> t_;
   size_t p_ = 0;
+  int depth_ = 0;
+  int terms_ = 0;
 };
 
 class Emitter {
@@ -282,13 +316,8 @@ public:
     using K = FilterNode::Kind;
     switch (n.kind) {
     case K::Or:
-    case K::And: {
-      // Parameters follow the text's order: generate left before right.
-      QString l = gen(*n.args[0], out);
-      QString r = gen(*n.args[1], out);
-      return QStringLiteral("(%1 %2 %3)")
-          .arg(l, n.kind == K::Or ? QStringLiteral("OR") : QStringLiteral("AND"), r);
-    }
+    case K::And:
+      return chain(n, out, [&n](const FilterNode &m) { return m.kind == n.kind; });
     case K::Not:
       return QStringLiteral("(NOT COALESCE(%1, 0))").arg(gen(*n.args[0], out));
     case K::IsNull:
@@ -298,9 +327,10 @@ public:
     case K::Compare:
       return compare(n, out);
     case K::Arith: {
-      QString l = gen(*n.args[0], out);
-      QString r = gen(*n.args[1], out);
-      return QStringLiteral("(%1 %2 %3)").arg(l, n.text, r);
+      auto additive = [](const QString &op) { return op == QLatin1String("+") || op == QLatin1String("-"); };
+      return chain(n, out, [&](const FilterNode &m) {
+        return m.kind == K::Arith && additive(m.text) == additive(n.text);
+      });
     }
     case K::Negate:
       return QStringLiteral("(-%1)").arg(gen(*n.args[0], out));
@@ -331,6 +361,27 @@ public:
   }
 
 private:
+  // A run of one left-associative operator ("a OR b OR c", "a - b + c") written flat and in the
+  // text's order, so that the parameters follow the text and neither this writer nor the engine's
+  // parser goes one level deeper per operand.
+  template <class Same> QString chain(const FilterNode &n, SqlFragment &out, Same same) {
+    std::vector<const FilterNode *> spine;
+    const FilterNode *left = &n;
+    while (same(*left)) {
+      spine.push_back(left);
+      left = left->args[0].get();
+    }
+    QString sql = QLatin1Char('(') + gen(*left, out);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+      const FilterNode &op = **it;
+      const QString word = op.kind == FilterNode::Kind::Or    ? QStringLiteral("OR")
+                           : op.kind == FilterNode::Kind::And ? QStringLiteral("AND")
+                                                              : op.text;
+      sql += QLatin1Char(' ') + word + QLatin1Char(' ') + gen(*op.args[1], out);
+    }
+    return sql + QLatin1Char(')');
+  }
+
   const FieldDef *field(const QString &name) {
     const FieldDef *f = def_.findField(name);
     if (!f)

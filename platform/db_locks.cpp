@@ -34,11 +34,14 @@ qint64 LockFile::tableBase(const QString &table) {
 }
 
 LockFile::LockFile(const QString &path, QString userName) : path_(path), user_(std::move(userName)) {
-  fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
   if (fd_ < 0)
     throw DbError(DbErrorKind::General, QStringLiteral("Błąd otwarcia pliku blokad: ") + path,
                   QString::fromLocal8Bit(strerror(errno)));
   QByteArray who = (path + QStringLiteral(".who")).toUtf8();
+  // Created before the engine opens it, so that it too stays within the group.
+  if (const int w = ::open(who.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0660); w >= 0)
+    ::close(w);
   if (sqlite3_open_v2(who.constData(), &who_,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
@@ -135,8 +138,15 @@ QString LockFile::holderOf(const QString &table, qint64 slot) {
   sqlite3_bind_int64(s, 2, slot);
   sqlite3_bind_text(s, 3, o.constData(), -1, SQLITE_TRANSIENT);
   QString user = QStringLiteral("?");
-  if (sqlite3_step(s) == SQLITE_ROW)
-    user = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+  // The holder takes its byte before it writes its name: give it a moment to do so.
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    if (sqlite3_step(s) == SQLITE_ROW) {
+      user = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+      break;
+    }
+    sqlite3_reset(s);
+    ::usleep(25000);
+  }
   sqlite3_finalize(s);
   return user;
 }

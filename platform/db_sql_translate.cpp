@@ -209,8 +209,14 @@ private:
       for (;;) {
         if (j >= t_.size())
           break;
-        if (t_[j].type == Tok::Punct && t_[j].text == QLatin1String("("))
-          break; // a subquery
+        if (t_[j].type == Tok::Punct && t_[j].text == QLatin1String("(")) {
+          const size_t inner = next(j + 1);
+          if (inner < t_.size() && IsWord(t_[inner], "SELECT"))
+            break; // a subquery: its own FROM is checked on its own
+          // A table in parentheses is still a table: only the database's own pass.
+          j = inner;
+          continue;
+        }
         size_t nameAt = j;
         QString written;
         if (t_[j].type == Tok::DQuote || t_[j].type == Tok::SQuote) {

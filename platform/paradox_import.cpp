@@ -14,6 +14,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace dz {
 
@@ -52,9 +53,56 @@ QString FindMemoFile(const QString &dbFile) {
   return {};
 }
 
+quint16 Le16(const QByteArray &b, qint64 at) {
+  return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8);
+}
+
+// The reading library follows the chain of data blocks from the header without end when the chain
+// runs in a circle or out of the file, or holds fewer records than the header counts: the chain is
+// walked here first.
+void CheckBlockChain(const QString &file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly))
+    ReadFailed(file, f.errorString());
+  const QByteArray bytes = f.readAll();
+  if (bytes.size() < 0x58)
+    ReadFailed(file, QStringLiteral("za krótki nagłówek"));
+  const qint64 recordSize = Le16(bytes, 0x00);
+  const qint64 headerSize = Le16(bytes, 0x02);
+  const int maxTableSize = uchar(bytes[0x05]);
+  if (maxTableSize < 1 || maxTableSize > 32)
+    ReadFailed(file, QStringLiteral("niepoprawny rozmiar bloku"));
+  const qint64 blockSize = qint64(maxTableSize) * 0x400;
+  if (headerSize < 0x58 || headerSize > bytes.size())
+    ReadFailed(file, QStringLiteral("niepoprawna długość nagłówka"));
+  if (recordSize <= 0 || recordSize > blockSize - 6)
+    ReadFailed(file, QStringLiteral("niepoprawna długość rekordu %1").arg(recordSize));
+  const qint64 blocks = (bytes.size() - headerSize) / blockSize;
+  std::vector<bool> seen(size_t(blocks) + 1, false);
+  qint64 records = 0;
+  for (qint64 block = Le16(bytes, 0x0E); block != 0;) {
+    if (block > blocks || seen[size_t(block)])
+      ReadFailed(file, QStringLiteral("uszkodzony łańcuch bloków (blok %1)").arg(block));
+    seen[size_t(block)] = true;
+    const qint64 at = headerSize + (block - 1) * blockSize;
+    // The block's last record starts this many bytes after its first.
+    const qint64 added = qint16(Le16(bytes, at + 4));
+    if (added < -recordSize || added % recordSize != 0 || added + recordSize > blockSize - 6)
+      ReadFailed(file, QStringLiteral("uszkodzony blok danych %1").arg(block));
+    records += added / recordSize + 1;
+    block = Le16(bytes, at);
+  }
+  const quint32 counted = quint32(uchar(bytes[0x06])) | quint32(uchar(bytes[0x07])) << 8 |
+                          quint32(uchar(bytes[0x08])) << 16 | quint32(uchar(bytes[0x09])) << 24;
+  if (records != qint64(counted))
+    ReadFailed(
+        file, QStringLiteral("liczba rekordów (%1) nie zgadza się z blokami (%2)").arg(counted).arg(records));
+}
+
 class Doc {
 public:
   explicit Doc(const QString &file) : file_(file) {
+    CheckBlockChain(file);
     doc_ = PX_new3(OnError, Alloc, Realloc, Free, &errors_);
     if (!doc_)
       ReadFailed(file, QStringLiteral("pxlib"));
@@ -203,6 +251,59 @@ std::optional<FieldType> TypeOf(char pxType) {
   }
 }
 
+// The length a field of this type must have, or the bounds of a variable one.
+bool LengthFits(char pxType, int len) {
+  switch (pxType) {
+  case pxfLogical:
+    return len == 1;
+  case pxfShort:
+    return len == 2;
+  case pxfDate:
+  case pxfLong:
+  case pxfTime:
+  case pxfAutoInc:
+    return len == 4;
+  case pxfCurrency:
+  case pxfNumber:
+  case pxfTimestamp:
+    return len == 8;
+  case pxfBCD:
+    return len == 17;
+  case pxfMemoBLOb:
+  case pxfFmtMemoBLOb:
+  case pxfBLOb:
+  case pxfOLE:
+  case pxfGraphic:
+    return len >= 10 && len <= 255;
+  default: // alpha, bytes
+    return len >= 1 && len <= 255;
+  }
+}
+
+// Every length the header claims, checked before a record is read: the fields must fit their
+// types and fill the record exactly, and a record must fit a data block.
+void CheckLayout(Doc &doc, const QString &file) {
+  pxdoc_t *px = doc.get();
+  const pxhead_t *h = px->px_head;
+  const int n = PX_get_num_fields(px);
+  const pxfield_t *f = PX_get_fields(px);
+  const int blockSize = h->px_maxtablesize * 0x400;
+  if (h->px_recordsize <= 0 || blockSize <= 6 || h->px_recordsize > blockSize - 6)
+    ReadFailed(file, QStringLiteral("niepoprawna długość rekordu %1").arg(h->px_recordsize));
+  long total = 0;
+  for (int i = 0; i < n; ++i) {
+    if (!LengthFits(f[i].px_ftype, f[i].px_flen))
+      ReadFailed(file, QStringLiteral("niepoprawna długość pola %1: %2").arg(i + 1).arg(f[i].px_flen));
+    if (f[i].px_ftype == pxfBCD && (f[i].px_fdc < 0 || f[i].px_fdc > 32))
+      ReadFailed(file, QStringLiteral("niepoprawna liczba miejsc po przecinku pola %1").arg(i + 1));
+    total += f[i].px_flen;
+  }
+  if (total != h->px_recordsize)
+    ReadFailed(file, QStringLiteral("pola (%1 bajtów) nie zgadzają się z długością rekordu (%2)")
+                         .arg(total)
+                         .arg(h->px_recordsize));
+}
+
 TableDef Structure(Doc &doc, const QString &file) {
   TableDef def;
   def.name = QFileInfo(file).fileName();
@@ -214,6 +315,10 @@ TableDef Structure(Doc &doc, const QString &file) {
     auto t = TypeOf(f[i].px_ftype);
     if (!t)
       ReadFailed(file, QStringLiteral("nieznany typ pola %1").arg(int(f[i].px_ftype)));
+  }
+  CheckLayout(doc, file);
+  for (int i = 0; i < n; ++i) {
+    auto t = TypeOf(f[i].px_ftype);
     FieldDef fd;
     fd.name = doc.text(f[i].px_fname, strlen(f[i].px_fname));
     fd.type = *t;

@@ -10,6 +10,7 @@ pkgs=(
   xvfb xauth
   python3
   cups-daemon cups-client
+  clang libclang-rt-dev
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -351,6 +351,71 @@ TEST_F(ZpkTest, DamagedOrHostileContainersWriteNothing) {
   EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("new"))));
 }
 
+// The files take their places all or none: a folder standing where an archived file goes is found
+// before anything is replaced, and a file whose name differs only in letter case is not lost.
+TEST_F(ZpkTest, RestoreChecksEveryPlaceBeforeReplacingAny) {
+  Put(P(QStringLiteral("src/A.TXT")), "newA");
+  Put(P(QStringLiteral("src/B.TXT")), "newB");
+  Put(P(QStringLiteral("src/C.TXT")), "newC");
+  const QString container = Pack();
+  Put(P(QStringLiteral("dst/a.txt")), "twin");
+  Put(P(QStringLiteral("dst/C.TXT")), "oldC");
+  ASSERT_TRUE(QDir().mkpath(P(QStringLiteral("dst/B.TXT"))));
+  ScriptedUser user;
+  int64_t counter = 0;
+  EXPECT_EQ(ErrorText([&] { UnpackArchive(container, P(QStringLiteral("dst")), nullptr, counter); }),
+            QStringLiteral("W miejscu zbioru %1 jest katalog").arg(P(QStringLiteral("dst/B.TXT"))));
+  EXPECT_EQ(QDir(P(QStringLiteral("dst"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral("a.txt"), QStringLiteral("B.TXT"), QStringLiteral("C.TXT")}));
+  EXPECT_EQ(Get(P(QStringLiteral("dst/a.txt"))), QByteArray("twin"));
+  EXPECT_EQ(Get(P(QStringLiteral("dst/C.TXT"))), QByteArray("oldC"));
+
+  ASSERT_TRUE(QDir().rmdir(P(QStringLiteral("dst/B.TXT"))));
+  UnpackArchive(container, P(QStringLiteral("dst")), nullptr, counter);
+  EXPECT_EQ(QDir(P(QStringLiteral("dst"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral("A.TXT"), QStringLiteral("B.TXT"), QStringLiteral("C.TXT")}));
+  EXPECT_EQ(Get(P(QStringLiteral("dst/A.TXT"))), QByteArray("newA"));
+}
+
+// What a restore killed on the way leaves is finished at the next restore: without the mark of a
+// completed replacing, the files from before that restore come back; with it, the new ones stay.
+TEST_F(ZpkTest, RestoreKilledOnTheWayIsFinishedNextTime) {
+  auto leave = [&](const char *staging, bool done) {
+    const QString s = P(QStringLiteral("dst/") + QLatin1String(staging));
+    ASSERT_TRUE(QDir().mkpath(s + QStringLiteral("/nowe")));
+    ASSERT_TRUE(QDir().mkpath(s + QStringLiteral("/stare")));
+    Put(s + QStringLiteral("/lista"), "A.TXT\nB.TXT\n");
+    if (done)
+      Put(s + QStringLiteral("/gotowe"), "");
+  };
+  // Killed after A was placed and B's old file was moved aside.
+  Put(P(QStringLiteral("dst/A.TXT")), "newA");
+  leave(".zpk-abcdef", false);
+  Put(P(QStringLiteral("dst/.zpk-abcdef/stare/A.TXT")), "oldA");
+  Put(P(QStringLiteral("dst/.zpk-abcdef/stare/b.txt")), "oldB");
+  Put(P(QStringLiteral("dst/.zpk-abcdef/nowe/B.TXT")), "newB");
+  // Killed while unpacking: nothing was replaced yet.
+  ASSERT_TRUE(QDir().mkpath(P(QStringLiteral("dst/.zpk-ghijkl/nowe"))));
+  Put(P(QStringLiteral("dst/.zpk-ghijkl/nowe/A.TXT")), "half");
+
+  Put(P(QStringLiteral("src/X.TXT")), "newX");
+  const QString container = Pack();
+  int64_t counter = 0;
+  UnpackArchive(container, P(QStringLiteral("dst")), nullptr, counter);
+  EXPECT_EQ(QDir(P(QStringLiteral("dst"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral("A.TXT"), QStringLiteral("b.txt"), QStringLiteral("X.TXT")}));
+  EXPECT_EQ(Get(P(QStringLiteral("dst/A.TXT"))), QByteArray("oldA"));
+  EXPECT_EQ(Get(P(QStringLiteral("dst/b.txt"))), QByteArray("oldB"));
+
+  // Killed after the mark: the new files stay, only the staging folder goes.
+  leave(".zpk-mnopqr", true);
+  Put(P(QStringLiteral("dst/.zpk-mnopqr/stare/A.TXT")), "older");
+  FinishInterruptedRestore(P(QStringLiteral("dst")));
+  EXPECT_EQ(QDir(P(QStringLiteral("dst"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral("A.TXT"), QStringLiteral("b.txt"), QStringLiteral("X.TXT")}));
+  EXPECT_EQ(Get(P(QStringLiteral("dst/A.TXT"))), QByteArray("oldA"));
+}
+
 TEST_F(ZpkTest, BreakEndsWithTheMessageAndNoPartialFile) {
   Put(P(QStringLiteral("src/A.BIN")), QByteArray(100000, 'a'));
   const QString container = Pack();

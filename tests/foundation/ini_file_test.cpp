@@ -150,6 +150,54 @@ TEST_F(IniFileTest, PolishTextIsCodePage1250WithCrLfOnDisk) {
             QStringLiteral("C:\\Archiwa\\ąę"));
 }
 
+// A write changes its own line only: every other line keeps its bytes and its line end, also
+// bytes the code page has no letter for (a file saved as UTF-8) and lines ending in LF alone.
+TEST_F(IniFileTest, UntouchedLinesKeepTheirBytes) {
+  const QByteArray before = QByteArray("[Ogolne]\r\n"
+                                       "Nazwa=\xC5\x81\xC3\xB3"
+                                       "d\xC5\xBA \xC5\x83 \xC4\x98\n"
+                                       "Bajty=\x81\x83\x88\x90\x98\r\n"
+                                       "Zmieniany=1\r\n"
+                                       "; uwaga\n"
+                                       "Ostatni=bez ko\xF1"
+                                       "ca");
+  const QString path = Path(QStringLiteral("program.ini"));
+  WriteBytes(path, before);
+  IniFile f(path);
+  f.WriteString(QStringLiteral("Ogolne"), QStringLiteral("Zmieniany"), QStringLiteral("2"));
+  QByteArray expected = before;
+  expected.replace("Zmieniany=1", "Zmieniany=2");
+  EXPECT_EQ(ReadBytes(path), expected + "\r\n");
+  f.WriteString(QStringLiteral("Nowa"), QStringLiteral("Klucz"), QStringLiteral("Łąka"));
+  EXPECT_EQ(ReadBytes(path), expected + "\r\n[Nowa]\r\nKlucz=\xA3\xB9ka\r\n");
+}
+
+// Lines ended by a lone CR are lines, as with CR LF and LF.
+TEST_F(IniFileTest, LinesEndedByCarriageReturnAlone) {
+  const QString path = Path(QStringLiteral("mac.ini"));
+  WriteBytes(path, "[A]\rx=1\ry=2\r[B]\rz=3\r");
+  IniFile f(path);
+  EXPECT_EQ(f.ReadString(QStringLiteral("A"), QStringLiteral("y"), {}), QStringLiteral("2"));
+  EXPECT_EQ(f.ReadString(QStringLiteral("B"), QStringLiteral("z"), {}), QStringLiteral("3"));
+  EXPECT_EQ(f.ReadSection(QStringLiteral("A")), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+  EXPECT_EQ(IniDocument::Parse(QStringLiteral("[A]\rx=1\r")).Value(QStringLiteral("A"), QStringLiteral("x")),
+            QStringLiteral("1"));
+  f.WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("5"));
+  EXPECT_EQ(ReadBytes(path), QByteArray("[A]\rx=5\ry=2\r[B]\rz=3\r"));
+}
+
+// A writer killed before its rename leaves its temporary file; the next write removes it.
+TEST_F(IniFileTest, TemporaryFilesOfKilledWritersGoAtTheNextWrite) {
+  const QString path = Path(QStringLiteral("program.ini"));
+  WriteBytes(path, "[A]\r\nx=1\r\n");
+  WriteBytes(Path(QStringLiteral(".program.ini.4242.0badf00d.tmp")), "[A]\r\nx=");
+  WriteBytes(Path(QStringLiteral(".PROGRAM.INI.77.12345678.tmp")), "[A]");
+  WriteBytes(Path(QStringLiteral(".inny.ini.4242.0badf00d.tmp")), "[A]");
+  IniFile(path).WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2"));
+  EXPECT_EQ(QDir(dir.path()).entryList(QStringList{QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral(".inny.ini.4242.0badf00d.tmp")});
+}
+
 TEST_F(IniFileTest, MissingFileReadsDefaultsAndNoOpWritesCreateNothing) {
   IniFile f(Path(QStringLiteral("none.ini")));
   EXPECT_EQ(f.ReadString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));

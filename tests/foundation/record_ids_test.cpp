@@ -239,5 +239,72 @@ TEST_F(RecordsTest, TwoConnectionsInsertingAtOnceKeepPositionsWhole) {
   EXPECT_EQ(ids.size(), 5u);
 }
 
+// The own-order index cannot be made (its name is taken by another table's index): the opening
+// raises the damaged-table error once, instead of reopening the table over and over.
+TEST_F(RecordsTest, OwnOrderIndexThatCannotBeMadeIsOneDamagedTableError) {
+  Exec("DANE.1", QStringLiteral("CREATE TABLE \"Inna\"(x)"));
+  Exec("DANE.1", QStringLiteral("CREATE INDEX %1 ON \"Inna\"(x)")
+                     .arg(QuoteIdentifier(QStringLiteral("Konta.DB|") + OwnOrderIndexName())));
+  ZTable t;
+  Prepare(t, "Konta.DB", false);
+  try {
+    t.open();
+    ADD_FAILURE() << "opened";
+  } catch (const DamagedTableError &e) {
+    EXPECT_EQ(e.text(), QStringLiteral("Uszkodzony zbiór danych: KONTA.DB"));
+  }
+}
+
+// Another copy makes the index between this copy's look at the catalogue and its own attempt.
+TEST_F(RecordsTest, OwnOrderIndexMadeByAnotherCopyMeanwhileIsTaken) {
+  struct MakeOnOpen : DatasetObserver {
+    Database *other = nullptr;
+    void datasetEvent(Dataset &, DatasetEvent event, Field *) override {
+      if (event != DatasetEvent::Opened || !other)
+        return;
+      IndexDef own;
+      own.name = OwnOrderIndexName();
+      own.fields = QStringList{QStringLiteral("@J")};
+      own.caseInsensitive = true;
+      other->addIndex(QStringLiteral("Konta.DB"), own);
+      other = nullptr;
+    }
+  } maker;
+  Database other(Folder("DANE.1"), false);
+  maker.other = &other;
+  ZTable t;
+  Prepare(t, "Konta.DB", false);
+  t.addObserver(&maker);
+  t.EnsureOpen();
+  t.removeObserver(&maker);
+  EXPECT_EQ(maker.other, nullptr);
+  EXPECT_TRUE(t.tableDef().findIndex(OwnOrderIndexName()));
+}
+
+// A table whose pages are damaged names itself in the error.
+TEST_F(RecordsTest, DamagedTableIsNamed) {
+  for (int i = 0; i < 400; ++i)
+    Exec("DANE.1", QStringLiteral("INSERT INTO \"Konta.DB\" (\"@I\", \"Nazwa\", \"@J\") VALUES (?, ?, ?)"),
+         {qint64(i + 1), QString(30, QChar(u'a' + i % 26)), qint64(i + 1)});
+  Database &db = FolderDatabase(Folder("DANE.1"));
+  const qint64 rootPage =
+      db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Konta.DB'")).toLongLong();
+  const qint64 pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+  CloseFolderDatabases();
+  QFile f(QDir(Folder("DANE.1")).filePath(Database::fileName()));
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  f.seek((rootPage - 1) * pageSize);
+  f.write(QByteArray(int(pageSize), '\x5A'));
+  f.close();
+  Dataset ds(&FolderDatabase(Folder("DANE.1")));
+  ds.setTableName(QStringLiteral("Konta.DB"));
+  try {
+    ds.open();
+    ADD_FAILURE() << "opened";
+  } catch (const DbError &e) {
+    EXPECT_EQ(e.text(), QStringLiteral("Uszkodzony zbiór danych: KONTA.DB")) << e.detail().toStdString();
+  }
+}
+
 } // namespace
 } // namespace dz::test

@@ -2,6 +2,11 @@
 
 #include "platform/db_errors.h"
 
+#include <QDir>
+#include <QFile>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 using namespace dz;
 using namespace dz::test;
 
@@ -151,6 +156,48 @@ TEST_F(DatasetTest, FilterTextsSelectRows) {
     EXPECT_THROW(ds->setFilter(QString::fromUtf8(bad)), DbError) << bad;
   EXPECT_EQ(ds->filter(),
             QStringLiteral("[Nazwa] = \"Zenon\" OR [Nazwa] = 'ala'")); // a refused text changes nothing
+}
+
+// Texts that nest or chain without end are refused as filters, not by running out of stack.
+TEST_F(DatasetTest, DeepOrLongFiltersAreRefused) {
+  const QString deep[] = {
+      QString(10000, u'(') + QStringLiteral("[Nazwa] = 'a'") + QString(10000, u')'),
+      QStringLiteral("NOT ").repeated(10000) + QStringLiteral("[Nazwa] = 'a'"),
+      QStringLiteral("[Nazwa] = 'a'") + QStringLiteral(" OR [Nazwa] = 'a'").repeated(19999),
+      QStringLiteral("[Kwota] = ") + QString(100000, u'-') + QStringLiteral("1"),
+      QStringLiteral("[Kwota] = 1") + QStringLiteral(" + 1").repeated(20000),
+      QStringLiteral("UPPER(").repeated(5000) + QStringLiteral("[Nazwa]") + QString(5000, u')'),
+  };
+  ds->open();
+  ds->setFiltered(true);
+  for (const QString &text : deep) {
+    try {
+      ds->setFilter(text);
+      ADD_FAILURE() << "accepted " << text.left(40).toStdString();
+    } catch (const DbError &e) {
+      EXPECT_EQ(e.kind(), DbErrorKind::BadFilter);
+      EXPECT_TRUE(e.text().startsWith(QStringLiteral("Błędny filtr: "))) << e.text().left(40).toStdString();
+      EXPECT_FALSE(e.detail().isEmpty());
+    }
+    EXPECT_TRUE(ds->filter().isEmpty());
+  }
+  // Within the limits a chain still works.
+  ds->setFilter(QStringLiteral("[Nazwa] = 'Zenon'") + QStringLiteral(" OR [Nazwa] = 'ala'").repeated(300));
+  EXPECT_EQ(ds->recordCount(), 2);
+  ds->setFilter(QStringLiteral("NOT ").repeated(10) + QStringLiteral("((((([Nazwa] = 'Zenon')))))"));
+  EXPECT_EQ(ds->recordCount(), 1);
+  ds->setFilter(QStringLiteral("[Kwota] = 0") + QStringLiteral(" + 1 - 1").repeated(200));
+  EXPECT_EQ(ds->recordCount(), 1);
+
+  // What parses but the engine refuses as too complex is a bad filter too.
+  sqlite3_limit(db->handle(), SQLITE_LIMIT_EXPR_DEPTH, 40);
+  try {
+    ds->setFilter(QStringLiteral("[Nazwa] = 'Zenon'") + QStringLiteral(" OR [Nazwa] = 'ala'").repeated(60));
+    ADD_FAILURE() << "accepted";
+  } catch (const DbError &e) {
+    EXPECT_EQ(e.kind(), DbErrorKind::BadFilter);
+    EXPECT_TRUE(e.text().startsWith(QStringLiteral("Błędny filtr: ")));
+  }
 }
 
 TEST_F(DatasetTest, RecordFilterActsWhileFiltered) {
@@ -387,6 +434,28 @@ TEST_F(DatasetTest, ExclusiveOpenMakesOthersBusy) {
   ds->close();
   shared.open();
   EXPECT_TRUE(shared.isOpen());
+}
+
+// A new database is closed to others on the machine and open to the owner's group.
+TEST(NewDatabase, FolderAndFilesWithoutAccessForOthers) {
+  QTemporaryDir root;
+  const QString folder = root.path() + QStringLiteral("/DANE.1");
+  ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0755), 0);
+  {
+    Database db(folder, true, QStringLiteral("Jan"));
+    db.createTable(NamesTable());
+  }
+  auto mode = [](const QString &path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(mode(folder), 0770u);
+  for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(mode(folder + u'/' + name) & 0007, 0u);
+  }
+  EXPECT_EQ(mode(folder + u'/' + Database::fileName()), 0660u);
 }
 
 } // namespace

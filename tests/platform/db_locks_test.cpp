@@ -2,8 +2,13 @@
 
 #include "platform/db_errors.h"
 
+#include <QFile>
+#include <chrono>
+#include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace dz;
@@ -96,6 +101,41 @@ TEST_F(LocksTest, LockIsReleasedAtPostCancelAndClose) {
   mine.close();
   theirs.remove();
   EXPECT_EQ(theirs.recordCount(), 1);
+}
+
+// The holder takes the record's byte a moment before its name reaches the holders file; a
+// refusal in that moment still names it.
+TEST_F(LocksTest, RefusalInTheMomentBeforeTheHolderIsNamedStillNamesIt) {
+  const QString lockPath = db->filePath() + QStringLiteral(".lck");
+  const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = LockFile::tableBase(QStringLiteral("Kontrah.DB")) + 1 + 1; // the row with rowid 1
+  fl.l_len = 1;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &fl), 0);
+  std::thread naming([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    sqlite3 *who = nullptr;
+    sqlite3_open(QFile::encodeName(lockPath + QStringLiteral(".who")).constData(), &who);
+    sqlite3_exec(who,
+                 "INSERT INTO holders VALUES('KONTRAH.DB', 1, 'inny:1:1', 'Ewa Nowak', "
+                 "'2011-02-01T10:00:00')",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(who);
+  });
+  Dataset ds(db.get());
+  ds.setTableName(QStringLiteral("Kontrah.DB"));
+  ds.open();
+  try {
+    ds.edit();
+    ADD_FAILURE() << "edit of a locked row succeeded";
+  } catch (const RecordLockedError &e) {
+    EXPECT_EQ(e.user(), QStringLiteral("Ewa Nowak"));
+  }
+  naming.join();
+  ::close(fd);
 }
 
 } // namespace

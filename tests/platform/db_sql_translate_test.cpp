@@ -116,6 +116,13 @@ TEST_F(SqlTest, RefusedTexts) {
       "SELECT * FROM \"NPrzelew.DB\"; DELETE FROM \"NPrzelew.DB\"", // two statements
       "DROP TABLE \"NPrzelew.DB\"",                                 // not a shape of the program
       "SELECT * FROM \"NPrzelew.DB\" WHERE Nazwa = 'a",             // open text
+      // table-valued functions show the engine's files and structure: only own tables pass
+      "SELECT * FROM(pragma_database_list)",
+      "SELECT * FROM ( pragma_database_list )",
+      "SELECT * FROM ((pragma_database_list))",
+      "SELECT * FROM \"NPrzelew.DB\" JOIN (pragma_table_info) ON 1",
+      "SELECT * FROM \"NPrzelew.DB\" A, (pragma_database_list) B",
+      "SELECT * FROM (SELECT * FROM pragma_database_list)",
   };
   for (const char *sql : bad) {
     Query q(*firm);

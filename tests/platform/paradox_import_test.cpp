@@ -104,4 +104,42 @@ TEST_F(DbTest, BrokenParadoxFileIsReportedAndChangesNothing) {
   EXPECT_FALSE(db->tableExists(QStringLiteral("ZLY.DB")));
 }
 
+// Field lengths that disagree with their types or with the record size, and a chain of data blocks
+// that runs in a circle or holds fewer records than counted, are refused before a record is read:
+// each case patches one valid file.
+TEST_F(DbTest, ParadoxHeaderIsCheckedBeforeReading) {
+  struct Case {
+    const char *what;
+    std::vector<std::pair<int, char>> bytes; // file offset, new value
+  } cases[] = {
+      {"four lengths 0xFF", {{0x79, '\xFF'}, {0x7B, '\xFF'}, {0x7D, '\xFF'}, {0x7F, '\xFF'}}},
+      {"long of 8 bytes", {{0x7B, 8}}},
+      {"text longer than the record", {{0x79, 40}}},
+      {"first block followed by itself", {{0x800, 1}, {0x801, 0}}},
+      {"first block beyond the file", {{0x0E, 9}}},
+      {"more records counted than the blocks hold", {{0x06, 3}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = dir.path() + QStringLiteral("/DLUGI.DB");
+    QFile::remove(path);
+    WriteFixture(path, dir.path() + QStringLiteral("/DLUGI.MB"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    for (const auto &[offset, value] : c.bytes) {
+      f.seek(offset);
+      f.write(&value, 1);
+    }
+    f.close();
+    EXPECT_THROW(ReadParadoxStructure(path), DbError);
+    try {
+      ImportParadoxTable(*db, path);
+      ADD_FAILURE() << "imported";
+    } catch (const DbError &e) {
+      EXPECT_TRUE(e.text().startsWith(QStringLiteral("Błąd odczytu zbioru: "))) << e.text().toStdString();
+    }
+    EXPECT_FALSE(db->tableExists(QStringLiteral("DLUGI.DB")));
+  }
+}
+
 } // namespace

@@ -1,0 +1,353 @@
+// Crash checks: a child process works through the table layer, the settings files or the archive
+// restore and is killed with SIGKILL at a random moment, round after round. After every kill the
+// database passes its integrity check, every row the child reported committed is there, no
+// identifier was handed out twice, every lock is free, the settings file reads, and the restore
+// target holds wholly the one archive or wholly the other. DZ_KILL_ROUNDS sets the rounds of each
+// kind (tools/kill-rounds.sh runs many); DZ_KILL_SEED repeats a run.
+#include "foundation/archive_zpk.h"
+#include "foundation/folder_databases.h"
+#include "foundation/ini_file.h"
+#include "foundation/progvars.h"
+#include "foundation/zbuffer.h"
+#include "foundation/ztable.h"
+#include "platform/db_database.h"
+#include "platform/db_errors.h"
+#include "support/file_helpers.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <map>
+#include <poll.h>
+#include <set>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace dz::test {
+namespace {
+
+int Rounds() {
+  const QByteArray n = qgetenv("DZ_KILL_ROUNDS");
+  return n.isEmpty() ? 12 : n.toInt();
+}
+
+QRandomGenerator &Random() {
+  static QRandomGenerator random = [] {
+    const QByteArray s = qgetenv("DZ_KILL_SEED");
+    const quint32 seed = s.isEmpty() ? QRandomGenerator::system()->generate() : s.toUInt();
+    std::printf("DZ_KILL_SEED=%u\n", seed);
+    return QRandomGenerator(seed);
+  }();
+  return random;
+}
+
+// The child's lines up to its death.
+class Child {
+public:
+  explicit Child(const QStringList &args) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+      return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], 1);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      std::vector<QByteArray> bytes;
+      std::vector<char *> argv;
+      bytes.push_back(QByteArray(DZ_CRASH_CHILD));
+      for (const QString &a : args)
+        bytes.push_back(QFile::encodeName(a));
+      for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    fd_ = fds[0];
+  }
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  // Reads for up to ms milliseconds (or until the line "ready" when untilReady).
+  bool read(int ms, bool untilReady = false) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0)
+        return !untilReady;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, int(left.count())) <= 0)
+        continue;
+      char buf[4096];
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n <= 0)
+        return false;
+      pending_.append(buf, n);
+      split();
+      if (untilReady && ready_)
+        return true;
+    }
+  }
+  // SIGKILL, then everything it wrote before.
+  int kill() {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd_, buf, sizeof buf)) > 0)
+      pending_.append(buf, n);
+    split();
+    return status;
+  }
+  // Waits for the end of a child that ends by itself.
+  int wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return status;
+  }
+  std::vector<QByteArray> lines;
+
+private:
+  void split() {
+    qsizetype nl;
+    while ((nl = pending_.indexOf('\n')) >= 0) {
+      const QByteArray line = pending_.left(nl);
+      pending_.remove(0, nl + 1);
+      if (line == "ready")
+        ready_ = true;
+      else
+        lines.push_back(line);
+    }
+  }
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  bool reaped_ = false;
+  bool ready_ = false;
+  QByteArray pending_;
+};
+
+// A kill at a random moment after the child is at work; a failure tells how the child ended.
+::testing::AssertionResult KillSomewhere(Child &child, int maxMs) {
+  const bool ready = child.read(120000, true);
+  if (ready)
+    child.read(int(Random().bounded(maxMs + 1)));
+  const int status = child.kill();
+  if (ready && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the child ended by itself" << (ready ? "" : " before it was ready") << ": status " << status;
+}
+
+QString IntegrityOf(Database &db) {
+  return db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+}
+
+TEST(KillRounds, PostingEditingAndDeletingThroughTheTable) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  {
+    Child init({QStringLiteral("init"), root.path()});
+    ASSERT_EQ(init.wait(), 0);
+  }
+  std::map<qint64, int> version; // committed rows and their last reported version
+  std::set<qint64> deleted, deleting;
+  int lines = 0;
+  for (int round = 0; round < Rounds(); ++round) {
+    SCOPED_TRACE(round);
+    Child child({QStringLiteral("post"), root.path(), QString::number(Random().generate())});
+    ASSERT_TRUE(KillSomewhere(child, 400));
+    for (const QByteArray &line : child.lines) {
+      const QList<QByteArray> w = line.split(' ');
+      const qint64 id = w.value(1).toLongLong();
+      if (w[0] == "C") {
+        EXPECT_FALSE(version.count(id) || deleted.count(id)) << "identifier " << id << " handed out twice";
+        version[id] = 0;
+      } else if (w[0] == "E") {
+        version[id] = w.value(2).toInt();
+      } else if (w[0] == "d") {
+        deleting.insert(id);
+      } else if (w[0] == "D") {
+        deleting.erase(id);
+        deleted.insert(id);
+        version.erase(id);
+      }
+    }
+    lines += int(child.lines.size());
+
+    ResetProgramVars();
+    Vars().MainDir = root.path();
+    Vars().FirmDir = root.path() + QStringLiteral("/DANE.1");
+    Vars().WorkDir = root.path();
+    Vars().FirmNo = 1;
+    Vars().UserName = QStringLiteral("UZYTKOWNIK1");
+    SetCurrentUserNo(1);
+    Vars().OpenRetryPauseMs = 1;
+    CreateTablesCurrentIde();
+    {
+      Database &db = FolderDatabase(Vars().FirmDir);
+      ASSERT_EQ(IntegrityOf(db), QStringLiteral("ok"));
+      EXPECT_FALSE(
+          db.scalar(QStringLiteral("SELECT \"@I\" FROM \"Konta.DB\" GROUP BY \"@I\" HAVING COUNT(*) > 1"))
+              .isValid());
+      std::map<qint64, QString> rows;
+      Statement st = db.prepare(QStringLiteral("SELECT \"@I\", \"Nazwa\" FROM \"Konta.DB\""));
+      while (st.step())
+        rows[st.column(0).toLongLong()] = st.column(1).toString();
+      // A delete cut off between its start and its report happened or did not.
+      for (qint64 id : deleting)
+        if (!rows.count(id)) {
+          deleted.insert(id);
+          version.erase(id);
+        }
+      deleting.clear();
+      for (const auto &[id, v] : version) {
+        ASSERT_TRUE(rows.count(id)) << "committed row " << id << " lost";
+        const QString name = rows[id];
+        EXPECT_TRUE(name.startsWith(QStringLiteral("r%1v").arg(id))) << name.toStdString();
+        EXPECT_GE(name.mid(name.indexOf(u'v') + 1).toInt(), v) << "edit of row " << id << " lost";
+      }
+      for (qint64 id : deleted)
+        EXPECT_FALSE(rows.count(id)) << "deleted row " << id << " is back";
+      // Every lock free: the table opens for sole use, and a row of our own draws the next
+      // identifier under the counter's lock.
+      {
+        Dataset sole(&db);
+        sole.setTableName(QStringLiteral("Konta.DB"));
+        sole.setExclusive(true);
+        EXPECT_NO_THROW(sole.open());
+      }
+      ZTable t;
+      t.setName(QStringLiteral("Konta.DB"));
+      t.setTableName(QStringLiteral("Konta.DB"));
+      t.EnsureOpen();
+      for (const QByteArray &line : child.lines) {
+        const qint64 touched = line.split(' ').value(1).toLongLong();
+        if (rows.count(touched) && t.locate(QStringLiteral("@I"), qlonglong(touched))) {
+          t.edit(); // no record lock left behind
+          t.cancel();
+        }
+      }
+      t.insert();
+      const qint64 id = t.fieldByName(QStringLiteral("@I")).asInteger();
+      t.fieldByName(QStringLiteral("Nazwa")).setString(QStringLiteral("r%1v0").arg(id));
+      t.post();
+      EXPECT_FALSE(version.count(id) || deleted.count(id)) << "identifier " << id << " handed out twice";
+      version[id] = 0;
+    }
+    FreeTablesCurrentIde();
+    CloseFolderDatabases();
+    ResetProgramVars();
+  }
+  std::printf("%d rounds, %d steps reported, %zu rows\n", Rounds(), lines, version.size());
+  EXPECT_GT(lines, 0);
+}
+
+TEST(KillRounds, SettingsWrites) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString path = root.filePath(QStringLiteral("program.ini"));
+  // A line no write touches, with bytes the code page has no letter for.
+  const QByteArray preamble = "; \xC5\x81\xC3\xB3\x64\xC5\xBA \x81\x83\x88\x90\x98\r\n";
+  Put(path, preamble + "[Sekcja]\r\n");
+  std::map<int, long long> last; // key -> last reported value
+  static const QRegularExpression line(QStringLiteral("^(\\[Sekcja\\]|k[0-9]+=[0-9]+)$"));
+  for (int round = 0; round < Rounds(); ++round) {
+    SCOPED_TRACE(round);
+    Child child({QStringLiteral("settings"), path});
+    ASSERT_TRUE(KillSomewhere(child, 200));
+    for (const QByteArray &l : child.lines) {
+      const long long i = l.split(' ').value(1).toLongLong();
+      last[int(i % 20)] = i;
+    }
+    const QByteArray bytes = Get(path);
+    ASSERT_TRUE(bytes.startsWith(preamble));
+    const IniDocument doc = IniDocument::ParseBytes(bytes);
+    for (const QString &l :
+         QString::fromLatin1(bytes.mid(preamble.size())).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+      EXPECT_TRUE(line.match(l).hasMatch()) << l.toStdString();
+    for (const auto &[key, value] : last)
+      EXPECT_GE(doc.Value(QStringLiteral("Sekcja"), QStringLiteral("k%1").arg(key))
+                    .value_or(QStringLiteral("0"))
+                    .toLongLong(),
+                value);
+    // The next write removes what a killed writer left.
+    IniFile(path).WriteString(QStringLiteral("Sekcja"), QStringLiteral("k99"), QString::number(round));
+    EXPECT_EQ(QDir(root.path()).entryList(QStringList{QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden),
+              QStringList());
+  }
+}
+
+TEST(KillRounds, ArchiveRestores) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  ResetProgramVars();
+  Vars().MainDir = root.path();
+  // Two archives of the same files with other contents, the first one's names partly in other
+  // letter cases: each restore replaces every file of the other.
+  std::vector<std::map<QString, QByteArray>> sets(2);
+  for (int a = 0; a < 2; ++a) {
+    const QString src = root.filePath(QStringLiteral("src%1").arg(a));
+    for (int f = 0; f < 6; ++f) {
+      QString name = QStringLiteral("PLIK%1.DAT").arg(f);
+      if (a == 0 && f % 2)
+        name = name.toLower();
+      QByteArray content(150000 + f * 1000, char('a' + a));
+      content.append(QByteArray::number(a));
+      sets[a][name] = content;
+      Put(src + u'/' + name, content);
+    }
+    int64_t counter = 0;
+    const QString container = root.filePath(QStringLiteral("A%1.ZPK").arg(a));
+    PackFilesToArchive(container, src + QStringLiteral("/*.*"), HeaderNew, 1, {}, {}, {}, 0, counter,
+                       nullptr);
+    PackFilesToArchive(container, src + QStringLiteral("/*.none"), HeaderComplete, 1, {}, {}, {}, 0, counter,
+                       nullptr);
+    AppendFileChecksum(container);
+  }
+  const QString target = root.filePath(QStringLiteral("cel"));
+  int old = 0, fresh = 0;
+  for (int round = 0; round < Rounds(); ++round) {
+    SCOPED_TRACE(round);
+    Child child({QStringLiteral("restore"), target, root.filePath(QStringLiteral("A0.ZPK")),
+                 root.filePath(QStringLiteral("A1.ZPK"))});
+    ASSERT_TRUE(KillSomewhere(child, 300));
+    FinishInterruptedRestore(target);
+    const QStringList there = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (there.isEmpty())
+      continue; // killed before the first restore placed anything
+    int which = -1;
+    for (int a = 0; a < 2; ++a) {
+      QStringList names;
+      for (const auto &[name, content] : sets[a])
+        names << name;
+      names.sort(Qt::CaseInsensitive);
+      if (there == names) {
+        which = a;
+        for (const auto &[name, content] : sets[a])
+          if (Get(target + u'/' + name) != content)
+            which = -1;
+      }
+    }
+    ASSERT_NE(which, -1) << "mixed target: " << there.join(u' ').toStdString();
+    (which ? fresh : old)++;
+  }
+  std::printf("%d rounds: %d wholly first, %d wholly second\n", Rounds(), old, fresh);
+}
+
+} // namespace
+} // namespace dz::test
