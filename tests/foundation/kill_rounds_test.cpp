@@ -264,11 +264,11 @@ TEST(KillRounds, SettingsWrites) {
   // A line no write touches, with bytes the code page has no letter for.
   const QByteArray preamble = "; \xC5\x81\xC3\xB3\x64\xC5\xBA \x81\x83\x88\x90\x98\r\n";
   Put(path, preamble + "[Sekcja]\r\n");
-  std::map<int, long long> last; // key -> last reported value
   static const QRegularExpression line(QStringLiteral("^(\\[Sekcja\\]|k[0-9]+=[0-9]+)$"));
   for (int round = 0; round < Rounds(); ++round) {
     SCOPED_TRACE(round);
     Child child({QStringLiteral("settings"), path});
+    std::map<int, long long> last; // key -> the value this child last reported (each child counts from 1)
     ASSERT_TRUE(KillSomewhere(child, 200));
     for (const QByteArray &l : child.lines) {
       const long long i = l.split(' ').value(1).toLongLong();
@@ -325,7 +325,7 @@ TEST(KillRounds, ArchiveRestores) {
     SCOPED_TRACE(round);
     Child child({QStringLiteral("restore"), target, root.filePath(QStringLiteral("A0.ZPK")),
                  root.filePath(QStringLiteral("A1.ZPK"))});
-    ASSERT_TRUE(KillSomewhere(child, 300));
+    ASSERT_TRUE(KillSomewhere(child, 1500)); // across several restores
     FinishInterruptedRestore(target);
     const QStringList there = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     if (there.isEmpty())

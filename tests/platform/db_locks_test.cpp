@@ -116,9 +116,10 @@ TEST_F(LocksTest, RefusalInTheMomentBeforeTheHolderIsNamedStillNamesIt) {
   fl.l_len = 1;
   ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &fl), 0);
   std::thread naming([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     sqlite3 *who = nullptr;
     sqlite3_open(QFile::encodeName(lockPath + QStringLiteral(".who")).constData(), &who);
+    sqlite3_busy_timeout(who, 5000);
     sqlite3_exec(who,
                  "INSERT INTO holders VALUES('KONTRAH.DB', 1, 'inny:1:1', 'Ewa Nowak', "
                  "'2011-02-01T10:00:00')",
