@@ -49,6 +49,7 @@ TMainF::TMainF(QWidget *parent) : QMainWindow(parent), settings_(std::make_uniqu
 }
 
 TMainF::~TMainF() {
+  RemoveListHooks();
   // A run ended without closing the window (a start that failed, an end by request) still
   // releases its logs and settings files.
   if (shown_)
@@ -77,6 +78,7 @@ void TMainF::FormCreate() {
   v.GeneralSection = QStringLiteral("Ogólne");
 
   ParseCommandLine();
+  InstallListHooks();
 
   // No database yet: nothing is open and no table is touched here.
   v.FirmDir.clear();

@@ -12,6 +12,7 @@
 #include "foundation/paths.h"
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
+#include "lists/ui/lform.h"
 #include "platform/error.h"
 #include "shell/startup.h"
 #include "shell/ui/database_folder_dialog.h"
@@ -73,6 +74,16 @@ int TMainF::ChooseFirmFromList(int current) {
 }
 
 int TMainF::ChooseUserFromList(int current) {
+  if (UsersWindowFactory) {
+    // The users window as a chooser; a cancelled choice changes nobody.
+    TLForm *window = UsersWindowFactory();
+    if (window != nullptr) {
+      const int chosen = window->Choose(0, current);
+      const bool cancelled = window->KeepChosenId && chosen == current;
+      delete window;
+      return cancelled ? 0 : chosen;
+    }
+  }
   std::vector<Choice> users;
   LogonUsers &u = Users();
   QStringList names = u.UserNames();
