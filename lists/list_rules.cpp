@@ -37,10 +37,6 @@ struct KeyRow {
   std::function<ListAction(int key, KeyMods, const KeyContext &)> action;
 };
 
-ListAction Fixed(ListAction a, int, KeyMods, const KeyContext &) {
-  return a;
-}
-
 ListAction Run(const std::vector<KeyRow> &rows, int key, KeyMods mods, const KeyContext &c) {
   const int bit = ModBit(mods);
   for (const KeyRow &r : rows) {

@@ -385,6 +385,8 @@ KeyContext TLForm::CurrentKeyContext() const {
   c.inserting = table_ && table_->state() == DatasetState::Insert;
   c.empty = !table_ || !table_->isOpen() || table_->isEmpty();
   c.deleteAllowed = Tools.deleteAllowed;
+  // A record-page window has its "Pozycja" and "Razem" beside "Lista" and "Ustawienia".
+  c.recordPageWindow = MainPage->count() > 2;
   return c;
 }
 

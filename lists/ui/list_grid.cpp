@@ -102,8 +102,6 @@ TListGrid::TListGrid(QWidget *parent) : QTableView(parent) {
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   scroll_ = new QScrollBar(Qt::Vertical, this);
   scroll_->setObjectName(QStringLiteral("GridScrollBar"));
-  // The scroll bar of the view stays off; the grid's own one stands in its place.
-  setViewportMargins(0, 0, scroll_->sizeHint().width(), 0);
   connect(scroll_, &QScrollBar::actionTriggered, this, &TListGrid::ScrollAction);
   connect(model_, &TGridModel::screenChanged, this, &TListGrid::ScreenChanged);
 }
@@ -132,9 +130,20 @@ void TListGrid::ScreenChanged() {
   placing_ = false;
   viewport()->update();
   verticalHeader()->viewport()->update();
+}
+
+void TListGrid::updateGeometries() {
+  QTableView::updateGeometries();
+  // The view's own scroll bar stays off; the grid's stands right of the viewport.
   const int sbw = scroll_->sizeHint().width();
-  scroll_->setGeometry(width() - sbw - frameWidth(), frameWidth() + horizontalHeader()->height(), sbw,
-                       viewport()->height());
+  const QMargins m = viewportMargins();
+  if (m.right() != sbw)
+    setViewportMargins(m.left(), m.top(), sbw, m.bottom());
+  const QRect vp = viewport()->geometry();
+  scroll_->setGeometry(vp.right() + 1, vp.top(), sbw, vp.height());
+  QHeaderView *top = horizontalHeader();
+  if (!top->isHidden())
+    top->setGeometry(vp.left(), vp.top() - top->height(), vp.width(), top->height());
 }
 
 void TListGrid::FitScreenRows() {

@@ -70,6 +70,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
+  void updateGeometries() override;
 
 private:
   void ScreenChanged();

@@ -17,12 +17,15 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace dz {
@@ -178,9 +181,9 @@ void TLPRForm::ResizeForPage(QWidget *page) {
   if (page == Lista) {
     if (listSize_.isValid())
       resize(listSize_);
-  } else if (page == Pozycja) {
+  } else if (page == Pozycja && RecordPageWidth > 0) {
     resize(RecordPageWidth, RecordPageHeight);
-  } else if (page == Razem) {
+  } else if (page == Razem && TotalsWidth > 0) {
     resize(TotalsWidth, RecordPageHeight);
   }
   if ((page == Lista || page == Pozycja) && x() + width() < 10)
@@ -272,7 +275,8 @@ void TLPRForm::resizeEvent(QResizeEvent *event) {
     return;
   }
   QWidget::resizeEvent(event);
-  if (!resizing_ && isVisible() && (ActivePage() == Pozycja || ActivePage() == Razem)) {
+  if (!resizing_ && isVisible() && RecordPageWidth > 0 &&
+      (ActivePage() == Pozycja || ActivePage() == Razem)) {
     resizing_ = true;
     resize(ActivePage() == Pozycja ? RecordPageWidth : TotalsWidth, RecordPageHeight);
     resizing_ = false;

@@ -159,13 +159,13 @@ TUserF::TUserF(TDM &dm, UserAccounts &accounts, QWidget *parent)
       {QStringLiteral("Symbol"), QStringLiteral("Symbol")},
       {QStringLiteral("Miejscowosc"), QStringLiteral("Miejscowość")},
       {QStringLiteral("CRM"), QStringLiteral("CRM")}};
-  QWidget **slots[] = {&SymbolEdit, &MiejscowoscEdit, &CrmEdit};
+  QWidget **targets[] = {&SymbolEdit, &MiejscowoscEdit, &CrmEdit};
   for (size_t i = 0; i < 3; ++i) {
     auto *e = new ZDBEdit(box);
     e->setObjectName(others[i].first + QStringLiteral("Edit"));
     place(e, 100);
     QLabel *l = label(others[i].second, e);
-    *slots[i] = e;
+    *targets[i] = e;
     HiddenOnShow << e << l;
     e->hide();
     l->hide();

@@ -55,6 +55,8 @@ TEST_F(UsersWindow, AUserInsertedChangedAndDeletedOnTheRecordPage) {
     onRecordPage = u.ActivePage() == u.Pozycja;
     QTest::keyClicks(u.NazwaEdit, "nowak");
     QTest::keyClicks(u.HasloEdit, "sekret1");
+    // The rights group, as chosen in its list.
+    u.Table()->fieldByName(QStringLiteral("@IRights")).setInteger(2);
     u.OKBtn->click();
     inserted = UserField("NOWAK", "@I");
     storedPassword = UserField("NOWAK", "Haslo").toString();
