@@ -198,7 +198,8 @@ void TGridModel::Rebuild(bool keepNumbering) {
     return;
   }
   const int screen = std::max(1, screenRows_);
-  const int offset = std::clamp(currentOffset_, 0, screen - 1);
+  // A new row keeps the row it was started on in view, below it.
+  const int offset = std::clamp(currentOffset_, 0, std::max(0, screen - (inserting && !empty ? 2 : 1)));
   std::vector<Row> before, after;
   auto collect = [this](std::vector<Row> &into) {
     return [this, &into](qint64 id) { into.push_back(ReadRow(id)); };
@@ -209,7 +210,8 @@ void TGridModel::Rebuild(bool keepNumbering) {
   const Row cur = ReadRow(inserting ? -1 : dataset_->currentRowId());
   const int want = screen - 1 - nb;
   const int na = dataset_->visitRowsBeside(true, want, collect(after), inserting && !empty);
-  atEnd_ = na < want;
+  atEnd_ = na < want || (want == 0 && dataset_->visitRowsBeside(
+                                          true, 1, [](qint64) {}, inserting && !empty) == 0);
   if (atEnd_ && !atStart_ && nb + 1 + na < screen) {
     // The end of the view is on the screen: rows above fill it.
     before.clear();

@@ -79,6 +79,13 @@ const ListAction kToolActions[kToolButtonCount] = {ListAction::PrintMenu,  ListA
                                                    ListAction::Properties, ListAction::SelectHighlight,
                                                    ListAction::SumBar,     ListAction::Columns};
 
+// A refusal of the window's own checks (no table, no settings section, no firm): never taken for
+// a damaged table, whatever words it holds.
+class OwnCheckError : public Error {
+public:
+  using Error::Error;
+};
+
 } // namespace
 
 TLForm::TLForm(QWidget *parent) : QWidget(parent, Qt::Window) {
@@ -575,6 +582,8 @@ void TLForm::RunShowHandler() {
     FormShow();
     AfterShow();
   } catch (const Abort &) {
+  } catch (const OwnCheckError &e) {
+    ReportOpenError(ExceptionText(e), false);
   } catch (const std::exception &e) {
     ShowOpenError(ExceptionText(e));
   }
@@ -582,9 +591,9 @@ void TLForm::RunShowHandler() {
 
 void TLForm::FormShow() {
   if (!table_)
-    throw Error(QStringLiteral("Nieokreślony TABLE"));
+    throw OwnCheckError(QStringLiteral("Nieokreślony TABLE"));
   if (IniSection.isEmpty())
-    throw Error(QStringLiteral("Nieokreślony INISECTION"));
+    throw OwnCheckError(QStringLiteral("Nieokreślony INISECTION"));
   InShow = true;
   Hourglass hourglass;
   struct Done {
@@ -596,7 +605,7 @@ void TLForm::FormShow() {
   miImport->setVisible(Vars().UserNo == 1);
   TableWasClosed = !table_->isOpen();
   if (NeedsFirm && Vars().FirmNo <= 0)
-    throw Error(QStringLiteral("Nieokreślona firma"));
+    throw OwnCheckError(QStringLiteral("Nieokreślona firma"));
   QString message;
   const QString folder = Vars().MainDir.isEmpty() ? table_->TableFolder() : Vars().MainDir;
   CheckDiskFreeSpace(message, folder, true, FreeSpaceMegabytes, 10);
@@ -684,7 +693,10 @@ void TLForm::ZamknijChoosingForm() {
 }
 
 void TLForm::ShowOpenError(const QString &text) {
-  const bool damaged = IsDatabaseDamageError(text);
+  ReportOpenError(text, IsDatabaseDamageError(text));
+}
+
+void TLForm::ReportOpenError(const QString &text, bool damaged) {
   const OpenErrorReport r =
       OpenErrorRule(text, table_ ? table_->OutTableName() : QString(), table_ != nullptr, modal_, damaged,
                     text.contains(QStringLiteral("Table is busy")) ? TranslateFileLockedMsg(text) : text);

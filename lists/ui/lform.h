@@ -124,6 +124,7 @@ public:
                            int top = -1);
   // The open-error report (and what follows it).
   void ShowOpenError(const QString &text);
+  void ReportOpenError(const QString &text, bool damaged);
 
   // ---- actions
   virtual void F4BtnClick();

@@ -134,6 +134,8 @@ void TListGrid::ScreenChanged() {
 
 void TListGrid::updateGeometries() {
   QTableView::updateGeometries();
+  if (scroll_ == nullptr)
+    return;
   // The view's own scroll bar stays off; the grid's stands right of the viewport.
   const int sbw = scroll_->sizeHint().width();
   const QMargins m = viewportMargins();

@@ -77,9 +77,9 @@ private:
   void FitScreenRows();
   void ScrollAction(int action);
 
-  TGridModel *model_;
-  TGridDelegate *delegate_;
-  QScrollBar *scroll_;
+  TGridModel *model_ = nullptr;
+  TGridDelegate *delegate_ = nullptr;
+  QScrollBar *scroll_ = nullptr;
   bool placing_ = false;
   QPoint pressPos_;
   int pressRow_ = -1;

@@ -9,6 +9,7 @@
 #include "lists/own_order_drag.h"
 #include "lists/ui/lprform.h"
 #include "platform/db_catalog.h"
+#include "platform/polish_text.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -16,6 +17,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+inline void PrintTo(const QString &s, std::ostream *os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 using namespace dz;
 using namespace dz::test;
@@ -66,6 +71,7 @@ protected:
   }
   void TearDown() override {
     ListHooks() = {};
+    t.close();
     ZTableTest::TearDown();
   }
   // Runs the action inside the next modal run.
