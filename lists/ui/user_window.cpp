@@ -227,7 +227,14 @@ void TUserF::FormShow() {
   for (QWidget *w : HiddenOnShow)
     w->hide();
   SourceDataChange();
+  GroupChoiceByRow();
   ShowPassword();
+}
+
+void TUserF::GroupChoiceByRow() {
+  // User 1 stays an administrator.
+  ZTable &t = dm_.UserT;
+  cmbRights->setEnabled(t.isOpen() && (t.CurrentId() > 1 || t.state() == DatasetState::Insert));
 }
 
 void TUserF::FormClose() {
@@ -278,7 +285,7 @@ void TUserF::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, st
   TLPRForm::OnTableMessage(table, message, wParam, lParam);
   switch (message) {
   case UM_USERSCROLLED:
-    cmbRights->setEnabled(table.CurrentId() > 1 || table.state() == DatasetState::Insert);
+    GroupChoiceByRow();
     break;
   case UM_AFTERSCROLL:
   case UM_AFTERPOST:

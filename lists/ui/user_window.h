@@ -43,6 +43,8 @@ public:
   void TimerTimer();
   void miCheckLoggedUsersClick();
   void SourceDataChange();
+  // The group choice: for users above 1.
+  void GroupChoiceByRow();
 
   void FormShow() override;
   void FormClose() override;

@@ -4,6 +4,7 @@
 #include "main_window_fixture.h"
 
 #include "foundation/ui/db_edits.h"
+#include "foundation/ui/db_lookup_combo_box.h"
 #include "lists/ui/user_window.h"
 
 #include <QAction>
@@ -46,15 +47,23 @@ TEST_F(UsersWindow, AUserInsertedChangedAndDeletedOnTheRecordPage) {
   ScriptedUser user;
   LogOnAtStart("ADMIN", "");
   QString caption, shownPassword, storedPassword, firstName;
-  bool adminDisconnect = true, onRecordPage = false, gone = false;
+  bool adminDisconnect = true, adminGroupChoice = true, onRecordPage = false, gone = false,
+       stillEditing = false;
   QVariant inserted;
+  // Pictures of the list and of the record page for a person to look at, when asked for.
+  const QString pictures = qEnvironmentVariable("DZ_SCREENSHOT_DIR");
   WhenUsersWindowShows([&](TUserF &u) {
+    if (!pictures.isEmpty())
+      u.grab().save(pictures + "/users_list.png");
     caption = u.windowTitle();
     adminDisconnect = u.DisconnectBtn->isVisibleTo(&u);
+    adminGroupChoice = u.cmbRights->isEnabled();
     QTest::keyClick(u.LGrid, Qt::Key_Insert);
     onRecordPage = u.ActivePage() == u.Pozycja;
     QTest::keyClicks(u.NazwaEdit, "nowak");
     QTest::keyClicks(u.HasloEdit, "sekret1");
+    if (!pictures.isEmpty())
+      u.grab().save(pictures + "/users_record.png");
     // The rights group, as chosen in its list.
     u.Table()->fieldByName(QStringLiteral("@IRights")).setInteger(2);
     u.OKBtn->click();
@@ -64,6 +73,9 @@ TEST_F(UsersWindow, AUserInsertedChangedAndDeletedOnTheRecordPage) {
     // Changed: a first name.
     QTest::keyClick(u.LGrid, Qt::Key_F6);
     QTest::keyClicks(u.ImieEdit, "Jan");
+    // The two-second refresh leaves a row being edited alone.
+    u.TimerTimer();
+    stillEditing = u.Table()->state() == DatasetState::Edit && u.ImieEdit->text() == "Jan";
     QTest::keyClick(u.ImieEdit, Qt::Key_PageDown);
     firstName = UserField("NOWAK", "Imie").toString();
     // Deleted after the question.
@@ -84,7 +96,9 @@ TEST_F(UsersWindow, AUserInsertedChangedAndDeletedOnTheRecordPage) {
   EXPECT_EQ(modalsAnswered, 2);
   EXPECT_EQ(caption, QStringLiteral("UŻYTKOWNICY - ADMIN"));
   EXPECT_FALSE(adminDisconnect) << "\"O&dłącz\" is hidden on ADMIN's row";
+  EXPECT_FALSE(adminGroupChoice) << "user 1 stays an administrator";
   EXPECT_TRUE(onRecordPage);
+  EXPECT_TRUE(stillEditing);
   EXPECT_FALSE(inserted.isNull()) << qPrintable(user.texts().join("\n"));
   EXPECT_EQ(CheckPassword(storedPassword, "SEKRET1"), PasswordCheck::Match)
       << "typed in capitals, kept as a verifier";
