@@ -65,13 +65,30 @@ int Dataset::visitRowsBeside(bool forward, int count, const std::function<void(q
     lastRow = r;
   }
   bool endReached = forward ? atEnd_ : atStart_;
+  // Backwards on an ascending leading term the key condition alone makes the engine walk the index
+  // from its far end; a bound on that term lets it seek: first the rows up to the key's leading
+  // value, then those whose leading term is null (they come first in the order).
+  enum Phase { UpToKey, NullLed, Plain };
+  Phase phase = !forward && !order_.empty() && order_[0].column >= 0 && !order_[0].desc ? UpToKey : Plain;
   while (static_cast<int>(rows.size()) < count && !endReached) {
     const int want = std::max(count - static_cast<int>(rows.size()), 16);
-    SqlFragment from = keyCondition(keyOf(*lastPage, lastRow), lastPage->rowids[lastRow], forward, false);
-    auto page = fetch(forward, &from, want);
-    endReached = page->size() < want;
+    const QVariantList key = keyOf(*lastPage, lastRow);
+    SqlFragment from = keyCondition(key, lastPage->rowids[lastRow], forward, false);
+    if (phase == UpToKey && (key.isEmpty() || key.front().isNull()))
+      phase = NullLed;
+    SqlFragment bound;
+    if (phase == UpToKey)
+      bound = SqlFragment{order_[0].expr + QStringLiteral(" <= ?"), {key.front()}};
+    else if (phase == NullLed)
+      bound = SqlFragment{order_[0].expr + QStringLiteral(" IS NULL"), {}};
+    auto page = fetch(forward, &from, want, phase == Plain ? nullptr : &bound);
+    const bool shortPage = page->size() < want;
+    if (shortPage && phase == UpToKey)
+      phase = NullLed;
+    else
+      endReached = shortPage;
     if (page->size() == 0)
-      break;
+      continue;
     extra.push_back(page);
     for (int i = 0; i < page->size() && static_cast<int>(rows.size()) < count; ++i)
       rows.emplace_back(page.get(), i);

@@ -139,11 +139,9 @@ void TGridModel::moveToRow(int row) {
 TGridModel::Row TGridModel::ReadRow(qint64 rowid) const {
   Row r;
   r.rowid = rowid;
-  if (highlightBit_ != 0)
-    if (Field *p = dataset_->findField(QStringLiteral("@P")))
-      r.highlighted = (p->value().toLongLong() & highlightBit_) != 0;
-  for (const GridColumn &c : shown_) {
-    Field *f = dataset_->findField(c.fieldName);
+  if (highlightField_ != nullptr)
+    r.highlighted = (highlightField_->value().toLongLong() & highlightBit_) != 0;
+  for (Field *f : fields_) {
     QString text;
     if (f != nullptr && f->name().compare(kLp, Qt::CaseInsensitive) != 0) {
       switch (f->type()) {
@@ -178,6 +176,8 @@ void TGridModel::reload() {
 void TGridModel::Rebuild(bool keepNumbering) {
   beginResetModel();
   rows_.clear();
+  fields_.clear();
+  highlightField_ = nullptr;
   current_ = -1;
   atStart_ = atEnd_ = false;
   auto done = [this] {
@@ -188,6 +188,11 @@ void TGridModel::Rebuild(bool keepNumbering) {
     done();
     return;
   }
+  // The columns' fields, found once for the screen (not once per cell).
+  fields_.clear();
+  for (const GridColumn &c : shown_)
+    fields_.push_back(dataset_->findField(c.fieldName));
+  highlightField_ = highlightBit_ != 0 ? dataset_->findField(QStringLiteral("@P")) : nullptr;
   const bool inserting = dataset_->state() == DatasetState::Insert;
   const bool empty = dataset_->isEmpty();
   if (empty && !inserting) {
@@ -292,8 +297,8 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const {
     }
     return r.texts.value(index.column());
   case Qt::TextAlignmentRole: {
-    Field *f = dataset_ ? dataset_->findField(c.fieldName) : nullptr;
-    return QVariant::fromValue(f ? ToQt(f->alignment()) : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    Field *f = index.column() < int(fields_.size()) ? fields_[size_t(index.column())] : nullptr;
+    return int(f ? ToQt(f->alignment()) : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
   }
   case HighlightRole:
     return r.highlighted;
@@ -302,7 +307,7 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const {
   case RowIdRole:
     return r.rowid;
   case MissingFieldRole:
-    return dataset_ == nullptr || dataset_->findField(c.fieldName) == nullptr;
+    return index.column() >= int(fields_.size()) || fields_[size_t(index.column())] == nullptr;
   default:
     return {};
   }

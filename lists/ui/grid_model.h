@@ -101,6 +101,8 @@ private:
   Dataset *dataset_ = nullptr;
   std::vector<GridColumn> columns_;
   std::vector<GridColumn> shown_; // the columns in use
+  std::vector<Field *> fields_;   // their fields while the screen is read (null: not in the table)
+  Field *highlightField_ = nullptr;
   int screenRows_ = 30;
   qint64 highlightBit_ = 0;
   int countBudgetMs_ = 3;

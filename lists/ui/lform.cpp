@@ -878,6 +878,14 @@ void TLForm::ShowHighlighted(int mode) {
 
 void TLForm::Load(bool) {
   LGrid->gridModel()->setColumns(designColumns_);
+  // Design widths: the column's own in characters, else the field's display width.
+  const int charWidth = LGrid->fontMetrics().averageCharWidth();
+  for (int i = 0; i < LGrid->gridModel()->columnCount(); ++i) {
+    const GridColumn *c = i < int(designColumns_.size()) ? &designColumns_[size_t(i)] : nullptr;
+    Field *f = table_ ? table_->findField(LGrid->gridModel()->columnField(i)) : nullptr;
+    int chars = c && c->width > 0 ? c->width : f ? f->displayWidth() : 10;
+    LGrid->setColumnWidth(i, std::clamp(chars, 2, 40) * charWidth + 8);
+  }
 }
 
 // ---------------------------------------------------------------- commands

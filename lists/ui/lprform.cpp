@@ -236,15 +236,11 @@ void TLPRForm::Load(bool fromDefault) {
 
 void TLPRForm::UpdateRecordCaption() {
   const DatasetState s = Table() ? Table()->state() : DatasetState::Inactive;
-  QPalette p = PGroupBox->palette();
-  if (s == DatasetState::Insert || s == DatasetState::Edit || s == DatasetState::SetKey) {
-    PGroupBox->setTitle(s == DatasetState::Insert ? NewCaption : EditCaption);
-    p.setColor(QPalette::WindowText, Qt::red);
-  } else {
-    PGroupBox->setTitle(BrowseCaption);
-    p.setColor(QPalette::WindowText, Qt::black);
-  }
-  PGroupBox->setPalette(p);
+  // Only the caption takes the colour; the controls inside keep their own.
+  const bool pending = s == DatasetState::Insert || s == DatasetState::Edit || s == DatasetState::SetKey;
+  PGroupBox->setTitle(!pending ? BrowseCaption : s == DatasetState::Insert ? NewCaption : EditCaption);
+  PGroupBox->setStyleSheet(QStringLiteral("QGroupBox#PGroupBox::title { color: %1; }")
+                               .arg(pending ? QStringLiteral("red") : QStringLiteral("black")));
 }
 
 void TLPRForm::SetListMode(bool on) {

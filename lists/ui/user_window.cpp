@@ -61,7 +61,8 @@ TUserF::TUserF(TDM &dm, UserAccounts &accounts, QWidget *parent)
 
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(420), ScaleToScreen(262));
-  const QFont plain = font();
+  QFont plain = font();
+  plain.setBold(false); // set explicitly, so that the box's bold caption font is not inherited
   int y = ScaleToScreen(24);
   const int labelX = ScaleToScreen(10), editX = ScaleToScreen(150), step = ScaleToScreen(26);
   auto label = [&](const QString &text, QWidget *buddy) {
@@ -142,7 +143,7 @@ TUserF::TUserF(TDM &dm, UserAccounts &accounts, QWidget *parent)
   DisconnectBtn->setFont(plain);
   DisconnectBtn->setEnabled(false);
   DisconnectBtn->setAutoDefault(false);
-  DisconnectBtn->move(editX, y);
+  DisconnectBtn->move(ScaleToScreen(320), y);
   connect(DisconnectBtn, &QPushButton::clicked, this, [this] {
     try {
       DisconnectBtnClick();

@@ -96,6 +96,23 @@ TEST_F(RowsBesideTest, FilterAndRecordFilterAndEditBufferAreRespected) {
   ds->cancel();
 }
 
+TEST_F(RowsBesideTest, BackwardsPastTheKeysValueIntoRowsLedByNulls) {
+  // Ordered by firm, then name: rows without a firm come first.
+  for (int i = 0; i < 3; ++i)
+    db->exec(QStringLiteral("INSERT INTO \"Kontrah.DB\" (\"Nazwa\") VALUES (?)"),
+             {QStringLiteral("Bez firmy %1").arg(i)});
+  ds->setIndexName(QStringLiteral("Firma"));
+  ds->open();
+  ASSERT_TRUE(ds->locate(QStringLiteral("Nazwa"), N(4)));
+  ASSERT_EQ(ds->fieldByName(QStringLiteral("@IFirma")).asInteger(), 1);
+  // Before N(4) in firm 1: N(0) and N(2), then the three without a firm, last to first.
+  EXPECT_EQ(Beside(false, 10), (QStringList{N(2), N(0), QStringLiteral("Bez firmy 2"),
+                                            QStringLiteral("Bez firmy 1"), QStringLiteral("Bez firmy 0")}));
+  // From firm 2 back into firm 1.
+  ASSERT_TRUE(ds->locate(QStringLiteral("Nazwa"), N(1)));
+  EXPECT_EQ(Beside(false, 2), (QStringList{N(2998), N(2996)}));
+}
+
 TEST_F(RowsBesideTest, EmptyViewVisitsNothing) {
   ds->setFilter(QStringLiteral("[@IFirma] = 9"));
   ds->setFiltered(true);
