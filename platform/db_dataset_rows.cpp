@@ -69,21 +69,25 @@ int Dataset::visitRowsBeside(bool forward, int count, const std::function<void(q
   // from its far end; a bound on that term lets it seek: first the rows up to the key's leading
   // value, then those whose leading term is null (they come first in the order).
   enum Phase { UpToKey, NullLed, Plain };
-  Phase phase = !forward && !order_.empty() && order_[0].column >= 0 && !order_[0].desc ? UpToKey : Plain;
+  Phase phase = !forward && !order_.empty() && !order_[0].desc ? UpToKey : Plain;
+  const bool rowidLed = !order_.empty() && order_[0].column < 0; // never null
   while (static_cast<int>(rows.size()) < count && !endReached) {
     const int want = std::max(count - static_cast<int>(rows.size()), 16);
     const QVariantList key = keyOf(*lastPage, lastRow);
     SqlFragment from = keyCondition(key, lastPage->rowids[lastRow], forward, false);
-    if (phase == UpToKey && (key.isEmpty() || key.front().isNull()))
+    const QVariant lead = rowidLed        ? QVariant(lastPage->rowids[lastRow])
+                          : key.isEmpty() ? QVariant()
+                                          : key.front();
+    if (phase == UpToKey && lead.isNull())
       phase = NullLed;
     SqlFragment bound;
     if (phase == UpToKey)
-      bound = SqlFragment{order_[0].expr + QStringLiteral(" <= ?"), {key.front()}};
+      bound = SqlFragment{order_[0].expr + QStringLiteral(" <= ?"), {lead}};
     else if (phase == NullLed)
       bound = SqlFragment{order_[0].expr + QStringLiteral(" IS NULL"), {}};
     auto page = fetch(forward, &from, want, phase == Plain ? nullptr : &bound);
     const bool shortPage = page->size() < want;
-    if (shortPage && phase == UpToKey)
+    if (shortPage && phase == UpToKey && !rowidLed)
       phase = NullLed;
     else
       endReached = shortPage;
