@@ -4,6 +4,7 @@
 #include "data/firm_wiring.h"
 #include "foundation/downloader.h"
 #include "foundation/progvars.h"
+#include "lists/ui/user_window.h"
 #include "platform/error.h"
 #include "shell/ui/transfer_main_window.h"
 
@@ -75,10 +76,15 @@ public:
         PMainF->SaveAndCloseListWindows();
     };
     PMainF->SetStartData(session_.get(), session_.get());
+    PMainF->UsersWindowFactory = [dm = dm_.get(), s = session_.get()]() -> TLForm * {
+      return new TUserF(*dm, s->Accounts());
+    };
   }
   ~DmHolder() override {
-    if (PMainF)
+    if (PMainF) {
       PMainF->SetStartData(nullptr, nullptr);
+      PMainF->UsersWindowFactory = nullptr;
+    }
     firms_->hooks().checkForcedLogout = nullptr;
     firms_->hooks().saveAndCloseListWindows = nullptr;
     session_.reset();

@@ -56,6 +56,10 @@ QString MainWindowServices::ProgramFolder() const {
   return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
 
+void MainWindowServices::UpdatePrefiles() {
+  main_.UpdatePrefiles();
+}
+
 bool MainWindowServices::DatabaseBroken() const {
   return main_.DatabaseBroken;
 }

@@ -24,6 +24,7 @@ public:
   void ReenableCondMessage(int number, int storage) override;
   bool SetBusy(bool busy) override;
   QString ProgramFolder() const override;
+  void UpdatePrefiles() override;
   // ---- UserSessionHost
   bool DatabaseBroken() const override;
   bool Terminating() const override;

@@ -808,6 +808,8 @@ int Dataset::moveBy(int distance) {
 
 int Dataset::recNo() {
   requireOpen();
+  if (visiting_)
+    return 0;
   if (!hasCurrent())
     return 0;
   if (recStart_ <= 0) {

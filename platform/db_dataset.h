@@ -99,6 +99,22 @@ public:
   void setRecNo(int n);
   int recordCount(); // rows of the view (filter, range, master link, record filter)
 
+  // ---- rows beside the current one and a budgeted count (platform/db_dataset_rows.cpp)
+  // Visits up to `count` rows after (forward) or before the current row, nearest first, without
+  // moving the cursor, firing events or taking locks; with `fromCurrent` the current row of the
+  // view comes first. While `visit` runs, the fields read the visited row, its calculated and
+  // lookup fields computed for it (recNo() is 0 there). Returns the number of rows visited.
+  int visitRowsBeside(bool forward, int count, const std::function<void(qint64 rowid)> &visit,
+                      bool fromCurrent = false);
+  // The rows of the view and the number of rows before the current one, when the engine counts
+  // them within budgetMs milliseconds; false when the budget ran out or a record filter would have
+  // to see every row.
+  struct ViewPosition {
+    int count = 0;
+    int position = 0;
+  };
+  bool countWithin(int budgetMs, ViewPosition &out);
+
   // ---- bookmarks
   QByteArray bookmark() const;
   void gotoBookmark(const QByteArray &b); // raises RecordDeleted when the row is gone
@@ -267,6 +283,8 @@ private:
   void masterChanged();
   void viewChanged();
   int countRows(const SqlFragment *before);
+  // One budgeted COUNT(*) of the view with an extra condition; -1 when the budget ran out.
+  int countBudgeted(const SqlFragment *extra, qint64 deadlineMs);
   RowRef current() const;
   bool hasCurrent() const;
   QVariant readDataField(const Field &f) const;
@@ -312,6 +330,7 @@ private:
   int filterRow_ = 0;
   std::vector<QVariant> keyBuf_;
   bool keyBufWanted_ = false;
+  bool visiting_ = false; // visitRowsBeside is showing a row beside the current one
 
   // range
   bool rangeSet_ = false;

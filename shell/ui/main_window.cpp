@@ -53,6 +53,7 @@ TMainF::TMainF(QWidget *parent)
 }
 
 TMainF::~TMainF() {
+  RemoveListHooks();
   // A run ended without closing the window (a start that failed, an end by request) still
   // releases its logs and settings files.
   if (shown_)
@@ -84,6 +85,7 @@ void TMainF::FormCreate() {
   v.GeneralSection = QStringLiteral("Ogólne");
 
   ParseCommandLine();
+  InstallListHooks();
 
   // No database yet: nothing is open and no table is touched here.
   v.FirmDir.clear();

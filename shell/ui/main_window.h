@@ -403,6 +403,22 @@ public:
   int WriteTestPauseMs = 200;
   // ---- end environment
 
+  // ---- list windows: the users window, the calculator, the list windows' hooks (main_window_lists.cpp)
+  // Makes the users window (installed by the program; without it the users buttons stay disabled).
+  std::function<class TLForm *()> UsersWindowFactory;
+  // The name of the list window deactivated last; cleared by a mouse move or key over a list window.
+  QString LastDeactivatedForm;
+  // "Użytkownicy": the users window, modally; then the user boxes refilled.
+  void tlbUserClick();
+  // Ctrl+F3: the first desktop calculator found, started on its own.
+  void RunCalculator();
+  // The programs tried by RunCalculator, in order.
+  static QStringList CalculatorPrograms();
+  // What the list windows ask of this window (lists/list_hooks.h).
+  void InstallListHooks();
+  void RemoveListHooks();
+  // ---- end list windows
+
   // ---- working dates and the status bar (main_window_dates.cpp)
   // The dates dialog, made at its first use and kept for the run.
   class TSetDateF *SetDateF = nullptr;
@@ -420,9 +436,7 @@ public:
   void CreateDatesCommands();
   // ---- end dates
 
-  // Ctrl+F3: a desktop calculator found on the search path; without one the error box
-  // "Uruchomienie kalkulatora jest niemożliwe.".
-  void RunCalculator();
+  // Ctrl+F3 on the main window runs RunCalculator.
   void CreateCalculatorCommand();
 
 signals:

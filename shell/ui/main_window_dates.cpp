@@ -8,7 +8,7 @@
 #include "foundation/progvars.h"
 #include "foundation/ztable.h"
 #include "platform/error.h"
-#include "shell/ui/list_window.h"
+#include "lists/ui/list_window.h"
 #include "shell/ui/set_date_dialog.h"
 #include "shell/working_dates.h"
 

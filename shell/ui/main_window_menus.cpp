@@ -149,6 +149,8 @@ void TMainF::CreateMenus() {
   // The commands that work in this program; the items of windows it does not have stay disabled.
   ConnectItem(miWyborFirmy, [this] { miWyborFirmyClick(nullptr); });
   ConnectItem(miUzytkownicy, [this] { UserBoxDblClick(nullptr); });
+  for (QToolButton *button : {tlbUser, tlbUserBis})
+    connect(button, &QToolButton::clicked, this, [this] { RunGuarded(this, [this] { tlbUserClick(); }); });
   ConnectItem(miNowaBaza, [this] { miNowaBazaDanychClick(); });
   ConnectItem(BazaDanychMenuItem, [this] { BazaDanychMenuItemClick(); });
   ConnectItem(miZamknij, [this] { miZamknijClick(); });
@@ -207,11 +209,14 @@ void TMainF::UpdateMenus(bool broken) {
   miUstawienia->setEnabled(!restricted);
   SetItemEnabled(miUzytkownicy, !restricted);
   SetItemEnabled(miWyborFirmy, !restricted && right("GO_FI"));
-  // The firms and users registers are not part of this program yet: their buttons stay disabled
-  // whatever the rights say.
-  for (QToolButton *button : {tlbFirma, tlbFirmaBis, tlbUser, tlbUserBis, tlbOwners})
+  // The firms register is not part of this program yet: its buttons stay disabled whatever the
+  // rights say. The users window is for user 1 and the administrators.
+  for (QToolButton *button : {tlbFirma, tlbFirmaBis, tlbOwners})
     if (button != nullptr)
       button->setEnabled(false);
+  for (QToolButton *button : {tlbUser, tlbUserBis})
+    if (button != nullptr)
+      button->setEnabled(!restricted && (user1 || admin) && bool(UsersWindowFactory));
   SetItemEnabled(miGrupyUzytkownikow, !restricted && right("NA_GU"));
   miNarzedzia->setEnabled(user1 || admin || broken || right("NA_NA") || WrongDatabaseFolder);
   SetItemEnabled(miNowaBaza, !restricted && user1 && v.CmdLineDatabase.isEmpty());

@@ -14,6 +14,7 @@
 #include "foundation/progvars.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/message_boxes.h"
+#include "lists/ui/lform.h"
 #include "platform/error.h"
 #include "shell/startup.h"
 #include "shell/ui/database_folder_dialog.h"
@@ -80,6 +81,16 @@ int TMainF::ChooseFirmFromList(int current) {
 }
 
 int TMainF::ChooseUserFromList(int current) {
+  if (UsersWindowFactory) {
+    // The users window as a chooser; a cancelled choice changes nobody.
+    TLForm *window = UsersWindowFactory();
+    if (window != nullptr) {
+      const int chosen = window->Choose(0, current);
+      const bool cancelled = window->KeepChosenId && chosen == current;
+      delete window;
+      return cancelled ? 0 : chosen;
+    }
+  }
   std::vector<Choice> users;
   LogonUsers &u = Users();
   QStringList names = u.UserNames();

@@ -16,7 +16,7 @@
 #include "foundation/user_log.h"
 #include "platform/error.h"
 #include "shell/archive_reminder.h"
-#include "shell/ui/list_window.h"
+#include "lists/ui/list_window.h"
 #include "shell/ui/splash_window.h"
 
 #include <QApplication>
@@ -149,12 +149,18 @@ void TMainF::SaveAndCloseListWindows() {
       if (auto *l = dynamic_cast<ListWindow *>(w.data())) {
         if (l->Modal() || w->isModal())
           continue;
+        bool refused = false;
         try {
           l->ReloadSettingsOnShow();
           if (w->close())
             closed = true;
+          else
+            refused = !w.isNull() && w->isVisible();
         } catch (const Abort &) {
         }
+        // A window that keeps its pending row stops whatever asked for the close.
+        if (refused)
+          throw Abort();
       } else if (dynamic_cast<QueryWindow *>(w.data()) != nullptr) {
         if (w->isModal())
           continue;
@@ -208,7 +214,8 @@ void TMainF::CloseAllWindows() {
       if (l->ChooseMode())
         continue;
       l->ReloadSettingsOnShow();
-      w->close();
+      if (!w->close() && !w.isNull() && w->isVisible())
+        throw Abort();
     } else if (dynamic_cast<QueryWindow *>(w.data()) != nullptr) {
       try {
         w->close();

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "shell/own_documents.h"
-#include "shell/ui/list_window.h"
+#include "lists/ui/list_window.h"
 #include "shell/ui/main_window.h"
 
 #include <QPointer>

@@ -6,7 +6,8 @@
 
 #include "data/tdm.h"
 #include "foundation/ztable.h"
-#include "shell/ui/list_window.h"
+#include "lists/ui/lform.h"
+#include "lists/ui/list_window.h"
 #include "shell/ui/logon_dialog.h"
 
 #include <QAction>
@@ -228,10 +229,19 @@ TEST_F(UserSwitch, AnAdministratorChangesTheUserWithoutAPassword) {
   EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
 }
 
-TEST_F(UserSwitch, TheAdministratorsMenuChoosesFromTheUserList) {
+TEST_F(UserSwitch, TheAdministratorsMenuChoosesInTheUsersWindow) {
   ScriptedUser user;
   LogOnAtStart("ADMIN", "");
-  modalAnswers.push_back(ChooseInList("JAN"));
+  modalAnswers.push_back([](QWidget *w) {
+    auto *users = dynamic_cast<TLForm *>(w);
+    if (users == nullptr || users->Table() == nullptr) {
+      ADD_FAILURE() << "the users window was expected, not " << w->metaObject()->className();
+      w->close();
+      return;
+    }
+    users->Table()->locate(QStringLiteral("Nazwa"), QStringLiteral("JAN"));
+    users->ZamknijBtn->click();
+  });
   int userNo = 0;
   QString boxText;
   Run({}, [&] {

@@ -9,7 +9,7 @@
 #include "foundation/ztable.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
-#include "shell/ui/list_window.h"
+#include "lists/ui/list_window.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/set_date_dialog.h"
 #include "support/file_helpers.h"

@@ -9,7 +9,7 @@
 #include "foundation/ini_file.h"
 #include "foundation/progvars.h"
 #include "platform/error.h"
-#include "shell/ui/list_window.h"
+#include "lists/ui/list_window.h"
 #include "shell/ui/transfer_main_window.h"
 #include "support/file_helpers.h"
 #include "support/scripted_user.h"

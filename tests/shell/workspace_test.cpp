@@ -8,7 +8,7 @@
 #include "foundation/messages.h"
 #include "foundation/progvars.h"
 #include "platform/error.h"
-#include "shell/ui/list_window.h"
+#include "lists/ui/list_window.h"
 #include "shell/ui/main_window.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/ui/list_window.h"
+#include "lists/ui/list_window.h"
 
 #include <QApplication>
 #include <QWidget>

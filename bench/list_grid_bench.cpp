@@ -1,0 +1,259 @@
+// The list windows' grid (model and painting) over the 1,000,000-row table, a screen of 30 rows:
+// opening on the first and on the last row, 100 Down and 10 PgDn, a locate by "@I" and by the
+// start of a name, a filter with its first screen; each beside bare sqlite3 statements reading
+// the same screen.
+#include "lists/ui/list_grid.h"
+#include "platform/db_dataset.h"
+#include "transfers_table.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPixmap>
+
+using namespace dz;
+using namespace dz::bench;
+
+namespace {
+
+constexpr int kScreen = 30;
+
+// A grid showing kScreen rows of the transfers' main columns.
+struct Grid {
+  Grid() {
+    grid.gridModel()->setColumns({{QStringLiteral("Lp"), QStringLiteral("Lp"), 6},
+                                  {QStringLiteral("Nazwa odbiorcy 1"), {}, 0},
+                                  {QStringLiteral("Kwota"), {}, 0},
+                                  {QStringLiteral("Data"), {}, 0},
+                                  {QStringLiteral("Zus"), {}, 0},
+                                  {QStringLiteral("Tytułem 1"), {}, 0}});
+    const int rowHeight = grid.verticalHeader()->defaultSectionSize();
+    grid.resize(900, grid.horizontalHeader()->sizeHint().height() + kScreen * rowHeight +
+                         2 * grid.frameWidth() + 2);
+    grid.gridModel()->setScreenRows(kScreen);
+    pixmap = QPixmap(grid.size());
+  }
+  void Paint() { grid.render(&pixmap); }
+  TListGrid grid;
+  QPixmap pixmap;
+};
+
+Grid &SharedGrid() {
+  static Grid g;
+  return g;
+}
+
+std::unique_ptr<Dataset> Table(const QString &index = {}) {
+  auto ds = std::make_unique<Dataset>(&Shared().db);
+  ds->setTableName(kTable);
+  ds->setIndexName(index);
+  return ds;
+}
+
+// Bare: a statement prepared, stepped over at most `limit` rows (each column read), finalised.
+int Bare(const std::string &sql, int limit, const QVariant &param = {}) {
+  sqlite3_stmt *s = nullptr;
+  sqlite3_prepare_v2(Shared().db.handle(), sql.c_str(), -1, &s, nullptr);
+  if (param.isValid()) {
+    if (param.typeId() == QMetaType::QString) {
+      const QByteArray t = param.toString().toUtf8();
+      sqlite3_bind_text(s, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    } else {
+      sqlite3_bind_int64(s, 1, param.toLongLong());
+    }
+  }
+  int n = 0;
+  while (n < limit && sqlite3_step(s) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(s); ++c)
+      benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+    ++n;
+  }
+  sqlite3_finalize(s);
+  return n;
+}
+
+std::string Sql(const char *rest) {
+  return std::string(
+             "SELECT rowid, \"@I\", \"Nazwa odbiorcy 1\", \"Kwota\", \"Data\", \"Zus\", \"Tytułem 1\" "
+             "FROM \"NPrzelew.DB\" ") +
+         rest;
+}
+
+void GridOpenFirst(benchmark::State &state) {
+  Grid &g = SharedGrid();
+  for (auto _ : state) {
+    auto ds = Table();
+    ds->open();
+    g.grid.gridModel()->setDataset(ds.get());
+    g.Paint();
+    g.grid.gridModel()->setDataset(nullptr);
+  }
+}
+void BareGridOpenFirst(benchmark::State &state) {
+  const std::string sql = Sql("ORDER BY \"@I\" LIMIT 30");
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Bare(sql, kScreen));
+}
+
+void GridOpenLast(benchmark::State &state) {
+  Grid &g = SharedGrid();
+  for (auto _ : state) {
+    auto ds = Table();
+    ds->open();
+    g.grid.gridModel()->setDataset(ds.get());
+    g.grid.gridModel()->last();
+    g.Paint();
+    g.grid.gridModel()->setDataset(nullptr);
+  }
+}
+void BareGridOpenLast(benchmark::State &state) {
+  const std::string sql = Sql("ORDER BY \"@I\" DESC LIMIT 30");
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Bare(sql, kScreen));
+}
+
+void GridDown100(benchmark::State &state) {
+  Grid &g = SharedGrid();
+  auto ds = Table(QStringLiteral("wg Nazwy"));
+  ds->open();
+  g.grid.gridModel()->setDataset(ds.get());
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i)
+      g.grid.moveByKey(Qt::Key_Down, Qt::NoModifier);
+    g.Paint();
+  }
+  g.grid.gridModel()->setDataset(nullptr);
+}
+void BareGridDown100(benchmark::State &state) {
+  // Each Down brings one row onto the screen: the next one by key.
+  const std::string sql =
+      Sql("WHERE \"Nazwa odbiorcy 1\" COLLATE PL_NOCASE > ? ORDER BY \"Nazwa odbiorcy 1\" "
+          "COLLATE PL_NOCASE LIMIT 1");
+  for (auto _ : state)
+    for (int i = 0; i < 100; ++i)
+      benchmark::DoNotOptimize(Bare(sql, 1, QStringLiteral("Kowalski %1").arg(i)));
+}
+
+void GridPgDn10(benchmark::State &state) {
+  Grid &g = SharedGrid();
+  auto ds = Table(QStringLiteral("wg Nazwy"));
+  ds->open();
+  g.grid.gridModel()->setDataset(ds.get());
+  for (auto _ : state) {
+    for (int i = 0; i < 10; ++i)
+      g.grid.moveByKey(Qt::Key_PageDown, Qt::NoModifier);
+    g.Paint();
+  }
+  g.grid.gridModel()->setDataset(nullptr);
+}
+void BareGridPgDn10(benchmark::State &state) {
+  const std::string sql =
+      Sql("WHERE \"Nazwa odbiorcy 1\" COLLATE PL_NOCASE > ? ORDER BY \"Nazwa odbiorcy 1\" "
+          "COLLATE PL_NOCASE LIMIT 30");
+  for (auto _ : state)
+    for (int i = 0; i < 10; ++i)
+      benchmark::DoNotOptimize(Bare(sql, kScreen, QStringLiteral("Kowalski %1").arg(i * 30)));
+}
+
+void GridLocateId(benchmark::State &state) {
+  Grid &g = SharedGrid();
+  auto ds = Table();
+  ds->open();
+  g.grid.gridModel()->setDataset(ds.get());
+  qint64 id = 1;
+  for (auto _ : state) {
+    id = (id * 7919 + 13) % kRows + 1;
+    ds->locate(QStringLiteral("@I"), QVariant(id));
+    g.Paint();
+  }
+  g.grid.gridModel()->setDataset(nullptr);
+}
+void BareGridLocateId(benchmark::State &state) {
+  const std::string before = Sql("WHERE \"@I\" < ? ORDER BY \"@I\" DESC LIMIT 15");
+  const std::string after = Sql("WHERE \"@I\" >= ? ORDER BY \"@I\" LIMIT 15");
+  qint64 id = 1;
+  for (auto _ : state) {
+    id = (id * 7919 + 13) % kRows + 1;
+    benchmark::DoNotOptimize(Bare(before, 15, id) + Bare(after, 15, id));
+  }
+}
+
+void GridLocateName(benchmark::State &state) {
+  Grid &g = SharedGrid();
+  auto ds = Table(QStringLiteral("wg Nazwy"));
+  ds->open();
+  g.grid.gridModel()->setDataset(ds.get());
+  int i = 0;
+  for (auto _ : state) {
+    i = (i * 7919 + 13) % 100000;
+    ds->locate(QStringLiteral("Nazwa odbiorcy 1"), QVariant(QStringLiteral("nowak %1").arg(i)),
+               LocateOptions{true, true});
+    g.Paint();
+  }
+  g.grid.gridModel()->setDataset(nullptr);
+}
+void BareGridLocateName(benchmark::State &state) {
+  const std::string before =
+      Sql("WHERE \"Nazwa odbiorcy 1\" COLLATE PL_NOCASE < ? ORDER BY \"Nazwa odbiorcy 1\" "
+          "COLLATE PL_NOCASE DESC LIMIT 15");
+  const std::string after =
+      Sql("WHERE \"Nazwa odbiorcy 1\" COLLATE PL_NOCASE >= ? ORDER BY \"Nazwa odbiorcy 1\" "
+          "COLLATE PL_NOCASE LIMIT 15");
+  int i = 0;
+  for (auto _ : state) {
+    i = (i * 7919 + 13) % 100000;
+    const QString key = QStringLiteral("nowak %1").arg(i);
+    benchmark::DoNotOptimize(Bare(before, 15, key) + Bare(after, 15, key));
+  }
+}
+
+void GridFilter(benchmark::State &state) {
+  Grid &g = SharedGrid();
+  auto ds = Table();
+  ds->open();
+  g.grid.gridModel()->setDataset(ds.get());
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    ds->setFilter(flip ? QStringLiteral("[@P] = 3") : QStringLiteral("[@P] = 5"));
+    ds->setFiltered(true);
+    g.Paint();
+  }
+  g.grid.gridModel()->setDataset(nullptr);
+}
+void BareGridFilter(benchmark::State &state) {
+  const std::string sql = Sql("WHERE \"@P\" = ? ORDER BY \"@I\" LIMIT 30");
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    benchmark::DoNotOptimize(Bare(sql, kScreen, qint64(flip ? 3 : 5)));
+  }
+}
+
+} // namespace
+
+#define DZ_PAIR(name)                                                                                        \
+  BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);                \
+  BENCHMARK(Bare##name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+DZ_PAIR(GridOpenFirst)
+DZ_PAIR(GridOpenLast)
+DZ_PAIR(GridDown100)
+DZ_PAIR(GridPgDn10)
+DZ_PAIR(GridLocateId)
+DZ_PAIR(GridLocateName)
+DZ_PAIR(GridFilter)
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  Shared();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

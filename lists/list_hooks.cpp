@@ -1,0 +1,10 @@
+#include "lists/list_hooks.h"
+
+namespace dz {
+
+ListWindowHooks &ListHooks() {
+  static ListWindowHooks hooks;
+  return hooks;
+}
+
+} // namespace dz

@@ -1,0 +1,34 @@
+// What the list windows ask of the program's main window, which lies above them: help, the
+// calculator, the name of the window deactivated last, the shared query, the forced-logout
+// check, the user's settings and the end of the program. The shell installs them when its main
+// window is made; without one a list window does without (no help, no calculator).
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace dz {
+
+struct ListWindowHooks {
+  // F1: the help topic of a context number.
+  std::function<void(int helpContext)> callHelp;
+  // Ctrl+F3: the desktop calculator.
+  std::function<void()> runCalculator;
+  // TMainF.LastDeactivatedForm: set to a window's name, cleared with an empty one.
+  std::function<void(const QString &name)> setLastDeactivatedForm;
+  // Closes the main window's shared query and clears its text.
+  std::function<void()> closeSharedQuery;
+  // True when an administrator ended this session (the program is ending).
+  std::function<bool()> checkForcedLogout;
+  // A Boolean of the user's settings (kind 1 user<N>.ini, 2 user<N>_2.ini).
+  std::function<bool(const QString &section, const QString &key, int kind, bool defaultValue)> readUserBool;
+  // A conditional message of the main window (TMainF.ShowCondMessage).
+  std::function<int(int number, const QString &text, int storage, int kind)> showCondMessage;
+  // Marks the current user logged off and ends the program (a modal window that cannot open).
+  std::function<void()> terminateProgram;
+};
+
+ListWindowHooks &ListHooks();
+
+} // namespace dz

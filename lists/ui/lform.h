@@ -1,0 +1,258 @@
+// TLForm: the list window every register stands on. A grid over the window's table with a tool bar
+// (record navigator, tool buttons, extra buttons), the Zamknij button of modal and choosing runs,
+// a status bar and the grid's popup menu. The window is its table's owning window: the table's
+// events reach it synchronously (TableMessage) and it vetoes through AbortRequested. It is shown
+// modeless, modal, as a modal browse or as a chooser (Choose), and the main window keeps it through
+// ListWindow.
+//
+// A descendant sets its settings in its constructor (after this one's) and its table in
+// BeforeShow (the Parts' "show handler, before the base one"); commands of later parts of the
+// framework (find, ordering, properties, filters, sums, columns, layouts, highlights, prints) are
+// virtual operations whose menu items and buttons stay disabled until a descendant fills them.
+#pragma once
+
+#include "foundation/edit_keys.h"
+#include "foundation/ztable.h"
+#include "lists/list_rules.h"
+#include "lists/ui/list_grid.h"
+#include "lists/ui/list_window.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+
+class QAction;
+class QEventLoop;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+class QComboBox;
+class QGroupBox;
+
+namespace dz {
+
+class TDBXNavigator;
+
+class TLForm : public QWidget, public ListWindow, public TableOwner, public KeyForwardReceiver {
+  Q_OBJECT
+public:
+  explicit TLForm(QWidget *parent = nullptr);
+  ~TLForm() override;
+
+  // ---- ListWindow
+  QWidget *Widget() override { return this; }
+  ZTable *Table() override { return table_; }
+  bool ChooseMode() const override { return chooseMode_; }
+  bool Modal() const override { return modal_; }
+  int PeriodKind() const override { return periodKind; }
+  void ReloadSettingsOnShow() override { LayoutPending = true; }
+  bool OpeningFailed() const override { return OpenFailed; }
+  void RefreshPeriod() override;
+
+  // ---- settings a descendant gives
+  void SetTable(ZTable *table) { table_ = table; }
+  QString IniSection;
+  int SettingsKind = 1;
+  bool NeedsFirm = true;
+  QString DefaultSearchField;
+  int periodKind = 2;
+  bool FixedOrder = false;
+  int DataKind = 0;
+  int ReportKind = 0;
+  QString CaptionBase;
+  int HelpContext = 0;
+  ToolBarSettings Tools;    // tool buttons, extra buttons, InsertAllowed/EditAllowed/DeleteAllowed
+  bool CellEditing = false; // the grid's cell editing option
+
+  // ---- state
+  int StartId = 0, ChosenId = 0, OpenKey = 0, ChooseLeft = -1, ChooseTop = -1;
+  bool PendingSearch = false, KeepChosenId = false, Searching = false;
+  int SearchKey = 0;
+  bool TableWasClosed = false, InShow = false, FirstShow = true, LayoutPending = true;
+  QString LoadedSection;
+  bool ReloadDefaultLayout = false;
+  QString SearchField, IndexName;
+  bool ShowSystemColumns = false;
+  int PreviousRow = -1, CurrentRow = -1;
+  bool SumsShown = false, PasteAvailable = false, EnterMoves = true;
+  bool OpenFailed = false;
+  // The close was refused (a pending row that could not be posted): whoever asked stops.
+  bool CloseRefused = false;
+
+  // ---- components
+  QTabWidget *MainPage = nullptr;
+  QWidget *Lista = nullptr;
+  QWidget *Ustawienia = nullptr;
+  TListGrid *LGrid = nullptr;
+  QWidget *SumePanel = nullptr;
+  QWidget *UPanel = nullptr;
+  QLabel *IndexLbl = nullptr;
+  QComboBox *IndexCombo = nullptr;
+  QGroupBox *OkresBox = nullptr;
+  QTreeWidget *MainTree = nullptr;
+  QSplitter *MainSplitter = nullptr;
+  QWidget *TopPanel = nullptr;
+  QWidget *ToolBar = nullptr;
+  QWidget *TopRightPanel = nullptr;
+  QPushButton *ZamknijBtn = nullptr;
+  TDBXNavigator *Navigator = nullptr;
+  std::array<QToolButton *, kToolButtonCount> ToolButtons{};   // PrnBtn … ChgColsBtn
+  QWidget *Splitter = nullptr;                                 // the separator panel
+  std::array<QToolButton *, kExtraButtonCount> ExtraButtons{}; // Add1Btn … Add7Btn
+  QWidget *StatusPanel = nullptr;
+  QStatusBar *StatusBar = nullptr;
+  QLabel *StatusP = nullptr, *StatusF = nullptr;
+  QMenu *GridPopupMenu = nullptr;
+  QMenu *PrintMenu = nullptr;
+  std::array<QAction *, size_t(GridMenuItem::Count)> MenuItems{};
+  QAction *miImport = nullptr, *miEksport = nullptr, *miPodswietlenia = nullptr;
+
+  // ---- show operations
+  void ShowModeless();
+  // Shows modally; the window is freed when the run ends.
+  void ShowModalOnce();
+  void ShowModalBrowse();
+  static void ShowModalAndNil(TLForm *&window);
+  int Choose(int key, int startId, const QString &caption = {}, int left = -1, int top = -1);
+  static int ChooseAndFree(TLForm *&window, int key, int startId, const QString &caption = {}, int left = -1,
+                           int top = -1);
+  // The open-error report (and what follows it).
+  void ShowOpenError(const QString &text);
+  void ReportOpenError(const QString &text, bool damaged);
+
+  // ---- actions
+  virtual void F4BtnClick();
+  virtual void F6BtnClick();
+  virtual void F7BtnClick();
+  void F8BtnClick();
+  void F5BtnClick();
+  virtual void ZamknijBtnClick();
+  virtual void MySetFocus();
+  virtual void StLocBtnClick();
+  virtual void Load(bool fromDefault);
+  virtual void BeforeCallStatus() {}
+  virtual void AfterCallStatus() {}
+  virtual void CancelCallStatus() {}
+  virtual void Zapiszbiecepodwietlenia1Click() {}
+  virtual void Odczytajzapisanepodwietlenia1Click() {}
+  virtual void UpdateButtons();
+  virtual void CopyRecord();
+  virtual void PasteRecord();
+  virtual void RefreshTable();
+  virtual void PozycjaKeyDown(int key, KeyMods mods) {
+    (void)key;
+    (void)mods;
+  }
+  virtual void OpenRecord();
+  virtual void ShowToolButtons(bool recordPage);
+  virtual void ShowListTools();
+  virtual void BeforeSum() {}
+  virtual void AfterSum() {}
+  virtual void FillIndexCombo() {}
+  virtual void SavePeriod() {}
+  virtual void CallStatus() {}
+  virtual void BeginChoose() { chooseMode_ = true; }
+  virtual void EndChoose() { chooseMode_ = false; }
+  virtual void DefaultLayoutRestored() {}
+  virtual void SetEnterMode(bool on) { EnterMoves = on; }
+  virtual void SetActivePage(QWidget *page);
+  virtual void HighlightsChanged() {}
+  virtual void BeforeCount() {}
+  virtual void StoreChosenId();
+  virtual bool LocateChosenId();
+  virtual void ColumnsChanged() {}
+  virtual QString TranslateText(const QString &fieldName) { return fieldName; }
+  virtual void ApplyFilter(bool counting);
+  virtual void LoadPeriod() {}
+  virtual void ApplyPeriod() {}
+  virtual void ShowHighlighted(int mode);
+  virtual void ApplyHighlightDefinition(const QString &name, Dataset &dataset) {
+    (void)name;
+    (void)dataset;
+  }
+  // The commands of later parts: the find, the sum bar, the columns and the print menu.
+  virtual void SearchBtnClick() {}
+  virtual void FindNext() {}
+  virtual void ShowSumBar() {}
+  virtual void ChgColsBtnClick() {}
+  virtual void PrnBtnClick() {}
+  virtual void QueryBtnClick() {}
+  virtual void SelectionDialog(bool highlight) { (void)highlight; }
+  virtual void ExportDbf() {}
+  virtual void SaveDefaultLayout() {}
+  virtual void WorkingPeriodAction() {}
+  // Whether a later part filled a command (its item and button are enabled only then).
+  virtual bool HasCommand(ListAction action) const;
+
+  // ArrangeNavigator (Width, Kind).
+  void ArrangeNavigator(int width, int kind);
+  // The table's states for the rules.
+  KeyContext CurrentKeyContext() const;
+  bool TableEditing() const;
+  // The page that is active.
+  QWidget *ActivePage() const;
+  // The design columns of the grid (the later layout part replaces them).
+  void SetGridColumns(const std::vector<GridColumn> &columns);
+  // Runs a key on the grid as the list window does; true when it was taken.
+  bool GridKey(int key, Qt::KeyboardModifiers modifiers);
+  // Runs an action of the key tables.
+  virtual bool RunAction(ListAction action, int key);
+
+  // ---- TableOwner
+  void TableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam) override;
+  // ---- KeyForwardReceiver (the record page's data-aware controls)
+  void KeyForwarded(int key, uint8_t shiftWord) override;
+
+  // What the window's show handler does, for descendants: they set the table, then call this.
+  virtual void FormShow();
+  virtual void FormClose();
+
+signals:
+  void closed();
+
+protected:
+  // The descendant's part of the show handler, run before the base one (it sets the table).
+  virtual void BeforeShow() {}
+  // After the base one (the descendant's own steps).
+  virtual void AfterShow() {}
+  virtual void FormActivate();
+  virtual void FormDeactivate();
+  // The close question of the record-page window; false keeps the window.
+  virtual bool FormCloseQuery() { return true; }
+  virtual void OnTableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam);
+  void ZamknijClosingForm();
+  void ZamknijChoosingForm();
+  void RunModal();
+
+  void showEvent(QShowEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
+  void changeEvent(QEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+  // The window's own run of FormShow with the open-error report.
+  void RunShowHandler();
+  void BuildGridMenu();
+  void GridPopupMenuPopup();
+  void PlaceZamknij();
+
+  ZTable *table_ = nullptr;
+  bool chooseMode_ = false;
+  bool modal_ = false;
+  bool hasLast_ = false;
+  TableStateKind lastState_ = TableStateKind::Browse;
+  bool lastEmpty_ = false;
+  bool deactivatedByOwnBox_ = false;
+  QEventLoop *modalLoop_ = nullptr;
+  QString savedCaption_;
+  std::vector<GridColumn> designColumns_;
+  int dragId_ = 0;
+};
+
+} // namespace dz

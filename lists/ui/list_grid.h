@@ -1,0 +1,90 @@
+// The grid of the list windows: a table view over TGridModel with its own vertical scroll bar
+// (the model holds one screen), a drawn indicator column (pointer on the current row, marker on a
+// highlighted one, both together), and cells painted by the list windows' rules: the column's
+// alignment offsets and the current user's highlighted rows navy (the selected cell) or teal with
+// white text. Keys go to the window first; what it leaves moves the cursor.
+#pragma once
+
+#include "lists/ui/grid_model.h"
+
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+
+class QScrollBar;
+
+namespace dz {
+
+// Text position inside a cell by alignment: left + 2, right − width − 3, centred rounded; top + 2.
+QPoint CellTextPosition(const QRect &cell, int textWidth, Qt::Alignment alignment, int ascent);
+
+class TGridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+  // The column the grid's current cell stands in.
+  int currentColumn = 0;
+};
+
+class TIndicatorHeader : public QHeaderView {
+  Q_OBJECT
+public:
+  explicit TIndicatorHeader(QWidget *parent);
+  QSize sizeHint() const override;
+
+protected:
+  void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+};
+
+class TListGrid : public QTableView {
+  Q_OBJECT
+public:
+  explicit TListGrid(QWidget *parent = nullptr);
+
+  TGridModel *gridModel() const { return model_; }
+  QScrollBar *rowScrollBar() const { return scroll_; }
+  // The window's handler: true when it took the key.
+  std::function<bool(QKeyEvent *)> keyHandler;
+  std::function<void()> onDoubleClick;
+  std::function<void(QMouseEvent *, int row)> onMousePress;
+  // Row dragging: asked when a drag would begin; told the grid rows where it began and ended.
+  std::function<bool()> canStartDrag;
+  std::function<void(int startRow, int endRow)> onDragEnd;
+  bool dragging() const { return dragging_; }
+  int dragRow() const { return dragRow_; }
+  // The column of the current cell.
+  int currentColumn() const;
+
+  // Moves the cursor as the grid's own keys do (Up, Down, PgUp, PgDn, Ctrl+Home, Ctrl+End).
+  bool moveByKey(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override;
+  void wheelEvent(QWheelEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseDoubleClickEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
+  void updateGeometries() override;
+
+private:
+  void ScreenChanged();
+  void FitScreenRows();
+  void ScrollAction(int action);
+
+  TGridModel *model_ = nullptr;
+  TGridDelegate *delegate_ = nullptr;
+  QScrollBar *scroll_ = nullptr;
+  bool placing_ = false;
+  QPoint pressPos_;
+  int pressRow_ = -1;
+  bool dragging_ = false;
+  int dragRow_ = -1;
+};
+
+} // namespace dz
