@@ -4,8 +4,10 @@
 #include "data/firm_wiring.h"
 #include "foundation/progvars.h"
 #include "platform/error.h"
+#include "printing/ui/pdf_file_dialog.h"
 #include "shell/ui/transfer_main_window.h"
 
+#include <QPrinterInfo>
 #include <memory>
 
 namespace dz {
@@ -31,9 +33,36 @@ DZ_INSTANCE(TPrnRangeF, PrnRangeF, "PrnRangeF")
 DZ_INSTANCE(TKDM, KDM, "KDM")
 DZ_INSTANCE(TPrzDM, PrzDM, "PrzDM")
 DZ_INSTANCE(TRTFForm, RTFForm, "RTFForm")
-DZ_INSTANCE(TBrowseF, BrowseF, "BrowseF")
 DZ_INSTANCE(TdtmWaluty, dtmWaluty, "dtmWaluty")
 #undef DZ_INSTANCE
+
+TBrowseF::TBrowseF() : pdfDialog_(std::make_unique<PdfFileDialog>(this)) {
+  setObjectName(QStringLiteral("BrowseF"));
+  PdfPrinting &hooks = ProgramPdfPrinting();
+  hooks.SetAsker(pdfDialog_.get());
+  if (PMainF)
+    hooks.SetSettings(&PMainF->settings());
+  // The print dialog's list: the system's queues in their order, then "Plik PDF".
+  hooks.SetPrinterNames([](int index) {
+    QStringList names = QPrinterInfo::availablePrinterNames();
+    names << QStringLiteral("Plik PDF");
+    return index >= 0 && index < names.size() ? names[index] : QString();
+  });
+}
+
+TBrowseF::~TBrowseF() {
+  PdfPrinting &hooks = ProgramPdfPrinting();
+  hooks.SetAsker(nullptr);
+  hooks.SetSettings(nullptr);
+  if (BrowseF == this)
+    BrowseF = nullptr;
+}
+
+void TBrowseF::BeginPdfPrinting(int printerIndex, const QString &documentName) {
+  ProgramPdfPrinting().BeginPdfPrinting(printerIndex, documentName);
+}
+
+void TBrowseF::EndPdfPrinting(int printerIndex) { ProgramPdfPrinting().EndPdfPrinting(printerIndex); }
 
 namespace {
 

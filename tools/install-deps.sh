@@ -8,6 +8,7 @@ pkgs=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev libarchive-dev pxlib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  cups-daemon cups-client fonts-liberation2 poppler-utils
 )
 missing=()
 for p in "${pkgs[@]}"; do
