@@ -9,6 +9,8 @@
 #include <QPainterPath>
 #include <QStringDecoder>
 #include <QTransform>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace dz {
@@ -234,21 +236,21 @@ WmfPicture WmfPicture::FromBytes(const QByteArray &bytes, const QString &name) {
     r.u32(); // largest record
     r.u16(); // parameters
 
-    std::vector<int> slots(objectSlots, -1); // slot -> object id
+    std::vector<int> table(objectSlots, -1); // slot -> object id
     int charset = 0;
     bool ended = false;
     bool haveOrg = false, haveExt = false;
     QPoint firstOrg;
     QSize firstExt;
     auto slotOf = [&](int index) {
-      if (index < 0 || index >= objectSlots || slots[index] < 0)
+      if (index < 0 || index >= objectSlots || table[index] < 0)
         throw Damaged{};
       return index;
     };
     auto create = [&](const Object &object) {
       for (int i = 0; i < objectSlots; ++i) {
-        if (slots[i] < 0) {
-          slots[i] = int(pic.objects_.size());
+        if (table[i] < 0) {
+          table[i] = int(pic.objects_.size());
           pic.objects_.push_back(object);
           return;
         }
@@ -341,7 +343,7 @@ WmfPicture WmfPicture::FromBytes(const QByteArray &bytes, const QString &name) {
         break;
       }
       case R_SELECTOBJECT: {
-        const int id = slots[slotOf(p.u16())];
+        const int id = table[slotOf(p.u16())];
         op.kind = Op::Select;
         op.a = id;
         if (pic.objects_[id].kind == Object::FontObject)
@@ -351,7 +353,7 @@ WmfPicture WmfPicture::FromBytes(const QByteArray &bytes, const QString &name) {
         break;
       }
       case R_DELETEOBJECT:
-        slots[slotOf(p.u16())] = -1;
+        table[slotOf(p.u16())] = -1;
         play = false;
         break;
       case R_MOVETO:

@@ -54,8 +54,8 @@ void PageCanvas::Picture(const QRectF &rect, std::shared_ptr<const PagePicture> 
   page_->items.push_back(PictureItem{rect.translated(origin_), std::move(picture), fit});
 }
 
-SlotPages::SlotPages(PageDocument &document, PageOrientation orientation, std::vector<QRectF> slots)
-    : doc_(document), orientation_(orientation), slots_(std::move(slots)) {}
+SlotPages::SlotPages(PageDocument &document, PageOrientation orientation, std::vector<QRectF> places)
+    : doc_(document), orientation_(orientation), slots_(std::move(places)) {}
 
 PageCanvas SlotPages::NextSlot() {
   if (!pageOpen_ || slot_ + 1 >= int(slots_.size())) {

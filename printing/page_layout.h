@@ -1,4 +1,4 @@
-// Building the display list: a canvas that places items relative to a band's corner, fixed slots on
+// Building the display list: a canvas that places items relative to a band's corner, fixed places on
 // a sheet (the overprinted forms), and a band flow down the page with headers, footers, groups,
 // page numbers and columns (the list printouts and the full forms). Breaks come where a layout asks
 // for them or where a flowing band would pass the bottom of its column; a band placed with
@@ -39,7 +39,7 @@ private:
 // the last one.
 class SlotPages {
 public:
-  SlotPages(PageDocument &document, PageOrientation orientation, std::vector<QRectF> slots);
+  SlotPages(PageDocument &document, PageOrientation orientation, std::vector<QRectF> places);
   PageCanvas NextSlot();
   // The next slot is the first of a new sheet (nothing happens before the first slot).
   void NewPage();

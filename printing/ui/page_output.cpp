@@ -30,12 +30,10 @@ void SetUp(QPrinter &printer, const PageDocument &document) {
     printer.setPageOrientation(OrientationOf(document.pages.front()));
 }
 
-} // namespace
-
-void PaintPagesOn(QPrinter &printer, const PageDocument &document) {
+bool PaintAll(QPrinter &printer, const PageDocument &document) {
   QPainter painter;
   if (!painter.begin(&printer))
-    throw Error(QStringLiteral("Nie można rozpocząć wydruku na drukarce: ") + printer.printerName());
+    return false;
   bool first = true;
   for (const Page &page : document.pages) {
     if (!first) {
@@ -46,6 +44,14 @@ void PaintPagesOn(QPrinter &printer, const PageDocument &document) {
     PaintPage(painter, page, printer.resolution(), printer.resolution());
   }
   painter.end();
+  return true;
+}
+
+} // namespace
+
+void PaintPagesOn(QPrinter &printer, const PageDocument &document) {
+  if (!PaintAll(printer, document))
+    throw Error(QStringLiteral("Nie można rozpocząć wydruku na drukarce: ") + printer.printerName());
 }
 
 void PrintPages(const PageDocument &document, const QString &printerName, int copies, const QString &pdfFile) {
@@ -76,7 +82,7 @@ void PreviewPages(const PageDocument &document, const QString &printerName, QWid
   QPrintPreviewDialog dialog(&printer, parent);
   dialog.setWindowTitle(document.title);
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                   [&document](QPrinter *target) { PaintPagesOn(*target, document); });
+                   [&document](QPrinter *target) { PaintAll(*target, document); });
   dialog.exec();
 }
 

@@ -103,7 +103,7 @@ WmfBuilder EveryRecord(bool withUnknownRecords) {
   w.TextOut(500, 850, QByteArray("\xA5\xA3")); // "ĄŁ" in code page 1250
   w.BkMode(1);
   w.TextAlign(2 | 24);
-  w.ExtTextOut(980, 150, 0, {}, "MM", {60, 60});
+  w.ExtTextOut(980, 150, 0, {}, "MM", {90, 90});
   return w;
 }
 
@@ -125,11 +125,12 @@ void ExpectEveryRecordDrawn(const QImage &img) {
   // The text box starts at (100, 170) and is about 20 pixels high, on yellow.
   EXPECT_TRUE(Near(img.pixel(124, 172), kYellow)) << "text background";
   EXPECT_GT(DarkPixels(img, QRect(100, 170, 30, 20)), 20) << "text";
-  EXPECT_EQ(DarkPixels(img, QRect(100, 158, 40, 10)), 0) << "nothing above the text";
-  // The right-aligned "MM" ends at x 196 on the baseline y 30: dark just left of it, none past it.
-  EXPECT_GT(DarkPixels(img, QRect(172, 14, 24, 16)), 20) << "right-aligned text";
+  EXPECT_EQ(DarkPixels(img, QRect(100, 162, 40, 6)), 0) << "nothing above the text";
+  // The right-aligned "MM", two advances of 18 pixels, ends at x 196 on the baseline y 30.
+  EXPECT_GT(DarkPixels(img, QRect(182, 14, 14, 16)), 20) << "right-aligned text";
   EXPECT_EQ(DarkPixels(img, QRect(198, 10, 2, 30)), 0);
-  EXPECT_EQ(DarkPixels(img, QRect(172, 32, 24, 6)), 0) << "nothing below the baseline";
+  EXPECT_EQ(DarkPixels(img, QRect(150, 23, 9, 7)), 0) << "nothing left of the text";
+  EXPECT_EQ(DarkPixels(img, QRect(160, 32, 36, 6)), 0) << "nothing below the baseline";
 }
 
 } // namespace

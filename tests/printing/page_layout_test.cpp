@@ -171,18 +171,18 @@ TEST(BandFlow, ColumnHeaderAndBandsThatNeverBreak) {
   ExpectAt(doc.pages[1], QStringLiteral("P3"), 0, 0);
 }
 
-// Fixed slots: a sheet of four quarters, the fifth order on the next sheet; a new sheet on demand.
+// Fixed places: a sheet of four quarters, the fifth order on the next sheet; a new sheet on demand.
 TEST(SlotPages, FillsSlotsThenStartsASheet) {
   PageDocument doc;
-  SlotPages slots(doc, PageOrientation::Landscape,
+  SlotPages places(doc, PageOrientation::Landscape,
                   {QRectF(0, 0, 148.5, 105), QRectF(0, 105, 148.5, 105), QRectF(148.5, 0, 148.5, 105),
                    QRectF(148.5, 105, 148.5, 105)});
   for (int i = 1; i <= 5; ++i) {
-    PageCanvas c = slots.NextSlot();
+    PageCanvas c = places.NextSlot();
     c.Text(QRectF(1.5, 2.25, 10, 5), QStringLiteral("S%1").arg(i), {});
   }
-  slots.NewPage();
-  slots.NextSlot().Text(QRectF(0, 0, 10, 5), QStringLiteral("N"), {});
+  places.NewPage();
+  places.NextSlot().Text(QRectF(0, 0, 10, 5), QStringLiteral("N"), {});
   ASSERT_EQ(doc.pages.size(), 3u);
   ExpectAt(doc.pages[0], QStringLiteral("S1"), 1.5, 2.25);
   ExpectAt(doc.pages[0], QStringLiteral("S2"), 1.5, 107.25);
@@ -190,7 +190,7 @@ TEST(SlotPages, FillsSlotsThenStartsASheet) {
   ExpectAt(doc.pages[0], QStringLiteral("S4"), 150, 107.25);
   ExpectAt(doc.pages[1], QStringLiteral("S5"), 1.5, 2.25);
   ExpectAt(doc.pages[2], QStringLiteral("N"), 0, 0);
-  EXPECT_EQ(slots.slotIndex(), 0);
+  EXPECT_EQ(places.slotIndex(), 0);
 }
 
 // Auto-sized texts take the measured width, growing from the edge their alignment names; a box of

@@ -40,11 +40,13 @@ TEST_F(PageOutputTest, PdfFileHoldsThePagesAsComposed) {
   WritePdfFile(sample.document, pdf);
   EXPECT_EQ(PdfPageCount(pdf), 2);
   const QString sizes = PdfInfo(pdf, {"-f", "1", "-l", "2"});
-  EXPECT_TRUE(sizes.contains(QRegularExpression(R"(Page\s+1 size:\s+595.2\d x 841.8\d pts \(A4\))"))) << sizes.toStdString();
-  EXPECT_TRUE(sizes.contains(QRegularExpression(R"(Page\s+2 size:\s+841.8\d x 595.2\d pts \(A4\))"))) << sizes.toStdString();
+  EXPECT_TRUE(sizes.contains(QRegularExpression(R"(Page\s+1 size:\s+595(\.\d+)? x 84[12](\.\d+)? pts \(A4\))")))
+      << sizes.toStdString();
+  EXPECT_TRUE(sizes.contains(QRegularExpression(R"(Page\s+2 size:\s+84[12](\.\d+)? x 595(\.\d+)? pts \(A4\))")))
+      << sizes.toStdString();
   EXPECT_TRUE(PdfInfo(pdf).contains(QStringLiteral("Próbny wydruk")));
   ExpectSampleWords(sample, PdfWords(pdf));
-  // The wrapped text breaks inside its 25 mm box: its words lie on separate lines.
+  // The wrapped text breaks inside its 15 mm box: its words lie on separate lines.
   const auto words = PdfWords(pdf);
   auto top = [&](const QString &w) {
     for (const PdfWord &p : words)

@@ -65,7 +65,7 @@ inline SamplePrintout MakeSamplePrintout(const QString &dir) {
   TextStyle wrapped;
   wrapped.font = PageFont{QStringLiteral("Arial"), 9};
   wrapped.wordWrap = true;
-  c.Text(QRectF(140, 100, 25, 30), QStringLiteral("Zażółć gęślą jaźń"), wrapped);
+  c.Text(QRectF(140, 100, 15, 30), QStringLiteral("Zażółć gęślą jaźń"), wrapped);
   TextStyle sized;
   sized.font = PageFont{QStringLiteral("Arial"), 11};
   sized.sizing = TextSizing::AutoSize;
@@ -108,7 +108,7 @@ inline std::vector<PdfWord> PdfWords(const QString &pdf) {
   std::vector<PdfWord> words;
   int page = 0;
   static const QRegularExpression tag(QStringLiteral(
-      R"(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)"));
+      R"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
   auto it = tag.globalMatch(html);
   const double mm = 25.4 / 72;
   while (it.hasNext()) {
@@ -117,9 +117,9 @@ inline std::vector<PdfWord> PdfWords(const QString &pdf) {
       ++page;
       continue;
     }
-    const double x0 = m.captured(1).toDouble(), y0 = m.captured(2).toDouble(), x1 = m.captured(3).toDouble(),
-                 y1 = m.captured(4).toDouble();
-    words.push_back({page, m.captured(5), QRectF(QPointF(x0 * mm, y0 * mm), QPointF(x1 * mm, y1 * mm))});
+    const double left = m.captured(1).toDouble(), top = m.captured(2).toDouble(),
+                 right = m.captured(3).toDouble(), bottom = m.captured(4).toDouble();
+    words.push_back({page, m.captured(5), QRectF(QPointF(left * mm, top * mm), QPointF(right * mm, bottom * mm))});
   }
   return words;
 }

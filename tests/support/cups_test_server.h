@@ -44,7 +44,8 @@ public:
     ::chmod(QFile::encodeName(root_ + "/spool/tmp").constData(), 01777);
     ::chmod(QFile::encodeName(root_ + "/out").constData(), 0777);
     if (const passwd *lp = ::getpwnam("lp")) {
-      (void)::chown(QFile::encodeName(root_ + "/out").constData(), lp->pw_uid, lp->pw_gid);
+      if (::chown(QFile::encodeName(root_ + "/out").constData(), lp->pw_uid, lp->pw_gid) != 0)
+        return Fail(QStringLiteral("cannot give the job folder to lp"));
     }
     for (const char *sub : {"daemon", "notifier"})
       QFile::link(QStringLiteral("/usr/lib/cups/") + sub, root_ + "/bin/" + sub);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPolygon>
 #include <QRect>
+#include <algorithm>
 #include <vector>
 
 namespace dz::test {
