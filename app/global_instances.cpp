@@ -62,7 +62,9 @@ void TBrowseF::BeginPdfPrinting(int printerIndex, const QString &documentName) {
   ProgramPdfPrinting().BeginPdfPrinting(printerIndex, documentName);
 }
 
-void TBrowseF::EndPdfPrinting(int printerIndex) { ProgramPdfPrinting().EndPdfPrinting(printerIndex); }
+void TBrowseF::EndPdfPrinting(int printerIndex) {
+  ProgramPdfPrinting().EndPdfPrinting(printerIndex);
+}
 
 namespace {
 

@@ -9,7 +9,9 @@
 
 namespace dz {
 
-bool IsPdfFileEntry(const QString &printerName) { return printerName == QStringLiteral("Plik PDF"); }
+bool IsPdfFileEntry(const QString &printerName) {
+  return printerName == QStringLiteral("Plik PDF");
+}
 
 PrinterMargins SystemPrinterMargins::UnprintableMargins(const QString &printerName) const {
   return QueueUnprintableMargins(printerName);

@@ -102,7 +102,9 @@ private:
   qsizetype pos_ = 0;
 };
 
-QRgb ColorRef(quint32 v) { return qRgb(v & 0xff, (v >> 8) & 0xff, (v >> 16) & 0xff); }
+QRgb ColorRef(quint32 v) {
+  return qRgb(v & 0xff, (v >> 8) & 0xff, (v >> 16) & 0xff);
+}
 
 QString DecodeText(const QByteArray &bytes, int charset) {
   const char *name = charset == 238 ? "windows-1250" : charset == 204 ? "windows-1251" : "windows-1252";
@@ -519,8 +521,8 @@ QBrush MakeBrush(const WmfPicture::Brush &brush) {
   if (brush.style == 2) {
     static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                              Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
-    return QBrush(QColor(brush.color), brush.hatch >= 0 && brush.hatch < 6 ? hatches[brush.hatch]
-                                                                            : Qt::SolidPattern);
+    return QBrush(QColor(brush.color),
+                  brush.hatch >= 0 && brush.hatch < 6 ? hatches[brush.hatch] : Qt::SolidPattern);
   }
   return QBrush(QColor(brush.color));
 }

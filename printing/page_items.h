@@ -25,9 +25,15 @@ QSizeF SheetSizeMm(PageOrientation orientation);
 
 // Lengths of the report designs: 1/96 inch ("design units") and typographic points.
 constexpr double kMmPerInch = 25.4;
-inline double DesignUnitsToMm(double units) { return units * kMmPerInch / 96.0; }
-inline double PointsToMm(double points) { return points * kMmPerInch / 72.0; }
-inline double MmToPoints(double mm) { return mm * 72.0 / kMmPerInch; }
+inline double DesignUnitsToMm(double units) {
+  return units * kMmPerInch / 96.0;
+}
+inline double PointsToMm(double points) {
+  return points * kMmPerInch / 72.0;
+}
+inline double MmToPoints(double mm) {
+  return mm * 72.0 / kMmPerInch;
+}
 
 struct PageFont {
   // "Arial" is found as Liberation Sans (the same metrics) through the system's font aliases.

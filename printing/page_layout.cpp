@@ -69,7 +69,9 @@ PageCanvas SlotPages::NextSlot() {
   return PageCanvas(doc_.pages.back(), r.topLeft(), r.size());
 }
 
-void SlotPages::NewPage() { pageOpen_ = false; }
+void SlotPages::NewPage() {
+  pageOpen_ = false;
+}
 
 BandFlow::BandFlow(PageDocument &document, PageSetup setup)
     : doc_(document), setup_(setup), sheet_(SheetSizeMm(setup.orientation)) {
@@ -98,7 +100,9 @@ double BandFlow::columnWidth() const {
   return (usable - setup_.columnGap * (setup_.columns - 1)) / setup_.columns;
 }
 
-double BandFlow::BodyBottom() const { return sheet_.height() - setup_.bottomMargin - footerHeight_; }
+double BandFlow::BodyBottom() const {
+  return sheet_.height() - setup_.bottomMargin - footerHeight_;
+}
 
 PageCanvas BandFlow::CanvasAt(double x, double y, double width, double height) {
   return PageCanvas(doc_.pages.back(), QPointF(x, y), QSizeF(width, height));
@@ -162,7 +166,9 @@ void BandFlow::NewColumn() {
   }
 }
 
-void BandFlow::NewPage() { ClosePage(); }
+void BandFlow::NewPage() {
+  ClosePage();
+}
 
 bool BandFlow::Fits(double height) const {
   return !pageOpen_ || y_ + height <= BodyBottom() + kFitSlackMm;
@@ -198,6 +204,8 @@ void BandFlow::StartGroup(double height, const BandPainter &painter, bool restar
   AddBand(height, painter, BandBreak::WhenFull);
 }
 
-void BandFlow::Finish() { ClosePage(); }
+void BandFlow::Finish() {
+  ClosePage();
+}
 
 } // namespace dz

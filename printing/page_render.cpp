@@ -34,10 +34,12 @@ QPen MakePen(const LineStyle &style, const Scale &s) {
 }
 
 int Alignment(const TextStyle &style) {
-  int flags = style.hAlign == HAlign::Left ? Qt::AlignLeft : style.hAlign == HAlign::Right ? Qt::AlignRight
-                                                                                           : Qt::AlignHCenter;
-  flags |= style.vAlign == VAlign::Top ? Qt::AlignTop : style.vAlign == VAlign::Bottom ? Qt::AlignBottom
-                                                                                      : Qt::AlignVCenter;
+  int flags = style.hAlign == HAlign::Left    ? Qt::AlignLeft
+              : style.hAlign == HAlign::Right ? Qt::AlignRight
+                                              : Qt::AlignHCenter;
+  flags |= style.vAlign == VAlign::Top      ? Qt::AlignTop
+           : style.vAlign == VAlign::Bottom ? Qt::AlignBottom
+                                            : Qt::AlignVCenter;
   if (style.wordWrap)
     flags |= Qt::TextWordWrap;
   return flags;

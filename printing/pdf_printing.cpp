@@ -32,8 +32,7 @@ void PdfPrinting::BeginPdfPrinting(int printerIndex, const QString &documentName
     folder = QDir::homePath();
   QString name = documentName;
   name.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QLatin1Char(' '), QLatin1Char('_'));
-  const QString proposed =
-      QDir(folder).filePath(name.isEmpty() ? QString() : name + QStringLiteral(".pdf"));
+  const QString proposed = QDir(folder).filePath(name.isEmpty() ? QString() : name + QStringLiteral(".pdf"));
   const QString chosen = asker_ ? asker_->AskPdfFile(QDir::toNativeSeparators(proposed)) : QString();
   if (chosen.isEmpty())
     throw Abort();

@@ -54,7 +54,8 @@ void PaintPagesOn(QPrinter &printer, const PageDocument &document) {
     throw Error(QStringLiteral("Nie można rozpocząć wydruku na drukarce: ") + printer.printerName());
 }
 
-void PrintPages(const PageDocument &document, const QString &printerName, int copies, const QString &pdfFile) {
+void PrintPages(const PageDocument &document, const QString &printerName, int copies,
+                const QString &pdfFile) {
   if (IsPdfFileEntry(printerName)) {
     WritePdfFile(document, pdfFile, copies);
     return;

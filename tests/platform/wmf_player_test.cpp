@@ -45,18 +45,18 @@ WmfBuilder EveryRecord(bool withUnknownRecords) {
   WmfBuilder w(6, QRect(0, 0, 1000, 1000), 1000);
   auto unknown = [&] {
     if (withUnknownRecords) {
-      w.Words(0x0103, {8});           // SETMAPMODE
-      w.Words(0x0231, {0, 0});        // SETMAPPERFLAGS
+      w.Words(0x0103, {8});                  // SETMAPMODE
+      w.Words(0x0231, {0, 0});               // SETMAPPERFLAGS
       w.Raw(0x0626, QByteArray(10, '\x01')); // ESCAPE
     }
   };
   w.WindowOrg(0, 0);
   w.WindowExt(1000, 1000);
   unknown();
-  w.CreatePen(0, 10, kRed);        // slot 0
-  w.CreatePen(5, 0, kBlack);       // slot 1: no pen
-  w.CreateBrush(0, kBlue);         // slot 2
-  w.CreateBrush(0, kGreen);        // slot 3
+  w.CreatePen(0, 10, kRed);  // slot 0
+  w.CreatePen(5, 0, kBlack); // slot 1: no pen
+  w.CreateBrush(0, kBlue);   // slot 2
+  w.CreateBrush(0, kGreen);  // slot 3
   // A red line across the top.
   w.Select(0);
   w.MoveTo(100, 100);
@@ -196,9 +196,18 @@ TEST(WmfPlayer, RefusesDamagedFiles) {
          for (int i = 0; i < 4; ++i)
            w.CreatePen(0, 1, kRed);
        }},
-      {"polygon with more points than its record", [](WmfBuilder &w) { w.Words(0x0324, {50, 1, 1, 2, 2}); }},
-      {"poly-polygon counts past the record", [](WmfBuilder &w) { w.Words(0x0538, {2, 3, 300, 0, 0}); }},
-      {"text longer than its record", [](WmfBuilder &w) { w.Words(0x0521, {40, 0x4141}); }},
+      {"polygon with more points than its record",
+       [](WmfBuilder &w) {
+         w.Words(0x0324, {50, 1, 1, 2, 2});
+       }},
+      {"poly-polygon counts past the record",
+       [](WmfBuilder &w) {
+         w.Words(0x0538, {2, 3, 300, 0, 0});
+       }},
+      {"text longer than its record",
+       [](WmfBuilder &w) {
+         w.Words(0x0521, {40, 0x4141});
+       }},
       {"bitmap of absurd size",
        [](WmfBuilder &w) {
          QByteArray p;

@@ -121,7 +121,8 @@ TEST(BandFlow, GroupsStartPagesAndRestartPageNumbers) {
   PageDocument running;
   BandFlow on(running, PageSetup{});
   QStringList numbers;
-  on.SetPageHeader(0, [&numbers](PageCanvas &, const PageInfo &info) { numbers << QString::number(info.pageNumber); });
+  on.SetPageHeader(
+      0, [&numbers](PageCanvas &, const PageInfo &info) { numbers << QString::number(info.pageNumber); });
   for (int g = 0; g < 3; ++g)
     on.StartGroup(10, nullptr, false);
   on.Finish();
@@ -175,8 +176,8 @@ TEST(BandFlow, ColumnHeaderAndBandsThatNeverBreak) {
 TEST(SlotPages, FillsSlotsThenStartsASheet) {
   PageDocument doc;
   SlotPages places(doc, PageOrientation::Landscape,
-                  {QRectF(0, 0, 148.5, 105), QRectF(0, 105, 148.5, 105), QRectF(148.5, 0, 148.5, 105),
-                   QRectF(148.5, 105, 148.5, 105)});
+                   {QRectF(0, 0, 148.5, 105), QRectF(0, 105, 148.5, 105), QRectF(148.5, 0, 148.5, 105),
+                    QRectF(148.5, 105, 148.5, 105)});
   for (int i = 1; i <= 5; ++i) {
     PageCanvas c = places.NextSlot();
     c.Text(QRectF(1.5, 2.25, 10, 5), QStringLiteral("S%1").arg(i), {});

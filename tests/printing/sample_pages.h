@@ -80,9 +80,9 @@ inline SamplePrintout MakeSamplePrintout(const QString &dir) {
   l.Text(QRectF(200, 150, 60, 8), QStringLiteral("Epsilon"), plain);
 
   s.words = {
-      {"Alfa", 1, HAlign::Left, 20, 30},        {"Beta", 1, HAlign::Right, 170, 60},
-      {"Gamma", 1, HAlign::Center, 80, 100},    {"Zażółć", 1, HAlign::Left, 140, 100},
-      {"1234,56", 1, HAlign::Left, 40, 150},    {"Epsilon", 2, HAlign::Left, 200, 150},
+      {"Alfa", 1, HAlign::Left, 20, 30},     {"Beta", 1, HAlign::Right, 170, 60},
+      {"Gamma", 1, HAlign::Center, 80, 100}, {"Zażółć", 1, HAlign::Left, 140, 100},
+      {"1234,56", 1, HAlign::Left, 40, 150}, {"Epsilon", 2, HAlign::Left, 200, 150},
   };
   return s;
 }
@@ -119,7 +119,8 @@ inline std::vector<PdfWord> PdfWords(const QString &pdf) {
     }
     const double left = m.captured(1).toDouble(), top = m.captured(2).toDouble(),
                  right = m.captured(3).toDouble(), bottom = m.captured(4).toDouble();
-    words.push_back({page, m.captured(5), QRectF(QPointF(left * mm, top * mm), QPointF(right * mm, bottom * mm))});
+    words.push_back(
+        {page, m.captured(5), QRectF(QPointF(left * mm, top * mm), QPointF(right * mm, bottom * mm))});
   }
   return words;
 }
@@ -136,7 +137,8 @@ inline int PdfPageCount(const QString &pdf) {
 }
 
 // Checks that every expected word of the sample lands within 0.3 mm of its place.
-inline void ExpectSampleWords(const SamplePrintout &sample, const std::vector<PdfWord> &words, int pageOffset = 0) {
+inline void ExpectSampleWords(const SamplePrintout &sample, const std::vector<PdfWord> &words,
+                              int pageOffset = 0) {
   for (const ExpectedWord &e : sample.words) {
     const PdfWord *found = nullptr;
     for (const PdfWord &w : words)

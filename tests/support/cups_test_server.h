@@ -36,7 +36,8 @@ public:
     if (cupsd.isEmpty())
       return Fail(QStringLiteral("cupsd is not installed"));
     root_ = dir_.path();
-    for (const char *sub : {"conf", "bin", "bin/backend", "spool", "spool/tmp", "cache", "state", "log", "out"})
+    for (const char *sub :
+         {"conf", "bin", "bin/backend", "spool", "spool/tmp", "cache", "state", "log", "out"})
       QDir().mkpath(root_ + "/" + sub);
     // The scheduler's user must reach its files and write the jobs' copies.
     for (const char *sub : {"", "/conf", "/bin", "/bin/backend", "/spool", "/cache", "/state", "/log"})
@@ -113,8 +114,8 @@ exit 0
     const QString ppd = root_ + "/" + name + ".ppd";
     Write(ppd, ppdText, 0644);
     QProcess admin;
-    admin.start(QStringLiteral("lpadmin"), {"-h", address(), "-p", name, "-E", "-v",
-                                            "dztest:" + JobFile(name), "-P", ppd});
+    admin.start(QStringLiteral("lpadmin"),
+                {"-h", address(), "-p", name, "-E", "-v", "dztest:" + JobFile(name), "-P", ppd});
     if (!admin.waitForFinished(20000) || admin.exitCode() != 0)
       return Fail(QStringLiteral("lpadmin failed: ") + QString::fromLocal8Bit(admin.readAllStandardError()));
     return true;
