@@ -4,10 +4,12 @@
 #include "printing/page_render.h"
 #include "printing/pdf_printing.h"
 #include "printing/ui/page_output.h"
+#include "printing/ui/pdf_file_dialog.h"
 #include "sample_pages.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QPrintPreviewDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -40,9 +42,11 @@ TEST_F(PageOutputTest, PdfFileHoldsThePagesAsComposed) {
   WritePdfFile(sample.document, pdf);
   EXPECT_EQ(PdfPageCount(pdf), 2);
   const QString sizes = PdfInfo(pdf, {"-f", "1", "-l", "2"});
-  EXPECT_TRUE(sizes.contains(QRegularExpression(R"(Page\s+1 size:\s+595(\.\d+)? x 84[12](\.\d+)? pts \(A4\))")))
+  EXPECT_TRUE(
+      sizes.contains(QRegularExpression(R"(Page\s+1 size:\s+595(\.\d+)? x 84[12](\.\d+)? pts \(A4\))")))
       << sizes.toStdString();
-  EXPECT_TRUE(sizes.contains(QRegularExpression(R"(Page\s+2 size:\s+84[12](\.\d+)? x 595(\.\d+)? pts \(A4\))")))
+  EXPECT_TRUE(
+      sizes.contains(QRegularExpression(R"(Page\s+2 size:\s+84[12](\.\d+)? x 595(\.\d+)? pts \(A4\))")))
       << sizes.toStdString();
   EXPECT_TRUE(PdfInfo(pdf).contains(QStringLiteral("Próbny wydruk")));
   ExpectSampleWords(sample, PdfWords(pdf));
@@ -117,15 +121,19 @@ TEST_F(PageOutputTest, ImageShowsItemsAtTheirPixels) {
 TEST_F(PageOutputTest, MissingAndDamagedPictures) {
   PictureCache pictures;
   const QString missing = Path(QStringLiteral("Images/2_ZUS2_r.wmf"));
-  EXPECT_EQ(ErrorText([&] { pictures.Load(missing); }), QStringLiteral("Nie można otworzyć pliku: ") + missing);
+  EXPECT_EQ(ErrorText([&] { pictures.Load(missing); }),
+            QStringLiteral("Nie można otworzyć pliku: ") + missing);
   const QString damaged = Path(QStringLiteral("zepsuty.wmf"));
   Put(damaged, Get(Path(QStringLiteral("niebieski.wmf"))).left(40));
-  EXPECT_EQ(ErrorText([&] { pictures.Load(damaged); }), QStringLiteral("Nieprawidłowy plik obrazu: ") + damaged);
+  EXPECT_EQ(ErrorText([&] { pictures.Load(damaged); }),
+            QStringLiteral("Nieprawidłowy plik obrazu: ") + damaged);
   const QString notImage = Path(QStringLiteral("tekst.png"));
   Put(notImage, "to nie jest obraz");
-  EXPECT_EQ(ErrorText([&] { pictures.Load(notImage); }), QStringLiteral("Nieprawidłowy plik obrazu: ") + notImage);
+  EXPECT_EQ(ErrorText([&] { pictures.Load(notImage); }),
+            QStringLiteral("Nieprawidłowy plik obrazu: ") + notImage);
   // A picture read once is shared.
-  EXPECT_EQ(pictures.Load(Path(QStringLiteral("niebieski.wmf"))), pictures.Load(Path(QStringLiteral("niebieski.wmf"))));
+  EXPECT_EQ(pictures.Load(Path(QStringLiteral("niebieski.wmf"))),
+            pictures.Load(Path(QStringLiteral("niebieski.wmf"))));
 }
 
 // The modal preview opens offscreen and the call returns when it is closed.
@@ -164,7 +172,8 @@ protected:
     ResetProgramVars();
   }
   QString SaveDir() const {
-    return settings.ReadUserString(QStringLiteral("BrowseF"), QStringLiteral("SaveDir"), 1, QStringLiteral("-"));
+    return settings.ReadUserString(QStringLiteral("BrowseF"), QStringLiteral("SaveDir"), 1,
+                                   QStringLiteral("-"));
   }
 
   QTemporaryDir db;
@@ -183,8 +192,9 @@ TEST_F(PdfHooksTest, PdfEntryAsksForTheFileAndKeepsItsFolder) {
   asker.answers << target;
   PrintPagesWithHooks(hooks, 1, QStringLiteral("Zbiorcze polecenie przelewów"), sample.document, 2);
   ASSERT_EQ(asker.proposed.size(), 1);
-  EXPECT_EQ(asker.proposed[0], QDir::toNativeSeparators(QDir(QDir::homePath()).filePath(
-                                   QStringLiteral("Zbiorcze_polecenie_przelewów.pdf"))));
+  EXPECT_EQ(asker.proposed[0],
+            QDir::toNativeSeparators(
+                QDir(QDir::homePath()).filePath(QStringLiteral("Zbiorcze_polecenie_przelewów.pdf"))));
   EXPECT_EQ(PdfPageCount(target), 4);
   EXPECT_EQ(SaveDir(), QDir::toNativeSeparators(QFileInfo(target).absolutePath()));
   EXPECT_TRUE(hooks.TargetFile().isEmpty());
@@ -213,4 +223,39 @@ TEST_F(PdfHooksTest, CancelFailureAndQueue) {
   EXPECT_TRUE(hooks.TargetFile().isEmpty());
   hooks.EndPdfPrinting(0);
   EXPECT_EQ(asker.proposed.size(), 2);
+}
+
+// The save dialog starts in the proposed folder with the proposed name, offers PDF files and adds
+// the extension to a name typed without it; a dialog closed without choosing gives nothing.
+TEST(PdfFileDialog, ProposesTheFileAndReturnsTheChoice) {
+  QTemporaryDir dir;
+  PdfFileDialog asker;
+  QStringList filters, selected;
+  QString suffix, folder;
+  bool choose = true;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    if (!dialog)
+      return;
+    filters = dialog->nameFilters();
+    suffix = dialog->defaultSuffix();
+    folder = dialog->directory().absolutePath();
+    selected = dialog->selectedFiles();
+    if (choose) {
+      dialog->selectFile(QStringLiteral("wynik"));
+      static_cast<QDialog *>(dialog)->accept(); // QFileDialog keeps its override protected
+    } else {
+      dialog->reject();
+    }
+  });
+  poll.start(20);
+  const QString chosen = asker.AskPdfFile(dir.filePath(QStringLiteral("Veririv.pdf")));
+  EXPECT_EQ(filters, QStringList(QStringLiteral("Pliki PDF (*.pdf)")));
+  EXPECT_EQ(suffix, QStringLiteral("pdf"));
+  EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+  EXPECT_EQ(selected, QStringList(dir.filePath(QStringLiteral("Veririv.pdf"))));
+  EXPECT_EQ(chosen, dir.filePath(QStringLiteral("wynik.pdf")));
+  choose = false;
+  EXPECT_TRUE(asker.AskPdfFile(dir.filePath(QStringLiteral("Veririv.pdf"))).isEmpty());
 }
