@@ -6,6 +6,8 @@
 #include "foundation/progvars.h"
 #include "lists/ui/user_window.h"
 #include "platform/error.h"
+#include "platform/printers.h"
+#include "printing/ui/pdf_file_dialog.h"
 #include "shell/ui/transfer_main_window.h"
 
 #include <memory>
@@ -32,8 +34,36 @@ TdtmWaluty *dtmWaluty = nullptr;
 DZ_INSTANCE(TKDM, KDM, "KDM")
 DZ_INSTANCE(TPrzDM, PrzDM, "PrzDM")
 DZ_INSTANCE(TRTFForm, RTFForm, "RTFForm")
-DZ_INSTANCE(TBrowseF, BrowseF, "BrowseF")
 #undef DZ_INSTANCE
+
+TBrowseF::TBrowseF() : pdfDialog_(std::make_unique<PdfFileDialog>(this)) {
+  setObjectName(QStringLiteral("BrowseF"));
+  PdfPrinting &hooks = ProgramPdfPrinting();
+  hooks.SetAsker(pdfDialog_.get());
+  if (PMainF)
+    hooks.SetSettings(&PMainF->settings());
+  // The print dialog's list: the system's queues in their order, then "Plik PDF".
+  hooks.SetPrinterNames([](int index) {
+    const QStringList names = AvailablePrinters();
+    return index >= 0 && index < names.size() ? names[index] : QString();
+  });
+}
+
+TBrowseF::~TBrowseF() {
+  PdfPrinting &hooks = ProgramPdfPrinting();
+  hooks.SetAsker(nullptr);
+  hooks.SetSettings(nullptr);
+  if (BrowseF == this)
+    BrowseF = nullptr;
+}
+
+void TBrowseF::BeginPdfPrinting(int printerIndex, const QString &documentName) {
+  ProgramPdfPrinting().BeginPdfPrinting(printerIndex, documentName);
+}
+
+void TBrowseF::EndPdfPrinting(int printerIndex) {
+  ProgramPdfPrinting().EndPdfPrinting(printerIndex);
+}
 
 namespace {
 

@@ -8,10 +8,12 @@
 #include "data/rdm.h"
 #include "data/tdm.h"
 #include "printing/ui/print_range_dialog.h"
+#include "printing/pdf_printing.h"
 #include "shell/ui/program_entry.h"
 
 #include <QObject>
 #include <QWidget>
+#include <memory>
 
 namespace dz {
 
@@ -34,6 +36,12 @@ class TBrowseF : public QWidget {
 public:
   TBrowseF();
   ~TBrowseF() override;
+  // The PDF hooks around every printout (printing/pdf_printing.h).
+  void BeginPdfPrinting(int printerIndex, const QString &documentName);
+  void EndPdfPrinting(int printerIndex);
+
+private:
+  std::unique_ptr<PdfFileAsker> pdfDialog_;
 };
 
 extern TPrnRangeF *PrnRangeF;

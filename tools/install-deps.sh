@@ -9,7 +9,7 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   python3
-  cups-daemon cups-client
+  cups-daemon cups-client fonts-liberation2 poppler-utils
   clang libclang-rt-dev
 )
 missing=()

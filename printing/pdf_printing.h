@@ -1,0 +1,66 @@
+// The PDF hooks around a printout (BeginPdfPrinting / EndPdfPrinting): a printout to the printer
+// list's "Plik PDF" entry writes a file, so before it the user chooses that file; a printout to a
+// print queue needs nothing. The save dialog sits behind PdfFileAsker, answered from a script in
+// tests.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace dz {
+
+class Settings;
+
+class PdfFileAsker {
+public:
+  virtual ~PdfFileAsker() = default;
+  // Asks where a PDF file goes, starting at proposedPath (folder and file name). Empty: the user
+  // did not confirm.
+  virtual QString AskPdfFile(const QString &proposedPath) = 0;
+};
+
+// Answers from a queue; records what it was asked.
+class ScriptedPdfFileAsker : public PdfFileAsker {
+public:
+  QString AskPdfFile(const QString &proposedPath) override;
+  QStringList answers;  // taken from the front; none left: not confirmed
+  QStringList proposed; // every proposedPath asked
+};
+
+class PdfPrinting {
+public:
+  // The name of the printer at an index of the printer list.
+  using PrinterNameAt = std::function<QString(int printerIndex)>;
+
+  PdfPrinting(PrinterNameAt printerNames, PdfFileAsker *asker);
+
+  // The user's settings file keeps the folder of the last PDF file ("BrowseF"/"SaveDir").
+  void SetSettings(Settings *settings) { settings_ = settings; }
+  void SetAsker(PdfFileAsker *asker) { asker_ = asker; }
+  void SetPrinterNames(PrinterNameAt printerNames) { printerNames_ = std::move(printerNames); }
+
+  QString PrinterName(int printerIndex) const;
+
+  // Before a printout to the printer at printerIndex. For "Plik PDF": proposes the folder of
+  // "BrowseF"/"SaveDir" (else the home folder) and the document name + ".pdf" (blanks and "/"
+  // made "_"), stores the chosen file's folder as "SaveDir" and keeps the file as the target; a
+  // dialog not confirmed ends the printout with dz::Abort.
+  void BeginPdfPrinting(int printerIndex, const QString &documentName);
+  // After the printout, also after a failed one: forgets the target Begin chose.
+  void EndPdfPrinting(int printerIndex);
+  // The file the current printout to "Plik PDF" writes; empty otherwise.
+  const QString &TargetFile() const { return target_; }
+
+private:
+  PrinterNameAt printerNames_;
+  PdfFileAsker *asker_ = nullptr;
+  Settings *settings_ = nullptr;
+  QString target_;
+};
+
+// The program's hooks, reached by every printout (the preview window's BeginPdfPrinting and
+// EndPdfPrinting are these). The program sets up its printer list, settings and dialog on it.
+PdfPrinting &ProgramPdfPrinting();
+
+} // namespace dz
