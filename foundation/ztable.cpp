@@ -148,8 +148,7 @@ void ZTable::open() {
 }
 
 QString ZTable::OpenFailureText(const QString &message) const {
-  // "Błąd otwarcia pliku: <folder>/<database file> (zbiór <table>)": the tables of a folder live in
-  // its one database file, so that is the file to name.
+  // The tables of a folder live in its one database file, so that is the file to name.
   return QStringLiteral("Błąd otwarcia pliku: ") + JoinPath(TableFolder(), Database::fileName()) +
          QStringLiteral(" (zbiór ") + tableName() + QStringLiteral(")\r\n") + message;
 }

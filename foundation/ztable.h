@@ -180,7 +180,7 @@ public:
   void open();
   // The usual way to open: true when it opened the table now (or reopened it because its folder
   // changed), false when it was already open in the right folder. Failures raise
-  // "Błąd otwarcia pliku: <folder>/<table>" CR LF and the engine's message.
+  // "Błąd otwarcia pliku: <folder>/<database file> (zbiór <table>)" CR LF and the engine's message.
   bool EnsureOpen();
   // The folder the table lies in now (its connection's folder), or the one placement gives.
   QString TableFolder() const;

@@ -104,7 +104,8 @@ protected:
     if (model == nullptr)
       return out;
     const QModelIndex folder = model->index(dialog->directory().absolutePath());
-    QTest::qWaitFor([&] { return model->rowCount(folder) > 0; }, 3000);
+    if (!QTest::qWaitFor([&] { return model->rowCount(folder) > 0; }, 3000))
+      return out;
     for (int r = 0; r < model->rowCount(folder); ++r)
       out << model->index(r, 3, folder).data().toString();
     datesSeen += int(out.size());

@@ -506,25 +506,26 @@ TEST_F(TransferMainWindow, WebPageAndCalculatorWithoutTheirProgramsSayWhy) {
   qputenv("PATH", bin.path().toLocal8Bit());
   qunsetenv("BROWSER");
   qunsetenv("DEFAULT_BROWSER");
-  ScriptedUser user;
+  const qsizetype before = user.texts().size();
   main->miStronaWInternecie->trigger();
-  ASSERT_EQ(user.texts().size(), 1);
-  EXPECT_TRUE(user.texts()[0].startsWith("Nie można otworzyć strony http")) << qPrintable(user.texts()[0]);
-  EXPECT_TRUE(user.texts()[0].endsWith(" – nie znaleziono przeglądarki internetowej."));
+  ASSERT_EQ(user.texts().size(), before + 1);
+  const QString web = user.texts().back();
+  EXPECT_TRUE(web.startsWith("Nie można otworzyć strony http")) << qPrintable(web);
+  EXPECT_TRUE(web.endsWith(" – nie znaleziono przeglądarki internetowej."));
 
   auto *calculator = main->findChild<QShortcut *>("CtrlF3Calculator");
   ASSERT_NE(calculator, nullptr);
   EXPECT_EQ(calculator->key(), QKeySequence(Qt::ControlModifier | Qt::Key_F3));
   emit calculator->activated();
-  ASSERT_EQ(user.texts().size(), 2);
-  EXPECT_EQ(user.texts()[1], "Uruchomienie kalkulatora jest niemożliwe.");
+  ASSERT_EQ(user.texts().size(), before + 2);
+  EXPECT_EQ(user.texts().back(), "Uruchomienie kalkulatora jest niemożliwe.");
 
   const QString marker = bin.filePath("uruchomiony");
   test::Put(bin.filePath("xcalc"), QByteArray("#!/bin/sh\n: > '") + marker.toLocal8Bit() + "'\n");
   QFile::setPermissions(bin.filePath("xcalc"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   emit calculator->activated();
   EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marker); }, 10000));
-  EXPECT_EQ(user.texts().size(), 2);
+  EXPECT_EQ(user.texts().size(), before + 2);
 
   qputenv("PATH", path);
   if (!browser.isEmpty())
