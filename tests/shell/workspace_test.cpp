@@ -90,7 +90,7 @@ protected:
     Dm();
     for (int id = 1; id <= 4; ++id) {
       Exec("BIN", "INSERT INTO \"BANK.DB\" (\"@I\", \"Nazwa\", \"Nr banku\") VALUES (?, ?, ?)",
-           {id, QStringLiteral("Bank %1").arg(id), QStringLiteral("1020%1").arg(id)});
+           {id, QStringLiteral("Bank %1").arg(id), QStringLiteral("1020000%1").arg(id)});
       Exec("BIN", "INSERT INTO \"Zawod.DB\" (\"@I\", \"Nazwa\") VALUES (?, ?)",
            {id, QStringLiteral("Zawód %1").arg(id)});
     }
@@ -254,7 +254,7 @@ TEST_F(Workspace, ACloseStoppedByAPendingRowLeavesTheTablesAsTheyWere) {
   central.BankT.EnsureOpen();
   ASSERT_TRUE(central.BankT.locate("@I", 1));
   central.BankT.edit();
-  central.BankT.fieldByName("Nr banku").setString("10202"); // the number of bank 2: refused by its index
+  central.BankT.fieldByName("Nr banku").setString("10200002"); // the number of bank 2: refused by its index
   EXPECT_ANY_THROW(main->CloseAllTables(false));
   EXPECT_EQ(main->CloseTablesDepth, 0);
   EXPECT_TRUE(main->SavedTables.empty());
