@@ -309,7 +309,7 @@ TEST_F(EnvironmentStart, SharedServicesOfTheMainWindow) {
     // The shared query reads identifiers and forgets its text when closed.
     SharedQuery &q = PMainF->Query();
     q.SetFolder(Vars().MainDir + "/BIN");
-    q.SetSql("SELECT \"@I\" FROM \"USERS.DB\" ORDER BY \"@I\"");
+    q.SetSql("SELECT U.\"@I\" FROM \"USERS.DB\" U ORDER BY U.\"@I\"");
     q.Open();
     firstId = q.Value("@I");
     q.Close();
