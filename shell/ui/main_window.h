@@ -472,11 +472,12 @@ protected:
   virtual void IdleHook() {}
   virtual void FirstIdleHook() {}
   virtual void DefaultToolbars();
-  virtual void UpdatePrefiles();
   // After a restore that converted data.
   virtual void AfterRestore() {}
 
 public:
+  // Moves newer dictionaries of BIN into PREFILES (the dictionaries' refresh asks for it first).
+  virtual void UpdatePrefiles();
   // Closes every list and query window.
   virtual void CloseAllWindows();
 

@@ -38,7 +38,7 @@ void TMainF::RunCalculator() {
 void TMainF::InstallListHooks() {
   ListWindowHooks &h = ListHooks();
   h.runCalculator = [this] { RunCalculator(); };
-  h.callHelp = [](int context) { CallHelp(HelpContext, context); };
+  h.callHelp = [](int context) { dz::CallHelp(HelpContext, context); };
   h.closeSharedQuery = [this] { Query().Close(); };
   h.setLastDeactivatedForm = [this](const QString &name) { LastDeactivatedForm = name; };
   h.checkForcedLogout = [this] { return CheckForcedLogout(); };
