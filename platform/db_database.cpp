@@ -17,10 +17,10 @@ namespace dz {
 
 namespace {
 
-// A failure of the connection; a file found to be no database (or a damaged one) is named, since
-// all tables of a folder live in that one file.
+// A failure of the connection; a file found to be no database is named, since all tables of a folder
+// live in that one file. A damaged page is a damaged table, named by the table's reader.
 [[noreturn]] void ThrowConnectionError(sqlite3 *db, int code, const QString &message) {
-  if ((code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB) {
+  if ((code & 0xFF) == SQLITE_NOTADB) {
     const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
     throw DbError(DbErrorKind::General,
                   QStringLiteral("Uszkodzony plik bazy danych: ") +

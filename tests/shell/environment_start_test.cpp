@@ -231,12 +231,18 @@ TEST_F(EnvironmentStart, ADatabaseFolderNobodyMayWriteEndsTheStart) {
   if (QProcess::execute("mount", {"-o", "remount,ro,bind", db}) != 0)
     GTEST_SKIP() << "no read-only remount here";
   ScriptedUser user;
+  // The folder check names the folder and its reason, then offers another folder: refused here.
+  modalAnswers.push_back([](QWidget *w) {
+    auto *dialog = qobject_cast<TBazaDanF *>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+  });
   Run({}, [] {}, Made(96, [](TPMainF &w) { w.WriteTestPauseMs = 5; }));
   EXPECT_FALSE(firstIdle);
   ASSERT_FALSE(user.texts().isEmpty());
-  EXPECT_TRUE(user.texts()[0].contains("ograniczonym dostępem do katalogu " + QDir::toNativeSeparators(db)))
+  EXPECT_TRUE(user.texts()[0].contains("Nie można zapisywać w katalogu bazy danych " + QDir::toNativeSeparators(db)))
       << qPrintable(user.texts().join("\n"));
-  EXPECT_TRUE(user.texts()[0].contains("prawo zapisu"));
+  EXPECT_TRUE(user.texts()[0].contains("tylko do odczytu"));
 }
 
 TEST_F(EnvironmentStart, HelpAndManualsOpenInTheDesktopsViewer) {

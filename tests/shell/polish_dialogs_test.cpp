@@ -164,8 +164,8 @@ TEST_F(PolishDialogs, EveryDialogOpenedSoFarSpeaksPolish) {
     choosers << w->frameGeometry();
     InspectAndCancel()(w);
   };
-  modalAnswers.push_back(chooser); // "Wybór firmy"
-  modalAnswers.push_back(chooser); // "Wybór użytkownika"
+  modalAnswers.push_back(chooser);            // "Wybór firmy"
+  modalAnswers.push_back(InspectAndCancel()); // "Wybór użytkownika": the users window choosing
   modalAnswers.push_back(InspectOpenAndCancel([](QWidget *w) -> QAbstractButton * {
     auto *dates = qobject_cast<TSetDateF *>(w);
     return dates ? dates->BeginDate->calendarButton() : nullptr;
@@ -196,7 +196,7 @@ TEST_F(PolishDialogs, EveryDialogOpenedSoFarSpeaksPolish) {
     PMainF->miNowaBaza->trigger();
   });
   EXPECT_EQ(modalsAnswered, 10);
-  EXPECT_EQ(windows, QStringList({"dz::TUserPass", "QInputDialog", "QInputDialog", "dz::TSetDateF",
+  EXPECT_EQ(windows, QStringList({"dz::TUserPass", "QInputDialog", "dz::TUserF", "dz::TSetDateF",
                                   "dz::DateCalendarDialog", "dz::TBazaDanF", "QFileDialog", "dz::TfrmSetTlo",
                                   "QFileDialog", "dz::TfrmNewDBase"}));
   EXPECT_TRUE(english.isEmpty()) << qPrintable(english.join("\n"));
@@ -210,7 +210,7 @@ TEST_F(PolishDialogs, EveryDialogOpenedSoFarSpeaksPolish) {
   }
   EXPECT_EQ(passwordShown, "***");
   // The choice lists across the middle of the main window, below the strip it makes.
-  ASSERT_EQ(choosers.size(), 2);
+  ASSERT_EQ(choosers.size(), 1);
   for (const QRect &r : choosers) {
     EXPECT_LE(std::abs(r.center().x() - mainWindow.center().x()), 1);
     EXPECT_GT(r.top(), mainWindow.bottom());
