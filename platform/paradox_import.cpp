@@ -77,6 +77,17 @@ void CheckBlockChain(const QString &file) {
     ReadFailed(file, QStringLiteral("niepoprawna długość nagłówka"));
   if (recordSize <= 0 || recordSize > blockSize - 6)
     ReadFailed(file, QStringLiteral("niepoprawna długość rekordu %1").arg(recordSize));
+  // A table locked with a password: the reading library would decrypt its blocks with no key and
+  // follow the garbage as a chain. Neither kind of lock is expected in the files read here.
+  const auto le32 = [&](qint64 at) {
+    return quint32(Le16(bytes, at)) | quint32(Le16(bytes, at + 2)) << 16;
+  };
+  const int version = uchar(bytes[0x39]);
+  const int type = uchar(bytes[0x04]); // tables and the secondary indexes carry a data header
+  const bool dataHeader = (type == 0 || type == 2 || type == 3 || type == 5 || type == 6 || type == 8) && version >= 5;
+  const quint32 lock = le32(0x25); // 0xFF00FF00 is what an unlocked table carries there
+  if ((lock != 0 && lock != 0xFF00FF00u) || (dataHeader && headerSize >= 0x60 && le32(0x5C) != 0))
+    ReadFailed(file, QStringLiteral("tabela zabezpieczona hasłem"));
   const qint64 blocks = (bytes.size() - headerSize) / blockSize;
   std::vector<bool> seen(size_t(blocks) + 1, false);
   qint64 records = 0;

@@ -118,6 +118,8 @@ TEST_F(DbTest, ParadoxHeaderIsCheckedBeforeReading) {
       {"first block followed by itself", {{0x800, 1}, {0x801, 0}}},
       {"first block beyond the file", {{0x0E, 9}}},
       {"more records counted than the blocks hold", {{0x06, 3}}},
+      {"locked with a password", {{0x25, 0x01}}},
+      {"locked with a password in the data header", {{0x5D, 0x2E}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,7 +7,7 @@
 #include "platform/printers.h"
 #include "printing/print_range.h"
 #include "printing/ui/print_range_dialog.h"
-#include "support/print_server.h"
+#include "support/cups_test_server.h"
 
 #include <QCheckBox>
 #include <QComboBox>

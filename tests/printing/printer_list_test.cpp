@@ -5,7 +5,7 @@
 #include "foundation/settings.h"
 #include "platform/printers.h"
 #include "printing/ui/print_range_dialog.h"
-#include "support/print_server.h"
+#include "support/cups_test_server.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -19,8 +19,8 @@ namespace {
 class PrinterListTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    server = new PrintServer;
-    started = PrintServer::Available() && server->Start() && server->AddQueue(QStringLiteral("Pierwsza")) &&
+    server = new CupsTestServer;
+    started = CupsTestServer::Available() && server->Start() && server->AddQueue(QStringLiteral("Pierwsza")) &&
               server->AddQueue(QStringLiteral("Druga")) && server->SetDefault(QStringLiteral("Druga"));
   }
   static void TearDownTestSuite() {
@@ -41,13 +41,13 @@ protected:
     ResetProgramVars();
   }
 
-  static PrintServer *server;
+  static CupsTestServer *server;
   static bool started;
   QTemporaryDir db;
   Settings settings;
 };
 
-PrintServer *PrinterListTest::server = nullptr;
+CupsTestServer *PrinterListTest::server = nullptr;
 bool PrinterListTest::started = false;
 
 TEST_F(PrinterListTest, QueuesThenPdfWithTheServersDefaultCurrent) {

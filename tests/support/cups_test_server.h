@@ -24,9 +24,39 @@
 
 namespace dz::test {
 
+// A loopback port that nothing listens on at the moment of asking.
+inline int FreeLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0)
+    return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = -1;
+  if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
+}
+
+// Points the print system's clients at a port where no server listens; the clients keep the first
+// server they were given, so a test program decides this once, before its first question.
+inline void UseNoPrintServer() {
+  qputenv("CUPS_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(FreeLoopbackPort()));
+  qunsetenv("LPDEST");
+  qunsetenv("PRINTER");
+}
+
 class CupsTestServer {
 public:
   ~CupsTestServer() { Stop(); }
+
+  static bool Available() {
+    return !QStandardPaths::findExecutable(QStringLiteral("cupsd"), {"/usr/sbin", "/sbin"}).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("lpadmin")).isEmpty();
+  }
 
   // Starts the scheduler; false (with the reason in error()) when it cannot.
   bool Start() {
@@ -60,7 +90,7 @@ mv "$out.part" "$out"
 exit 0
 )"),
           0755);
-    port_ = FreePort();
+    port_ = FreeLoopbackPort();
     if (port_ <= 0)
       return Fail(QStringLiteral("no free port"));
     Write(root_ + "/conf/cupsd.conf",
@@ -93,6 +123,8 @@ exit 0
       QThread::msleep(50);
     }
     qputenv("CUPS_SERVER", address().toUtf8());
+    qunsetenv("LPDEST");
+    qunsetenv("PRINTER");
     return true;
   }
 
@@ -113,13 +145,12 @@ exit 0
   bool AddQueue(const QString &name, const QByteArray &ppdText) {
     const QString ppd = root_ + "/" + name + ".ppd";
     Write(ppd, ppdText, 0644);
-    QProcess admin;
-    admin.start(QStringLiteral("lpadmin"),
-                {"-h", address(), "-p", name, "-E", "-v", "dztest:" + JobFile(name), "-P", ppd});
-    if (!admin.waitForFinished(20000) || admin.exitCode() != 0)
-      return Fail(QStringLiteral("lpadmin failed: ") + QString::fromLocal8Bit(admin.readAllStandardError()));
-    return true;
+    return Admin({"-p", name, "-E", "-v", "dztest:" + JobFile(name), "-P", ppd});
   }
+
+  // A queue that passes jobs on untouched, with no driver description.
+  bool AddQueue(const QString &name) { return Admin({"-p", name, "-E", "-v", "dztest:" + JobFile(name), "-m", "raw"}); }
+  bool SetDefault(const QString &name) { return Admin({"-d", name}); }
 
   QString JobFile(const QString &queue) const { return root_ + "/out/" + queue + ".job"; }
 
@@ -174,6 +205,16 @@ exit 0
   }
 
 private:
+  bool Admin(QStringList args) {
+    args.prepend(address());
+    args.prepend(QStringLiteral("-h"));
+    QProcess admin;
+    admin.start(QStringLiteral("lpadmin"), args);
+    if (!admin.waitForFinished(20000) || admin.exitStatus() != QProcess::NormalExit || admin.exitCode() != 0)
+      return Fail(QStringLiteral("lpadmin failed: ") + QString::fromLocal8Bit(admin.readAllStandardError()));
+    return true;
+  }
+
   bool Fail(const QString &why) {
     error_ = why;
     return false;
@@ -185,22 +226,6 @@ private:
       f.write(bytes);
     f.close();
     ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
-  }
-
-  static int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-      return -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0)
-      port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
   }
 
   static bool Accepts(int port) {
