@@ -57,9 +57,9 @@ quint16 Le16(const QByteArray &b, qint64 at) {
   return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8);
 }
 
-// The reading library follows the chain of data blocks from the header without end when the chain
-// runs in a circle or out of the file, or holds fewer records than the header counts: the chain is
-// walked here first.
+// The reading library trusts the header: it follows the chain of data blocks without end when the
+// chain runs in a circle or out of the file, or holds fewer records than the header counts, and
+// reads whatever field count it is given. The header and the chain are checked here first.
 void CheckBlockChain(const QString &file) {
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly))
@@ -88,6 +88,11 @@ void CheckBlockChain(const QString &file) {
   const quint32 lock = le32(0x25); // 0xFF00FF00 is what an unlocked table carries there
   if ((lock != 0 && lock != 0xFF00FF00u) || (dataHeader && headerSize >= 0x60 && le32(0x5C) != 0))
     ReadFailed(file, QStringLiteral("tabela zabezpieczona hasłem"));
+  // Every field takes at least one byte of the record and two bytes of the header's field list;
+  // a count past that made the library read names for tens of thousands of fields.
+  const qint64 fields = Le16(bytes, 0x21);
+  if (fields < 1 || fields > recordSize || (dataHeader ? 0x78 : 0x58) + fields * 2 > headerSize)
+    ReadFailed(file, QStringLiteral("niepoprawna liczba pól %1").arg(fields));
   const qint64 blocks = (bytes.size() - headerSize) / blockSize;
   std::vector<bool> seen(size_t(blocks) + 1, false);
   qint64 records = 0;

@@ -118,6 +118,7 @@ TEST_F(DbTest, ParadoxHeaderIsCheckedBeforeReading) {
       {"first block followed by itself", {{0x800, 1}, {0x801, 0}}},
       {"first block beyond the file", {{0x0E, 9}}},
       {"more records counted than the blocks hold", {{0x06, 3}}},
+      {"more fields than the record has bytes", {{0x21, '\xF7'}, {0x22, '\xFF'}}},
       {"locked with a password", {{0x25, 0x01}}},
       {"locked with a password in the data header", {{0x5D, 0x2E}}},
   };
