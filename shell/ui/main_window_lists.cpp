@@ -55,7 +55,7 @@ void TMainF::InstallListHooks() {
   h.terminateProgram = [this] {
     MarkUserLoggedOff();
     TerminateApplication();
-  };
+  };  InstallLayoutHooks();
 }
 
 void TMainF::RemoveListHooks() {
@@ -68,6 +68,7 @@ void TMainF::RemoveListHooks() {
   h.readUserBool = nullptr;
   h.showCondMessage = nullptr;
   h.terminateProgram = nullptr;
+  RemoveLayoutHooks();
 }
 
 } // namespace dz
