@@ -41,7 +41,8 @@ void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->fillRect(r, option.palette.color(QPalette::Highlight));
     text = option.palette.color(QPalette::HighlightedText);
   } else {
-    painter->fillRect(r, background.isValid() ? background.value<QColor>() : option.palette.color(QPalette::Base));
+    painter->fillRect(r, background.isValid() ? background.value<QColor>()
+                                              : option.palette.color(QPalette::Base));
   }
   const QString s = index.data(Qt::DisplayRole).toString();
   const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());

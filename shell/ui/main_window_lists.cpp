@@ -55,7 +55,8 @@ void TMainF::InstallListHooks() {
   h.terminateProgram = [this] {
     MarkUserLoggedOff();
     TerminateApplication();
-  };  InstallLayoutHooks();
+  };
+  InstallLayoutHooks();
 }
 
 void TMainF::RemoveListHooks() {
