@@ -20,12 +20,12 @@ public:
 TEST(DefaultLayouts, OpenedByScreenAndKindUntilClosed) {
   ResetProgramVars();
   QTemporaryDir root;
-  Vars().MainDir = root.path();
   ASSERT_TRUE(QDir().mkpath(root.filePath("BIN")));
   ScreenMetrics screen{1280, 1024, false};
   ScreenMetricsProvider() = [&screen] { return screen; };
   {
     LayoutsWindow w;
+    Vars().MainDir = root.path(); // the window's creation clears it
     EXPECT_EQ(w.DefaultLayouts(1), nullptr);
     w.OpenDefaultLayouts(1);
     w.OpenDefaultLayouts(2);
