@@ -13,6 +13,7 @@
 #include <QDragEnterEvent>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,7 +82,7 @@ TChangeColsDlg::TChangeColsDlg(QWidget *owner) : QDialog(owner), owner_(owner) {
     auto *b = new QPushButton(text, this);
     b->setToolTip(hint);
     b->setAutoDefault(false);
-    b->setGeometry(S(186), S(y), S(74), S(25));
+    b->setGeometry(S(181), S(y), S(84), S(25));
     return b;
   };
   AddBtn = button(QStringLiteral("&Dodaj >"), QStringLiteral("Uaktywnia wybrane pole"), 50);
@@ -144,18 +145,20 @@ TChangeColsDlg::TChangeColsDlg(QWidget *owner) : QDialog(owner), owner_(owner) {
   colorLabel->setBuddy(ClButton);
 
   BoundsGroup = new QGroupBox(QStringLiteral("Położenie i wielkośc okna"), this);
-  BoundsGroup->setGeometry(S(8), S(372), S(460), S(50));
+  BoundsGroup->setGeometry(S(8), S(372), S(552), S(50));
+  auto *boundsRow = new QHBoxLayout(BoundsGroup);
+  boundsRow->setContentsMargins(S(8), S(4), S(8), S(4));
   const char *const boundsNames[] = {"Lewa krawędź", "Górna krawędź", "Szerokość", "Wysokość"};
   QSpinBox **bounds[] = {&EditLeft, &EditTop, &EditWidth, &EditHeight};
   const char *const boundsObjects[] = {"EditLeft", "EditTop", "EditWidth", "EditHeight"};
   for (int i = 0; i < 4; ++i) {
     auto *label = new QLabel(QString::fromUtf8(boundsNames[i]), BoundsGroup);
-    label->move(S(10 + 112 * i), S(23));
     auto *edit = new QSpinBox(BoundsGroup);
     edit->setObjectName(QString::fromLatin1(boundsObjects[i]));
     edit->setRange(0, 100000);
-    edit->setGeometry(S(10 + 112 * i) + label->sizeHint().width() + S(4), S(19), S(50), S(22));
     label->setBuddy(edit);
+    boundsRow->addWidget(label);
+    boundsRow->addWidget(edit, 1);
     *bounds[i] = edit;
     connect(edit, &QSpinBox::valueChanged, this, [this] { ApplyBounds(); });
   }
