@@ -51,7 +51,7 @@ void TGridModel::setColumns(const std::vector<GridColumn> &columns) {
   if (shown_.empty() && dataset_ && dataset_->isOpen())
     for (int i = 0; i < dataset_->fieldCount(); ++i)
       if (dataset_->field(i).visible())
-        shown_.push_back({dataset_->field(i).name(), {}, 0});
+        shown_.push_back({dataset_->field(i).name(), {}, 0, {}});
   endResetModel();
   Rebuild(true);
 }
@@ -297,9 +297,19 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const {
     }
     return r.texts.value(index.column());
   case Qt::TextAlignmentRole: {
+    if (c.look)
+      return int(ToQt(c.look->alignment == ColumnRight    ? Alignment::Right
+                      : c.look->alignment == ColumnCenter ? Alignment::Center
+                                                          : Alignment::Left));
     Field *f = index.column() < int(fields_.size()) ? fields_[size_t(index.column())] : nullptr;
     return int(f ? ToQt(f->alignment()) : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
   }
+  case Qt::BackgroundRole:
+    return c.look ? QVariant(ColorFromValue(c.look->color)) : QVariant();
+  case Qt::ForegroundRole:
+    return c.look ? QVariant(ColorFromValue(c.look->fontColor, Qt::black)) : QVariant();
+  case Qt::FontRole:
+    return c.look ? QVariant(FontOfLook(*c.look)) : QVariant();
   case HighlightRole:
     return r.highlighted;
   case CurrentRowRole:

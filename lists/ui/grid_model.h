@@ -5,11 +5,13 @@
 // when it would keep the screen waiting; nothing here counts from the start row by row.
 #pragma once
 
+#include "lists/layout_storage.h"
 #include "platform/db_dataset.h"
 
 #include <QAbstractTableModel>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dz {
@@ -19,6 +21,9 @@ struct GridColumn {
   QString fieldName;
   QString title;
   int width = 0; // characters; 0: the field's display width
+  // The look a stored layout gives the column; without one the field's alignment and the grid's
+  // font and colours.
+  std::optional<ColumnLook> look;
 };
 
 class TGridModel : public QAbstractTableModel, public DatasetObserver {

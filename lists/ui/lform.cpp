@@ -292,6 +292,7 @@ TLForm::TLForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   SetEnterMode(enter);
   ZamknijClosingForm();
   resize(ScaleToScreen(600), ScaleToScreen(400));
+  InitLayout();
 }
 
 TLForm::~TLForm() {
@@ -405,6 +406,7 @@ bool TLForm::HasCommand(ListAction action) const {
   case ListAction::CopyRecord:
   case ListAction::PasteRecord:
   case ListAction::Refresh:
+  case ListAction::Columns:
     return true;
   case ListAction::HighlightAll:
   case ListAction::UnhighlightAll:
@@ -624,7 +626,9 @@ void TLForm::FormShow() {
   if (periodKind == 1)
     RefreshPeriod();
   if (FirstShow) {
+    DesignSize();
     SetActivePage(Lista);
+    Save(true);
     table_->HighlightedOnly = false;
     FirstShow = false;
   }
@@ -840,6 +844,7 @@ void TLForm::FormClose() {
       TablesCurrentIde()->Store(*table_);
     if (isMaximized())
       showNormal();
+    Save(false);
   } catch (const std::exception &) {
     // A window always closes.
   }
@@ -874,18 +879,6 @@ void TLForm::ShowHighlighted(int mode) {
   }
   setWindowTitle(caption);
   UpdateButtons();
-}
-
-void TLForm::Load(bool) {
-  LGrid->gridModel()->setColumns(designColumns_);
-  // Design widths: the column's own in characters, else the field's display width.
-  const int charWidth = LGrid->fontMetrics().averageCharWidth();
-  for (int i = 0; i < LGrid->gridModel()->columnCount(); ++i) {
-    const GridColumn *c = i < int(designColumns_.size()) ? &designColumns_[size_t(i)] : nullptr;
-    Field *f = table_ ? table_->findField(LGrid->gridModel()->columnField(i)) : nullptr;
-    int chars = c && c->width > 0 ? c->width : f ? f->displayWidth() : 10;
-    LGrid->setColumnWidth(i, std::clamp(chars, 2, 40) * charWidth + 8);
-  }
 }
 
 // ---------------------------------------------------------------- commands
@@ -1147,8 +1140,7 @@ bool TLForm::RunAction(ListAction action, int key) {
     ExportDbf();
     return true;
   case ListAction::DefaultLayout:
-    SetActivePage(Lista);
-    Load(true);
+    RestoreDefaultLayout();
     return true;
   case ListAction::SaveDefaultLayout:
     SaveDefaultLayout();
@@ -1291,9 +1283,7 @@ void TLForm::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, st
 
 void TLForm::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
-  if (ActivePage() == Lista)
-    ArrangeNavigator(width(), 0);
-  ShowToolButtons(ActivePage() != Lista);
+  FormResize();
 }
 
 } // namespace dz

@@ -13,6 +13,7 @@
 
 #include "foundation/edit_keys.h"
 #include "foundation/ztable.h"
+#include "lists/layout_storage.h"
 #include "lists/list_rules.h"
 #include "lists/ui/list_grid.h"
 #include "lists/ui/list_window.h"
@@ -38,6 +39,7 @@ class QGroupBox;
 namespace dz {
 
 class TDBXNavigator;
+class TChangeColsDlg;
 
 class TLForm : public QWidget, public ListWindow, public TableOwner, public KeyForwardReceiver {
   Q_OBJECT
@@ -180,15 +182,42 @@ public:
   virtual void SearchBtnClick() {}
   virtual void FindNext() {}
   virtual void ShowSumBar() {}
-  virtual void ChgColsBtnClick() {}
+  virtual void ChgColsBtnClick();
   virtual void PrnBtnClick() {}
   virtual void QueryBtnClick() {}
   virtual void SelectionDialog(bool highlight) { (void)highlight; }
   virtual void ExportDbf() {}
-  virtual void SaveDefaultLayout() {}
+  virtual void SaveDefaultLayout();
   virtual void WorkingPeriodAction() {}
   // Whether a later part filled a command (its item and button are enabled only then).
   virtual bool HasCommand(ListAction action) const;
+
+  // ---- layout storage and size rules (lform_layout.cpp)
+  TCfg Cfg;
+  // Pixels, scaled: the frame beside the client width, the allowance above the design client
+  // height, the design sizes a descendant may give (0: none), the default size, the last resize.
+  int HorizontalFrame = 0, VerticalAllowance = 0;
+  int DesignClientWidth = 0, DesignClientHeight = 0, DesignTreeWidth = 0, DesignSplitterWidth = 0;
+  int DefaultWidth = 0, DefaultHeight = 0;
+  QSize LastResizeSize;
+  // At every close (false) the changes into the user's file; at the first show (true) the whole
+  // layout into the default-layout file when that has no section for the window.
+  void Save(bool toDefault);
+  // Ctrl+Alt+F11: the default layout and the default size.
+  void RestoreDefaultLayout();
+  void miKolumnyClick() { ChgColsBtnClick(); }
+  virtual void FillColumnLists(TChangeColsDlg &dialog);
+  virtual void FillAllColumns(TChangeColsDlg &dialog, bool checked);
+  virtual void FormResize();
+  void MainSplitterMoved();
+  // The layout the window shows now, and a read one put on it.
+  WindowLayout CurrentLayout() const;
+  void ApplyLayout(const LayoutRead &read);
+  // The grid's columns as stored, and stored ones into the grid.
+  std::vector<StoredColumn> StoredColumns() const;
+  void SetStoredColumns(const std::vector<StoredColumn> &columns);
+  int TreeWidth() const;
+  void SetTreeWidth(int width);
 
   // ArrangeNavigator (Width, Kind).
   void ArrangeNavigator(int width, int kind);
@@ -252,6 +281,12 @@ protected:
   QEventLoop *modalLoop_ = nullptr;
   QString savedCaption_;
   std::vector<GridColumn> designColumns_;
+  // ---- layout storage (lform_layout.cpp)
+  void InitLayout();
+  void DesignSize();
+  void LGridColumnMoved(int logical, int oldVisual, int newVisual);
+  bool layoutRead_ = false;
+  bool movingColumns_ = false;
   int dragId_ = 0;
 };
 

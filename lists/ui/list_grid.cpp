@@ -29,7 +29,11 @@ void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
   const QRect r = option.rect;
   painter->save();
   painter->setClipRect(r);
-  QColor text = option.palette.color(QPalette::Text);
+  // A stored column look gives its own background, text colour and font.
+  const QVariant background = index.data(Qt::BackgroundRole);
+  const QVariant foreground = index.data(Qt::ForegroundRole);
+  const QVariant fontData = index.data(Qt::FontRole);
+  QColor text = foreground.isValid() ? foreground.value<QColor>() : option.palette.color(QPalette::Text);
   if (highlighted) {
     painter->fillRect(r, selectedCell ? QColor(0, 0, 128) : QColor(0, 128, 128));
     text = Qt::white;
@@ -37,12 +41,14 @@ void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->fillRect(r, option.palette.color(QPalette::Highlight));
     text = option.palette.color(QPalette::HighlightedText);
   } else {
-    painter->fillRect(r, option.palette.color(QPalette::Base));
+    painter->fillRect(r, background.isValid() ? background.value<QColor>()
+                                              : option.palette.color(QPalette::Base));
   }
   const QString s = index.data(Qt::DisplayRole).toString();
   const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-  const QFontMetrics fm(option.font);
-  painter->setFont(option.font);
+  const QFont font = fontData.isValid() ? fontData.value<QFont>() : option.font;
+  const QFontMetrics fm(font);
+  painter->setFont(font);
   painter->setPen(text);
   painter->drawText(CellTextPosition(r, fm.horizontalAdvance(s), align, fm.ascent()), s);
   painter->restore();

@@ -439,6 +439,17 @@ public:
   // Ctrl+F3 on the main window runs RunCalculator.
   void CreateCalculatorCommand();
 
+  // ---- default window layouts (main_window_layouts.cpp)
+  // Kind 1 or 2: opens the kind's default-layout file of the current screen in BIN unless open
+  // (lists/layout_storage.h chooses it), gives it, frees it. Other kinds: none.
+  void OpenDefaultLayouts(int kind);
+  IniFile *DefaultLayouts(int kind) const;
+  void CloseDefaultLayouts(int kind);
+  // What the list windows use of the layouts: the user's files and the default-layout files.
+  void InstallLayoutHooks();
+  void RemoveLayoutHooks();
+  // ---- end default window layouts
+
 signals:
   // The first idle work has run (once per window).
   void FirstIdleCompleted();
@@ -523,6 +534,7 @@ private:
   bool helpInstalled_ = false;
   std::unique_ptr<Settings> settings_;
   std::unique_ptr<SharedQuery> query_;
+  std::unique_ptr<IniFile> defaultLayouts_[2];
   ExclusiveUse exclusive_{*settings_};
   LogonUsers *users_ = nullptr;
   StartData *data_ = nullptr;

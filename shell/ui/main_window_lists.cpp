@@ -56,6 +56,7 @@ void TMainF::InstallListHooks() {
     MarkUserLoggedOff();
     TerminateApplication();
   };
+  InstallLayoutHooks();
 }
 
 void TMainF::RemoveListHooks() {
@@ -68,6 +69,7 @@ void TMainF::RemoveListHooks() {
   h.readUserBool = nullptr;
   h.showCondMessage = nullptr;
   h.terminateProgram = nullptr;
+  RemoveLayoutHooks();
 }
 
 } // namespace dz
