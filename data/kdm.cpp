@@ -380,11 +380,16 @@ bool T_KDM::FirmForeignTransactions() {
 
 void T_KDM::KontrTAfterOpen() {
   dm_.tblKOD.EnsureOpen();
-  dm_.BankT.EnsureOpen();
+  // The banks and currencies serve the looked-up columns; without them those stay empty.
+  try {
+    dm_.BankT.EnsureOpen();
+  } catch (const Abort &) {
+    throw;
+  } catch (const std::exception &) {
+  }
   try {
     OpenTableInFolder(WalutyLk, true);
   } catch (const std::exception &) {
-    // Without the currencies the currency column stays empty.
   }
   foreignTransactions_ = FirmForeignTransactions();
   UpgradeData();
