@@ -100,9 +100,11 @@ struct Register {
   int posted = 0;
 };
 
+// One register at a time: the former one goes before the next is made, the last before the folders'
+// connections end with the program.
+std::map<int, std::unique_ptr<Register>> registers;
+
 Register &RegisterOf(int rows) {
-  // One register at a time: the former one goes before the next is made.
-  static std::map<int, std::unique_ptr<Register>> registers;
   if (!registers.count(rows)) {
     registers.clear();
     registers[rows] = std::make_unique<Register>(rows);
@@ -110,9 +112,14 @@ Register &RegisterOf(int rows) {
   return *registers[rows];
 }
 
-void BM_PostContractor(benchmark::State &state) {
+// With calcFields off the row's calculated fields (among them the table layer's row number "Lp",
+// which counts the rows before the current one) are not computed after the post: what is left is
+// the module's own work.
+void PostContractors(benchmark::State &state, bool calcFields) {
   Register &r = RegisterOf(static_cast<int>(state.range(0)));
   ZTable &t = r.kdm->KontrT;
+  t.autoCalcFields = calcFields;
+  t.SetCalcFieldsOn(calcFields);
   for (auto _ : state) {
     const int n = ++r.posted;
     t.insert();
@@ -126,7 +133,21 @@ void BM_PostContractor(benchmark::State &state) {
   state.counters["contractors"] = static_cast<double>(state.range(0));
 }
 
+void BM_PostContractor(benchmark::State &state) {
+  PostContractors(state, true);
+}
+void BM_PostContractorWithoutCalcFields(benchmark::State &state) {
+  PostContractors(state, false);
+}
+
 BENCHMARK(BM_PostContractor)
+    ->Arg(1000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PostContractorWithoutCalcFields)
     ->Arg(1000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
@@ -140,6 +161,7 @@ int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  registers.clear();
   benchmark::Shutdown();
   return 0;
 }
