@@ -51,8 +51,9 @@ struct Register {
     PrepareDatabaseFolder(root.path(), SeedDir());
     Database &bin = FolderDatabase(CommonFolder());
     const QString prefiles = SeedDir() + QStringLiteral("/PREFILES/");
-    InstallDictionary(bin, Dictionary::PostCodes,
-                      LoadDictionary(Dictionary::PostCodes, prefiles + DictionaryCsvName(Dictionary::PostCodes)));
+    InstallDictionary(
+        bin, Dictionary::PostCodes,
+        LoadDictionary(Dictionary::PostCodes, prefiles + DictionaryCsvName(Dictionary::PostCodes)));
     InstallDictionary(bin, Dictionary::Banks,
                       LoadDictionary(Dictionary::Banks, prefiles + DictionaryCsvName(Dictionary::Banks)));
     bin.exec(QStringLiteral("INSERT INTO \"FIRM.DB\" (\"@I\", \"Nazwa\", \"Katalog\", \"EnableVat\") "
@@ -71,7 +72,8 @@ struct Register {
       for (int i = 1; i <= rows; ++i) {
         const QString skrot = QStringLiteral("KONTRAHENT %1").arg(i, 7, 10, QLatin1Char('0'));
         const QString nip = QStringLiteral("%1").arg(1000000000LL + i);
-        st.bindAll({qint64(i), skrot, skrot + QStringLiteral("\r\nul. Długa 5\r\n00-950 Warszawa"), nip, nip, skrot});
+        st.bindAll({qint64(i), skrot, skrot + QStringLiteral("\r\nul. Długa 5\r\n00-950 Warszawa"), nip, nip,
+                    skrot});
         st.step();
         st.reset();
       }

@@ -157,7 +157,8 @@ void T_KDM::InitAddressHistory() {
   OpenPlain(addresses, db, kAddressTable);
   {
     // The contractors are walked on a cursor of their own: the register's cursor stays where it is.
-    ProgressRun run(10, contractors.recordCount(), U("Inicjalizowanie danych"), true, U("Adresy kontrahentów"));
+    ProgressRun run(10, contractors.recordCount(), U("Inicjalizowanie danych"), true,
+                    U("Adresy kontrahentów"));
     Database::Transaction tr(db);
     for (contractors.first(); !contractors.eof(); contractors.next()) {
       ProgressStep();
@@ -286,16 +287,18 @@ void T_KDM::RepairAddresses() {
   bool repairContractors = false, repairRows = false;
   {
     HourglassCursor hourglass;
-    repairContractors = Finds(db, QStringLiteral("SELECT K.\"@I\" FROM \"%1\" K WHERE (K.\"Dane\" IS NULL) AND "
-                                                 "(K.\"Skrot\" <> \"!!!\")")
-                                      .arg(contractorsTable));
+    repairContractors =
+        Finds(db, QStringLiteral("SELECT K.\"@I\" FROM \"%1\" K WHERE (K.\"Dane\" IS NULL) AND "
+                                 "(K.\"Skrot\" <> \"!!!\")")
+                      .arg(contractorsTable));
     if (shell_.AddressHistoryOn()) {
       if (Finds(db, QStringLiteral("SELECT A.\"@I\" FROM \"%1\" A WHERE (A.\"Dane\" IS NULL) AND "
                                    "(A.\"@IKontr\" IS NOT NULL)")
                         .arg(kAddressTable)))
-        repairRows = Finds(db, QStringLiteral("SELECT A.\"@I\" FROM \"%1\" A, \"%2\" K WHERE (A.\"Dane\" IS NULL) "
-                                              "AND (A.\"@IKontr\" = K.\"@I\") AND (K.\"Skrot\" <> \"!!!\")")
-                                   .arg(kAddressTable, contractorsTable));
+        repairRows =
+            Finds(db, QStringLiteral("SELECT A.\"@I\" FROM \"%1\" A, \"%2\" K WHERE (A.\"Dane\" IS NULL) "
+                                     "AND (A.\"@IKontr\" = K.\"@I\") AND (K.\"Skrot\" <> \"!!!\")")
+                          .arg(kAddressTable, contractorsTable));
       if (Finds(db, QStringLiteral("SELECT K.\"@I\" FROM \"%1\" K LEFT JOIN \"%2\" A ON (A.\"@IKontr\" = "
                                    "K.\"@I\") WHERE (K.\"Skrot\" <> \"!!!\") AND (A.\"@I\" IS NULL)")
                         .arg(contractorsTable, kAddressTable)))
@@ -304,12 +307,13 @@ void T_KDM::RepairAddresses() {
   }
   if (!repairContractors && !repairRows)
     return;
-  if (ConfirmMsg(U("W bazie danych wykryto błędy związane z adresami kontrahentów. Błędy te związane są zapewne "
-                   "z działaniem programu antywirusowego. Wskazane jest przywrócenie bazy z kopii zapasowej. "
-                   "Jeżeli nie posiadasz aktualnej kopii zapasowej bazy danych, program spróbuje naprawić "
-                   "błędy, jednak naprawa ta może nie odzyskać wszystkich danych.Czy mimo to chcesz teraz "
-                   "dokonać tej naprawy?"),
-                 MbYesNo | MbDefButton2) != IdYes)
+  if (ConfirmMsg(
+          U("W bazie danych wykryto błędy związane z adresami kontrahentów. Błędy te związane są zapewne "
+            "z działaniem programu antywirusowego. Wskazane jest przywrócenie bazy z kopii zapasowej. "
+            "Jeżeli nie posiadasz aktualnej kopii zapasowej bazy danych, program spróbuje naprawić "
+            "błędy, jednak naprawa ta może nie odzyskać wszystkich danych.Czy mimo to chcesz teraz "
+            "dokonać tej naprawy?"),
+          MbYesNo | MbDefButton2) != IdYes)
     return;
 
   Dataset contractors, addresses;
@@ -320,7 +324,8 @@ void T_KDM::RepairAddresses() {
   OpenPlain(addresses, db, kAddressTable);
   int added = 0, repaired = 0;
   {
-    ProgressRun run(10, contractors.recordCount(), U("Naprawianie danych"), true, U("Kartoteka kontrahentów"));
+    ProgressRun run(10, contractors.recordCount(), U("Naprawianie danych"), true,
+                    U("Kartoteka kontrahentów"));
     // One transaction: a failure on the way leaves the data as it was, and the next open asks again.
     Database::Transaction tr(db);
     for (contractors.first(); !contractors.eof(); contractors.next()) {
@@ -330,7 +335,8 @@ void T_KDM::RepairAddresses() {
         addresses.insert();
         addresses.fieldByName(kDane).setValue(dane.value());
         addresses.fieldByName(kIKontr).setValue(contractors.fieldByName(kI).value());
-        addresses.fieldByName(kDataOd).setValue(contractors.fieldByName(QStringLiteral("@F7DataCzas")).value());
+        addresses.fieldByName(kDataOd).setValue(
+            contractors.fieldByName(QStringLiteral("@F7DataCzas")).value());
         addresses.post();
         ++added;
       }
@@ -348,7 +354,8 @@ void T_KDM::RepairAddresses() {
       }
       if (dane.asString().isEmpty()) {
         contractors.edit();
-        SaveTextToBlob(contractors.fieldByName(QStringLiteral("Nazwa 1")).asString() + QStringLiteral("\r\n") +
+        SaveTextToBlob(contractors.fieldByName(QStringLiteral("Nazwa 1")).asString() +
+                           QStringLiteral("\r\n") +
                            contractors.fieldByName(QStringLiteral("Nazwa 2")).asString(),
                        dane);
         contractors.post();

@@ -3,9 +3,9 @@
 
 #include "data/currency_codes.h"
 #include "data/database_folder.h"
-#include "data/schema_catalogue.h"
 #include "data/dictionary_rules.h"
 #include "data/firm_rules.h"
+#include "data/schema_catalogue.h"
 #include "data/tdm.h"
 #include "foundation/account_numbers.h"
 #include "foundation/folder_databases.h"
@@ -67,8 +67,9 @@ QString ExtractPostalCode(const QString &text) {
     const qsizetype dash = s.indexOf(QLatin1Char('-'));
     if (dash < 0)
       return {};
-    const bool fits = dash >= 2 && dash + 3 < s.size() && IsDigitChar(s[dash - 2]) && IsDigitChar(s[dash - 1]) &&
-                      IsDigitChar(s[dash + 1]) && IsDigitChar(s[dash + 2]) && IsDigitChar(s[dash + 3]);
+    const bool fits = dash >= 2 && dash + 3 < s.size() && IsDigitChar(s[dash - 2]) &&
+                      IsDigitChar(s[dash - 1]) && IsDigitChar(s[dash + 1]) && IsDigitChar(s[dash + 2]) &&
+                      IsDigitChar(s[dash + 3]);
     if (fits)
       return s.mid(dash - 2, 6);
     s = s.mid(dash + 1);
@@ -77,11 +78,11 @@ QString ExtractPostalCode(const QString &text) {
 
 const QStringList &ContractorCountryNames() {
   static const QStringList names = {
-      U("Polska"),     U("Austria"),    U("Belgia"),    U("Cypr"),      U("Czechy"),          U("Dania"),
-      U("Estonia"),    U("Finlandia"),  U("Francja"),   U("Grecja"),    U("Hiszpania"),       U("Holandia"),
-      U("Irlandia"),   U("Litwa"),      U("Luksemburg"), U("Łotwa"),    U("Malta"),           U("Niemcy"),
-      U("Wlochy"),     U("Portugalia"), U("Słowacja"),  U("Słowenia"),  U("Szwecja"),         U("Węgry"),
-      U("Wielka Brytania"), U("Bułgaria"), U("Rumunia")};
+      U("Polska"),          U("Austria"),    U("Belgia"),     U("Cypr"),     U("Czechy"),    U("Dania"),
+      U("Estonia"),         U("Finlandia"),  U("Francja"),    U("Grecja"),   U("Hiszpania"), U("Holandia"),
+      U("Irlandia"),        U("Litwa"),      U("Luksemburg"), U("Łotwa"),    U("Malta"),     U("Niemcy"),
+      U("Wlochy"),          U("Portugalia"), U("Słowacja"),   U("Słowenia"), U("Szwecja"),   U("Węgry"),
+      U("Wielka Brytania"), U("Bułgaria"),   U("Rumunia")};
   return names;
 }
 
@@ -134,14 +135,15 @@ QString AddressValidityLine(const QDateTime &from, const QDateTime &to) {
 }
 
 QString AddressChangeQuestion() {
-  return U("Zmieniłeś adres kontrahenta. Czy chcesz zapamiętać poprzedni adres w historii adresów?\r\n\r\n"
-           "Uwaga - jeżeli odpowiesz NIE, to na wszystkich dokumentach wypisanych w trakcie obowiązywania "
-           "poprzedniego adresu zostanie on zastąpiony nowym, aktualnym adresem. \r\n"
-           "Odpowiedź NIE powinna zostać udzielona np. w sytuacji, gdy poprzedni adres był błędny, a dokumenty "
-           "z tym adresem nie zostały jeszcze zaksięgowane.\r\n\r\n"
-           "Natomiast jeżeli odpowiesz TAK, to na dotychczasowych dokumentach pozostanie stary adres "
-           "kontrahenta. Odpowiedź TAK dotyczy więc sytuacji, w której kontrahent faktycznie zmienił adres "
-           "swojej siedziby.");
+  return U(
+      "Zmieniłeś adres kontrahenta. Czy chcesz zapamiętać poprzedni adres w historii adresów?\r\n\r\n"
+      "Uwaga - jeżeli odpowiesz NIE, to na wszystkich dokumentach wypisanych w trakcie obowiązywania "
+      "poprzedniego adresu zostanie on zastąpiony nowym, aktualnym adresem. \r\n"
+      "Odpowiedź NIE powinna zostać udzielona np. w sytuacji, gdy poprzedni adres był błędny, a dokumenty "
+      "z tym adresem nie zostały jeszcze zaksięgowane.\r\n\r\n"
+      "Natomiast jeżeli odpowiesz TAK, to na dotychczasowych dokumentach pozostanie stary adres "
+      "kontrahenta. Odpowiedź TAK dotyczy więc sytuacji, w której kontrahent faktycznie zmienił adres "
+      "swojej siedziby.");
 }
 
 QString ContractorCountryText(const Field &field) {
@@ -278,9 +280,10 @@ void T_KDM::DeclareContractorFields() {
   t.addCalculatedField(QStringLiteral("@BankKonto"), FieldType::Alpha, 52).setDisplayLabel(kBankKonto);
   t.addLookupField(QStringLiteral("BankNazwa"), FieldType::Alpha, 40,
                    {&dm_.BankT, kIB, kI, QStringLiteral("Nazwa")});
-  t.addLookupField(QStringLiteral("BankNr"), FieldType::Alpha, 8, {&dm_.BankT, kIB, kI, QStringLiteral("Nr banku")});
-  Field &waluta =
-      t.addLookupField(QStringLiteral("Waluta"), FieldType::Short, 0, {&WalutyLk, kIWaluta, kI, QStringLiteral("NAZWA_NUM")});
+  t.addLookupField(QStringLiteral("BankNr"), FieldType::Alpha, 8,
+                   {&dm_.BankT, kIB, kI, QStringLiteral("Nr banku")});
+  Field &waluta = t.addLookupField(QStringLiteral("Waluta"), FieldType::Short, 0,
+                                   {&WalutyLk, kIWaluta, kI, QStringLiteral("NAZWA_NUM")});
   waluta.onGetText = ContractorCurrencyText;
   waluta.onSetText = SetContractorCurrencyText;
   t.addLookupField(QStringLiteral("Grupa"), FieldType::Alpha, 20,
@@ -463,10 +466,11 @@ std::optional<int> T_KDM::VoivodeshipOfPostalCode(const QString &code) {
   if (!ref)
     return std::nullopt;
   // The dictionary's index on "Kod" ignores case, as its lookups always have.
-  const QVariant iwoj = db->scalar(QStringLiteral("SELECT \"IWOJ\" FROM %1.%2 WHERE \"Kod\" = ? COLLATE PL_NOCASE "
-                                                  "LIMIT 1")
-                                       .arg(QuoteIdentifier(ref->schema), QuoteIdentifier(ref->name)),
-                                   {code});
+  const QVariant iwoj =
+      db->scalar(QStringLiteral("SELECT \"IWOJ\" FROM %1.%2 WHERE \"Kod\" = ? COLLATE PL_NOCASE "
+                                "LIMIT 1")
+                     .arg(QuoteIdentifier(ref->schema), QuoteIdentifier(ref->name)),
+                 {code});
   if (iwoj.isNull())
     return std::nullopt;
   const int w = static_cast<int>(iwoj.toLongLong() / 2 - 1);
@@ -522,7 +526,8 @@ void T_KDM::KontrTIBChange() {
 }
 
 void T_KDM::KontrTBankKontoChange() {
-  SetBankOfAccount(dm_.BankT, KontrT, kIB, KontrT.fieldByName(kBankKonto).asString(), true, &BankAccountChanging);
+  SetBankOfAccount(dm_.BankT, KontrT, kIB, KontrT.fieldByName(kBankKonto).asString(), true,
+                   &BankAccountChanging);
 }
 
 void T_KDM::KontrTKrajChange() {
@@ -596,7 +601,8 @@ void T_KDM::KontrTBeforePost() {
     throw Error(U("Nieokreślone pola w oknie ") + t.OutTableName() + U(":\r- Skrót nazwy\r"));
   CheckUniqueSkrot();
   if (!t.fieldByName(kNazwa1).asString().isEmpty() && t.fieldByName(kDane).asString().isEmpty())
-    SaveTextToBlob(t.fieldByName(kNazwa1).asString() + QStringLiteral("\r\n") + t.fieldByName(kNazwa2).asString(),
+    SaveTextToBlob(t.fieldByName(kNazwa1).asString() + QStringLiteral("\r\n") +
+                       t.fieldByName(kNazwa2).asString(),
                    t.fieldByName(kDane));
   t.fieldByName(kNip1).setString(NormalizeNip(t.fieldByName(kNip).asString()));
   UpdatePostalCode();

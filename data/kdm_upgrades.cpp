@@ -93,8 +93,7 @@ void T_KDM::UpgradeNip1() {
   {
     QuietPass quiet(t, true);
     Database::Transaction tr(*t.database());
-    ProgressRun run(500, t.recordCount(), U("Aktualizowanie danych"), true,
-                    U("KONTRAHENCI - pole \"Nip1\""));
+    ProgressRun run(500, t.recordCount(), U("Aktualizowanie danych"), true, U("KONTRAHENCI - pole \"Nip1\""));
     for (t.first(); !t.eof(); t.next()) {
       ProgressStep();
       const QString normal = NormalizeNip(t.fieldByName(kNip).asString());
@@ -129,7 +128,8 @@ void T_KDM::UpgradePostalCodes() {
       ProgressStep();
       if (!t.fieldByName(kKod).asString().isEmpty())
         continue;
-      const QString code = ExtractPostalCode(MemoFieldToString(t.fieldByName(kDane), true, QStringLiteral(" ")));
+      const QString code =
+          ExtractPostalCode(MemoFieldToString(t.fieldByName(kDane), true, QStringLiteral(" ")));
       const auto woj = VoivodeshipOfPostalCode(code);
       const QVariant wojValue = woj ? QVariant(*woj) : QVariant();
       // A row that would stay as it is is not written.
@@ -174,8 +174,10 @@ void T_KDM::UpgradeHomeCurrency() {
     return;
   OpenCloseZTable(KontrT);
   Query q(*KontrT.database());
-  q.setSql(QStringLiteral("UPDATE \"%1\" A\nSET A.\"@IWaluta\"=:waluta\nWHERE (A.\"@IWaluta\"=0)OR(A.\"@IWaluta\" IS NULL)")
-               .arg(KontrT.tableName()));
+  q.setSql(
+      QStringLiteral(
+          "UPDATE \"%1\" A\nSET A.\"@IWaluta\"=:waluta\nWHERE (A.\"@IWaluta\"=0)OR(A.\"@IWaluta\" IS NULL)")
+          .arg(KontrT.tableName()));
   q.bind(QStringLiteral("waluta"), home);
   q.exec();
   KontrT.RefreshKeepPosition();

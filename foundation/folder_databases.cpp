@@ -2,8 +2,8 @@
 
 #include "foundation/archive_zpk.h"
 #include "foundation/paths.h"
-#include "foundation/progvars.h"
 #include "foundation/polish_text.h"
+#include "foundation/progvars.h"
 #include "platform/error.h"
 
 #include <QDir>
@@ -70,7 +70,8 @@ bool CloseFolderDatabase(const QString &folder) {
 void OpenTableInFolder(Dataset &table, bool inBin) {
   const QString folder = inBin ? CommonFolder() : NativePath(Vars().FirmDir);
   if (folder.isEmpty() || Vars().MainDir.isEmpty())
-    throw Error(inBin ? QStringLiteral("Nieokreślony katalog główny bazy danych") : QStringLiteral("Nieokreślona firma"));
+    throw Error(inBin ? QStringLiteral("Nieokreślony katalog główny bazy danych")
+                      : QStringLiteral("Nieokreślona firma"));
   auto key = [](const QString &f) { return UpperCasePL(QDir::cleanPath(QDir::fromNativeSeparators(f))); };
   if (table.isOpen()) {
     if (table.database() && key(table.database()->folder()) == key(folder))

@@ -26,8 +26,9 @@ protected:
   // The rows of a contractor, oldest first.
   std::vector<AddressRow> Rows(int kontrId) {
     std::vector<AddressRow> out;
-    Statement st = Db(u("DANE.1")).prepare(
-        u("SELECT \"Dane\", \"DataOd\", \"DataDo\" FROM \"KONTRADR.DB\" WHERE \"@IKontr\" = ? ORDER BY \"@I\""));
+    Statement st = Db(u("DANE.1"))
+                       .prepare(u("SELECT \"Dane\", \"DataOd\", \"DataDo\" FROM \"KONTRADR.DB\" WHERE "
+                                  "\"@IKontr\" = ? ORDER BY \"@I\""));
     st.bind(1, qint64(kontrId));
     while (st.step())
       out.push_back({st.column(0).toString(), st.column(1), st.column(2)});
@@ -138,8 +139,9 @@ TEST_F(AddressHistoryTest, SaveThatDoesNotHappenWritesNoAddressAndDeleteTakesThe
 }
 
 TEST_F(AddressHistoryTest, FirstOpenGivesEveryContractorItsRowOnce) {
-  Db(u("DANE.1")).exec(u("INSERT INTO \"KONTRAH.DB\" (\"@I\", \"Skrot\", \"Dane\", \"@F7DataCzas\") VALUES "
-                         "(1, 'A', 'Adres A', '2020-01-02 03:04:05.000'), (2, 'B', 'Adres B', NULL)"));
+  Db(u("DANE.1"))
+      .exec(u("INSERT INTO \"KONTRAH.DB\" (\"@I\", \"Skrot\", \"Dane\", \"@F7DataCzas\") VALUES "
+              "(1, 'A', 'Adres A', '2020-01-02 03:04:05.000'), (2, 'B', 'Adres B', NULL)"));
   Kontr();
   auto rows = Rows(1);
   ASSERT_EQ(rows.size(), 1u);
@@ -149,7 +151,8 @@ TEST_F(AddressHistoryTest, FirstOpenGivesEveryContractorItsRowOnce) {
   EXPECT_EQ(IniFile(Path("BIN/program.ini")).ReadString(u("Firma_1"), u("ChkKontrAdres"), u("")), u("1"));
   // The next open adds nothing, unless the testing marker is there.
   Kdm().CloseTables();
-  Db(u("DANE.1")).exec(u("INSERT INTO \"KONTRAH.DB\" (\"@I\", \"Skrot\", \"Dane\") VALUES (3, 'C', 'Adres C')"));
+  Db(u("DANE.1"))
+      .exec(u("INSERT INTO \"KONTRAH.DB\" (\"@I\", \"Skrot\", \"Dane\") VALUES (3, 'C', 'Adres C')"));
   user.Answer(IdNo, u("W bazie danych wykryto błędy"));
   Kontr();
   EXPECT_TRUE(Rows(3).empty());

@@ -18,8 +18,8 @@ TEST(ExtractPostalCode, FirstFittingDashWins) {
   } cases[] = {
       {"Firma Sp. z o.o.\r\nul. Długa 5\r\n00-950 Warszawa", "00-950"},
       {"tel. 12-345 67\r\n31-000 Kraków", "12-345"}, // blanks go first
-      {"ul. Krótka 1-3\r\nWarszawa", ""},             // no dash fits
-      {"1-00-950", "00-950"},                         // a dash that does not fit is dropped
+      {"ul. Krótka 1-3\r\nWarszawa", ""},            // no dash fits
+      {"1-00-950", "00-950"},                        // a dash that does not fit is dropped
       {"00 - 950 Warszawa", "00-950"},
       {"00-95", ""},
       {"", ""},
@@ -34,10 +34,14 @@ TEST(NipWithCountryPrefix, ThePrefixOfTheCountryInFront) {
     int kraj;
     const char *result;
   } cases[] = {
-      {"1234567890", 17, "DE 1234567890"}, {"PL1234567890", 17, "DE 1234567890"},
-      {"PL 123", 17, "DE 123"},            {"DE1234", 17, "DE1234"},
-      {"", 17, "DE "},                     {"1234", 0, "PL 1234"},
-      {"1234", 27, "1234"},                {"1234", -1, "1234"},
+      {"1234567890", 17, "DE 1234567890"},
+      {"PL1234567890", 17, "DE 1234567890"},
+      {"PL 123", 17, "DE 123"},
+      {"DE1234", 17, "DE1234"},
+      {"", 17, "DE "},
+      {"1234", 0, "PL 1234"},
+      {"1234", 27, "1234"},
+      {"1234", -1, "1234"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(NipWithCountryPrefix(u(c.nip), c.kraj), u(c.result)) << c.nip << " " << c.kraj;
@@ -49,7 +53,8 @@ TEST(AddressValidityLine, FourCasesAndTheZeroDate) {
   const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
   EXPECT_EQ(AddressValidityLine({}, {}), QString());
   EXPECT_EQ(AddressValidityLine({}, midnight), u("Ten adres obowiązywał do 02.01.2024"));
-  EXPECT_EQ(AddressValidityLine(from, midnight), u("Ten adres obowiązywał od 04.05.2023 08:30:00 do 02.01.2024"));
+  EXPECT_EQ(AddressValidityLine(from, midnight),
+            u("Ten adres obowiązywał od 04.05.2023 08:30:00 do 02.01.2024"));
   EXPECT_EQ(AddressValidityLine(from, {}), u("Ten adres obowiązuje od 04.05.2023 08:30:00"));
   EXPECT_EQ(AddressValidityLine(zero, {}), QString());
 }
@@ -109,8 +114,10 @@ TEST_F(KdmRowTest, CountryPutsItsPrefixOnTheTaxNumber) {
 }
 
 TEST_F(KdmRowTest, BankOfTheAccountWithTheHyphenFallback) {
-  const QVariant zachodni = Db(u("BIN")).scalar(u("SELECT \"@I\" FROM \"BANK.DB\" WHERE \"Nr banku\" = '10901522'"));
-  const QVariant kreska = Db(u("BIN")).scalar(u("SELECT \"@I\" FROM \"BANK.DB\" WHERE \"Nr banku\" = '11602202-'"));
+  const QVariant zachodni =
+      Db(u("BIN")).scalar(u("SELECT \"@I\" FROM \"BANK.DB\" WHERE \"Nr banku\" = '10901522'"));
+  const QVariant kreska =
+      Db(u("BIN")).scalar(u("SELECT \"@I\" FROM \"BANK.DB\" WHERE \"Nr banku\" = '11602202-'"));
   const struct {
     const char *account;
     QVariant bank;
@@ -189,7 +196,8 @@ TEST_F(KdmRowTest, TaxNumberDuplicatesWarnAndNameTheOthers) {
   Insert({{"Skrot", u("PIERWSZY")}, {"Nip", u("123-456-78-90")}});
   Insert({{"Skrot", u("DRUGI")}, {"Nip", u("PL1234567890")}});
   ASSERT_EQ(user.count(MsgKind::Warning), 1);
-  EXPECT_EQ(user.texts().last(), u("Wpisany numer NIP (PL1234567890) mają już kontrahenci:\r\n\r\nPIERWSZY\r\n"));
+  EXPECT_EQ(user.texts().last(),
+            u("Wpisany numer NIP (PL1234567890) mają już kontrahenci:\r\n\r\nPIERWSZY\r\n"));
   user.Clear();
   // An edit lists the others only.
   ZTable &t = Kontr();
@@ -240,7 +248,8 @@ TEST_F(KdmRowTest, FirmTablesAndGroupsMadeWhereMissing) {
   // The short-name and tax-number indexes stay out of the table's orderings.
   const QStringList orderings = Kontr().indexNames();
   EXPECT_EQ(orderings, QStringList{QString()});
-  EXPECT_TRUE(Firm(u("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'KONTRAH.DB#Skrot'")).isValid());
+  EXPECT_TRUE(
+      Firm(u("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'KONTRAH.DB#Skrot'")).isValid());
   Kdm().CloseTables();
   for (Dataset *ds : Kdm().Components())
     EXPECT_FALSE(ds->isOpen()) << ds->name().toStdString();
@@ -291,8 +300,8 @@ protected:
 };
 
 TEST_F(KdmUpgradeTest, OlderLayoutUpgradedOnceAndMarked) {
-  MakeOlder({u("KontoZakupow"), u("KontoDostawcy"), u("@IGrupa"), u("@ILanguage"), u("Nip1"), u("KodPocztowy"),
-             u("Wojewodztwo"), u("@IWaluta"), u("UE"), u("INNY")});
+  MakeOlder({u("KontoZakupow"), u("KontoDostawcy"), u("@IGrupa"), u("@ILanguage"), u("Nip1"),
+             u("KodPocztowy"), u("Wojewodztwo"), u("@IWaluta"), u("UE"), u("INNY")});
   ZTable &t = Kontr();
   for (const char *column : {"KontoZakupow", "KontoDostawcy", "@IGrupa", "@ILanguage", "Nip1", "UE"}) {
     EXPECT_TRUE(Columns(u("DANE.1"), u("KONTRAH.DB")).contains(u(column))) << column;
@@ -320,7 +329,8 @@ TEST_F(KdmUpgradeTest, OlderLayoutUpgradedOnceAndMarked) {
 
   // The next open repeats nothing.
   Kdm().CloseTables();
-  Db(u("DANE.1")).exec(u("UPDATE \"KONTRAH.DB\" SET \"Nip1\" = 'stary', \"KodPocztowy\" = NULL, \"UE\" = NULL"));
+  Db(u("DANE.1"))
+      .exec(u("UPDATE \"KONTRAH.DB\" SET \"Nip1\" = 'stary', \"KodPocztowy\" = NULL, \"UE\" = NULL"));
   Kontr();
   EXPECT_EQ(row(1, "Nip1").toString(), u("stary"));
   EXPECT_TRUE(row(1, "KodPocztowy").isNull());
