@@ -15,7 +15,6 @@
 namespace dz {
 
 TPrnRangeF *PrnRangeF = nullptr;
-TKDM *KDM = nullptr;
 TPrzDM *PrzDM = nullptr;
 TRTFForm *RTFForm = nullptr;
 TBrowseF *BrowseF = nullptr;
@@ -31,7 +30,6 @@ TdtmWaluty *dtmWaluty = nullptr;
       Global = nullptr;                                                                                      \
   }
 
-DZ_INSTANCE(TKDM, KDM, "KDM")
 DZ_INSTANCE(TPrzDM, PrzDM, "PrzDM")
 DZ_INSTANCE(TRTFForm, RTFForm, "RTFForm")
 #undef DZ_INSTANCE
@@ -130,6 +128,35 @@ private:
   std::unique_ptr<SessionData> session_;
 };
 
+// What the contractors module takes from the main window: the address-history flag it read from
+// its marker files and the firm's section of program.ini.
+class MainWindowKdmShell : public KDMShell {
+public:
+  bool AddressHistoryOn() const override { return PMainF && PMainF->AddressHistoryOn; }
+  QString FirmSection() const override {
+    const QString section = PMainF ? PMainF->settings().FirmSection() : QString();
+    return section.isEmpty() ? KDMShell::FirmSection() : section;
+  }
+};
+
+// The contractors module of the run, made after the central one.
+class KdmHolder : public QObject {
+public:
+  KdmHolder() {
+    setObjectName(QStringLiteral("KDM"));
+    kdm_ = std::make_unique<TKDM>(*DM, PMainF->settings(), shell_);
+    KDM = kdm_.get();
+  }
+  ~KdmHolder() override {
+    if (KDM == kdm_.get())
+      KDM = nullptr;
+  }
+
+private:
+  MainWindowKdmShell shell_;
+  std::unique_ptr<TKDM> kdm_;
+};
+
 // The currencies module of the run: it tells the central data module where the home currency is,
 // and the main window reads the home currency's values through it at the end of its start-up.
 // The shared downloader, made by its first user, goes with it at the end of the run.
@@ -180,7 +207,7 @@ std::vector<GlobalInstance> DezozoreInstances() {
       {QStringLiteral("RDM"), [] { return static_cast<QObject *>(new RdmHolder); }},
       {QStringLiteral("PrnRangeF"), [] { return static_cast<QObject *>(NewPrnRangeF()); }},
       {QStringLiteral("DM"), [] { return static_cast<QObject *>(new DmHolder); }},
-      Make("KDM", KDM),
+      {QStringLiteral("KDM"), [] { return static_cast<QObject *>(new KdmHolder); }},
       Make("PrzDM", PrzDM),
       Make("RTFForm", RTFForm),
       Make("BrowseF", BrowseF),

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/currencies.h"
+#include "data/kdm.h"
 #include "data/rdm.h"
 #include "data/tdm.h"
 #include "printing/ui/print_range_dialog.h"
@@ -17,11 +18,6 @@
 
 namespace dz {
 
-class TKDM : public QObject {
-public:
-  TKDM();
-  ~TKDM() override;
-};
 class TPrzDM : public QObject {
 public:
   TPrzDM();
@@ -45,7 +41,6 @@ private:
 };
 
 extern TPrnRangeF *PrnRangeF;
-extern TKDM *KDM;
 extern TPrzDM *PrzDM;
 extern TRTFForm *RTFForm;
 extern TBrowseF *BrowseF;

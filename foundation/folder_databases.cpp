@@ -2,7 +2,9 @@
 
 #include "foundation/archive_zpk.h"
 #include "foundation/paths.h"
+#include "foundation/polish_text.h"
 #include "foundation/progvars.h"
+#include "platform/error.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,6 +65,21 @@ void CloseFolderDatabases() {
 
 bool CloseFolderDatabase(const QString &folder) {
   return Connections().erase(FolderKey(folder)) > 0;
+}
+
+void OpenTableInFolder(Dataset &table, bool inBin) {
+  const QString folder = inBin ? CommonFolder() : NativePath(Vars().FirmDir);
+  if (folder.isEmpty() || Vars().MainDir.isEmpty())
+    throw Error(inBin ? QStringLiteral("Nieokreślony katalog główny bazy danych")
+                      : QStringLiteral("Nieokreślona firma"));
+  auto key = [](const QString &f) { return UpperCasePL(QDir::cleanPath(QDir::fromNativeSeparators(f))); };
+  if (table.isOpen()) {
+    if (table.database() && key(table.database()->folder()) == key(folder))
+      return;
+    table.close();
+  }
+  table.setDatabase(&FolderDatabase(folder));
+  table.open();
 }
 
 } // namespace dz

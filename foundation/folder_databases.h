@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/db_database.h"
+#include "platform/db_dataset.h"
 
 #include <QString>
 
@@ -28,5 +29,10 @@ void CloseFolderDatabases();
 // Closes the connection to one folder (before the folder is moved or removed); no dataset of it
 // may be open any more. Returns whether one was open.
 bool CloseFolderDatabase(const QString &folder);
+
+// Opens a plain table in the common folder (inBin) or the current firm's folder: a closed table is
+// given that folder's connection and opened; an open table of another folder (folders compared in
+// Polish upper case) is closed, moved and opened. An open table already there stays as it is.
+void OpenTableInFolder(Dataset &table, bool inBin);
 
 } // namespace dz

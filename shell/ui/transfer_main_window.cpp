@@ -1,6 +1,7 @@
 #include "shell/ui/transfer_main_window.h"
 
 #include "data/data_module.h"
+#include "data/kdm.h"
 #include "data/rdm.h"
 #include "data/seed_set.h"
 #include "data/tdm.h"
@@ -579,6 +580,8 @@ void TPMainF::UpdateSettingsMenus() {
 
 void TPMainF::FirmChanged() {
   TMainF::FirmChanged();
+  if (KDM)
+    KDM->CloseTables();
   // The firm tables of every data module reopen in the new firm's folder.
   const QString common = ResolvePathNoCase(Vars().MainDir, QStringLiteral("BIN"));
   for (DataModule *module : DataModules())

@@ -1,0 +1,169 @@
+// Posting a contractor through the contractors module into a register of 1,000 and of 200,000
+// contractors: the unique short name and the tax-number duplicates are asked of the table, the
+// postal code's voivodeship comes from the shipped KOD.DB and the bank from BANK.DB. The medians of
+// both sizes should stay alike: neither check may read the whole table.
+#include "data/database_folder.h"
+#include "data/dictionaries.h"
+#include "data/dictionary_rules.h"
+#include "data/kdm.h"
+#include "data/schema_catalogue.h"
+#include "data/tdm.h"
+#include "foundation/folder_databases.h"
+#include "foundation/paths.h"
+#include "foundation/progvars.h"
+#include "foundation/settings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+
+using namespace dz;
+
+namespace {
+
+QString SeedDir() {
+  return QString::fromUtf8(DZ_SOURCE_SEED_DIR);
+}
+
+class QuietShell : public TDMShell {
+public:
+  int ShowCondMessage(int, const QString &, int, int) override { return 1; }
+};
+
+class BenchKdmShell : public KDMShell {
+public:
+  bool AddressHistoryOn() const override { return false; }
+  QString FirmSection() const override { return QStringLiteral("Firma_1"); }
+};
+
+// A database root with one firm whose register holds `rows` contractors.
+struct Register {
+  explicit Register(int rows) {
+    ResetProgramVars();
+    ProgramVars &v = Vars();
+    v.MainDir = root.path();
+    v.UserName = QStringLiteral("ADMIN");
+    SetCurrentUserNo(1);
+    PrepareDatabaseFolder(root.path(), SeedDir());
+    Database &bin = FolderDatabase(CommonFolder());
+    const QString prefiles = SeedDir() + QStringLiteral("/PREFILES/");
+    InstallDictionary(
+        bin, Dictionary::PostCodes,
+        LoadDictionary(Dictionary::PostCodes, prefiles + DictionaryCsvName(Dictionary::PostCodes)));
+    InstallDictionary(bin, Dictionary::Banks,
+                      LoadDictionary(Dictionary::Banks, prefiles + DictionaryCsvName(Dictionary::Banks)));
+    bin.exec(QStringLiteral("INSERT INTO \"FIRM.DB\" (\"@I\", \"Nazwa\", \"Katalog\", \"EnableVat\") "
+                            "VALUES (1, 'Firma', 'DANE.1', 1)"));
+    QDir(root.path()).mkdir(QStringLiteral("DANE.1"));
+    v.FirmNo = 1;
+    v.FirmDir = JoinPath(root.path(), QStringLiteral("DANE.1"));
+    { Database made(v.FirmDir, true); }
+    Database &firm = FolderDatabase(v.FirmDir);
+    CreateMissingTables(firm, TableFolder::Firm);
+    {
+      Database::Transaction tr(firm);
+      Statement st = firm.prepare(QStringLiteral(
+          "INSERT INTO \"KONTRAH.DB\" (\"@I\", \"Skrot\", \"Dane\", \"Nip\", \"Nip1\", \"KodPocztowy\", "
+          "\"Nazwa 1\") VALUES (?, ?, ?, ?, ?, '00-950', ?)"));
+      for (int i = 1; i <= rows; ++i) {
+        const QString skrot = QStringLiteral("KONTRAHENT %1").arg(i, 7, 10, QLatin1Char('0'));
+        const QString nip = QStringLiteral("%1").arg(1000000000LL + i);
+        st.bindAll({qint64(i), skrot, skrot + QStringLiteral("\r\nul. Długa 5\r\n00-950 Warszawa"), nip, nip,
+                    skrot});
+        st.step();
+        st.reset();
+      }
+      tr.commit();
+    }
+    settings.SetFirmSection(QStringLiteral("Firma_1"));
+    for (const char *key : {"ChkNIP1PL", "ChkKOD", "ChkKontrIWaluta", "ChkKontrUE"})
+      settings.WriteProgramBool(QStringLiteral("Firma_1"), QString::fromLatin1(key), true);
+    dm = std::make_unique<TDM>(settings, shell);
+    kdm = std::make_unique<TKDM>(*dm, settings, kshell);
+    kdm->KontrT.BeforePostConfirmation = false;
+    kdm->KontrT.EnsureOpen();
+  }
+  ~Register() {
+    kdm.reset();
+    dm.reset();
+    CloseFolderDatabases();
+  }
+
+  QTemporaryDir root;
+  Settings settings;
+  QuietShell shell;
+  BenchKdmShell kshell;
+  std::unique_ptr<TDM> dm;
+  std::unique_ptr<TKDM> kdm;
+  int posted = 0;
+};
+
+// One register at a time: the former one goes before the next is made, the last before the folders'
+// connections end with the program.
+std::map<int, std::unique_ptr<Register>> registers;
+
+Register &RegisterOf(int rows) {
+  if (!registers.count(rows)) {
+    registers.clear();
+    registers[rows] = std::make_unique<Register>(rows);
+  }
+  return *registers[rows];
+}
+
+// With calcFields off the row's calculated fields (among them the table layer's row number "Lp",
+// which counts the rows before the current one) are not computed after the post: what is left is
+// the module's own work.
+void PostContractors(benchmark::State &state, bool calcFields) {
+  Register &r = RegisterOf(static_cast<int>(state.range(0)));
+  ZTable &t = r.kdm->KontrT;
+  t.autoCalcFields = calcFields;
+  t.SetCalcFieldsOn(calcFields);
+  for (auto _ : state) {
+    const int n = ++r.posted;
+    t.insert();
+    t.fieldByName(QStringLiteral("Skrot")).setString(QStringLiteral("NOWY %1").arg(n));
+    t.fieldByName(QStringLiteral("Nip")).setString(QStringLiteral("PL %1").arg(5000000000LL + n));
+    t.fieldByName(QStringLiteral("Dane"))
+        .setString(QStringLiteral("Nowy kontrahent %1\r\nul. Krótka %1\r\n00-950 Warszawa").arg(n));
+    t.fieldByName(QStringLiteral("BankKonto")).setString(QStringLiteral("94 1090 1522 0000 0000 5225 5177"));
+    t.post();
+  }
+  state.counters["contractors"] = static_cast<double>(state.range(0));
+}
+
+void BM_PostContractor(benchmark::State &state) {
+  PostContractors(state, true);
+}
+void BM_PostContractorWithoutCalcFields(benchmark::State &state) {
+  PostContractors(state, false);
+}
+
+BENCHMARK(BM_PostContractor)
+    ->Arg(1000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_PostContractorWithoutCalcFields)
+    ->Arg(1000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  registers.clear();
+  benchmark::Shutdown();
+  return 0;
+}
