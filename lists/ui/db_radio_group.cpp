@@ -62,7 +62,7 @@ void ZDBRadioGroup::choose(int index) {
     }
   }
   showField();
-  emit clicked(index);
+  emit chosen(index);
 }
 
 } // namespace dz

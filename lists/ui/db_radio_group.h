@@ -23,8 +23,8 @@ public:
   QRadioButton *button(int index) const { return buttons_.value(index); }
 
 signals:
-  // A click chose a value (after it was written).
-  void clicked(int index);
+  // A click chose a value (after it was written, or refused).
+  void chosen(int index);
 
 private:
   void showField();

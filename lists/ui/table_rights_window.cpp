@@ -113,7 +113,7 @@ TfrmRights::TfrmRights(TRDM &rdm, QWidget *parent) : TLPRForm(parent), rdm_(rdm)
   connect(chkF6, &QCheckBox::clicked, this, guarded([this] { chkF6A->setEnabled(BoolOf(rdm_.TbRightsT, "F6")); }));
   connect(chkF8, &QCheckBox::clicked, this, guarded([this] { chkF8A->setEnabled(BoolOf(rdm_.TbRightsT, "F8")); }));
   for (ZDBRadioGroup *group : {rgF, rgFF})
-    connect(group, &ZDBRadioGroup::clicked, this, guarded([this] { FilterVisibility(); }));
+    connect(group, &ZDBRadioGroup::chosen, this, guarded([this] { FilterVisibility(); }));
 
   box->resize(ScaleToScreen(430), y + ScaleToScreen(70));
   FocusControl = chkF7;

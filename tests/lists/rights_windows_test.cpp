@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace dz;
 using namespace dz::test;
@@ -40,6 +41,8 @@ protected:
     AddUserRow(2, QStringLiteral("JAN"), 2, HashPassword(QStringLiteral("TAJNE1")), true);
     Make();
     RDM = rdm.get();
+    // The list windows open with a firm chosen, as the program's always do.
+    Vars().FirmNo = 1;
     rdm->RightsT.EnsureOpen();
     dm->UserT.EnsureOpen();
   }
@@ -109,7 +112,7 @@ TEST_F(RightsWindows, ANewGroupGetsTheDerivedRightsThatTheTableRightsWindowShows
   EXPECT_EQ(w.ActivePage(), w.Pozycja);
   EXPECT_EQ(w.PageControl->currentWidget(), w.tsGlowneOkna);
   EXPECT_TRUE(w.seAutoData->isHidden());
-  QTest::keyClicks(w.NazwaEdit, "Księgowi");
+  QTest::keyClicks(w.NazwaEdit, "Kadry");
   w.rgDostep->button(AccessEnter)->click();
   w.chkNadzor->click(); // no supervision
   w.UstawPrawaBtn->click();
@@ -119,7 +122,7 @@ TEST_F(RightsWindows, ANewGroupGetsTheDerivedRightsThatTheTableRightsWindowShows
   ASSERT_EQ(g.state(), DatasetState::Browse) << qPrintable(user.texts().join("\n"));
   const int id = g.CurrentId();
   EXPECT_EQ(Scalar(QStringLiteral("SELECT \"NAZWA\" FROM \"RIGHTS.DB\" WHERE \"@I\" = ?"), {id}).toString(),
-            QStringLiteral("Księgowi"));
+            QStringLiteral("Kadry"));
   const QVariantList entering{1, 1, 1, 0, 0, 0, 0};
   for (const QString &table : TRDM::RightsTableNames())
     EXPECT_EQ(RightsRow(id, table), entering) << qPrintable(table);

@@ -64,7 +64,7 @@ TEST_F(GroupRights, TheAdministratorShapesGroupsAndRightsStandWhereTheyStood) {
     if (!pictures.isEmpty())
       w.grab().save(pictures + "/groups_record.png");
     w.F7BtnClick();
-    QTest::keyClicks(w.NazwaEdit, "Księgowi");
+    QTest::keyClicks(w.NazwaEdit, "Kadry");
     w.rgDostep->button(AccessEnter)->click();
     w.UstawPrawaBtn->click();
     w.OKBtn->click();
