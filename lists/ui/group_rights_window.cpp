@@ -174,8 +174,11 @@ void T_frmGrpRights::MainPageChange() {
 
 void T_frmGrpRights::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam) {
   TLPRForm::OnTableMessage(table, message, wParam, lParam);
-  if (message == UM_BEFOREINSERT)
+  if (message == UM_BEFOREINSERT) {
+    // No refresh of the table while its insert begins.
+    const QSignalBlocker quiet(PageControl);
     PageControl->setCurrentWidget(tsGlowneOkna);
+  }
 }
 
 void T_frmGrpRights::ZaawansowaneBtnClick() {

@@ -3,6 +3,7 @@
 #include "main_window_fixture.h"
 
 #include "data/rdm.h"
+#include "foundation/ui/db_edits.h"
 #include "foundation/system_helpers.h"
 #include "lists/ui/db_radio_group.h"
 #include "lists/ui/group_rights_window.h"
@@ -12,6 +13,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -28,6 +30,15 @@ protected:
     RememberDatabaseFolder();
     AddGroup(2, "Kasjerzy", {"GO_FI"});
     AddUser(2, "JAN", "TAJNE1", 2);
+  }
+  // A refused logon: the same dialog comes back for the next try, to be answered again.
+  void LogOnRefused(const QString &name, const QString &password) {
+    LogOnAtStart(name, password);
+    auto answer = modalAnswers.back();
+    modalAnswers.back() = [answer](QWidget *w) {
+      answer(w);
+      w->setProperty("answered", false);
+    };
   }
   // The next modal window, of the class expected, driven and then closed.
   template <class W> void WhenShown(std::function<void(W &)> drive) {
@@ -133,7 +144,7 @@ TEST_F(GroupRights, AChangedPasswordLogsOnAndTheDemandIsCleared) {
   // The new password, typed in lower case, logs on; the old one no more.
   user.Clear();
   modalsAnswered = 0;
-  LogOnAtStart("JAN", "tajne1");
+  LogOnRefused("JAN", "tajne1");
   LogOnAtStart("JAN", "kot123");
   int userNo = 0;
   Run({}, [&] { userNo = Vars().UserNo; });
@@ -146,7 +157,7 @@ TEST_F(GroupRights, AnOldScrambledPasswordLogsOnAndBecomesAVerifier) {
   Bin().exec("UPDATE \"USERS.DB\" SET \"Haslo\" = ? WHERE \"Nazwa\" = 'JAN'",
              {ScrambleString(QStringLiteral("STARE1"))});
   ScriptedUser user;
-  LogOnAtStart("JAN", "zle123");
+  LogOnRefused("JAN", "zle123");
   LogOnAtStart("JAN", "stare1");
   int userNo = 0;
   Run({}, [&] { userNo = Vars().UserNo; });
