@@ -4,6 +4,7 @@
 #include "data/firm_wiring.h"
 #include "foundation/downloader.h"
 #include "foundation/progvars.h"
+#include "lists/ui/password_dialog.h"
 #include "lists/ui/user_window.h"
 #include "platform/error.h"
 #include "platform/printers.h"
@@ -107,11 +108,13 @@ public:
     PMainF->UsersWindowFactory = [dm = dm_.get(), s = session_.get()]() -> TLForm * {
       return new TUserF(*dm, s->Accounts());
     };
+    PMainF->PasswordDialogFactory = [s = session_.get()]() -> QDialog * { return new TfrmPass(s->Accounts()); };
   }
   ~DmHolder() override {
     if (PMainF) {
       PMainF->SetStartData(nullptr, nullptr);
       PMainF->UsersWindowFactory = nullptr;
+      PMainF->PasswordDialogFactory = nullptr;
     }
     firms_->hooks().checkForcedLogout = nullptr;
     firms_->hooks().saveAndCloseListWindows = nullptr;

@@ -139,6 +139,10 @@ LogonPassword SessionData::CheckPassword(int userNo, const QString &typed) {
   return LogonPassword::Mismatch;
 }
 
+void SessionData::LoggedOnWithPassword(int userNo, const QString &typed) {
+  accounts_->ReplaceOldPasswordForm(userNo, typed);
+}
+
 bool SessionData::InUse(int userNo) {
   ReadCursor c(QStringLiteral("USERS.DB"));
   return c.Find(userNo) && c->fieldByName(QStringLiteral("@InUse")).asBoolean();

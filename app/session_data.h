@@ -46,6 +46,7 @@ public:
   int FirstUser() override;
   bool HasPassword(int userNo) override;
   LogonPassword CheckPassword(int userNo, const QString &typed) override;
+  void LoggedOnWithPassword(int userNo, const QString &typed) override;
   bool InUse(int userNo) override;
   void ReleaseStaleLogon(int userNo) override;
   void SetUserSessionState(int kind, int userNo) override;

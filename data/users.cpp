@@ -9,6 +9,7 @@
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
+#include "foundation/system_helpers.h"
 #include "foundation/table_helpers.h"
 #include "foundation/user_log.h"
 #include "platform/error.h"
@@ -139,12 +140,17 @@ bool IsPasswordHash(const QString &stored) {
   return ParseHash(stored).has_value();
 }
 
-PasswordCheck CheckPassword(const QString &stored, const QString &typed) {
+PasswordCheck CheckPassword(const QString &stored, const QString &typed, bool encrypted) {
   if (stored.isEmpty())
     return typed.isEmpty() ? PasswordCheck::Match : PasswordCheck::Mismatch;
   const std::optional<ParsedHash> p = ParseHash(stored);
-  if (!p)
-    return PasswordCheck::Unverifiable;
+  if (!p) {
+    // A damaged verifier is not an old password: it matches nothing typed.
+    if (stored.startsWith(kHashScheme + QLatin1Char('$')))
+      return PasswordCheck::Unverifiable;
+    const QString old = encrypted ? ScrambleString(typed) : typed;
+    return !typed.isEmpty() && old == stored ? PasswordCheck::Match : PasswordCheck::Mismatch;
+  }
   const QByteArray hash = Pbkdf2Sha256(typed.toUtf8(), p->salt, p->rounds, int(p->hash.size()));
   return EqualConstantTime(hash, p->hash) ? PasswordCheck::Match : PasswordCheck::Mismatch;
 }
@@ -387,7 +393,72 @@ void UserAccounts::SetPassword(const QString &password) {
 }
 
 PasswordCheck UserAccounts::CheckUserPassword(int userNo, const QString &typed) {
-  return CheckPassword(UserValue(userNo, kPassword).toString(), typed);
+  const QVariant encrypted = UserValue(userNo, kEncrypted);
+  return CheckPassword(UserValue(userNo, kPassword).toString(), typed, encrypted.isNull() || encrypted.toBool());
+}
+
+void UserAccounts::ReplaceOldPasswordForm(int userNo, const QString &typed) {
+  if (userNo <= 0)
+    return;
+  const QString stored = UserValue(userNo, kPassword).toString();
+  if (stored.isEmpty() || IsPasswordHash(stored) || CheckUserPassword(userNo, typed) != PasswordCheck::Match)
+    return;
+  {
+    SessionCursor c(UserT);
+    if (!c.Find(userNo))
+      return;
+    EditWithRetry(*c);
+    c->fieldByName(kPassword).setString(HashPassword(typed));
+    c->fieldByName(kEncrypted).setBoolean(true);
+    PostChecked(*c);
+  }
+  if (UserT.state() == DatasetState::Browse)
+    UserT.RefreshKeepPosition();
+}
+
+bool UserAccounts::ChangeOwnPassword(int userNo, const QString &oldPassword, const QString &newPassword,
+                                     const QString &repeated) {
+  UserT.EnsureOpen();
+  // The row as it is stored now: an administrator may have changed it meanwhile.
+  if (userNo <= 0 || !UserT.RefreshAndLocate(kI, {userNo}))
+    return false;
+  const QString error = QStringLiteral("Błąd");
+  if (UserT.fieldByName(QStringLiteral("@PassChange")).asBoolean() && oldPassword == newPassword) {
+    ErrorMsg(U("Nowe hasło musi różnić się od starego"), true, error);
+    return false;
+  }
+  if (CheckUserPassword(userNo, oldPassword) != PasswordCheck::Match) {
+    ErrorMsg(U("Nieprawidłowe stare hasło"), true, error);
+    return false;
+  }
+  if (newPassword != repeated) {
+    ErrorMsg(U("Nieprawidłowe powtórzenie hasła"), true, error);
+    return false;
+  }
+  // The rule first: a refused password leaves the row as it was.
+  CheckPasswordRule(newPassword);
+  const bool confirm = UserT.BeforePostConfirmation;
+  UserT.BeforePostConfirmation = false;
+  struct Back {
+    ZTable &t;
+    bool confirm;
+    ~Back() { t.BeforePostConfirmation = confirm; }
+  } back{UserT, confirm};
+  {
+    ZTable::FlagGuard quiet(UserT, ZTable::FlagGuard::Edit, true);
+    EditWithRetry(UserT);
+  }
+  try {
+    SetPassword(newPassword);
+    UserT.fieldByName(QStringLiteral("@PassChange")).setBoolean(false);
+    PostChecked(UserT);
+  } catch (...) {
+    if (UserT.state() == DatasetState::Edit)
+      UserT.cancel();
+    throw;
+  }
+  InfoMsg(U("Hasło zostało pomyślnie zmienione"));
+  return true;
 }
 
 bool UserAccounts::LocateUserByName(const QString &name) {

@@ -6,8 +6,9 @@
 // by the lock on his user log (foundation/user_log.h), which dies with the process that held it.
 //
 // Passwords are kept as salted PBKDF2 verifiers; nobody can read one back. The text verified is
-// exactly the text given (the logon and password windows give it upper-cased). A password stored in
-// the old reversible form cannot be verified: such a user needs a new password.
+// exactly the text given (the logon and password windows give it upper-cased). A password an older
+// version stored in its reversible form is still checked the old way, and at the first logon that
+// uses it the row gets the verifier of the typed password in its place.
 #pragma once
 
 #include "foundation/ztable.h"
@@ -33,10 +34,12 @@ bool IsPasswordHash(const QString &stored);
 enum class PasswordCheck {
   Match,        // the typed text is the password
   Mismatch,     // it is not
-  Unverifiable, // the stored password is in the old reversible form: a new one must be set
+  Unverifiable, // the stored verifier is damaged: a new password must be set
 };
-// An empty stored password matches only an empty entry.
-PasswordCheck CheckPassword(const QString &stored, const QString &typed);
+// An empty stored password matches only an empty entry. A stored text that is not a verifier is the
+// older versions' form: the typed text, scrambled (ScrambleString) when the row says "encrypted",
+// must equal it.
+PasswordCheck CheckPassword(const QString &stored, const QString &typed, bool encrypted = true);
 
 // ---- what the sessions need of the main window
 
@@ -108,6 +111,15 @@ public:
   void SetPassword(const QString &password);
   // Whether the typed password is the user's (found by number).
   PasswordCheck CheckUserPassword(int userNo, const QString &typed);
+  // After a logon with it: a password still stored in the older versions' form is replaced by the
+  // verifier of the typed text, silently and without the password rule. Nothing for a verifier or a
+  // text that does not match.
+  void ReplaceOldPasswordForm(int userNo, const QString &typed);
+  // The logged-on user changes his own password (the password dialog's OK). Refusals are told in an
+  // error box and change nothing; the new password goes through SetPassword (the rule raises its
+  // message) and clears a demanded change. True when the password was changed.
+  bool ChangeOwnPassword(int userNo, const QString &oldPassword, const QString &newPassword,
+                         const QString &repeated);
 
   // ---- once per database
   // Fills the empty "Symbol" fields with the user numbers, unless program.ini says it was done.

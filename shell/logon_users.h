@@ -34,6 +34,12 @@ public:
   virtual int FirstUser() = 0;
   virtual bool HasPassword(int userNo) = 0;
   virtual LogonPassword CheckPassword(int userNo, const QString &typed) = 0;
+  // The user has logged on with the typed password: a password still in an older version's form
+  // gives way to its verifier.
+  virtual void LoggedOnWithPassword(int userNo, const QString &typed) {
+    (void)userNo;
+    (void)typed;
+  }
   virtual bool InUse(int userNo) = 0;
   // Frees a mark left by a copy that ended abnormally; raises "Użytkownik … jest zablokowany" for
   // a user whose log another copy holds open (ADMIN after a question).

@@ -14,6 +14,7 @@
 #include "foundation/ui/db_lookup_combo_box.h"
 #include "foundation/user_log.h"
 #include "lists/ui/db_check_box.h"
+#include "lists/ui/upper_case_validator.h"
 #include "platform/error.h"
 
 #include <QGroupBox>
@@ -29,16 +30,6 @@ namespace dz {
 namespace {
 
 const QString kI = QStringLiteral("@I");
-
-// Names and passwords are typed in capitals, as the logon takes them.
-class UpperCaseValidator : public QValidator {
-public:
-  using QValidator::QValidator;
-  State validate(QString &input, int &) const override {
-    input = UpperCasePL(input);
-    return Acceptable;
-  }
-};
 
 // What stands in the password edit of a user who has a password: never the password itself.
 const QString kPasswordShown = QStringLiteral("********");

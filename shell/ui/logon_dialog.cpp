@@ -141,7 +141,8 @@ void T_UserPass::OkBtnClick() {
       return;
     }
     // The edit shows capitals; the password is checked as the capitals it shows.
-    switch (users.CheckPassword(userNo, UpperCasePL(PasswordEdit->text()))) {
+    const QString typed = UpperCasePL(PasswordEdit->text());
+    switch (users.CheckPassword(userNo, typed)) {
     case LogonPassword::Match:
       break;
     case LogonPassword::Mismatch:
@@ -150,9 +151,8 @@ void T_UserPass::OkBtnClick() {
       done(Retry);
       return;
     case LogonPassword::Unverifiable:
-      ErrorMsg(QStringLiteral("Hasło użytkownika ") + name +
-               QStringLiteral(" zapisano w dawnej postaci, której nie można sprawdzić.\r\n"
-                              "Administrator musi nadać nowe hasło."));
+      ErrorMsg(QStringLiteral("Zapisanego hasła użytkownika ") + name +
+               QStringLiteral(" nie można sprawdzić.\r\nAdministrator musi nadać nowe hasło."));
       done(Retry);
       return;
     }
@@ -177,6 +177,11 @@ void T_UserPass::OkBtnClick() {
     } catch (...) {
       done(Rejected);
       throw;
+    }
+    try {
+      users.LoggedOnWithPassword(userNo, typed);
+    } catch (const std::exception &) {
+      // The logon stands; the older form is replaced at a later logon.
     }
     accept();
   } catch (...) {

@@ -410,6 +410,13 @@ public:
   QString LastDeactivatedForm;
   // "Użytkownicy": the users window, modally; then the user boxes refilled.
   void tlbUserClick();
+  // Makes the password dialog of the logged-on user (installed by the program; without it
+  // "Hasło użytkownika" stays disabled).
+  std::function<class QDialog *()> PasswordDialogFactory;
+  // "Grupy użytkowników": the groups window, modally; RIGHTS.DB then stands on the group it stood on.
+  void miGrupyUzytkownikowClick();
+  // "Hasło użytkownika": the password dialog, modally.
+  void miHasloClick();
   // Ctrl+F3: the first desktop calculator found, started on its own.
   void RunCalculator();
   // The programs tried by RunCalculator, in order.

@@ -1,16 +1,21 @@
 // The main window's side of the list windows: the users window opened from the "Użytkownicy"
-// buttons, the desktop calculator, and the hooks through which a list window reaches this window
+// buttons, the user groups window and the password dialog, the desktop calculator, and the hooks through which a list window reaches this window
 // (lists/list_hooks.h).
 #include "shell/ui/main_window.h"
 
+#include "data/rdm.h"
 #include "foundation/help.h"
 #include "foundation/messages.h"
 #include "foundation/shared_query.h"
 #include "foundation/progvars.h"
 #include "lists/list_hooks.h"
+#include "lists/ui/group_rights_window.h"
 #include "lists/ui/lform.h"
 #include "platform/detached_program.h"
 #include "shell/startup.h"
+
+#include <QDialog>
+#include <memory>
 
 namespace dz {
 
@@ -23,6 +28,25 @@ void TMainF::tlbUserClick() {
   window->ShowModalOnce();
   FillUserCombo();
   SelectUserInCombo();
+}
+
+void TMainF::miGrupyUzytkownikowClick() {
+  if (RDM == nullptr)
+    return;
+  ZTable &groups = RDM->RightsT;
+  groups.EnsureOpen();
+  const int current = groups.CurrentId();
+  TLForm *window = new TfrmGrpRights(*RDM);
+  TLForm::ShowModalAndNil(window);
+  groups.RefreshAndLocate(QStringLiteral("@I"), {current});
+}
+
+void TMainF::miHasloClick() {
+  if (!PasswordDialogFactory)
+    return;
+  std::unique_ptr<QDialog> dialog(PasswordDialogFactory());
+  if (dialog)
+    dialog->exec();
 }
 
 QStringList TMainF::CalculatorPrograms() {

@@ -153,6 +153,8 @@ void TMainF::CreateMenus() {
     connect(button, &QToolButton::clicked, this, [this] { RunGuarded(this, [this] { tlbUserClick(); }); });
   ConnectItem(miNowaBaza, [this] { miNowaBazaDanychClick(); });
   ConnectItem(BazaDanychMenuItem, [this] { BazaDanychMenuItemClick(); });
+  ConnectItem(miGrupyUzytkownikow, [this] { miGrupyUzytkownikowClick(); });
+  ConnectItem(miHaslo, [this] { miHasloClick(); });
   ConnectItem(miZamknij, [this] { miZamknijClick(); });
   ConnectItem(miZamknijOkna, [this] { CloseAllWindows(); });
   miZamknij->setEnabled(true);
@@ -218,6 +220,7 @@ void TMainF::UpdateMenus(bool broken) {
     if (button != nullptr)
       button->setEnabled(!restricted && (user1 || admin) && bool(UsersWindowFactory));
   SetItemEnabled(miGrupyUzytkownikow, !restricted && right("NA_GU"));
+  SetItemEnabled(miHaslo, !restricted && v.UserNo > 0 && bool(PasswordDialogFactory));
   miNarzedzia->setEnabled(user1 || admin || broken || right("NA_NA") || WrongDatabaseFolder);
   SetItemEnabled(miNowaBaza, !restricted && user1 && v.CmdLineDatabase.isEmpty());
   if (restricted)

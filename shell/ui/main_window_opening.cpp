@@ -285,6 +285,11 @@ void TMainF::Login(int mode, int logonKind) {
           users.ReleaseStaleLogon(n);
         SetCurrentUser(n);
         users.SetUserSessionState(0, n);
+        try {
+          users.LoggedOnWithPassword(n, v.CmdLinePassword);
+        } catch (const std::exception &) {
+          // The logon stands; the older form is replaced at a later logon.
+        }
         return;
       }
     }

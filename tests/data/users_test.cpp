@@ -3,6 +3,7 @@
 #include "users_fixture.h"
 
 #include "foundation/table_helpers.h"
+#include "foundation/system_helpers.h"
 #include "platform/error.h"
 
 #include <QFile>
@@ -46,10 +47,30 @@ TEST(PasswordHash, VerifiesOnlyTheSameTextAndNeverKeepsIt) {
   EXPECT_EQ(HashPassword(QString()), QString());
   EXPECT_EQ(CheckPassword(QString(), QString()), PasswordCheck::Match);
   EXPECT_EQ(CheckPassword(QString(), QStringLiteral("X")), PasswordCheck::Mismatch);
-  // The old reversible form cannot be checked; a damaged verifier neither.
-  EXPECT_EQ(CheckPassword(QStringLiteral("\x05\x11\x7f"), QStringLiteral("X")), PasswordCheck::Unverifiable);
+  // A damaged verifier cannot be checked.
   EXPECT_EQ(CheckPassword(QStringLiteral("pbkdf2-sha256$0$AAAA$AAAA"), QStringLiteral("X")),
             PasswordCheck::Unverifiable);
+}
+
+TEST(PasswordHash, TheOlderVersionsFormIsCheckedAsTheyCheckedIt) {
+  const QString scrambled = ScrambleString(QStringLiteral("STARE1"));
+  struct Case {
+    QString stored;
+    bool encrypted;
+    const char *typed;
+    PasswordCheck expected;
+  } cases[] = {
+      {scrambled, true, "STARE1", PasswordCheck::Match},
+      {scrambled, true, "stare1", PasswordCheck::Mismatch}, // the dialogs give capitals
+      {scrambled, true, "STARE2", PasswordCheck::Mismatch},
+      {scrambled, true, "", PasswordCheck::Mismatch},
+      {scrambled, false, "STARE1", PasswordCheck::Mismatch}, // not scrambled: compared as it stands
+      {QStringLiteral("STARE1"), false, "STARE1", PasswordCheck::Match},
+      {QStringLiteral("\x05\x11\x7f"), true, "X", PasswordCheck::Mismatch},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(CheckPassword(c.stored, QString::fromUtf8(c.typed), c.encrypted), c.expected)
+        << c.typed << " encrypted " << c.encrypted;
 }
 
 TEST_F(UsersTest, NewRowsTakeTheLowestFreeNumberAndTheirDefaults) {
@@ -130,8 +151,8 @@ TEST_F(UsersTest, OpeningFixesGroupsAndTurnsReadablePasswordsIntoVerifiersOnce) 
   }
   EXPECT_EQ(users->CheckUserPassword(3, QStringLiteral("PIES12")), PasswordCheck::Match);
   EXPECT_EQ(users->CheckUserPassword(4, QStringLiteral("KURA12")), PasswordCheck::Match);
-  EXPECT_EQ(UserField(5, QStringLiteral("Haslo")).toString(), legacy);
-  EXPECT_EQ(users->CheckUserPassword(5, QStringLiteral("COKOLWIEK")), PasswordCheck::Unverifiable);
+  EXPECT_EQ(UserField(5, QStringLiteral("Haslo")).toString(), legacy) << "checked at the logon, not here";
+  EXPECT_EQ(users->CheckUserPassword(5, QStringLiteral("COKOLWIEK")), PasswordCheck::Mismatch);
   EXPECT_EQ(UserField(5, QStringLiteral("Symbol")).toString(), QStringLiteral("5"));
   EXPECT_TRUE(settings.ReadProgramBool(QStringLiteral("Users"), QStringLiteral("CheckSymbol"), false));
 
@@ -143,6 +164,30 @@ TEST_F(UsersTest, OpeningFixesGroupsAndTurnsReadablePasswordsIntoVerifiersOnce) 
   dm->UserT.EnsureOpen();
   EXPECT_EQ(UserField(3, QStringLiteral("Haslo")).toString(), verifier);
   EXPECT_TRUE(UserField(5, QStringLiteral("Symbol")).isNull()) << "the symbols are filled once per database";
+}
+
+TEST_F(UsersTest, AnOldScrambledPasswordGivesWayToAVerifierOnceUsed) {
+  Make();
+  const QString scrambled = ScrambleString(QStringLiteral("STARE1"));
+  AddUserRow(3, QStringLiteral("STARY"), 1, scrambled, true);
+  ASSERT_EQ(users->CheckUserPassword(3, QStringLiteral("STARE1")), PasswordCheck::Match);
+  // A wrong password changes nothing.
+  users->ReplaceOldPasswordForm(3, QStringLiteral("INNE12"));
+  EXPECT_EQ(UserField(3, QStringLiteral("Haslo")).toString(), scrambled);
+  // The right one: silently, without the rule (a short password stays usable).
+  AddUserRow(4, QStringLiteral("KROTKI"), 1, ScrambleString(QStringLiteral("AB")), true);
+  users->ReplaceOldPasswordForm(3, QStringLiteral("STARE1"));
+  users->ReplaceOldPasswordForm(4, QStringLiteral("AB"));
+  for (int n : {3, 4})
+    EXPECT_TRUE(IsPasswordHash(UserField(n, QStringLiteral("Haslo")).toString())) << n;
+  EXPECT_EQ(users->CheckUserPassword(3, QStringLiteral("STARE1")), PasswordCheck::Match);
+  EXPECT_EQ(users->CheckUserPassword(4, QStringLiteral("AB")), PasswordCheck::Match);
+  EXPECT_EQ(users->CheckUserPassword(3, QStringLiteral("STARE2")), PasswordCheck::Mismatch);
+  // A verifier is left as it is.
+  const QString verifier = UserField(3, QStringLiteral("Haslo")).toString();
+  users->ReplaceOldPasswordForm(3, QStringLiteral("STARE1"));
+  EXPECT_EQ(UserField(3, QStringLiteral("Haslo")).toString(), verifier);
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
 }
 
 TEST_F(UsersTest, OnlyAdministratorsEditOtherUsersRows) {

@@ -51,11 +51,11 @@ TEST_F(Menus, AdminGetsTheCommandsThatExistAndNothingElse) {
     EXPECT_GE(at, 0) << caption << " in " << qPrintable(captions.join("|"));
   }
   for (const char *name : {"miWyborFirmy", "miUzytkownicy", "miNowaBaza", "BazaDanychMenuItem", "miZamknij",
-                           "miZamknijOkna", "mnuNarzedziaItem", "miInstrukcja"})
+                           "miZamknijOkna", "mnuNarzedziaItem", "miInstrukcja", "miGrupyUzytkownikow", "miHaslo"})
     EXPECT_TRUE(enabled[name]) << name;
   // Windows this program does not have yet: their items stay disabled even for the administrator.
   for (const char *name :
-       {"miGrupyUzytkownikow", "miHaslo", "miParametry", "miWeryfikacja", "miKonwersja", "miKonwersjaDos",
+       {"miParametry", "miWeryfikacja", "miKonwersja", "miKonwersjaDos",
         "miAktualizacja", "miOProgramie", "miZestawieniaSQL", "miMonitorBazy",
         "miMonitorPamieci", "miDomyslneKonfiguracje", "miOdtwarzanie"})
     EXPECT_FALSE(enabled[name]) << name;
@@ -113,6 +113,9 @@ TEST_P(RestrictedMenus, ItemsFollowTheGroupsRights) {
   EXPECT_FALSE(enabled["BazaDanychMenuItem"]);
   EXPECT_TRUE(enabled["miUzytkownicy"]);
   EXPECT_TRUE(enabled["miZamknij"]);
+  // None of the groups has "NA_GU"; every logged-on user changes his own password.
+  EXPECT_FALSE(enabled["miGrupyUzytkownikow"]);
+  EXPECT_TRUE(enabled["miHaslo"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, RestrictedMenus,
