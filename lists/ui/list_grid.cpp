@@ -4,6 +4,7 @@
 #include "platform/error.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -183,8 +184,12 @@ void TListGrid::setCurrentColumn(int column) {
 }
 
 bool TListGrid::openCellEditor(QKeyEvent *typed) {
-  if (cellEditorOpen())
+  if (TGridCellEdit *open = delegate_->editor()) {
+    // A key that reached the grid before the editor took the focus still goes into it.
+    if (typed)
+      QCoreApplication::sendEvent(open, typed);
     return true;
+  }
   if (!model_->columnEditable(currentColumn()) || model_->currentRow() < 0)
     return false;
   if (beginCellEdit && !beginCellEdit())

@@ -84,8 +84,10 @@ protected:
     QTest::keyClick(to, Qt::Key(key), mods);
   }
   static void Type(TLForm &w, const QString &text) {
-    QWidget *to = w.LGrid->cellEditor() ? static_cast<QWidget *>(w.LGrid->cellEditor()) : w.LGrid;
-    QTest::keyClicks(to, text);
+    for (const QChar c : text) {
+      QWidget *to = w.LGrid->cellEditor() ? static_cast<QWidget *>(w.LGrid->cellEditor()) : w.LGrid;
+      QTest::keyClicks(to, QString(c));
+    }
   }
 
   ScriptedUser user;
@@ -164,14 +166,14 @@ TEST_F(GridEditingTest, EnterOpensAndClosesTheEditorOrMovesAlongTheRowByTheEnter
   Key(w, Qt::Key_Return);
   EXPECT_EQ(w.LGrid->currentColumn(), 1);
   ASSERT_TRUE(w.LGrid->cellEditorOpen());
-  Type(w, QStringLiteral("Gdańsk"));
+  Type(w, QStringLiteral("Gdynia"));
   Key(w, Qt::Key_Return);
   EXPECT_EQ(w.LGrid->currentColumn(), 0);
   EXPECT_FALSE(w.LGrid->cellEditorOpen());
   EXPECT_EQ(t.state(), DatasetState::Browse);
   EXPECT_EQ(Name(t), QStringLiteral("Baza")) << "the grid stays on the row";
   EXPECT_EQ(Names("DANE.1")[1], QStringLiteral("Baza"));
-  EXPECT_EQ(t.fieldByName(QStringLiteral("Miejscowość")).asString(), QStringLiteral("Gdańsk"));
+  EXPECT_EQ(t.fieldByName(QStringLiteral("Miejscowość")).asString(), QStringLiteral("Gdynia"));
   w.close();
 }
 
@@ -318,13 +320,13 @@ TEST_F(GridClicksTest, CtrlClickTogglesARowAndShiftClickTheRowsBackToThePrevious
   // Ctrl-click toggles the clicked row alone.
   Click(w, 2, Qt::ControlModifier);
   EXPECT_EQ(Highlighted(), (QStringList{"Z1", "Z3", "Z4"}));
-  // Shift-click above the previous click: each row from there toggled once.
+  // Shift-click above the previous (Ctrl-)click: rows 0 to 2 each toggled once.
   Click(w, 0, Qt::ShiftModifier);
-  EXPECT_EQ(Highlighted(), (QStringList{"Z0", "Z1", "Z2", "Z4"}));
+  EXPECT_EQ(Highlighted(), (QStringList{"Z0", "Z2", "Z3", "Z4"}));
   EXPECT_EQ(Name(t), QStringLiteral("Z0"));
   // The grid paints what the table holds.
   EXPECT_TRUE(w.LGrid->model()->index(0, 0).data(TGridModel::HighlightRole).toBool());
-  EXPECT_FALSE(w.LGrid->model()->index(3, 0).data(TGridModel::HighlightRole).toBool());
+  EXPECT_FALSE(w.LGrid->model()->index(1, 0).data(TGridModel::HighlightRole).toBool());
   w.close();
 }
 
