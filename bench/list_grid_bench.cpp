@@ -1,7 +1,7 @@
 // The list windows' grid (model and painting) over the 1,000,000-row table, a screen of 30 rows:
-// opening on the first and on the last row, 100 Down and 10 PgDn, a locate by "@I" and by the
-// start of a name, a filter with its first screen; each beside bare sqlite3 statements reading
-// the same screen.
+// opening on the first and on the last row, 100 Down and 10 PgDn, 10 PgUp from the last row (past
+// the cursor's pages), a locate by "@I" and by the start of a name, a filter with its first
+// screen; each beside bare sqlite3 statements reading the same screen.
 #include "lists/ui/list_grid.h"
 #include "platform/db_dataset.h"
 #include "transfers_table.h"
@@ -157,6 +157,32 @@ void BareGridPgDn10(benchmark::State &state) {
       benchmark::DoNotOptimize(Bare(sql, kScreen, QStringLiteral("Kowalski %1").arg(i * 30)));
 }
 
+void GridPgUp10FromLast(benchmark::State &state) {
+  Grid &g = SharedGrid();
+  auto ds = Table(QStringLiteral("wg Nazwy"));
+  ds->open();
+  g.grid.gridModel()->setDataset(ds.get());
+  for (auto _ : state) {
+    g.grid.gridModel()->last();
+    for (int i = 0; i < 10; ++i)
+      g.grid.moveByKey(Qt::Key_PageUp, Qt::NoModifier);
+    g.Paint();
+  }
+  g.grid.gridModel()->setDataset(nullptr);
+}
+void BareGridPgUp10FromLast(benchmark::State &state) {
+  const std::string last =
+      Sql("ORDER BY \"Nazwa odbiorcy 1\" COLLATE PL_NOCASE DESC LIMIT 30");
+  const std::string before =
+      Sql("WHERE \"Nazwa odbiorcy 1\" COLLATE PL_NOCASE < ? ORDER BY \"Nazwa odbiorcy 1\" "
+          "COLLATE PL_NOCASE DESC LIMIT 30");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(Bare(last, kScreen));
+    for (int i = 0; i < 10; ++i)
+      benchmark::DoNotOptimize(Bare(before, kScreen, QStringLiteral("Żółkiewski %1").arg(999000 - i * 30)));
+  }
+}
+
 void GridLocateId(benchmark::State &state) {
   Grid &g = SharedGrid();
   auto ds = Table();
@@ -241,6 +267,7 @@ DZ_PAIR(GridOpenFirst)
 DZ_PAIR(GridOpenLast)
 DZ_PAIR(GridDown100)
 DZ_PAIR(GridPgDn10)
+DZ_PAIR(GridPgUp10FromLast)
 DZ_PAIR(GridLocateId)
 DZ_PAIR(GridLocateName)
 DZ_PAIR(GridFilter)

@@ -75,9 +75,17 @@ void TGridModel::setHighlightBit(qint64 bit) {
 
 // ---------------------------------------------------------------- moving
 
+void TGridModel::LeaveRow() {
+  const DatasetState s = dataset_->state();
+  if (leaveRow_ && (s == DatasetState::Edit || s == DatasetState::Insert || s == DatasetState::SetKey))
+    leaveRow_();
+}
+
 int TGridModel::moveBy(int distance) {
   if (!dataset_ || !dataset_->isOpen())
     return 0;
+  if (distance != 0)
+    LeaveRow();
   const int was = current_;
   inReload_ = true;
   int moved = 0;
@@ -99,6 +107,7 @@ int TGridModel::moveBy(int distance) {
 void TGridModel::first() {
   if (!dataset_ || !dataset_->isOpen())
     return;
+  LeaveRow();
   inReload_ = true;
   try {
     dataset_->first();
@@ -115,6 +124,7 @@ void TGridModel::first() {
 void TGridModel::last() {
   if (!dataset_ || !dataset_->isOpen())
     return;
+  LeaveRow();
   inReload_ = true;
   try {
     dataset_->last();
@@ -131,7 +141,14 @@ void TGridModel::last() {
 void TGridModel::moveToRow(int row) {
   if (current_ < 0 || row < 0 || row >= int(rows_.size()) || row == current_)
     return;
-  moveBy(row - current_);
+  const qint64 target = rows_[size_t(row)].rowid;
+  LeaveRow();
+  // Posting the row left may have moved the screen: the row asked for is found again.
+  for (int i = 0; i < int(rows_.size()); ++i)
+    if (target >= 0 && rows_[size_t(i)].rowid == target)
+      row = i;
+  if (current_ >= 0 && row != current_ && row < int(rows_.size()))
+    moveBy(row - current_);
 }
 
 // ---------------------------------------------------------------- reading the screen
@@ -337,7 +354,32 @@ QVariant TGridModel::headerData(int section, Qt::Orientation orientation, int ro
 Qt::ItemFlags TGridModel::flags(const QModelIndex &index) const {
   if (!index.isValid())
     return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (index.row() == current_ && columnEditable(index.column()))
+    f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool TGridModel::columnEditable(int column) const {
+  if (!cellEditing_ || !dataset_ || !dataset_->isOpen() || dataset_->readOnly() || column < 0 ||
+      column >= int(shown_.size()) || shown_[size_t(column)].readOnly ||
+      (shown_[size_t(column)].look && shown_[size_t(column)].look->readOnly))
+    return false;
+  const Field *f = dataset_->findField(shown_[size_t(column)].fieldName);
+  if (!f || f->readOnly() || f->isCalculated() || f->isLookup() ||
+      f->name().compare(kLp, Qt::CaseInsensitive) == 0)
+    return false;
+  switch (f->type()) {
+  case FieldType::Memo:
+  case FieldType::FmtMemo:
+  case FieldType::Logical:
+  case FieldType::Blob:
+  case FieldType::Graphic:
+  case FieldType::Bytes:
+    return false;
+  default:
+    return true;
+  }
 }
 
 void TGridModel::datasetEvent(Dataset &, DatasetEvent event, Field *) {

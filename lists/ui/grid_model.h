@@ -24,6 +24,7 @@ struct GridColumn {
   // The look a stored layout gives the column; without one the field's alignment and the grid's
   // font and colours.
   std::optional<ColumnLook> look;
+  bool readOnly = false; // never edited in the grid
 };
 
 class TGridModel : public QAbstractTableModel, public DatasetObserver {
@@ -55,6 +56,15 @@ public:
   void setUserNameResolver(std::function<QString(int)> resolver) { userName_ = std::move(resolver); }
   // How long a count may take before the numbering and the scroll bar go without it.
   void setCountBudgetMs(int ms) { countBudgetMs_ = ms; }
+  // The grid's cell editing option: the current row's cells of editable columns may be edited.
+  void setCellEditing(bool on) { cellEditing_ = on; }
+  bool cellEditing() const { return cellEditing_; }
+  // A column edited in the grid: its field is stored, writable and shown as typed (not a memo, a
+  // Boolean or "Lp"), and the column is not read-only.
+  bool columnEditable(int column) const;
+  // Run before the cursor leaves a pending row (the row's edits posted or dropped); a throw keeps
+  // the cursor where it is. Without one the table posts or cancels as it moves.
+  void setLeaveRowHandler(std::function<void()> handler) { leaveRow_ = std::move(handler); }
 
   // ---- moving through the table (the grid's keys, wheel and scroll bar)
   // Returns the rows moved; the numbering follows without a count.
@@ -102,6 +112,7 @@ private:
   };
   Row ReadRow(qint64 rowid) const;
   void Rebuild(bool keepNumbering);
+  void LeaveRow();
 
   Dataset *dataset_ = nullptr;
   std::vector<GridColumn> columns_;
@@ -112,6 +123,8 @@ private:
   qint64 highlightBit_ = 0;
   int countBudgetMs_ = 3;
   std::function<QString(int)> userName_;
+  std::function<void()> leaveRow_;
+  bool cellEditing_ = false;
 
   std::vector<Row> rows_;
   int current_ = -1;

@@ -268,6 +268,19 @@ TLForm::TLForm(QWidget *parent) : QWidget(parent, Qt::Window) {
       return false;
     }
   };
+  // Cell editing: the table goes into edit before an editor opens; a row left is posted.
+  LGrid->beginCellEdit = [this] { return BeginCellEdit(); };
+  LGrid->gridModel()->setLeaveRowHandler([this] { LeaveRow(); });
+  LGrid->onMousePress = [this](QMouseEvent *e, int row) { LGridMouseDown(e->button(), e->modifiers(), row); };
+  // The row a scroll came to is known once the grid has read its new screen.
+  connect(LGrid->gridModel(), &TGridModel::screenChanged, this, [this] {
+    if (scrollPending_)
+      CurrentRow = LGrid->gridModel()->currentRow();
+    scrollPending_ = false;
+  });
+  setMouseTracking(true);
+  ToolBar->setMouseTracking(true);
+  ToolBar->installEventFilter(this);
   LGrid->onDragEnd = [this](int from, int to) {
     if (!table_ || from < 0 || to < 0 || from == to)
       return;
@@ -386,7 +399,7 @@ KeyContext TLForm::CurrentKeyContext() const {
   KeyContext c;
   c.onListPage = ActivePage() == Lista;
   c.cellEditing = CellEditing;
-  c.cellEditorOpen = false;
+  c.cellEditorOpen = LGrid->cellEditorOpen();
   c.choosing = chooseMode_;
   c.zamknijVisible = ZamknijBtn->isVisibleTo(this);
   c.editing = TableEditing();
@@ -636,6 +649,7 @@ void TLForm::FormShow() {
   SumePanel->hide();
   SumsShown = false;
   LGrid->gridModel()->setHighlightBit(table_->HasP() ? Vars().UserBit : 0);
+  LGrid->gridModel()->setCellEditing(CellEditing);
   if (ReloadDefaultLayout) {
     ReloadDefaultLayout = false;
     Load(true);
@@ -777,6 +791,8 @@ void TLForm::MySetFocus() {
 }
 
 void TLForm::ZamknijBtnClick() {
+  if (!LGrid->closeCellEditor(true))
+    return;
   if (!chooseMode_) {
     close();
     return;
@@ -799,6 +815,8 @@ bool TLForm::LocateChosenId() {
 void TLForm::closeEvent(QCloseEvent *event) {
   CloseRefused = false;
   try {
+    if (!LGrid->closeCellEditor(true))
+      throw Abort();
     if (!FormCloseQuery()) {
       CloseRefused = true;
       event->ignore();
@@ -905,6 +923,7 @@ void TLForm::F7BtnClick() {
 void TLForm::F8BtnClick() {
   if (!table_ || !table_->isOpen())
     return;
+  LGrid->closeCellEditor(false);
   if (table_->isEmpty() && !TableEditing()) {
     ShowNoRecordMessage();
     return;
@@ -1018,10 +1037,118 @@ bool TLForm::GridKey(int key, Qt::KeyboardModifiers modifiers) {
     if (action == ListAction::Pass)
       return false;
     RunAction(action, key);
+    // The Enter character follows its key (Ctrl+Enter is a line feed, Alt+Enter gives none).
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !mods.ctrl && !mods.alt)
+      GridEnterPressed();
   } catch (...) {
     ReportException(this);
   }
   return true;
+}
+
+void TLForm::GridEnterPressed() {
+  if (!isVisible() || ActivePage() != Lista)
+    return;
+  const bool editorOpen = LGrid->cellEditorOpen();
+  if (EnterMoves && editorOpen) {
+    // Enter moves between the cells of the row; at the last one the row is posted.
+    if (!LGrid->closeCellEditor(true))
+      return;
+    // The columns not edited in the grid are passed over.
+    int next = LGrid->currentColumn() + 1;
+    while (next < LGrid->gridModel()->columnCount() && !LGrid->gridModel()->columnEditable(next))
+      ++next;
+    if (next < LGrid->gridModel()->columnCount()) {
+      LGrid->setCurrentColumn(next);
+      LGrid->openCellEditor();
+    } else {
+      LGrid->setCurrentColumn(0);
+      if (TableEditing())
+        PostChecked(*table_);
+    }
+    return;
+  }
+  // The grid's own Enter: opens the cell editor, or closes it keeping what was typed.
+  if (editorOpen)
+    LGrid->closeCellEditor(true);
+  else if (CellEditing && TableEditing() && LGrid->isVisible())
+    LGrid->openCellEditor();
+}
+
+bool TLForm::BeginCellEdit() {
+  if (!table_ || !table_->isOpen() || ActivePage() != Lista)
+    return false;
+  if (!TableEditing()) {
+    // Typing into a cell edits the row as F6 does: only where the window offers editing.
+    if (table_->isEmpty() || !NavHas(Navigator->enabledButtons(), nbxEdit))
+      return false;
+    EditWithRetry(*table_);
+  }
+  return TableEditing();
+}
+
+void TLForm::LeaveRow() {
+  if (!LGrid->closeCellEditor(true))
+    throw Abort();
+  if (!TableEditing())
+    return;
+  if (table_->modified())
+    PostChecked(*table_);
+  else
+    table_->cancel();
+}
+
+void TLForm::LGridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int row) {
+  const bool shift = modifiers & Qt::ShiftModifier, ctrl = modifiers & Qt::ControlModifier;
+  if (button == Qt::LeftButton && table_ && table_->isOpen() && table_->HasP() && !(modifiers & Qt::AltModifier)) {
+    if (ctrl && !shift) {
+      table_->ToggleHighlight();
+      SumePanel->hide();
+    } else if (shift && !ctrl && PreviousRow != -1) {
+      ToggleRows(row, PreviousRow);
+      SumePanel->hide();
+    }
+  }
+  PreviousRow = row;
+}
+
+void TLForm::ToggleRows(int clickedRow, int previousRow) {
+  Hourglass hourglass;
+  ZTable &t = *table_;
+  const QByteArray mark = t.bookmark();
+  t.disableControls();
+  struct Back {
+    ZTable &t;
+    const QByteArray &mark;
+    ~Back() {
+      try {
+        t.gotoBookmark(mark);
+      } catch (const std::exception &) {
+        // The clicked row went meanwhile: the table stays where the walk ended.
+      }
+      t.enableControls();
+    }
+  } back{t, mark};
+  // From the clicked row towards the previous one, then the previous row itself.
+  const int step = clickedRow > previousRow ? -1 : 1;
+  for (int r = clickedRow; r != previousRow; r += step) {
+    t.ToggleHighlight();
+    if (t.moveBy(step) == 0)
+      return;
+  }
+  t.ToggleHighlight();
+}
+
+bool TLForm::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == ToolBar && event->type() == QEvent::MouseMove && ListHooks().setLastDeactivatedForm)
+    ListHooks().setLastDeactivatedForm(QString());
+  return QWidget::eventFilter(watched, event);
+}
+
+void TLForm::mouseMoveEvent(QMouseEvent *event) {
+  if (ListHooks().setLastDeactivatedForm)
+    ListHooks().setLastDeactivatedForm(QString());
+  QWidget::mouseMoveEvent(event);
 }
 
 void TLForm::keyPressEvent(QKeyEvent *event) {
@@ -1098,6 +1225,7 @@ bool TLForm::RunAction(ListAction action, int key) {
     ShowSumBar();
     return true;
   case ListAction::CancelEdit:
+    LGrid->closeCellEditor(false);
     if (TableEditing())
       table_->cancel();
     return true;
@@ -1244,6 +1372,7 @@ void TLForm::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, st
   case UM_AFTERSCROLL:
     PreviousRow = CurrentRow;
     CurrentRow = LGrid->gridModel()->currentRow();
+    scrollPending_ = true;
     if (!Tools.deleteAllowed)
       Navigator->button(nbxDelete)->setEnabled(false);
     break;

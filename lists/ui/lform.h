@@ -259,8 +259,20 @@ protected:
   void ZamknijChoosingForm();
   void RunModal();
 
+  // The Enter character after the key handlers (FormKeyPress, then the grid's own Enter).
+  virtual void GridEnterPressed();
+  // Cell editing: the table put into edit before an editor opens; the row posted when left.
+  bool BeginCellEdit();
+  void LeaveRow();
+  // LGridMouseDown: Ctrl and Shift clicks toggle highlights; PreviousRow := the clicked row.
+  void LGridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int row);
+  // Toggles the rows from the clicked one to the previous one, both included.
+  void ToggleRows(int clickedRow, int previousRow);
+
   void showEvent(QShowEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
   void changeEvent(QEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
@@ -288,6 +300,7 @@ protected:
   bool layoutRead_ = false;
   bool movingColumns_ = false;
   int dragId_ = 0;
+  bool scrollPending_ = false;
 };
 
 } // namespace dz

@@ -1,6 +1,10 @@
 #include "lists/ui/list_grid.h"
 
+#include "foundation/exception_handler.h"
+#include "platform/error.h"
+
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -54,6 +58,54 @@ void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
   painter->restore();
 }
 
+// ---------------------------------------------------------------- the cell editor
+
+void TGridCellEdit::keyPressEvent(QKeyEvent *event) {
+  QLineEdit::keyPressEvent(event);
+}
+
+QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                     const QModelIndex &index) const {
+  const auto *model = qobject_cast<const TGridModel *>(index.model());
+  if (!model || !model->dataset())
+    return nullptr;
+  auto *e = new TGridCellEdit(parent);
+  e->setObjectName(QStringLiteral("GridCellEdit"));
+  e->setFrame(false);
+  e->setDataSource(model->dataset(), model->columnField(index.column()));
+  e->setAlignment(Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()));
+  editor_ = e;
+  return e;
+}
+
+void TGridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const {
+  if (editor == editor_)
+    editor_ = nullptr;
+  if (auto *e = qobject_cast<TGridCellEdit *>(editor))
+    e->link().unbind();
+  QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void TGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &) const {
+  if (auto *e = qobject_cast<TGridCellEdit *>(editor))
+    e->commitPending();
+}
+
+bool TGridDelegate::eventFilter(QObject *object, QEvent *event) {
+  if (event->type() == QEvent::KeyPress && editorKeyHandler &&
+      editorKeyHandler(static_cast<QKeyEvent *>(event)))
+    return true;
+  if (event->type() == QEvent::KeyPress) {
+    // Enter, Tab and Esc are the grid's (above); the editor keeps every other key to itself.
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab ||
+        key == Qt::Key_Escape)
+      return true;
+    return false;
+  }
+  return QStyledItemDelegate::eventFilter(object, event);
+}
+
 TIndicatorHeader::TIndicatorHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent) {
   setSectionResizeMode(QHeaderView::Fixed);
   setSectionsClickable(false);
@@ -103,13 +155,107 @@ TListGrid::TListGrid(QWidget *parent) : QTableView(parent) {
   setVerticalHeader(new TIndicatorHeader(this));
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   setSelectionMode(QAbstractItemView::NoSelection);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Editors open only through openCellEditor; the trigger lets the typed key reach the editor.
+  setEditTriggers(QAbstractItemView::AnyKeyPressed);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   scroll_ = new QScrollBar(Qt::Vertical, this);
   scroll_->setObjectName(QStringLiteral("GridScrollBar"));
   connect(scroll_, &QScrollBar::actionTriggered, this, &TListGrid::ScrollAction);
   connect(model_, &TGridModel::screenChanged, this, &TListGrid::ScreenChanged);
+  // A new screen comes after the table's state changed: a text the editor still holds is dropped.
+  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+    if (TGridCellEdit *e = delegate_->editor())
+      e->link().unbind();
+  });
+  delegate_->editorKeyHandler = [this](QKeyEvent *e) { return EditorKey(e); };
+}
+
+void TListGrid::Guarded(const std::function<void()> &step) {
+  try {
+    step();
+  } catch (...) {
+    try {
+      HandleCurrentException(this);
+    } catch (const Abort &) {
+    }
+  }
+}
+
+void TListGrid::setCurrentColumn(int column) {
+  delegate_->currentColumn = std::clamp(column, 0, std::max(0, model_->columnCount() - 1));
+  if (model_->currentRow() >= 0)
+    setCurrentIndex(model_->index(model_->currentRow(), delegate_->currentColumn));
+  viewport()->update();
+}
+
+bool TListGrid::openCellEditor(QKeyEvent *typed) {
+  if (TGridCellEdit *open = delegate_->editor()) {
+    // A key that reached the grid before the editor took the focus still goes into it.
+    if (typed)
+      QCoreApplication::sendEvent(open, typed);
+    return true;
+  }
+  if (!model_->columnEditable(currentColumn()) || model_->currentRow() < 0)
+    return false;
+  if (beginCellEdit && !beginCellEdit())
+    return false;
+  // The table's change of state read the screen anew: the current cell is placed again.
+  const QModelIndex at = model_->index(model_->currentRow(), delegate_->currentColumn);
+  if (!at.isValid() || !(model_->flags(at) & Qt::ItemIsEditable))
+    return false;
+  setCurrentIndex(at);
+  return edit(at, QAbstractItemView::AnyKeyPressed, typed) && cellEditorOpen();
+}
+
+bool TListGrid::closeCellEditor(bool commit) {
+  TGridCellEdit *e = delegate_->editor();
+  if (!e)
+    return true;
+  if (commit) {
+    if (!e->commitPending())
+      return false;
+  } else {
+    e->link().unbind();
+  }
+  const bool hadFocus = e->hasFocus();
+  closeEditor(e, QAbstractItemDelegate::NoHint);
+  if (hadFocus)
+    setFocus();
+  viewport()->update();
+  return true;
+}
+
+bool TListGrid::EditorKey(QKeyEvent *event) {
+  const int key = event->key();
+  const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const bool ctrlOrAlt = mods & (Qt::ControlModifier | Qt::AltModifier);
+  // What edits the text stays with the editor.
+  const bool textKey = !event->text().isEmpty() && event->text().front().isPrint();
+  if (!ctrlOrAlt && textKey && key != Qt::Key_Return && key != Qt::Key_Enter)
+    return false;
+  if (mods != (Qt::ControlModifier | Qt::AltModifier) &&
+      (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End ||
+       key == Qt::Key_Backspace) &&
+      !((key == Qt::Key_Home || key == Qt::Key_End) && mods == Qt::ControlModifier))
+    return false;
+  if (key == Qt::Key_Delete && !(mods & Qt::ControlModifier))
+    return false;
+  // The window's keys, then the grid's moves, which leave the row.
+  if (keyHandler && keyHandler(event))
+    return true;
+  if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+    Guarded([&] {
+      if (!closeCellEditor(true))
+        return;
+      setCurrentColumn(currentColumn() + (key == Qt::Key_Tab ? 1 : -1));
+      openCellEditor();
+    });
+    return true;
+  }
+  bool moved = false;
+  Guarded([&] { moved = moveByKey(key, event->modifiers()); });
+  return moved || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
 }
 
 int TListGrid::currentColumn() const {
@@ -160,6 +306,13 @@ void TListGrid::FitScreenRows() {
 }
 
 void TListGrid::ScrollAction(int action) {
+  Guarded([&] {
+    if (closeCellEditor(true))
+      ScrollStep(action);
+  });
+}
+
+void TListGrid::ScrollStep(int action) {
   const int screen = model_->screenRows();
   switch (action) {
   case QAbstractSlider::SliderSingleStepAdd:
@@ -197,6 +350,10 @@ void TListGrid::ScrollAction(int action) {
 }
 
 bool TListGrid::moveByKey(int key, Qt::KeyboardModifiers modifiers) {
+  if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+      ((key == Qt::Key_Home || key == Qt::Key_End) && (modifiers & Qt::ControlModifier)))
+    if (!closeCellEditor(true))
+      return true;
   const int screen = model_->screenRows();
   const bool ctrl = modifiers & Qt::ControlModifier;
   switch (key) {
@@ -234,7 +391,16 @@ void TListGrid::keyPressEvent(QKeyEvent *event) {
     event->accept();
     return;
   }
-  if (moveByKey(event->key(), event->modifiers())) {
+  bool moved = false;
+  Guarded([&] { moved = moveByKey(event->key(), event->modifiers()); });
+  if (moved) {
+    event->accept();
+    return;
+  }
+  // With cell editing a typed character opens the editor and goes into it.
+  if (model_->cellEditing() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+      !event->text().isEmpty() && event->text().front().isPrint()) {
+    Guarded([&] { openCellEditor(event); });
     event->accept();
     return;
   }
@@ -261,24 +427,36 @@ void TListGrid::keyPressEvent(QKeyEvent *event) {
 void TListGrid::wheelEvent(QWheelEvent *event) {
   const int steps = event->angleDelta().y() / 120;
   if (steps != 0)
-    model_->moveBy(-steps * 3);
+    Guarded([&] {
+      if (closeCellEditor(true))
+        model_->moveBy(-steps * 3);
+    });
   event->accept();
 }
 
 void TListGrid::mousePressEvent(QMouseEvent *event) {
-  setFocus(Qt::MouseFocusReason);
   const QModelIndex at = indexAt(event->pos());
-  if (at.isValid()) {
-    delegate_->currentColumn = at.column();
-    model_->moveToRow(at.row());
-    if (model_->currentRow() >= 0)
-      setCurrentIndex(model_->index(model_->currentRow(), at.column()));
-    viewport()->update();
-  }
+  pressRow_ = -1;
+  bool moved = false;
+  Guarded([&] {
+    if (at.isValid() && !closeCellEditor(true))
+      return;
+    setFocus(Qt::MouseFocusReason);
+    if (at.isValid()) {
+      delegate_->currentColumn = at.column();
+      model_->moveToRow(at.row());
+      if (model_->currentRow() >= 0)
+        setCurrentIndex(model_->index(model_->currentRow(), at.column()));
+      viewport()->update();
+    }
+    moved = true;
+  });
+  if (!moved)
+    return;
   pressRow_ = event->button() == Qt::LeftButton && at.isValid() ? model_->currentRow() : -1;
   pressPos_ = event->pos();
-  if (onMousePress)
-    onMousePress(event, model_->currentRow());
+  if (onMousePress && at.isValid())
+    Guarded([&] { onMousePress(event, model_->currentRow()); });
 }
 
 void TListGrid::mouseMoveEvent(QMouseEvent *event) {

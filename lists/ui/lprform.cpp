@@ -3,6 +3,7 @@
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
+#include "foundation/progvars.h"
 #include "foundation/table_helpers.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/db_edits.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -34,6 +36,20 @@ namespace {
 
 bool IsEnterKey(int key) {
   return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// The program's clock in milliseconds (the diagnostics' timing of a new row).
+qint64 Ticks() {
+  static const QElapsedTimer clock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return clock.elapsed();
+}
+
+QString TimingSuffix(qint64 since) {
+  return QStringLiteral(" (%1 ms)").arg(Ticks() - since);
 }
 
 QToolButton *HistoryButton(QWidget *panel, const char *name, const QString &hint, Qt::ArrowType arrow) {
@@ -119,6 +135,15 @@ TLPRForm::TLPRForm(QWidget *parent) : TLForm(parent) {
       MainPageChange();
   });
   SetEnterMode(EnterMoves);
+  // NavigatorBeforeAction: the list window's handling, then the diagnostics' start of the timing.
+  auto listHandling = Navigator->BeforeAction;
+  Navigator->BeforeAction = [this, listHandling](TDBXNavigator *nav, TNavigateBtnX button, bool &stop,
+                                                 bool &handled) {
+    if (listHandling)
+      listHandling(nav, button, stop, handled);
+    if (Vars().DiagnosticsOn)
+      ActionTicks = Ticks();
+  };
 }
 
 // ---------------------------------------------------------------- pages and sizes
@@ -238,7 +263,10 @@ void TLPRForm::UpdateRecordCaption() {
   const DatasetState s = Table() ? Table()->state() : DatasetState::Inactive;
   // Only the caption takes the colour; the controls inside keep their own.
   const bool pending = s == DatasetState::Insert || s == DatasetState::Edit || s == DatasetState::SetKey;
-  PGroupBox->setTitle(!pending ? BrowseCaption : s == DatasetState::Insert ? NewCaption : EditCaption);
+  QString caption = !pending ? BrowseCaption : s == DatasetState::Insert ? NewCaption : EditCaption;
+  if (s == DatasetState::Insert && Vars().DiagnosticsOn)
+    caption += TimingSuffix(ActionTicks);
+  PGroupBox->setTitle(caption);
   PGroupBox->setStyleSheet(QStringLiteral("QGroupBox#PGroupBox::title { color: %1; }")
                                .arg(pending ? QStringLiteral("red") : QStringLiteral("black")));
 }
@@ -325,6 +353,17 @@ bool TLPRForm::FormCloseQuery() {
   }
   t->cancel();
   return true;
+}
+
+void TLPRForm::GridEnterPressed() {
+  // FormKeyPress: the grid's editor closed; an Enter a key handler already acted on is dropped.
+  LGrid->closeCellEditor(true);
+  if (SkipEnter) {
+    SkipEnter = false;
+    return;
+  }
+  TLForm::GridEnterPressed();
+  SkipEnter = false;
 }
 
 void TLPRForm::ShowModalOnPage(int page) {
@@ -445,6 +484,10 @@ void TLPRForm::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, 
   case UM_AFTERSCROLL:
     RefreshHistory();
     UpdateRecordCaption();
+    break;
+  case UM_AFTERINSERT:
+    if (Vars().DiagnosticsOn)
+      PGroupBox->setTitle(PGroupBox->title() + TimingSuffix(ActionTicks));
     break;
   default:
     break;

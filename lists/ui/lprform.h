@@ -46,6 +46,8 @@ public:
   QString BrowseCaption = QStringLiteral("Przegląd danych");
   bool FirstRecordShow = true;
   bool SkipEnter = false;
+  // Milliseconds of the program's clock at the last navigator action, while diagnostics are on.
+  qint64 ActionTicks = 0;
   int GroupBoxWidth = 0, GroupBoxHeight = 0, FrameHeight = 0;
   int RecordPageWidth = 0, RecordPageHeight = 0, TotalsWidth = 0, TotalsGridWidth = 0, ListGridWidth = 0;
 
@@ -87,6 +89,7 @@ public:
 
 protected:
   bool FormCloseQuery() override;
+  void GridEnterPressed() override;
   void OnTableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam) override;
   void resizeEvent(QResizeEvent *event) override;
   void SourceStateChange();

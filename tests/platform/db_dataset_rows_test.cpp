@@ -113,6 +113,31 @@ TEST_F(RowsBesideTest, BackwardsPastTheKeysValueIntoRowsLedByNulls) {
   EXPECT_EQ(Beside(false, 2), (QStringList{N(2998), N(2996)}));
 }
 
+TEST_F(RowsBesideTest, CursorWalksBackFromTheEndPastItsPagesIntoRowsLedByNulls) {
+  for (int i = 0; i < 3; ++i)
+    db->exec(QStringLiteral("INSERT INTO \"Kontrah.DB\" (\"Nazwa\") VALUES (?)"),
+             {QStringLiteral("Bez firmy %1").arg(i)});
+  ds->setIndexName(QStringLiteral("Firma"));
+  ds->open();
+  QStringList forward;
+  for (ds->first(); !ds->eof(); ds->next())
+    forward << ds->fieldByName(QStringLiteral("Nazwa")).asString();
+  ASSERT_EQ(forward.size(), 3003);
+  QStringList backward;
+  ds->last();
+  for (;;) {
+    backward.prepend(ds->fieldByName(QStringLiteral("Nazwa")).asString());
+    if (ds->moveBy(-1) == 0)
+      break;
+  }
+  EXPECT_TRUE(ds->bof());
+  EXPECT_EQ(backward, forward);
+  // A jump back over more rows than the cursor keeps, from the end.
+  ds->last();
+  EXPECT_EQ(ds->moveBy(-2500), -2500);
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), forward[3002 - 2500]);
+}
+
 TEST_F(RowsBesideTest, EmptyViewVisitsNothing) {
   ds->setFilter(QStringLiteral("[@IFirma] = 9"));
   ds->setFiltered(true);
