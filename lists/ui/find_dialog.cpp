@@ -61,8 +61,13 @@ void ReportError(QObject *sender) {
   }
 }
 
-bool OnePrintable(const QString &text) {
-  return text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace();
+// The character the grid saw typed with the key (its case and Polish letter kept), when it is the
+// key's own; else the key's.
+QString TypedText(const QString &typed, int key) {
+  const QString fromKey = KeyText(key);
+  if (typed.size() == 1 && typed.at(0).isPrint() && !fromKey.isEmpty() && typed.toUpper() == fromKey.toUpper())
+    return typed;
+  return fromKey;
 }
 
 } // namespace
@@ -72,8 +77,10 @@ TFindRecDlg *FindRecDlg() {
 }
 
 TFindRecDlg *TFindRecDlg::Instance() {
-  if (!TheDialog())
+  if (!TheDialog()) {
     TheDialog() = new TFindRecDlg(nullptr);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, TheDialog(), &QObject::deleteLater);
+  }
   return TheDialog();
 }
 
@@ -249,7 +256,7 @@ void TFindRecDlg::FormShow() {
   TextCombo->lineEdit()->end(false);
 
   if (w && w->SearchKey != 0) {
-    const QString typed = OnePrintable(w->SearchKeyText) ? w->SearchKeyText : KeyText(w->SearchKey);
+    const QString typed = TypedText(w->SearchKeyText, w->SearchKey);
     if (!typed.isEmpty()) {
       TextCombo->setEditText(typed);
       TextCombo->lineEdit()->setCursorPosition(1);
