@@ -41,8 +41,8 @@ QGroupBox *RadioGroup(QWidget *parent, const QString &title, const QString &firs
   g->setGeometry(at);
   a = new QRadioButton(first, g);
   b = new QRadioButton(second, g);
-  a->setGeometry(S(8), S(18), S(80), S(20));
-  b->setGeometry(S(90), S(18), S(84), S(20));
+  a->setGeometry(S(8), S(18), S(136), S(20));
+  b->setGeometry(S(150), S(18), S(140), S(20));
   return g;
 }
 
@@ -65,7 +65,8 @@ void ReportError(QObject *sender) {
 // key's own; else the key's.
 QString TypedText(const QString &typed, int key) {
   const QString fromKey = KeyText(key);
-  if (typed.size() == 1 && typed.at(0).isPrint() && !fromKey.isEmpty() && typed.toUpper() == fromKey.toUpper())
+  if (typed.size() == 1 && typed.at(0).isPrint() && !fromKey.isEmpty() &&
+      typed.toUpper() == fromKey.toUpper())
     return typed;
   return fromKey;
 }
@@ -96,7 +97,7 @@ TFindRecDlg::TFindRecDlg(QWidget *parent) : QDialog(parent) {
   TextCombo->setEditable(true);
   TextCombo->setInsertPolicy(QComboBox::NoInsert);
   TextCombo->setToolTip(QStringLiteral("Wpisz tekst który chcesz znaleźć"));
-  TextCombo->setGeometry(S(80), S(6), S(200), S(22));
+  TextCombo->setGeometry(S(80), S(6), S(300), S(22));
   textLbl->setBuddy(TextCombo);
 
   auto *fieldLbl = new QLabel(QStringLiteral("&Szukaj po"), this);
@@ -104,14 +105,14 @@ TFindRecDlg::TFindRecDlg(QWidget *parent) : QDialog(parent) {
   FieldCombo = new QComboBox(this);
   FieldCombo->setObjectName(QStringLiteral("FieldCombo"));
   FieldCombo->setToolTip(QStringLiteral("Określ jakiego pola dotyczy podany wyżej tekst"));
-  FieldCombo->setGeometry(S(80), S(34), S(200), S(22));
+  FieldCombo->setGeometry(S(80), S(34), S(300), S(22));
   fieldLbl->setBuddy(FieldCombo);
 
   LocateBox = new QCheckBox(QStringLiteral("Szybko"), this);
   LocateBox->setObjectName(QStringLiteral("LocateBox"));
   LocateBox->setToolTip(QStringLiteral("Przyspiesza wyszukiwanie pierwszej pozycji"));
   LocateBox->setChecked(true);
-  LocateBox->setGeometry(S(80), S(62), S(200), S(20));
+  LocateBox->setGeometry(S(80), S(62), S(300), S(20));
   LocateBox->installEventFilter(this);
 
   OKBtn = new QPushButton(QStringLiteral("OK"), this);
@@ -127,7 +128,7 @@ TFindRecDlg::TFindRecDlg(QWidget *parent) : QDialog(parent) {
   UstawieniaBtn->setToolTip(QStringLiteral("Włącz/wyłącz szczegółowe ustawienia"));
   int y = 5;
   for (QPushButton *b : {OKBtn, CancelBtn, BitBtn1, UstawieniaBtn}) {
-    b->setGeometry(S(292), S(y), S(96), S(25));
+    b->setGeometry(S(392), S(y), S(120), S(25));
     b->setAutoDefault(false);
     y += 28;
   }
@@ -137,7 +138,7 @@ TFindRecDlg::TFindRecDlg(QWidget *parent) : QDialog(parent) {
   connect(UstawieniaBtn, &QPushButton::clicked, this, &TFindRecDlg::UstawieniaBtnClick);
 
   OptionsBox = new QGroupBox(QStringLiteral("&Opcje"), this);
-  OptionsBox->setGeometry(S(8), S(122), S(180), S(96));
+  OptionsBox->setGeometry(S(8), S(122), S(200), S(96));
   chkCaseSensitive = new QCheckBox(QStringLiteral("Uwaga na rozmiar liter"), OptionsBox);
   chkCaseSensitive->setObjectName(QStringLiteral("chkCaseSensitive"));
   chkCaseSensitive->setToolTip(QStringLiteral("Rozróżniać małe i duże litery w podanym tekście"));
@@ -150,7 +151,7 @@ TFindRecDlg::TFindRecDlg(QWidget *parent) : QDialog(parent) {
   chkFragment->setChecked(true);
   y = 20;
   for (QCheckBox *c : {chkCaseSensitive, chkBeginning, chkFragment}) {
-    c->setGeometry(S(8), S(y), S(168), S(20));
+    c->setGeometry(S(8), S(y), S(188), S(20));
     y += 24;
   }
   connect(chkBeginning, &QCheckBox::clicked, this, &TFindRecDlg::chkBeginningClick);
@@ -159,23 +160,24 @@ TFindRecDlg::TFindRecDlg(QWidget *parent) : QDialog(parent) {
 
   grpKierunek =
       RadioGroup(this, QStringLiteral("&Kierunek"), QStringLiteral("Naprzód"), QStringLiteral("Do tyłu"),
-                 KierunekNaprzod, KierunekWstecz, QRect(S(196), S(122), S(192), S(46)));
+                 KierunekNaprzod, KierunekWstecz, QRect(S(216), S(122), S(296), S(46)));
   grpKierunek->setObjectName(QStringLiteral("grpKierunek"));
   grpKierunek->setToolTip(QStringLiteral("Szukać od aktualnej pozycji w dół lub w górę"));
   KierunekNaprzod->setChecked(true);
   FromGroup =
       RadioGroup(this, QStringLiteral("Ską&d"), QStringLiteral("Od kursora"), QStringLiteral("Od początku"),
-                 FromCursor, FromStart, QRect(S(196), S(172), S(192), S(46)));
+                 FromCursor, FromStart, QRect(S(216), S(172), S(296), S(46)));
   FromGroup->setObjectName(QStringLiteral("FromGroup"));
   FromGroup->setToolTip(QStringLiteral("Szukać od aktualnej pozycji lub od pierwszej"));
   FromStart->setChecked(true);
   grpZakres =
       RadioGroup(this, QStringLiteral("&Zakres"), QStringLiteral("Całość"), QStringLiteral("Podświetlone"),
-                 ZakresCalosc, ZakresPodswietlone, QRect(S(196), S(222), S(192), S(46)));
+                 ZakresCalosc, ZakresPodswietlone, QRect(S(216), S(222), S(296), S(46)));
   grpZakres->setObjectName(QStringLiteral("grpZakres"));
   grpZakres->setToolTip(QStringLiteral("Szukać we wszystkich pozycjach okna lub tylko w podświetlonych"));
   ZakresCalosc->setChecked(true);
 
+  TextCombo->installEventFilter(this);
   TextCombo->lineEdit()->installEventFilter(this);
   Expanded = true;
   UstawieniaBtnClick(); // created collapsed
@@ -200,7 +202,7 @@ QString TFindRecDlg::ChosenField() const {
 
 void TFindRecDlg::UstawieniaBtnClick() {
   Expanded = !Expanded;
-  setFixedSize(S(396), S(Expanded ? 271 : 120));
+  setFixedSize(S(520), S(Expanded ? 271 : 120));
   UstawieniaBtn->setText(Expanded ? QStringLiteral("<< Bez &ustawień") : QStringLiteral("&Ustawienia >>"));
 }
 
@@ -330,8 +332,9 @@ void TFindRecDlg::keyPressEvent(QKeyEvent *event) {
 bool TFindRecDlg::eventFilter(QObject *watched, QEvent *event) {
   if (watched == LocateBox && event->type() == QEvent::FocusOut)
     ApplyQuickRule();
-  if (watched == TextCombo->lineEdit() && event->type() == QEvent::FocusIn) {
-    // Entering the text box leaves no text selected.
+  if ((watched == TextCombo || watched == TextCombo->lineEdit()) && event->type() == QEvent::FocusIn) {
+    // Entering the text box leaves no text selected (the box would select it all on the Tab focus
+    // the dialog's showing sends), the caret where it was.
     auto *edit = TextCombo->lineEdit();
     const int caret = edit->cursorPosition();
     QMetaObject::invokeMethod(

@@ -33,7 +33,7 @@ TEST_F(UsersWindowFind, TypedLetterOpensTheSearchThatFindsTheRow) {
   ScriptedUser user;
   LogOnAtStart("ADMIN", "");
   const QString pictures = qEnvironmentVariable("DZ_SCREENSHOT_DIR");
-  QString typed, found;
+  QString typed, found, selected = QStringLiteral("?");
   int caret = -1;
   modalAnswers.push_back([&](QWidget *w) {
     auto *u = qobject_cast<TUserF *>(w);
@@ -49,6 +49,7 @@ TEST_F(UsersWindowFind, TypedLetterOpensTheSearchThatFindsTheRow) {
     ASSERT_NE(d, nullptr) << w->metaObject()->className();
     typed = d->TextCombo->currentText();
     caret = d->TextCombo->lineEdit()->cursorPosition();
+    selected = d->TextCombo->lineEdit()->selectedText();
     QTest::keyClicks(d->TextCombo->lineEdit(), "of");
     if (!pictures.isEmpty())
       d->grab().save(pictures + "/find_dialog.png");
@@ -59,6 +60,7 @@ TEST_F(UsersWindowFind, TypedLetterOpensTheSearchThatFindsTheRow) {
   EXPECT_EQ(modalsAnswered, 3);
   EXPECT_EQ(typed, QStringLiteral("z"));
   EXPECT_EQ(caret, 1);
+  EXPECT_TRUE(selected.isEmpty()) << "typing goes on after the letter";
   EXPECT_EQ(found, QStringLiteral("ZOFIA"));
   EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
   // The ordering kept in user1.ini, the search history beside USERS.DB.
