@@ -27,6 +27,15 @@ struct ListWindowHooks {
   std::function<int(int number, const QString &text, int storage, int kind)> showCondMessage;
   // Marks the current user logged off and ends the program (a modal window that cannot open).
   std::function<void()> terminateProgram;
+  // A text of the user's settings and its writing (kind 1 user<N>.ini, 2 user<N>_2.ini).
+  std::function<QString(const QString &section, const QString &key, int kind, const QString &def)>
+      readUserString;
+  std::function<void(const QString &section, const QString &key, int kind, const QString &value)>
+      writeUserString;
+  // TMainF.ClearWindowSettings for the current user: the section's keys but the layout keys deleted.
+  std::function<void(const QString &section)> clearWindowSettings;
+  // TMainF.SelectDates: the dates dialog; 1 when it was confirmed.
+  std::function<int()> selectDates;
 };
 
 ListWindowHooks &ListHooks();

@@ -240,7 +240,10 @@ TLForm::TLForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   sp->addWidget(StatusBar);
   outer->addWidget(StatusPanel);
 
-  LGrid->keyHandler = [this](QKeyEvent *e) { return GridKey(e->key(), e->modifiers()); };
+  LGrid->keyHandler = [this](QKeyEvent *e) {
+    SearchKeyText = e->text();
+    return GridKey(e->key(), e->modifiers());
+  };
   LGrid->onDoubleClick = [this] {
     try {
       if (chooseMode_)
@@ -428,6 +431,11 @@ bool TLForm::HasCommand(ListAction action) const {
   case ListAction::HighlightedOnly:
   case ListAction::AllRows:
     return table_ && table_->isOpen() && table_->HasP();
+  case ListAction::FindDialog:
+  case ListAction::FindNext:
+  case ListAction::Properties:
+  case ListAction::WorkingPeriod:
+    return true;
   default:
     return false;
   }
@@ -872,8 +880,6 @@ void TLForm::RefreshPeriod() {
   if (table_ && table_->isOpen())
     ApplyPeriod();
 }
-
-void TLForm::ApplyFilter(bool) {}
 
 void TLForm::ShowHighlighted(int mode) {
   if (!table_)

@@ -156,9 +156,9 @@ public:
   virtual void ShowListTools();
   virtual void BeforeSum() {}
   virtual void AfterSum() {}
-  virtual void FillIndexCombo() {}
-  virtual void SavePeriod() {}
-  virtual void CallStatus() {}
+  virtual void FillIndexCombo();
+  virtual void SavePeriod();
+  virtual void CallStatus();
   virtual void BeginChoose() { chooseMode_ = true; }
   virtual void EndChoose() { chooseMode_ = false; }
   virtual void DefaultLayoutRestored() {}
@@ -171,16 +171,16 @@ public:
   virtual void ColumnsChanged() {}
   virtual QString TranslateText(const QString &fieldName) { return fieldName; }
   virtual void ApplyFilter(bool counting);
-  virtual void LoadPeriod() {}
-  virtual void ApplyPeriod() {}
+  virtual void LoadPeriod();
+  virtual void ApplyPeriod();
   virtual void ShowHighlighted(int mode);
   virtual void ApplyHighlightDefinition(const QString &name, Dataset &dataset) {
     (void)name;
     (void)dataset;
   }
   // The commands of later parts: the find, the sum bar, the columns and the print menu.
-  virtual void SearchBtnClick() {}
-  virtual void FindNext() {}
+  virtual void SearchBtnClick();
+  virtual void FindNext();
   virtual void ShowSumBar() {}
   virtual void ChgColsBtnClick();
   virtual void PrnBtnClick() {}
@@ -188,7 +188,7 @@ public:
   virtual void SelectionDialog(bool highlight) { (void)highlight; }
   virtual void ExportDbf() {}
   virtual void SaveDefaultLayout();
-  virtual void WorkingPeriodAction() {}
+  virtual void WorkingPeriodAction();
   // Whether a later part filled a command (its item and button are enabled only then).
   virtual bool HasCommand(ListAction action) const;
 
@@ -232,6 +232,21 @@ public:
   bool GridKey(int key, Qt::KeyboardModifiers modifiers);
   // Runs an action of the key tables.
   virtual bool RunAction(ListAction action, int key);
+
+  // ---- find, ordering, properties, filters and row counts (lform_find.cpp, lform_filters.cpp)
+  QString SearchKeyText; // the character typed with the last key on the grid
+  int CountAll = 0, CountAfterRights = 0, CountAfterProperties = 0;
+  // Mode empty: a new search; "Again": the next match.
+  void RunFind(const QString &mode);
+  // Prepares the settings panel and lends it to the properties dialog (true) or takes it back.
+  virtual void ShowSettingsPanel(bool toDialog);
+  // The status bar's indicators: the hint over a point and the click (x from panel 0's left edge).
+  QString StatusBarHint(int x) const;
+  void StatusBarMouseDown(int x);
+  // "Pozycje w oknie".
+  void ShowRowCounts();
+  // The window that searched last (Ctrl+L searches again only there).
+  static TLForm *LastSearchWindow();
 
   // ---- TableOwner
   void TableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam) override;

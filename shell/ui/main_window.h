@@ -424,6 +424,8 @@ public:
   // What the list windows ask of this window (lists/list_hooks.h).
   void InstallListHooks();
   void RemoveListHooks();
+  // Deletes a window's parameters from user<number>.ini, keeping its layout keys (shell/window_settings.h).
+  void ClearWindowSettings(const QString &section, int userNo);
   // ---- end list windows
 
   // ---- working dates and the status bar (main_window_dates.cpp)

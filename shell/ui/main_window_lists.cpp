@@ -13,6 +13,9 @@
 #include "lists/ui/lform.h"
 #include "platform/detached_program.h"
 #include "shell/startup.h"
+#include "shell/window_settings.h"
+
+#include <QDialog>
 
 #include <QDialog>
 #include <memory>
@@ -81,6 +84,18 @@ void TMainF::InstallListHooks() {
     TerminateApplication();
   };
   InstallLayoutHooks();
+  h.readUserString = [this](const QString &section, const QString &key, int kind, const QString &def) {
+    return settings().ReadUserString(section, key, kind, def);
+  };
+  h.writeUserString = [this](const QString &section, const QString &key, int kind, const QString &value) {
+    settings().WriteUserString(section, key, kind, value);
+  };
+  h.clearWindowSettings = [this](const QString &section) { ClearWindowSettings(section, Vars().UserNo); };
+  h.selectDates = [this] { return SelectDates() == QDialog::Accepted ? 1 : 0; };
+}
+
+void TMainF::ClearWindowSettings(const QString &section, int userNo) {
+  dz::ClearWindowSettings(settings(), section, userNo);
 }
 
 void TMainF::RemoveListHooks() {
@@ -94,6 +109,10 @@ void TMainF::RemoveListHooks() {
   h.showCondMessage = nullptr;
   h.terminateProgram = nullptr;
   RemoveLayoutHooks();
+  h.readUserString = nullptr;
+  h.writeUserString = nullptr;
+  h.clearWindowSettings = nullptr;
+  h.selectDates = nullptr;
 }
 
 } // namespace dz

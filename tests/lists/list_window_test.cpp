@@ -205,7 +205,7 @@ TEST_F(ListWindowTest, ANarrowWindowHidesToolButtonsFromTheRight) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(w.ExtraButtons[0]->isVisible()) << "widening shows it again";
   // Commands of later parts stay disabled.
-  EXPECT_FALSE(w.ToolButtons[SearchBtn]->isEnabled());
+  EXPECT_FALSE(w.ToolButtons[QueryBtn]->isEnabled());
   w.close();
 }
 
