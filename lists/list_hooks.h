@@ -27,6 +27,8 @@ struct ListWindowHooks {
   std::function<int(int number, const QString &text, int storage, int kind)> showCondMessage;
   // Marks the current user logged off and ends the program (a modal window that cannot open).
   std::function<void()> terminateProgram;
+  // A Boolean right of the current user's group ("NA_EI"); false for a user without a group.
+  std::function<bool(const QString &column)> groupRight;
 };
 
 ListWindowHooks &ListHooks();

@@ -282,6 +282,7 @@ TLForm::TLForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   BuildGridMenu();
   PrintMenu = new QMenu(this);
   PrintMenu->setObjectName(QStringLiteral("PrintMenu"));
+  BuildPrintMenu();
 
   // FormCreate: settings to their defaults, the list page, the list tools, the Enter mode.
   SetActivePage(Lista);
@@ -405,6 +406,8 @@ bool TLForm::HasCommand(ListAction action) const {
   case ListAction::CopyRecord:
   case ListAction::PasteRecord:
   case ListAction::Refresh:
+  case ListAction::SumBar:
+  case ListAction::PrintMenu:
     return true;
   case ListAction::HighlightAll:
   case ListAction::UnhighlightAll:
@@ -629,8 +632,7 @@ void TLForm::FormShow() {
     FirstShow = false;
   }
   Navigator->ReleaseButtons();
-  SumePanel->hide();
-  SumsShown = false;
+  HideSums();
   LGrid->gridModel()->setHighlightBit(table_->HasP() ? Vars().UserBit : 0);
   if (ReloadDefaultLayout) {
     ReloadDefaultLayout = false;
@@ -976,8 +978,7 @@ void TLForm::GridPopupMenuPopup() {
   item(GridMenuItem::Wydruki)->setVisible(Tools.toolShown[PrnBtn]);
   item(GridMenuItem::Filtr)->setVisible(Tools.toolShown[QueryBtn]);
   item(GridMenuItem::KolumnyListy)->setVisible(Tools.toolShown[ChgColsBtn]);
-  miImport->setEnabled(false);
-  miEksport->setEnabled(false);
+  UpdateImportExportItems();
   item(GridMenuItem::Nowy)->setEnabled(NavHas(nav, nbxInsert));
   item(GridMenuItem::Popraw)->setEnabled(NavHas(nav, nbxEdit));
   item(GridMenuItem::Usun)->setEnabled(NavHas(nav, nbxDelete));
@@ -1131,7 +1132,7 @@ bool TLForm::RunAction(ListAction action, int key) {
   case ListAction::ToggleAndMoveDown:
     if (table_ && table_->HasP())
       table_->ToggleHighlight();
-    SumePanel->hide();
+    HideSums();
     LGrid->moveByKey(action == ListAction::ToggleAndMoveUp ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
     return true;
   case ListAction::PrintMenu:

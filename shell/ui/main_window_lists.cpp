@@ -56,6 +56,7 @@ void TMainF::InstallListHooks() {
     MarkUserLoggedOff();
     TerminateApplication();
   };
+  h.groupRight = [this](const QString &column) { return GroupRight(column); };
 }
 
 void TMainF::RemoveListHooks() {
@@ -68,6 +69,7 @@ void TMainF::RemoveListHooks() {
   h.readUserBool = nullptr;
   h.showCondMessage = nullptr;
   h.terminateProgram = nullptr;
+  h.groupRight = nullptr;
 }
 
 } // namespace dz
