@@ -9,6 +9,7 @@
 #include "foundation/folder_databases.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/lform.h"
+#include "lists/ui/lprform.h"
 #include "lists/ui/list_print_hooks.h"
 #include "lists/ui/sum_box.h"
 #include "platform/db_catalog.h"
@@ -286,7 +287,8 @@ TEST_F(ListSumsPrintTest, ImportAndExportFollowTheUserAndTheRight) {
       Show(w);
       w.RunAction(ListAction::GridMenu, 0);
       EXPECT_EQ(w.miImport->isVisible(), userNo == 1);
-      EXPECT_EQ(w.miImport->isEnabled(), withRight);
+      // A hidden item is never enabled.
+      EXPECT_EQ(w.miImport->isEnabled(), withRight && userNo == 1);
       EXPECT_EQ(w.miEksport->isEnabled(), withRight);
       EXPECT_TRUE(w.ExportDbfItem->isEnabled()) << "its hook is there";
       EXPECT_FALSE(w.formatHTML1->isEnabled());
@@ -298,6 +300,21 @@ TEST_F(ListSumsPrintTest, ImportAndExportFollowTheUserAndTheRight) {
       w.close();
     }
   }
+}
+
+TEST_F(ListSumsPrintTest, RecordPageWindowsOfferTheirReportsFirst) {
+  TLPRForm w;
+  const QList<QAction *> items = w.PrintMenu->actions();
+  ASSERT_GE(items.size(), 3);
+  EXPECT_EQ(items[0]->text(), QStringLiteral("Zestawienia"));
+  EXPECT_TRUE(items[1]->isSeparator());
+  EXPECT_FALSE(w.miZestawieniaL->isVisible()) << "the list window's own stays hidden";
+  int opened = 0;
+  PrintHooks().showReports = [&](TLForm &window) { opened += &window == &w; };
+  emit w.PrintMenu->aboutToShow();
+  ASSERT_TRUE(items[0]->isEnabled());
+  items[0]->trigger();
+  EXPECT_EQ(opened, 1);
 }
 
 } // namespace
