@@ -38,9 +38,10 @@ void Sums(benchmark::State &state) {
 }
 
 void BareSum(benchmark::State &state) {
-  const char *sql = state.range(0) == 0
-                        ? "SELECT COUNT(*), SUM(\"Kwota\"), SUM(\"@P\") FROM \"NPrzelew.DB\""
-                        : "SELECT COUNT(*), SUM(\"Kwota\"), SUM(\"@P\") FROM \"NPrzelew.DB\" WHERE (\"@P\" & 1) <> 0";
+  const char *sql =
+      state.range(0) == 0
+          ? "SELECT COUNT(*), SUM(\"Kwota\"), SUM(\"@P\") FROM \"NPrzelew.DB\""
+          : "SELECT COUNT(*), SUM(\"Kwota\"), SUM(\"@P\") FROM \"NPrzelew.DB\" WHERE (\"@P\" & 1) <> 0";
   for (auto _ : state) {
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(Shared().db.handle(), sql, -1, &s, nullptr);

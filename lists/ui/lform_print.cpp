@@ -33,8 +33,7 @@ namespace {
 const QString kNaEi = QStringLiteral("NA_EI");
 
 // A click's failure goes to the application's handler; a silent abort stays silent.
-template <class F>
-void Guarded(QObject *sender, F &&f) {
+template <class F> void Guarded(QObject *sender, F &&f) {
   try {
     f();
   } catch (...) {
@@ -97,7 +96,8 @@ void TLForm::BuildPrintMenu() {
   miPrintOkno->setObjectName(QStringLiteral("miPrintOkno"));
   miListaHTML = system->addAction(QStringLiteral("Lista"));
   miListaHTML->setObjectName(QStringLiteral("miListaHTML"));
-  connect(miZestawieniaL, &QAction::triggered, this, [this] { Guarded(this, [this] { miZestawieniaLClick(); }); });
+  connect(miZestawieniaL, &QAction::triggered, this,
+          [this] { Guarded(this, [this] { miZestawieniaLClick(); }); });
   connect(miPrintOkno, &QAction::triggered, this, [this] { Guarded(this, [this] { miPrintOknoClick(); }); });
   connect(miListaHTML, &QAction::triggered, this, [this] { Guarded(this, [this] { miListaHTMLClick(); }); });
   connect(PrintMenu, &QMenu::aboutToHide, this, [this] { ToolButtons[PrnBtn]->setDown(false); });
@@ -113,10 +113,11 @@ void TLForm::BuildPrintMenu() {
   ExportDbfItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+F6")));
   ExportDbfItem->setShortcutContext(Qt::WidgetShortcut);
   using Hook = std::function<void(TLForm &)> ListPrintHooks::*;
-  const std::pair<QAction *, Hook> items[] = {
-      {FormatDBF1, &ListPrintHooks::importDbf},    {Pliktekstowy1, &ListPrintHooks::importText},
-      {ExportDbfItem, &ListPrintHooks::exportDbf}, {ExportTxtItem, &ListPrintHooks::exportText},
-      {formatHTML1, &ListPrintHooks::exportHtml}};
+  const std::pair<QAction *, Hook> items[] = {{FormatDBF1, &ListPrintHooks::importDbf},
+                                              {Pliktekstowy1, &ListPrintHooks::importText},
+                                              {ExportDbfItem, &ListPrintHooks::exportDbf},
+                                              {ExportTxtItem, &ListPrintHooks::exportText},
+                                              {formatHTML1, &ListPrintHooks::exportHtml}};
   const char *names[] = {"FormatDBF1", "Pliktekstowy1", "ExportDbf", "ExportTxt", "formatHTML1"};
   int i = 0;
   for (const auto &[item, hook] : items) {
@@ -180,7 +181,8 @@ void TLForm::FillOwnDocuments() {
   for (const OwnDocument &d : documents) {
     QAction *item = miDokumenty->addAction(d.name);
     item->setEnabled(bool(PrintHooks().showOwnDocument));
-    connect(item, &QAction::triggered, this, [this, item] { Guarded(this, [this, item] { OwnDocumentClick(item); }); });
+    connect(item, &QAction::triggered, this,
+            [this, item] { Guarded(this, [this, item] { OwnDocumentClick(item); }); });
   }
   miDokumenty->menuAction()->setVisible(!documents.isEmpty());
 }

@@ -120,7 +120,8 @@ TLPRForm::TLPRForm(QWidget *parent) : TLForm(parent) {
   reports->setObjectName(QStringLiteral("ZestawieniaMenuItem"));
   PrintMenu->insertAction(first, reports);
   PrintMenu->insertSeparator(first);
-  connect(PrintMenu, &QMenu::aboutToShow, reports, [reports] { reports->setEnabled(bool(PrintHooks().showReports)); });
+  connect(PrintMenu, &QMenu::aboutToShow, reports,
+          [reports] { reports->setEnabled(bool(PrintHooks().showReports)); });
   connect(reports, &QAction::triggered, this, guarded(&TLPRForm::miZestawieniaLClick));
   connect(MainPage, &QTabWidget::currentChanged, this, [this] {
     if (!resizing_)

@@ -24,10 +24,14 @@ const QString kTable = QStringLiteral("Sumy.DB");
 TableDef SumsTable() {
   TableDef t;
   t.name = kTable;
-  t.fields = {{QStringLiteral("@I"), FieldType::AutoInc, 0, false},   {QStringLiteral("@P"), FieldType::Long, 0, false},
-              {QStringLiteral("Nazwa"), FieldType::Alpha, 20, false}, {QStringLiteral("Krotka"), FieldType::Short, 0, false},
-              {QStringLiteral("Liczba"), FieldType::Long, 0, false},  {QStringLiteral("Ulamek"), FieldType::Number, 0, false},
-              {QStringLiteral("Kwota"), FieldType::Money, 0, false},  {QStringLiteral("Znak"), FieldType::Logical, 0, false},
+  t.fields = {{QStringLiteral("@I"), FieldType::AutoInc, 0, false},
+              {QStringLiteral("@P"), FieldType::Long, 0, false},
+              {QStringLiteral("Nazwa"), FieldType::Alpha, 20, false},
+              {QStringLiteral("Krotka"), FieldType::Short, 0, false},
+              {QStringLiteral("Liczba"), FieldType::Long, 0, false},
+              {QStringLiteral("Ulamek"), FieldType::Number, 0, false},
+              {QStringLiteral("Kwota"), FieldType::Money, 0, false},
+              {QStringLiteral("Znak"), FieldType::Logical, 0, false},
               {QStringLiteral("Data"), FieldType::Date, 0, false}};
   t.indexes = {{QString(), {QStringLiteral("@I")}, true, false, false, true}};
   return t;
@@ -41,7 +45,7 @@ struct Row {
 };
 
 // Every column the bar may show, one of each kind, and two that add nothing.
-const QStringList kFields = {QStringLiteral("Lp"),     QStringLiteral("@I"),    QStringLiteral("Krotka"),
+const QStringList kFields = {QStringLiteral("Lp"),     QStringLiteral("@I"),     QStringLiteral("Krotka"),
                              QStringLiteral("Liczba"), QStringLiteral("Ulamek"), QStringLiteral("Kwota"),
                              QStringLiteral("Znak"),   QStringLiteral("Nazwa"),  QStringLiteral("Brak")};
 
@@ -84,7 +88,8 @@ protected:
     if (walk && !t.findField(QStringLiteral("Podwojona"))) {
       t.addCalculatedField(QStringLiteral("Podwojona"), FieldType::Money);
       t.onCalcFields = [](Dataset &d) {
-        d.fieldByName(QStringLiteral("Podwojona")).setMoneyUnits(2 * d.fieldByName(QStringLiteral("Kwota")).asMoneyUnits());
+        d.fieldByName(QStringLiteral("Podwojona"))
+            .setMoneyUnits(2 * d.fieldByName(QStringLiteral("Kwota")).asMoneyUnits());
       };
     }
     if (!walk && t.findField(QStringLiteral("Podwojona"))) {
@@ -118,7 +123,11 @@ TEST_F(ColumnSumsTest, TotalsByTypeOverTheViewOrItsHighlightedRows) {
        {"3", "3", "", "27", "6,6", "6,60", "0", "", ""},
        false},
       {"the third row the first highlighted",
-       {{0, 1, 0.5, 10000}, {2, 2, 0.5, 20000}, {1, 4, 1.25, 40000}, {0, 8, 0.5, 80000}, {3, 16, 0.00004, 160000}},
+       {{0, 1, 0.5, 10000},
+        {2, 2, 0.5, 20000},
+        {1, 4, 1.25, 40000},
+        {0, 8, 0.5, 80000},
+        {3, 16, 0.00004, 160000}},
        {},
        {"2", "2", "", "20", "1,25", "20,00", "0", "", ""},
        true},
@@ -132,7 +141,11 @@ TEST_F(ColumnSumsTest, TotalsByTypeOverTheViewOrItsHighlightedRows) {
        QStringLiteral("*"),
        {"2", "2", "", "5", "5", "-4,00", "0", "", ""},
        true},
-      {"an empty view", {{0, 1, 1, 1}}, QStringLiteral("[Liczba] > 100"), {"0", "0", "", "0", "0", "0,00", "0", "", ""}, false},
+      {"an empty view",
+       {{0, 1, 1, 1}},
+       QStringLiteral("[Liczba] > 100"),
+       {"0", "0", "", "0", "0", "0,00", "0", "", ""},
+       false},
   };
   for (const Case &c : cases) {
     for (bool walk : {false, true}) {
@@ -196,10 +209,13 @@ TEST_F(ColumnSumsTest, ChunksCoverEveryRowOnce) {
   Fill(rows);
   Open(false);
   std::vector<int64_t> seen;
-  const ColumnSums sums = RunSums(t, PlanSums(t, kFields, 0), [&](int64_t done) {
-    seen.push_back(done);
-    return true;
-  }, 5);
+  const ColumnSums sums = RunSums(
+      t, PlanSums(t, kFields, 0),
+      [&](int64_t done) {
+        seen.push_back(done);
+        return true;
+      },
+      5);
   EXPECT_EQ(seen, (std::vector<int64_t>{5, 10, 15, 20, 23}));
   EXPECT_EQ(sums.Texts()[3], QStringLiteral("276"));
   EXPECT_EQ(sums.Texts()[5], QStringLiteral("276,00"));

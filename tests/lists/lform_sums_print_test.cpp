@@ -9,8 +9,8 @@
 #include "foundation/folder_databases.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/lform.h"
-#include "lists/ui/lprform.h"
 #include "lists/ui/list_print_hooks.h"
+#include "lists/ui/lprform.h"
 #include "lists/ui/sum_box.h"
 #include "platform/db_catalog.h"
 #include "platform/error.h"
@@ -106,7 +106,9 @@ protected:
     w.ShowModeless();
     ASSERT_TRUE(t.isOpen());
   }
-  void PutDocuments(const QString &text) { Put(QDir(Folder("BIN")).filePath(QStringLiteral("Dokument.ini")), ToCp1250(text)); }
+  void PutDocuments(const QString &text) {
+    Put(QDir(Folder("BIN")).filePath(QStringLiteral("Dokument.ini")), ToCp1250(text));
+  }
   static QStringList Captions(QMenu *menu) {
     QStringList out;
     for (QAction *a : menu->actions())
@@ -256,8 +258,10 @@ TEST_F(ListSumsPrintTest, WindowImagePrintsAfterTheQuestion) {
 
   user.Answer(IdYes);
   w.miPrintOkno->trigger();
-  EXPECT_EQ(calls, (QStringList{QStringLiteral("begin %1 SUMY").arg(pdfIndex), QStringLiteral("end %1").arg(pdfIndex)}));
-  EXPECT_TRUE(PdfInfo(pdf).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << PdfInfo(pdf).toStdString();
+  EXPECT_EQ(calls, (QStringList{QStringLiteral("begin %1 SUMY").arg(pdfIndex),
+                                QStringLiteral("end %1").arg(pdfIndex)}));
+  EXPECT_TRUE(PdfInfo(pdf).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))))
+      << PdfInfo(pdf).toStdString();
 
   // No file to write: the failure is told and the hook still ends.
   calls.clear();
