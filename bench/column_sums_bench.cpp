@@ -6,7 +6,6 @@
 #include "transfers_table.h"
 
 #include <benchmark/benchmark.h>
-#include <memory>
 #include <sqlite3.h>
 
 using namespace dz;
@@ -16,18 +15,11 @@ namespace {
 
 const QStringList kFields = {QStringLiteral("Kwota"), QStringLiteral("@P")};
 
-ZTable *OpenTable() {
-  static std::unique_ptr<ZTable> t;
-  if (!t) {
-    t = std::make_unique<ZTable>(&Shared().db);
-    t->setTableName(kTable);
-    t->open();
-  }
-  return t.get();
-}
-
 void Sums(benchmark::State &state) {
-  ZTable *t = OpenTable();
+  ZTable table(&Shared().db);
+  table.setTableName(kTable);
+  table.open();
+  ZTable *t = &table;
   const int64_t bit = state.range(0);
   for (auto _ : state) {
     const SumPlan plan = PlanSums(*t, kFields, bit);
