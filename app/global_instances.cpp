@@ -5,6 +5,7 @@
 #include "foundation/downloader.h"
 #include "foundation/progvars.h"
 #include "lists/ui/password_dialog.h"
+#include "lists/ui/list_print_hooks.h"
 #include "lists/ui/user_window.h"
 #include "platform/error.h"
 #include "platform/printers.h"
@@ -46,12 +47,20 @@ TBrowseF::TBrowseF() : pdfDialog_(std::make_unique<PdfFileDialog>(this)) {
     const QStringList names = AvailablePrinters();
     return index >= 0 && index < names.size() ? names[index] : QString();
   });
+  // The list windows' printouts reach the same hooks.
+  PrintHooks().beginPdfPrinting = [this](int printerIndex, const QString &documentName) {
+    BeginPdfPrinting(printerIndex, documentName);
+    return ProgramPdfPrinting().TargetFile();
+  };
+  PrintHooks().endPdfPrinting = [this](int printerIndex) { EndPdfPrinting(printerIndex); };
 }
 
 TBrowseF::~TBrowseF() {
   PdfPrinting &hooks = ProgramPdfPrinting();
   hooks.SetAsker(nullptr);
   hooks.SetSettings(nullptr);
+  PrintHooks().beginPdfPrinting = nullptr;
+  PrintHooks().endPdfPrinting = nullptr;
   if (BrowseF == this)
     BrowseF = nullptr;
 }

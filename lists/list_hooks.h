@@ -36,6 +36,8 @@ struct ListWindowHooks {
   std::function<void(const QString &section)> clearWindowSettings;
   // TMainF.SelectDates: the dates dialog; 1 when it was confirmed.
   std::function<int()> selectDates;
+  // A Boolean right of the current user's group ("NA_EI"); false for a user without a group.
+  std::function<bool(const QString &column)> groupRight;
 };
 
 ListWindowHooks &ListHooks();

@@ -298,6 +298,7 @@ TLForm::TLForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   BuildGridMenu();
   PrintMenu = new QMenu(this);
   PrintMenu->setObjectName(QStringLiteral("PrintMenu"));
+  BuildPrintMenu();
 
   // FormCreate: settings to their defaults, the list page, the list tools, the Enter mode.
   SetActivePage(Lista);
@@ -423,6 +424,8 @@ bool TLForm::HasCommand(ListAction action) const {
   case ListAction::PasteRecord:
   case ListAction::Refresh:
   case ListAction::Columns:
+  case ListAction::SumBar:
+  case ListAction::PrintMenu:
     return true;
   case ListAction::HighlightAll:
   case ListAction::UnhighlightAll:
@@ -654,8 +657,7 @@ void TLForm::FormShow() {
     FirstShow = false;
   }
   Navigator->ReleaseButtons();
-  SumePanel->hide();
-  SumsShown = false;
+  HideSums();
   LGrid->gridModel()->setHighlightBit(table_->HasP() ? Vars().UserBit : 0);
   LGrid->gridModel()->setCellEditing(CellEditing);
   if (ReloadDefaultLayout) {
@@ -994,8 +996,7 @@ void TLForm::GridPopupMenuPopup() {
   item(GridMenuItem::Wydruki)->setVisible(Tools.toolShown[PrnBtn]);
   item(GridMenuItem::Filtr)->setVisible(Tools.toolShown[QueryBtn]);
   item(GridMenuItem::KolumnyListy)->setVisible(Tools.toolShown[ChgColsBtn]);
-  miImport->setEnabled(false);
-  miEksport->setEnabled(false);
+  UpdateImportExportItems();
   item(GridMenuItem::Nowy)->setEnabled(NavHas(nav, nbxInsert));
   item(GridMenuItem::Popraw)->setEnabled(NavHas(nav, nbxEdit));
   item(GridMenuItem::Usun)->setEnabled(NavHas(nav, nbxDelete));
@@ -1258,7 +1259,7 @@ bool TLForm::RunAction(ListAction action, int key) {
   case ListAction::ToggleAndMoveDown:
     if (table_ && table_->HasP())
       table_->ToggleHighlight();
-    SumePanel->hide();
+    HideSums();
     LGrid->moveByKey(action == ListAction::ToggleAndMoveUp ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
     return true;
   case ListAction::PrintMenu:

@@ -22,6 +22,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QAction;
 class QEventLoop;
@@ -40,6 +41,7 @@ namespace dz {
 
 class TDBXNavigator;
 class TChangeColsDlg;
+class TSumBox;
 
 class TLForm : public QWidget, public ListWindow, public TableOwner, public KeyForwardReceiver {
   Q_OBJECT
@@ -181,12 +183,12 @@ public:
   // The commands of later parts: the find, the sum bar, the columns and the print menu.
   virtual void SearchBtnClick();
   virtual void FindNext();
-  virtual void ShowSumBar() {}
+  virtual void ShowSumBar();
   virtual void ChgColsBtnClick();
-  virtual void PrnBtnClick() {}
+  virtual void PrnBtnClick();
   virtual void QueryBtnClick() {}
   virtual void SelectionDialog(bool highlight) { (void)highlight; }
-  virtual void ExportDbf() {}
+  virtual void ExportDbf();
   virtual void SaveDefaultLayout();
   virtual void WorkingPeriodAction();
   // Whether a later part filled a command (its item and button are enabled only then).
@@ -218,6 +220,25 @@ public:
   void SetStoredColumns(const std::vector<StoredColumn> &columns);
   int TreeWidth() const;
   void SetTreeWidth(int width);
+
+  // ---- the sum bar (lform_sums.cpp) and the print menu with the import and export items
+  // (lform_print.cpp)
+  void HideSums();
+  QLabel *SumaLabel = nullptr;
+  TSumBox *SumeBox = nullptr; // made when the bar first shows
+  virtual void PrintMenuPopup();
+  void FillOwnDocuments();
+  void OwnDocumentClick(QAction *item);
+  // The document a clicked caption names (the first number above 899 of that name).
+  std::optional<int> OwnDocumentNumber(const QString &caption) const;
+  void miPrintOknoClick();
+  void miListaHTMLClick();
+  void miZestawieniaLClick();
+  QMenu *miDokumenty = nullptr;
+  QAction *miZestawieniaL = nullptr, *miZestawieniaLBreak = nullptr, *miSystemowe = nullptr;
+  QAction *miPrintOkno = nullptr, *miListaHTML = nullptr;
+  QAction *FormatDBF1 = nullptr, *Pliktekstowy1 = nullptr; // imports
+  QAction *ExportDbfItem = nullptr, *ExportTxtItem = nullptr, *formatHTML1 = nullptr;
 
   // ArrangeNavigator (Width, Kind).
   void ArrangeNavigator(int width, int kind);
@@ -297,6 +318,9 @@ protected:
   void BuildGridMenu();
   void GridPopupMenuPopup();
   void PlaceZamknij();
+  void BuildPrintMenu();
+  // "&Import danych" and "E&ksport danych" by the right "NA_EI", their items by their hooks.
+  void UpdateImportExportItems();
 
   ZTable *table_ = nullptr;
   bool chooseMode_ = false;

@@ -10,6 +10,7 @@
 #include "foundation/ui/db_lookup_combo_box.h"
 #include "foundation/ui/dbx_navigator.h"
 #include "lists/ui/list_images.h"
+#include "lists/ui/list_print_hooks.h"
 #include "platform/error.h"
 
 #include <QAbstractSpinBox>
@@ -128,8 +129,16 @@ TLPRForm::TLPRForm(QWidget *parent) : TLForm(parent) {
   ReturnPage = Lista;
   StartPage = Lista;
   TotalsGridWidth = ScaleToScreen(200);
-  PrintMenu->addAction(QStringLiteral("Zestawienia"))->setEnabled(false);
-  PrintMenu->addSeparator();
+  // The record-page window's own "Zestawienia" comes first in the print menu; the reports window
+  // is there when the program installed it.
+  QAction *first = PrintMenu->actions().value(0);
+  auto *reports = new QAction(QStringLiteral("Zestawienia"), PrintMenu);
+  reports->setObjectName(QStringLiteral("ZestawieniaMenuItem"));
+  PrintMenu->insertAction(first, reports);
+  PrintMenu->insertSeparator(first);
+  connect(PrintMenu, &QMenu::aboutToShow, reports,
+          [reports] { reports->setEnabled(bool(PrintHooks().showReports)); });
+  connect(reports, &QAction::triggered, this, guarded(&TLPRForm::miZestawieniaLClick));
   connect(MainPage, &QTabWidget::currentChanged, this, [this] {
     if (!resizing_)
       MainPageChange();

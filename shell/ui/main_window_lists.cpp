@@ -92,6 +92,7 @@ void TMainF::InstallListHooks() {
   };
   h.clearWindowSettings = [this](const QString &section) { ClearWindowSettings(section, Vars().UserNo); };
   h.selectDates = [this] { return SelectDates() == QDialog::Accepted ? 1 : 0; };
+  h.groupRight = [this](const QString &column) { return GroupRight(column); };
 }
 
 void TMainF::ClearWindowSettings(const QString &section, int userNo) {
@@ -113,6 +114,7 @@ void TMainF::RemoveListHooks() {
   h.writeUserString = nullptr;
   h.clearWindowSettings = nullptr;
   h.selectDates = nullptr;
+  h.groupRight = nullptr;
 }
 
 } // namespace dz

@@ -8,7 +8,7 @@
 // button or item of a register without a factory has no handler and so stays disabled.
 #pragma once
 
-#include "shell/own_documents.h"
+#include "lists/own_documents.h"
 #include "lists/ui/list_window.h"
 #include "shell/ui/main_window.h"
 

@@ -1,5 +1,5 @@
 // The user's own documents of the main window's menu, read from Dokument.ini.
-#include "shell/own_documents.h"
+#include "lists/own_documents.h"
 
 #include "foundation/codepage.h"
 #include "foundation/progvars.h"

@@ -1,4 +1,4 @@
-#include "shell/own_documents.h"
+#include "lists/own_documents.h"
 
 #include "foundation/paths.h"
 #include "foundation/progvars.h"
@@ -9,7 +9,7 @@ namespace {
 
 const QString kWindows = QStringLiteral("WJakichOknach");
 const QString kNames = QStringLiteral("NazwyDokumentów");
-const QString kMainWindowCode = QStringLiteral(";MEN;");
+const QString kMainWindowCode = QStringLiteral("MEN");
 constexpr int kFirstOwnNumber = 900;
 
 std::optional<int> OwnNumber(const QString &key) {
@@ -25,11 +25,14 @@ QString DocumentIniPath() {
   return ResolvePathNoCase(Vars().MainDir, QStringLiteral("BIN/Dokument.ini"));
 }
 
-QList<OwnDocument> MainWindowDocuments(const IniDocument &ini) {
+QList<OwnDocument> WindowDocuments(const IniDocument &ini, const QString &windowCode) {
   QList<OwnDocument> found;
+  if (windowCode.isEmpty())
+    return found;
+  const QString framed = QLatin1Char(';') + windowCode + QLatin1Char(';');
   for (const auto &[key, windows] : ini.Values(kWindows)) {
     const std::optional<int> number = OwnNumber(key);
-    if (!number || !windows.contains(kMainWindowCode))
+    if (!number || !windows.contains(framed))
       continue;
     const QString name = ini.Value(kNames, key).value_or(QString());
     if (name.isEmpty())
@@ -37,6 +40,25 @@ QList<OwnDocument> MainWindowDocuments(const IniDocument &ini) {
     found << OwnDocument{*number, name};
   }
   return found;
+}
+
+QList<OwnDocument> MainWindowDocuments(const IniDocument &ini) {
+  return WindowDocuments(ini, kMainWindowCode);
+}
+
+QString DataKindCode(int dataKind) {
+  switch (dataKind) {
+  case 2:
+    return QStringLiteral("F");
+  case 8:
+    return QStringLiteral("PRZ");
+  case 37:
+    return QStringLiteral("KON");
+  case 39:
+    return QStringLiteral("OWN");
+  default:
+    return {};
+  }
 }
 
 std::optional<int> DocumentByCaption(const IniDocument &ini, const QString &caption) {

@@ -1,0 +1,36 @@
+// What a list window's print menu and its import and export items ask of the layers above the
+// list windows: the PDF hooks around a printout (the preview window's BeginPdfPrinting and
+// EndPdfPrinting) and the commands other subsystems provide (own documents, the list printout,
+// reports, exports, imports). The program installs them; an item whose hook is missing stays
+// disabled.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace dz {
+
+class TLForm;
+
+struct ListPrintHooks {
+  // Before a printout to the printer at that index of the printer list: the PDF file it writes
+  // when that is the PDF entry (empty for a print queue). A declined file dialog raises dz::Abort.
+  std::function<QString(int printerIndex, const QString &documentName)> beginPdfPrinting;
+  // After the printout, also after a failed one.
+  std::function<void(int printerIndex)> endPdfPrinting;
+  // An own document (number above 899) rendered over the window and shown in the preview.
+  std::function<void(int number, TLForm &window)> showOwnDocument;
+  // "Lista": the list printout of the window's grid.
+  std::function<void(TLForm &window)> printList;
+  // "Zestawienia": the reports window over this window.
+  std::function<void(TLForm &window)> showReports;
+  // "E&ksport danych": "Format &DBF" (also Ctrl+F6), "Plik &tekstowy", "Format &HTML".
+  std::function<void(TLForm &window)> exportDbf, exportText, exportHtml;
+  // "&Import danych": "Format DBF", "Plik tekstowy", into the window's table.
+  std::function<void(TLForm &window)> importDbf, importText;
+};
+
+ListPrintHooks &PrintHooks();
+
+} // namespace dz
