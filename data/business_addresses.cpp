@@ -136,7 +136,11 @@ void TDM::tblADRMPDAfterPost() {
           .setString(FormatAddress(tblADRMPD, QString()).left(F(FirmT, kFirmAddress).size()));
     return;
   }
+  // The firm row shows its new address; its details read again, so the address is found again.
+  const int address = tblADRMPD.CurrentId();
   FirmT.RefreshKeepPosition();
+  if (address > 0 && tblADRMPD.CurrentId() != address)
+    tblADRMPD.locate(QStringLiteral("@I"), address);
 }
 
 void TDM::tblADRMPDAfterDelete() {

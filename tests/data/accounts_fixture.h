@@ -15,6 +15,7 @@ protected:
     MakeDatabase();
     Exec("BIN", "INSERT INTO \"FIRM.DB\" (\"@I\", \"Nazwa\", \"Katalog\") VALUES (1, 'Firma', 'DANE.1'), "
                 "(2, 'Druga', 'DANE.2')");
+    Exec("BIN", "INSERT INTO \"KRAJ.DB\" (\"Nazwa\", \"Kod\") VALUES ('Niemcy', 'DE'), ('Polska', 'PL')");
     Vars().FirmNo = 1;
     Vars().FirmDir = Path("DANE.1");
     Vars().mainCurDate = QDate(2011, 4, 28);
