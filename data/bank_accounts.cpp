@@ -41,6 +41,16 @@ QString StoredTable(Database &db, const QString &tableName) {
   return QuoteIdentifier(ref->schema) + QLatin1Char('.') + QuoteIdentifier(ref->name);
 }
 
+// The firm's stored accounts, whatever the view's filter shows.
+int FirmAccountCount(ZTable &t, const QVariant &firm) {
+  Database &db = *t.database();
+  return db
+      .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"@IFirma\" IS ?")
+                  .arg(StoredTable(db, t.tableName())),
+              {firm})
+      .toInt();
+}
+
 } // namespace
 
 QString StandardAccountTemplate() {
@@ -76,7 +86,9 @@ void TDM::PlaceFirmOnCurrent() {
   if (FirmT.isOpen() || Vars().FirmNo <= 0 || Vars().MainDir.isEmpty())
     return;
   FirmT.EnsureOpen();
-  FirmT.locate(QStringLiteral("@I"), Vars().FirmNo);
+  // A firm that is gone leaves the master closed: no other firm's rows show in its place.
+  if (!FirmT.locate(QStringLiteral("@I"), Vars().FirmNo))
+    FirmT.close();
 }
 
 int TDM::CurrentFirmId() {
@@ -158,7 +170,8 @@ void TDM::BankAccTAfterOpen() {
   if (!FirmT.isOpen() || FirmT.isEmpty())
     return;
   ZTable &t = BankAccT;
-  if (t.isEmpty()) {
+  const int accounts = FirmAccountCount(t, FirmT.fieldByName(QStringLiteral("@I")).value());
+  if (accounts == 0) {
     // Every firm has its first account; the check before a post is not for it.
     t.insert();
     try {
@@ -170,7 +183,7 @@ void TDM::BankAccTAfterOpen() {
         t.cancel();
       throw;
     }
-  } else if (t.recordCount() == 1 && !F(t, kDefault).asBoolean()) {
+  } else if (accounts == 1 && !t.isEmpty() && !F(t, kDefault).asBoolean()) {
     ZTable::SilentGuard silent(t);
     EditWithRetry(t);
     try {
@@ -190,12 +203,9 @@ void TDM::BankAccTNewRecord() {
   ZTable &t = BankAccT;
   if (F(t, "@IFirma").isNull())
     F(t, "@IFirma").setInteger(CurrentFirmId());
-  Database &db = *t.database();
-  const QVariant accounts = db.scalar(
-      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"@IFirma\" = ?").arg(StoredTable(db, t.tableName())),
-      {F(t, "@IFirma").asInteger()});
+  const int accounts = FirmAccountCount(t, F(t, "@IFirma").value());
   const QDate today = Vars().mainCurDate.isValid() ? Vars().mainCurDate : QDate::currentDate();
-  F(t, kDefault).setBoolean(accounts.toInt() == 0);
+  F(t, kDefault).setBoolean(accounts == 0);
   F(t, "@Wydruk").setString(QStringLiteral("0"));
   F(t, "@System").setString(QStringLiteral("0"));
   F(t, "@ZbiorczeWyplaty").setBoolean(false);
@@ -232,11 +242,8 @@ void TDM::BankAccTBeforePost() {
     if (!names.isEmpty())
       WarningMsg(QStringLiteral("Zadany układ numeru raportu bankowego istnieje już w rachunkach: ") + names);
   }
-  Database &db = *t.database();
-  const QVariant accounts = db.scalar(
-      QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"@IFirma\" = ?").arg(StoredTable(db, t.tableName())),
-      {F(t, "@IFirma").asInteger()});
-  if (accounts.toInt() == 0)
+  const int accounts = FirmAccountCount(t, F(t, "@IFirma").value());
+  if (accounts == 0)
     F(t, kDefault).setBoolean(true);
   // Every account with a number is checked: only "Główny", posted without this step, goes unchecked.
   F(t, "Lk").setString(NrbCheckDigits(F(t, "Konto").asString(), 1));

@@ -73,6 +73,16 @@ const QStringList *OwnerCodeList(const QString &fieldName) {
   return nullptr;
 }
 
+QString OwnerCodeText(const Field &field) {
+  const QStringList *list = OwnerCodeList(field.name());
+  return list ? FieldToEnumText(field, *list, static_cast<int>(list->size()) - 1) : field.asString();
+}
+
+void SetOwnerCodeText(Field &field, const QString &text) {
+  if (const QStringList *list = OwnerCodeList(field.name()))
+    EnumTextToField(field, text, *list, static_cast<int>(list->size()) - 1);
+}
+
 QString AddressOptionText(const QVariant &code) {
   if (code.isNull() || !code.isValid())
     return {};
@@ -160,12 +170,8 @@ void TDM::InstallOwnerHandlers() {
   for (const char *name : {"Rodzaj", "Rodzaj dokumentu", "Prawo do emer-renty", "Grupa inwalidzka",
                            "Województwo", "Z Województwo", "K Województwo", "Ograniczenie_podatku", "Plec"}) {
     Field &f = t.declareField(U(name));
-    const QStringList *list = OwnerCodeList(U(name));
-    const int highest = static_cast<int>(list->size()) - 1;
-    f.onGetText = [list, highest](const Field &field) { return FieldToEnumText(field, *list, highest); };
-    f.onSetText = [list, highest](Field &field, const QString &text) {
-      EnumTextToField(field, text, *list, highest);
-    };
+    f.onGetText = [](const Field &field) { return OwnerCodeText(field); };
+    f.onSetText = [](Field &field, const QString &text) { SetOwnerCodeText(field, text); };
   }
   t.declareField(QStringLiteral("Rodzaj")).onChange = [this](Field &f) { OwnerTRodzajChange(f); };
   t.declareField(U("Imię")).onChange = [this](Field &f) { OwnerTImiChange(f); };

@@ -6,9 +6,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
 
 namespace dz {
+
+class Field;
 
 const QStringList &OwnerKindNames();       // "Rodzaj"
 const QStringList &DocumentKindNames();    // "Rodzaj dokumentu"
@@ -19,6 +22,11 @@ const QStringList &SexNames();             // "Plec"
 
 // A coded field of Owners.DB and its list; null for a field that is not coded by a list.
 const QStringList *OwnerCodeList(const QString &fieldName);
+
+// The text of a coded field of Owners.DB by its name, and a typed text into it (a text not in the
+// list changes nothing); also for a one-field table whose field has the same name.
+QString OwnerCodeText(const Field &field);
+void SetOwnerCodeText(Field &field, const QString &text);
 
 // "@ZOps" and "@KOps" share one code space: 0 and 2 show "0", 1 and 3 show "1", 4 shows "2",
 // anything else nothing. Typed: "@ZOps" takes "0" as 0 and "1" as 1; "@KOps" "0" as 2, "1" as 3 and

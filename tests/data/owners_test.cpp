@@ -4,7 +4,10 @@
 
 #include "accounts_fixture.h"
 
+#include "data/currency_codes.h"
 #include "data/owners.h"
+
+#include <functional>
 
 namespace dz::test {
 namespace {
@@ -194,6 +197,43 @@ TEST_F(OwnersTest, RequiredNamesAreRefusedByTheTable) {
   EXPECT_ANY_THROW(t.post());
   t.cancel();
   EXPECT_EQ(Bin("SELECT COUNT(*) FROM \"Owners.DB\"").toInt(), 0);
+}
+
+TEST_F(OwnersTest, ConvertersRunOnAOneFieldTableOfTheSelectionDialog) {
+  Database &db = Db("BIN");
+  const struct {
+    const char *field;
+    FieldType type;
+    std::function<void(Field &, const QString &)> set;
+    const char *typed;
+    QVariant stored;
+  } cases[] = {
+      {"Województwo", FieldType::Short, &SetOwnerCodeText, "opolskie", 7},
+      {"Plec", FieldType::Short, &SetOwnerCodeText, "mężczyzna", 1},
+      {"Rodzaj", FieldType::Short, &SetOwnerCodeText, "nikt", QVariant()},
+      {"@KOps", FieldType::Short, &TDM::OwnerTKOpsSetText, "1", 3},
+      {"Waluta", FieldType::Short, &TDM::BankAccTWalutaSetText, "EUR", 0},
+      {"@System", FieldType::Alpha, &TDM::BankAccTSystemSetText, "Netbank", "5"},
+      {"Województwo", FieldType::Short, &TDM::tblADRMPDWojewodztwoSetText, "lubuskie", 3},
+  };
+  int n = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.field);
+    TableDef def;
+    def.name = QStringLiteral("SEL%1.DB").arg(++n);
+    def.fields = {FieldDef{QString::fromUtf8(c.field), c.type, c.type == FieldType::Alpha ? 1 : 0, false}};
+    db.createTable(def);
+    Dataset one(&db);
+    one.setTableName(def.name);
+    one.open();
+    one.insert();
+    c.set(one.field(0), QString::fromUtf8(c.typed));
+    QVariant expected = c.stored;
+    if (QString::fromUtf8(c.field) == QLatin1String("Waluta"))
+      expected = CurrencyCodeIndex("EUR");
+    EXPECT_EQ(one.field(0).value().toString(), expected.toString());
+    one.cancel();
+  }
 }
 
 } // namespace
