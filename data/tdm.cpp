@@ -90,6 +90,10 @@ TDM::TDM(Settings &settings, TDMShell &shell) : settings_(settings), shell_(shel
   DefPodswT.BeforeDeleteConfirmation = false;
   TmpT.setName(QStringLiteral("TmpT"));
   AddComponent(TmpT);
+  tblWalutyLookup.setName(QStringLiteral("tblWalutyLookup"));
+  tblWalutyLookup.setTableName(QStringLiteral("WALUTY.DB"));
+  tblWalutyLookup.setReadOnly(true);
+  AddComponent(tblWalutyLookup);
 
   for (ZTable *t : {&OwnerT, &BankAccT, &UrzSkarbT, &ZestawT})
     t->onCalcFields = [](Dataset &ds) { SetRowNumber(ds); };
@@ -97,6 +101,10 @@ TDM::TDM(Settings &settings, TDMShell &shell) : settings_(settings), shell_(shel
   SetHighlightFilters(*this);
   InstallUpgradeHandlers();
   InstallDictionaryHandlers();
+  InstallAccountHandlers();
+  InstallOwnerHandlers();
+  InstallAddressHandlers();
+  InstallHighlightDefinitionHandlers();
   // The module comes after the command line was read: a diagnostics switch given there ends here.
   Vars().DiagnosticsOn = false;
 }

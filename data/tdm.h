@@ -223,6 +223,68 @@ public:
   void FillAddressCountries();
   void MarkVatReports();
 
+  // ---- firm bank accounts (bank_accounts.cpp)
+  Dataset tblWalutyLookup; // WALUTY.DB read for the accounts' "Waluta"
+  // Runs after a default account was posted: the transfer register installs its refresh here.
+  std::function<void()> DefaultAccountPosted;
+  bool InAccountBankRule = false; // the bank-of-account rule of an account is running
+  void BankAccTBeforeOpen();
+  void BankAccTAfterOpen();
+  void BankAccTNewRecord();
+  void BankAccTBeforePost();
+  void BankAccTAfterPost();
+  void BankAccTCalcFields(Dataset &dataset);
+  void BankAccTKontoChange(Field &field);
+  void BankAccTIBankChange(Field &field);
+  static QString BankAccTSystemGetText(const Field &field);
+  static void BankAccTSystemSetText(Field &field, const QString &text);
+  static QString BankAccTWalutaGetText(const Field &field);
+  static void BankAccTWalutaSetText(Field &field, const QString &text);
+  static void BankAccTZbiorczeWyplatyPowyzejValidate(Field &field, const QVariant &value);
+  // The firm's account written in the transfer's "ZLk" + "Nr rachunku zleceniodawcy" (digits
+  // only); BankAccT stays on it, or past the last row when there is none.
+  bool FindOrdererAccount(Dataset &transfer, QString &account, QString &name);
+  bool IsFirmAccount(const QString &account);
+  // The other default accounts of the firm in the posted account's currency lose their mark.
+  void ClearOtherDefaultAccounts(qint64 keepRowId);
+  // CR + " - " + "Nazwa" of each other row of the current firm whose field equals the value.
+  void OtherAccountsWithValue(ZTable &table, const QString &fieldName, QString &names, int skipId,
+                              const QString &value);
+  void DefaultAccountTemplate();
+
+  // ---- owners (owners.cpp)
+  void OwnerTBeforeOpen();
+  void OwnerTNewRecord();
+  void OwnerTBeforePost();
+  void OwnerTCalcFields(Dataset &dataset);
+  void OwnerTRodzajChange(Field &field);
+  void OwnerTImiChange(Field &field);
+  void OwnerTKontoChange(Field &field);
+  void OwnerTIBankChange(Field &field);
+  void OwnerTZOpsChange(Field &field);
+  static QString OwnerTZOpsGetText(const Field &field);
+  static void OwnerTZOpsSetText(Field &field, const QString &text);
+  static void OwnerTKOpsSetText(Field &field, const QString &text);
+  // Kind 0 registered -> "Z ", 2 registered -> "K ", 3 "Z " -> "K "; other kinds copy nothing.
+  static void CopyOwnerAddress(Dataset &dataset, int kind);
+  static void CopyAddressFields(Dataset &dataset, const QString &sourcePrefix, const QString &targetPrefix);
+
+  // ---- places of business (business_addresses.cpp)
+  int PendingAddressFirm = -1; // the firm whose business address the posted address rewrites
+  void tblADRMPDNewRecord();
+  void tblADRMPDBeforePost();
+  void tblADRMPDAfterPost();
+  void tblADRMPDAfterDelete();
+  static QString tblADRMPDWojewodztwoGetText(const Field &field);
+  static void tblADRMPDWojewodztwoSetText(Field &field, const QString &text);
+  bool FirmHasDefaultAddress(Dataset &firms, ZTable &addresses, int skipId);
+  void ClearOtherDefaultAddresses(ZTable &addresses, qint64 keepRowId);
+
+  // ---- highlight definitions (highlight_definitions.cpp)
+  void DefPodswTBeforeOpen();
+  void DefPodswTBeforePost();
+  void EnsureHighlightTable(const QString &folder);
+
   Settings &settings() const { return settings_; }
   TDMShell &shell() const { return shell_; }
 
@@ -237,6 +299,12 @@ private:
   void SetUpTable(ZTable &t, const char *component, const char *file, const char *outName);
   void InstallUpgradeHandlers();
   void InstallDictionaryHandlers();
+  void InstallAccountHandlers();
+  void InstallOwnerHandlers();
+  void InstallAddressHandlers();
+  void InstallHighlightDefinitionHandlers();
+  int CurrentFirmId();
+  void PlaceFirmOnCurrent();
   void ReplaceAddressDictionary(ZTable &table, Dictionary dictionary);
   QStringList FirmFolders();
   void UpgradeOnOpen(ZTable &t);

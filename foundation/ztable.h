@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -111,6 +112,10 @@ public:
   QString BaseFilter;     // the table's own filter, applied at every open
   bool HighlightedOnly = false;
   bool FolderFixed = false; // the folder (database) was set by hand: placement leaves it alone
+
+  // Work of the data module inside the transaction of a post, after the row was written and before
+  // the commit; not for silent posts. A throw rolls the row back with it.
+  std::function<void(ZTable &, qint64 rowid)> WithinPost;
 
   // ---- record identifiers (foundation/record_ids.cpp)
   // Where "@I" of a new row comes from; the data modules set it from their table declarations.

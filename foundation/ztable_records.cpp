@@ -11,6 +11,8 @@ void ZTable::doWithinPost(qint64 rowid) {
     return;
   ApplyOwnOrder(rowid);
   ApplyReferenceCounts(false);
+  if (WithinPost && !silent_ && !silentPost_)
+    WithinPost(*this, rowid);
 }
 
 void ZTable::doWithinDelete(qint64 rowid) {

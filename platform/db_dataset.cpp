@@ -1100,6 +1100,15 @@ void Dataset::insert() {
   doBeforeScroll();
   editBuf_.assign(dataFields_.size(), QVariant());
   changed_.assign(dataFields_.size(), 0);
+  // A detail row belongs to the master's current row from the start.
+  if (master_ && master_->isOpen() && !master_->isEmpty()) {
+    const QStringList mf = SplitNames(masterFields_), df = SplitNames(detailFields_);
+    for (int i = 0; i < mf.size() && i < df.size(); ++i)
+      if (Field *f = findField(df[i]); f && f->kind() == FieldKind::Data) {
+        editBuf_[f->column_] = ToStorage(f->def(), master_->fieldByName(mf[i]).value());
+        changed_[f->column_] = 1;
+      }
+  }
   editRowId_ = -1;
   state_ = DatasetState::Insert;
   modified_ = false;

@@ -289,6 +289,11 @@ TEST_F(DatasetTest, MasterDetail) {
   EXPECT_EQ(ds->recordCount(), 3); // the detail waits for the controls
   master.enableControls();
   EXPECT_TRUE(ds->isEmpty());
+  // A new detail row belongs to the master's current row from the start.
+  ds->insert();
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("@IFirma")).asInteger(),
+            master.fieldByName(QStringLiteral("@I")).asInteger());
+  ds->cancel();
 }
 
 TEST_F(DatasetTest, CalculatedAndLookupFields) {
