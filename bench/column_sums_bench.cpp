@@ -1,6 +1,6 @@
 // The column sums of a list window over the 1,000,000-row table: an amount and an integer column
-// added up through a second cursor over the view (all rows; then from the first row user 1
-// highlighted on), beside one bare SQLite SUM statement over the same rows.
+// added up in chunks over the view (all rows, then the highlighted ones), beside one bare SQLite
+// SUM statement over the same rows.
 #include "foundation/ztable.h"
 #include "lists/column_sums.h"
 #include "transfers_table.h"

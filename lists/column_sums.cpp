@@ -2,13 +2,14 @@
 
 #include "foundation/money.h"
 #include "foundation/ztable.h"
+#include "platform/db_catalog.h"
 #include "platform/error.h"
 #include "platform/polish_text.h"
 
 #include <QLocale>
 
 #include <cmath>
-#include <memory>
+#include <limits>
 
 namespace dz {
 
@@ -37,6 +38,51 @@ int64_t FloatUnits(double value, const QString &field) {
   if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
     throw Error(QStringLiteral("Suma kolumny %1 przekracza zakres liczb").arg(field));
   return static_cast<int64_t>(scaled);
+}
+
+int64_t StoredInteger(const QVariant &v) {
+  if (v.isNull())
+    return 0;
+  if (v.typeId() == QMetaType::Double)
+    return std::llround(v.toDouble());
+  return v.toLongLong();
+}
+
+SqlFragment And(SqlFragment a, const SqlFragment &b) {
+  if (b.empty())
+    return a;
+  a.sql = a.sql.isEmpty() ? b.sql : QStringLiteral("(") + a.sql + QStringLiteral(") AND ") + b.sql;
+  a.params += b.params;
+  return a;
+}
+
+QString Where(const SqlFragment &w) {
+  return w.empty() ? QString() : QStringLiteral(" WHERE ") + w.sql;
+}
+
+SqlFragment HighlightCondition(int64_t bit) {
+  return SqlFragment{QStringLiteral("(") + QuoteIdentifier(kP) + QStringLiteral(" & ?) <> 0"), {qint64(bit)}};
+}
+
+// The view's condition with what the plan adds to it; false when SQL cannot select the view.
+struct SqlView {
+  QString table;
+  SqlFragment where;
+  bool usable = false;
+  bool highlightedOnly = false; // the view itself shows only the highlighted rows
+};
+
+SqlView ViewOf(ZTable &table, int64_t bit) {
+  const Dataset::ViewSql v = table.viewSql();
+  SqlView out{v.table, v.where, v.complete, false};
+  // The table class's highlighted-only view is a record filter SQL can say itself.
+  if (!v.complete && table.filtered() && table.HighlightedOnly && !table.onFilterRecord && table.HasP() &&
+      bit != 0) {
+    out.usable = true;
+    out.highlightedOnly = true;
+    out.where = And(out.where, HighlightCondition(bit));
+  }
+  return out;
 }
 
 // The table detached from its window, silent with its calculated fields on, its controls quiet and
@@ -69,41 +115,42 @@ private:
   QByteArray position_;
 };
 
-// The walk over the rows of a cursor, each row's fields to the operation of their kind.
-ColumnSums Walk(Dataset &cursor, const SumPlan &plan, const SumStep &step, int chunkRows) {
+ColumnSums Walk(ZTable &table, const SumPlan &plan, const SumStep &step) {
   ColumnSums s;
   s.kinds = plan.kinds;
   s.units.assign(plan.kinds.size(), 0);
   std::vector<Field *> fields;
   for (const QString &name : plan.fields)
-    fields.push_back(cursor.findField(name));
-  Field *p = plan.highlightBit != 0 ? cursor.findField(kP) : nullptr;
-  const int chunk = std::max(chunkRows, 1);
+    fields.push_back(table.findField(name));
+  WalkScope scope(table);
+  Field *p = table.HasP() && plan.highlightBit != 0 ? table.findField(kP) : nullptr;
+  bool restricted = false;
   int64_t walked = 0;
-  for (cursor.first(); !cursor.eof(); cursor.next()) {
+  for (table.first(); !table.eof(); table.next()) {
     const bool highlighted = p != nullptr && (p->asInt64() & plan.highlightBit) != 0;
     // From the first highlighted row on only highlighted rows count; those before it are dropped.
-    if (!s.restricted && highlighted) {
+    if (!restricted && highlighted) {
       std::fill(s.units.begin(), s.units.end(), 0);
       s.rows = 0;
-      s.restricted = true;
+      restricted = true;
     }
-    if (!s.restricted || highlighted) {
+    if (!restricted || highlighted) {
       for (size_t i = 0; i < fields.size(); ++i) {
-        const QString &name = plan.fields[int(i)];
         Field *f = fields[i];
+        if (f == nullptr)
+          continue;
         switch (s.kinds[i]) {
-        case SumKind::Count: // "Lp" counts also where the cursor computes no row numbers
-          AddChecked(s.units[i], Money::kScale, name);
+        case SumKind::Count:
+          AddChecked(s.units[i], Money::kScale, f->name());
           break;
         case SumKind::Integer:
-          AddChecked(s.units[i], Scaled(f->asInt64(), name), name);
+          AddChecked(s.units[i], Scaled(f->asInt64(), f->name()), f->name());
           break;
         case SumKind::Float:
-          AddChecked(s.units[i], FloatUnits(f->asFloat(), name), name);
+          AddChecked(s.units[i], FloatUnits(f->asFloat(), f->name()), f->name());
           break;
         case SumKind::Currency:
-          AddChecked(s.units[i], f->asMoneyUnits(), name);
+          AddChecked(s.units[i], f->asMoneyUnits(), f->name());
           break;
         default:
           break;
@@ -111,30 +158,75 @@ ColumnSums Walk(Dataset &cursor, const SumPlan &plan, const SumStep &step, int c
       }
       ++s.rows;
     }
-    if (++walked % chunk == 0 && step && !step(walked)) {
+    ++walked;
+    if (step && !step(walked)) {
       s.stopped = true;
-      return s;
+      break;
     }
   }
-  if (walked % chunk != 0 && step)
-    step(walked);
   return s;
 }
 
-// A second cursor over exactly the rows the window's table offers.
-std::unique_ptr<Dataset> ViewCursor(ZTable &table, int64_t bit) {
-  auto second = std::make_unique<Dataset>(table.database());
-  second->copySettingsFrom(table);
-  // The table class's highlighted-only view is its own record filter: the second cursor gets it.
-  if (table.HighlightedOnly) {
-    auto inner = table.onFilterRecord;
-    const bool hasP = table.HasP();
-    second->onFilterRecord = [inner, bit, hasP](Dataset &d) {
-      return hasP && (d.fieldByName(kP).asInt64() & bit) != 0 && (!inner || inner(d));
-    };
+ColumnSums BySql(ZTable &table, const SumPlan &plan, const SumStep &step, int chunkRows) {
+  ColumnSums s;
+  s.kinds = plan.kinds;
+  s.units.assign(plan.kinds.size(), 0);
+  SqlView view = ViewOf(table, plan.highlightBit);
+  if (plan.restricted && !view.highlightedOnly)
+    view.where = And(view.where, HighlightCondition(plan.highlightBit));
+
+  // One chunk: the next rows in key order after the last one added, their count, last key and sums.
+  QString inner = QStringLiteral("rowid AS r"), outer = QStringLiteral("COUNT(*), MAX(r)");
+  std::vector<size_t> summed;
+  for (size_t i = 0; i < plan.kinds.size(); ++i) {
+    const SumKind k = plan.kinds[i];
+    if (k != SumKind::Integer && k != SumKind::Float && k != SumKind::Currency)
+      continue;
+    const QString c = QStringLiteral("c%1").arg(summed.size());
+    inner += QStringLiteral(", ") + QuoteIdentifier(plan.fields[int(i)]) + QStringLiteral(" AS ") + c;
+    outer += k == SumKind::Float ? QStringLiteral(", SUM(CAST(ROUND(%1 * 10000) AS INTEGER))").arg(c)
+                                 : QStringLiteral(", SUM(%1)").arg(c);
+    summed.push_back(i);
   }
-  second->open();
-  return second;
+  const SqlFragment where = And(view.where, SqlFragment{QStringLiteral("rowid > ?"), {}});
+  const QString sql = QStringLiteral("SELECT %1 FROM (SELECT %2 FROM %3%4 ORDER BY rowid LIMIT ?)")
+                          .arg(outer, inner, view.table, Where(where));
+  Statement st = table.database()->prepare(sql);
+  qint64 last = std::numeric_limits<qint64>::min();
+  const int chunk = std::max(chunkRows, 1);
+  for (;;) {
+    st.reset();
+    st.bindAll(view.where.params);
+    st.bind(view.where.params.size() + 1, last);
+    st.bind(view.where.params.size() + 2, qint64(chunk));
+    if (!st.step())
+      break;
+    const int64_t n = st.column(0).toLongLong();
+    if (n == 0)
+      break;
+    last = st.column(1).toLongLong();
+    for (size_t j = 0; j < summed.size(); ++j) {
+      const size_t i = summed[j];
+      const QVariant v = st.column(int(j) + 2);
+      const QString &name = plan.fields[int(i)];
+      int64_t add = StoredInteger(v);
+      if (plan.kinds[i] == SumKind::Integer)
+        add = Scaled(add, name);
+      AddChecked(s.units[i], add, name);
+    }
+    for (size_t i = 0; i < plan.kinds.size(); ++i)
+      if (plan.kinds[i] == SumKind::Count)
+        AddChecked(s.units[i], Scaled(n, plan.fields[int(i)]), plan.fields[int(i)]);
+    s.rows += n;
+    if (step && !step(s.rows)) {
+      s.stopped = true;
+      break;
+    }
+    if (n < chunk)
+      break;
+  }
+  st.reset();
+  return s;
 }
 
 } // namespace
@@ -198,21 +290,39 @@ SumPlan PlanSums(ZTable &table, const QStringList &fields, int64_t highlightBit)
     const Field *f = table.findField(name);
     const SumKind k = f ? SumKindOf(*f) : SumKind::None;
     plan.kinds.push_back(k);
-    // A calculated number only exists row by row on the table itself; "Lp" only counts.
+    // A calculated number only exists row by row; "Lp" only counts.
     if (f && f->kind() != FieldKind::Data && Adds(k) && k != SumKind::Count)
-      plan.walkTable = true;
+      plan.bySql = false;
   }
-  plan.rows = table.recordCount();
+  const SqlView view = ViewOf(table, plan.highlightBit);
+  if (!view.usable)
+    plan.bySql = false;
+  if (!plan.bySql) {
+    plan.rows = table.recordCount();
+    return plan;
+  }
+  SqlFragment where = view.where;
+  if (view.highlightedOnly) {
+    plan.restricted = true;
+  } else if (plan.highlightBit != 0) {
+    const SqlFragment marked = And(where, HighlightCondition(plan.highlightBit));
+    Statement st =
+        table.database()->prepare(QStringLiteral("SELECT 1 FROM %1%2 LIMIT 1").arg(view.table, Where(marked)));
+    st.bindAll(marked.params);
+    plan.restricted = st.step();
+    st.reset();
+    if (plan.restricted)
+      where = marked;
+  }
+  Statement count = table.database()->prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(view.table, Where(where)));
+  count.bindAll(where.params);
+  plan.rows = count.step() ? count.column(0).toLongLong() : 0;
+  count.reset();
   return plan;
 }
 
 ColumnSums RunSums(ZTable &table, const SumPlan &plan, const SumStep &step, int chunkRows) {
-  if (plan.walkTable) {
-    WalkScope scope(table);
-    return Walk(table, plan, step, chunkRows);
-  }
-  const std::unique_ptr<Dataset> cursor = ViewCursor(table, plan.highlightBit);
-  return Walk(*cursor, plan, step, chunkRows);
+  return plan.bySql ? BySql(table, plan, step, chunkRows) : Walk(table, plan, step);
 }
 
 } // namespace dz

@@ -1,11 +1,9 @@
 // The column sums of a list window: each numeric column of the rows the window shows added up,
-// or, from the first row the user highlighted on, of the highlighted rows only. Totals are kept
-// exactly in units of 1/10000 (the scale of stored amounts). The rows are read through a second
-// cursor over the window's view (its filter, range, rights and highlighted-only view), which the
-// table layer fetches in pages by key, so the window's table does not move; a long run steps a
-// progress window every chunk of rows and a break keeps the totals so far. Only a calculated
-// number column other than "Lp" makes the run walk the window's table itself, as it computes
-// such a column row by row.
+// or, when the view holds rows the user highlighted, of those rows only. Totals are kept exactly
+// in units of 1/10000 (the scale of stored amounts). Stored columns are added up in SQL over the
+// window's view (its filter, range and rights), in chunks of rows in key order, so that a long
+// run steps a progress window and a break keeps the totals so far; a view with a record filter
+// SQL cannot see, or a calculated number column other than "Lp", is walked row by row instead.
 #pragma once
 
 #include <QString>
@@ -41,7 +39,8 @@ QString SumText(SumKind kind, int64_t units);
 struct SumPlan {
   QStringList fields;         // as asked
   std::vector<SumKind> kinds; // per field; None for a field the table does not have
-  bool walkTable = false;     // a walk over the window's table itself (calculated columns)
+  bool bySql = true;          // false: a walk over the table's rows
+  bool restricted = false;    // the view holds highlighted rows: only they count
   int64_t highlightBit = 0;
   int64_t rows = 0; // rows the run goes through (the progress total)
 };
@@ -50,7 +49,6 @@ struct ColumnSums {
   std::vector<SumKind> kinds;
   std::vector<int64_t> units; // per field: the total × 10000
   int64_t rows = 0;           // rows added
-  bool restricted = false;    // a highlighted row was met: only highlighted rows counted
   bool stopped = false;       // the step callback ended the run early
   QStringList Texts() const;
 };
@@ -59,11 +57,10 @@ struct ColumnSums {
 // open and browsing.
 SumPlan PlanSums(ZTable &table, const QStringList &fields, int64_t highlightBit);
 
-// Told the rows gone through so far, after each chunk of rows; false stops the run.
+// Told the rows gone through so far, after each chunk or walked row; false stops the run.
 using SumStep = std::function<bool(int64_t rowsDone)>;
-// Adds up the plan over the table's view. The table's current row stays; a walk of the table
-// detaches it from its window and makes it silent meanwhile. A total beyond the range raises
-// dz::Error.
-ColumnSums RunSums(ZTable &table, const SumPlan &plan, const SumStep &step = {}, int chunkRows = 1000);
+// Adds up the plan over the table's view. The table's current row stays; a walk detaches the table
+// from its window and makes it silent meanwhile. A total beyond the range raises dz::Error.
+ColumnSums RunSums(ZTable &table, const SumPlan &plan, const SumStep &step = {}, int chunkRows = 2000);
 
 } // namespace dz

@@ -114,6 +114,15 @@ public:
     int position = 0;
   };
   bool countWithin(int budgetMs, ViewPosition &out);
+  // The stored rows of the view in SQL, for aggregates over it: the qualified table and the
+  // condition (filter text, range, master link, the table class's own condition). `complete` is
+  // false while a record filter acts, which SQL does not see.
+  struct ViewSql {
+    QString table;
+    SqlFragment where;
+    bool complete = true;
+  };
+  ViewSql viewSql() const;
 
   // ---- bookmarks
   QByteArray bookmark() const;

@@ -193,4 +193,9 @@ bool Dataset::countWithin(int budgetMs, ViewPosition &out) {
   return true;
 }
 
+Dataset::ViewSql Dataset::viewSql() const {
+  requireOpen();
+  return ViewSql{schemaTable_, where_, !hasRecordFilter()};
+}
+
 } // namespace dz

@@ -1,7 +1,6 @@
-// Column sums over a firm table holding every field type: the totals and their texts, through a
-// second cursor and by the walk of the table itself (forced by a calculated amount), with and
-// without highlighted rows, through the window's filter, a record filter and the highlighted-only
-// view, and a run stopped early.
+// Column sums over a firm table holding every field type: the totals and their texts, in SQL and
+// by the walk over rows (forced by a calculated amount), with and without highlighted rows,
+// through the window's filter and the highlighted-only view, and a run stopped early.
 #include "foundation/ztable_fixture.h"
 
 #include "foundation/folder_databases.h"
@@ -161,10 +160,12 @@ TEST_F(ColumnSumsTest, TotalsByTypeOverTheViewOrItsHighlightedRows) {
       t.next();
       const int before = t.CurrentId();
       const SumPlan plan = PlanSums(t, Fields(walk), bit);
-      EXPECT_EQ(plan.walkTable, walk);
+      EXPECT_EQ(plan.bySql, !walk);
+      if (!walk) {
+        EXPECT_EQ(plan.restricted, c.restricted);
+        EXPECT_EQ(plan.rows, c.expected[0].toInt());
+      }
       const ColumnSums sums = RunSums(t, plan);
-      EXPECT_EQ(sums.restricted, c.restricted);
-      EXPECT_EQ(sums.rows, c.expected[0].toInt());
       QStringList texts = sums.Texts();
       if (walk) {
         // Twice the amounts, the same rows.
@@ -198,7 +199,7 @@ TEST_F(ColumnSumsTest, AStoppedRunKeepsTheTotalsSoFar) {
     EXPECT_TRUE(sums.stopped);
     EXPECT_EQ(sums.rows, 2);
     EXPECT_EQ(sums.Texts().mid(0, 6), (QStringList{"2", "2", "", "3", "0", "3,00"}));
-    EXPECT_EQ(seen, std::vector<int64_t>{2});
+    EXPECT_EQ(seen, walk ? (std::vector<int64_t>{1, 2}) : (std::vector<int64_t>{2}));
   }
 }
 
@@ -221,12 +222,13 @@ TEST_F(ColumnSumsTest, ChunksCoverEveryRowOnce) {
   EXPECT_EQ(sums.Texts()[5], QStringLiteral("276,00"));
 }
 
-TEST_F(ColumnSumsTest, TheTablesRecordFilterActs) {
+TEST_F(ColumnSumsTest, RecordFilterIsWalked) {
   Fill({{0, 1, 0, 10000}, {0, 2, 0, 20000}, {0, 4, 0, 40000}});
   Open(false);
   t.onFilterRecord = [](Dataset &d) { return d.fieldByName(QStringLiteral("Liczba")).asInteger() != 2; };
   t.SetFilter(QStringLiteral("[Liczba] > 0"));
   const SumPlan plan = PlanSums(t, kFields, 1);
+  EXPECT_FALSE(plan.bySql);
   EXPECT_EQ(RunSums(t, plan).Texts().mid(0, 6), (QStringList{"2", "2", "", "5", "0", "5,00"}));
   t.RestoreFilter();
   t.onFilterRecord = nullptr;
