@@ -90,6 +90,14 @@ void TMainF::miAktualizacjaProgramuClick() {
 }
 
 void TMainF::OfferFirstUpdate() {
+  // Without the maker's service address there is nothing to offer or to look at.
+  try {
+    if (ServiceServerAddress(settings()).isEmpty())
+      return;
+  } catch (const Error &) {
+    CheckForUpdate(); // tells that the address is wrong, once a day
+    return;
+  }
   if (!settings().ReadProgramBool(QStringLiteral("Ogólne"), QStringLiteral("FirstStart"), false)) {
     CheckForUpdate();
     return;

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -289,13 +290,24 @@ QString TfrmUpdate::Url(const QString &file) const {
   return UpdateFileUrl(server_, Vars().ExeName, Vars().ProgramVersion, special_, file);
 }
 
-void TfrmUpdate::Fetch(const QString &server, const QString &folderFile, const QString &localName) {
-  (void)server;
+void TfrmUpdate::Fetch(const QString &folderFile, const QString &localName) {
   if (Aborted)
     throw dz::Abort();
   downloader_.GetFileOrRaise(Url(folderFile), JoinPath(Vars().WorkDir, localName));
   if (Aborted)
     throw dz::Abort();
+}
+
+void TfrmUpdate::FetchSigned(const QString &file) {
+  Fetch(file, file);
+  const QString local = JoinPath(Vars().WorkDir, file);
+  try {
+    Fetch(SignatureFileOf(file), SignatureFileOf(file));
+  } catch (const Error &) {
+    // No signature on the service: the check below names it and deletes the file.
+    QFile::remove(SignatureFileOf(local));
+  }
+  VerifyDownloadedFile(local);
 }
 
 void TfrmUpdate::Button1Click() {
@@ -330,7 +342,7 @@ void TfrmUpdate::Button1Click() {
                                  "AdresSerwisu)"));
     downloader_.SetStateText(QStringLiteral("Pobieranie informacji o wersji"));
     for (const char *file : {"ver.txt", "help.txt", "opis.html"})
-      Fetch(server_, QString::fromLatin1(file), QString::fromLatin1(file));
+      Fetch(QString::fromLatin1(file), QString::fromLatin1(file));
     Utf8FileToAnsi(JoinPath(work, QStringLiteral("opis.htm")), JoinPath(work, QStringLiteral("opis.html")));
 
     TfrmOpisUpd description(this);
@@ -349,10 +361,8 @@ void TfrmUpdate::Button1Click() {
     if (choice.program) {
       Label1->setText(QStringLiteral("Nowa wersja programu: ") + NewProgramText);
       downloader_.SetStateText(QStringLiteral("Pobieranie programu"));
-      Fetch(server_, kUpdatePackageName, kUpdatePackageName);
-      Fetch(server_, SignatureFileOf(kUpdatePackageName), SignatureFileOf(kUpdatePackageName));
+      FetchSigned(kUpdatePackageName);
       const QString package = JoinPath(work, kUpdatePackageName);
-      VerifyDownloadedFile(package);
       CheckPackageFor(package, base, ProgramVersion);
       ProgramChosen = true;
     }
@@ -360,9 +370,7 @@ void TfrmUpdate::Button1Click() {
       const QString manual = base + QStringLiteral(".chm");
       Label1->setText(QStringLiteral("Nowa wersja instrukcji: ") + NewManualText);
       downloader_.SetStateText(QStringLiteral("Pobieranie instrukcji"));
-      Fetch(server_, manual, manual);
-      Fetch(server_, SignatureFileOf(manual), SignatureFileOf(manual));
-      VerifyDownloadedFile(JoinPath(work, manual));
+      FetchSigned(manual);
       ManualChosen = true;
     }
     QString what = ProgramChosen && ManualChosen ? QStringLiteral("program i instrukcję")

@@ -122,7 +122,9 @@ protected:
   void keyPressEvent(QKeyEvent *event) override;
 
 private:
-  void Fetch(const QString &server, const QString &folderFile, const QString &localName);
+  void Fetch(const QString &folderFile, const QString &localName);
+  // The file and its signature, checked at once (a file that fails is deleted).
+  void FetchSigned(const QString &file);
   void Install();
   QString Url(const QString &file) const;
 

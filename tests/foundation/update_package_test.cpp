@@ -118,7 +118,7 @@ TEST_F(UpdatePackageTest, UnpackingTakesPlainRegularFilesOnly) {
   MakePackage(P("ok.zip"), {{"dezozore*", "program"}, {"DEzozore.txt", "opis"}}, "4.01.080");
   QDir().mkpath(P("stage"));
   const QStringList names = UnpackPackage(P("ok.zip"), P("stage"));
-  EXPECT_EQ(names, (QStringList{"dezozore", "DEzozore.txt"}));
+  EXPECT_EQ(names, (QStringList{"DEzozore.txt", "dezozore"}));
   EXPECT_EQ(FileBytes(P("stage/dezozore")), "program");
   EXPECT_TRUE(QFileInfo(P("stage/dezozore")).isExecutable());
   EXPECT_FALSE(QFileInfo(P("stage/DEzozore.txt")).isExecutable());

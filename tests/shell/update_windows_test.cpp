@@ -26,10 +26,15 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +95,9 @@ protected:
     w->SetStartData(&users, nullptr);
     w->UpdateProgramFile = P("prog/dezozore");
     w->UpdateProgramVersion = "4.01.080";
+    // The window's creation starts without a database and with a work folder of its own.
+    Vars().MainDir = P("baza");
+    Vars().WorkDir = P("work");
     Vars().UserNo = 1;
     w->settings().OpenUserFiles(1);
   }
@@ -126,6 +134,30 @@ public:
 
 private:
   QTimer timer_;
+};
+
+// A server that accepts connections (the system completes them) and never answers.
+class SilentServer {
+public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(fd_, 8) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+      port_ = ntohs(a.sin_port);
+  }
+  ~SilentServer() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  int Port() const { return port_; }
+
+private:
+  int fd_ = -1;
+  int port_ = 0;
 };
 
 QColor TextColour(const QLineEdit *e) {
@@ -250,10 +282,10 @@ TEST_F(UpdateTest, TheDailyLookAsksOnceADayAndNeverHoldsTheStart) {
   }
   {
     // A server that accepts and never answers: the look ends within its time limits.
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    SilentServer silent;
+    ASSERT_NE(silent.Port(), 0);
     Settings().WriteProgramString("Ogólne", "AdresSerwisu",
-                                  QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
+                                  QStringLiteral("http://127.0.0.1:%1").arg(silent.Port()));
     w->settings().WriteUserDate("FTP", "NewVersionChecked", 1, today.addDays(-1));
     w->UpdateCheckTransferMs = 1500;
     ScriptedUser user;
@@ -269,18 +301,24 @@ TEST_F(UpdateTest, TheDailyLookAsksOnceADayAndNeverHoldsTheStart) {
 
 TEST_F(UpdateTest, TheFirstStartOffersOnceAndWithoutAnAddressNothingIsLookedAt) {
   Settings().WriteProgramBool("Ogólne", "FirstStart", true);
+  Settings().DeleteProgramKey("Ogólne", "AdresSerwisu");
+  server.ClearLog();
+  {
+    ScriptedUser user;
+    w->OfferFirstUpdate();
+    EXPECT_TRUE(user.texts().isEmpty());
+  }
+  EXPECT_TRUE(server.Requests().isEmpty());
+  EXPECT_TRUE(Settings().ReadProgramBool("Ogólne", "FirstStart", false));
+
+  Settings().WriteProgramString("Ogólne", "AdresSerwisu", server.Base());
   {
     ScriptedUser user;
     user.Answer(IdNo, "Aktualizować teraz program?").Answer(IdNo, "Zrezygnowałeś z pobrania");
     w->OfferFirstUpdate();
   }
   EXPECT_FALSE(Settings().ReadProgramBool("Ogólne", "FirstStart", true));
-  Settings().DeleteProgramKey("Ogólne", "AdresSerwisu");
-  server.ClearLog();
-  ScriptedUser user;
-  w->OfferFirstUpdate();
   EXPECT_TRUE(server.Requests().isEmpty());
-  EXPECT_TRUE(user.texts().isEmpty());
 }
 
 TEST_F(UpdateTest, ASecondProgramFolderWithAnOlderBuildTakesTheNewerPackageOfBin) {
