@@ -251,6 +251,47 @@ TEST_F(UpdateTest, PackagesThatAreNotTheMakersAreRefusedWithNothingReplaced) {
   }
 }
 
+TEST_F(UpdateTest, TheSameVersionsAreOfferedUncheckedAndAskBeforeTheyAreFetched) {
+  const QDateTime programTime(QDate(2026, 12, 12), QTime(10, 0, 0));
+  {
+    QFile f(P("prog/dezozore"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(programTime, QFileDevice::FileModificationTime));
+  }
+  PutFile(service + "ver.txt", "4.01.080 z dnia 12-12-2026 godz.10:00:00 (data wydania)\r\n");
+  PutFile(P("baza/BIN/DEzozore.chm"), "instrukcja");
+  {
+    QFile f(P("baza/BIN/DEzozore.chm"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime(QDate(2026, 11, 5), QTime(8, 15, 42)), QFileDevice::FileModificationTime));
+  }
+  ScriptedUser user;
+  user.Answer(IdNo,
+              "Wersja programu dostępna do pobrania jest taka sama jak aktualnie używana. Na pewno pobrać?");
+  DescriptionAnswer answer;
+  answer.look = [](TfrmOpisUpd &d) {
+    EXPECT_EQ(TextColour(d.eNewP), QColor(Qt::black));
+    EXPECT_EQ(TextColour(d.eNewH), QColor(Qt::black));
+    EXPECT_EQ(d.eCurH->text(), "z dnia 05-11-2026 godz.08:15");
+    EXPECT_TRUE(d.chkP->isEnabled());
+    EXPECT_FALSE(d.chkP->isChecked());
+    EXPECT_FALSE(d.chkH->isChecked());
+    EXPECT_FALSE(d.OKBtn->isEnabled());
+    d.chkP->click();
+    EXPECT_TRUE(d.OKBtn->isEnabled());
+  };
+  TfrmUpdate u(SharedDownloader());
+  u.ProgramFile = P("prog/dezozore");
+  u.ProgramVersion = "4.01.080";
+  u.show();
+  u.Button1Click();
+  EXPECT_TRUE(answer.shown);
+  EXPECT_EQ(user.texts().last(), "Przerwano pobieranie aktualizacji");
+  EXPECT_FALSE(server.Requests().contains("/Service/DEzozore/4.0/update.zip"));
+  EXPECT_FALSE(u.Button4->isEnabled());
+}
+
 TEST_F(UpdateTest, TheDailyLookAsksOnceADayAndNeverHoldsTheStart) {
   const QDate today = QDate::currentDate();
   {
