@@ -60,6 +60,14 @@ void MainWindowServices::UpdatePrefiles() {
   main_.UpdatePrefiles();
 }
 
+bool MainWindowServices::CheckBinProgramVersion() {
+  return main_.CheckBinProgramVersion();
+}
+
+void MainWindowServices::InstallHelpFile() {
+  main_.InstallHelpFile();
+}
+
 bool MainWindowServices::DatabaseBroken() const {
   return main_.DatabaseBroken;
 }

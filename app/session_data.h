@@ -25,6 +25,8 @@ public:
   bool SetBusy(bool busy) override;
   QString ProgramFolder() const override;
   void UpdatePrefiles() override;
+  bool CheckBinProgramVersion() override;
+  void InstallHelpFile() override;
   // ---- UserSessionHost
   bool DatabaseBroken() const override;
   bool Terminating() const override;

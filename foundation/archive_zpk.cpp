@@ -137,18 +137,6 @@ Header ReadHeader(const QString &path) {
   return header;
 }
 
-// Validates an entry's name: a plain file name, nothing that could reach outside the folder.
-bool PlainName(const QString &name) {
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-    return false;
-  for (QChar c : name) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
-        c == QLatin1Char(':') || c == QChar(0xFFFD))
-      return false;
-  }
-  return true;
-}
-
 bool BreakSeen(TProgress *progress) {
   return (progress && progress->BreakRequested) || ProgressBreakRequested();
 }
@@ -319,6 +307,17 @@ void PlaceFiles(const QString &folder, StagingFolder &staging, const QStringList
 }
 
 } // namespace
+
+bool PlainName(const QString &name) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    return false;
+  for (QChar c : name) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('/') || c == QLatin1Char('\\') ||
+        c == QLatin1Char(':') || c == QChar(0xFFFD))
+      return false;
+  }
+  return true;
+}
 
 // ---- Block coding --------------------------------------------------------------------------
 

@@ -69,6 +69,10 @@ void AppendFileChecksum(const QString &path);
 // The checksum of the bytes as the container defines it.
 int64_t ZpkChecksum(const QByteArray &bytes, int64_t firstPosition = 1);
 
+// Whether an entry's name is a plain file name: nothing that could reach outside the folder
+// (no separator, drive mark or control character, not "." or ".."). Other unpackers check with it.
+bool PlainName(const QString &name);
+
 // Unpacks every entry into the folder; on any failure or Break shows "Błąd odtwarzania (...)"
 // and raises, with the folder left as it was.
 void UnpackArchive(const QString &containerPath, const QString &targetFolder, TProgress *progress,

@@ -96,7 +96,7 @@ void HttpDownloader::ChooseRoute(const QString &markerFile) {
   try {
     GetToFile(url, checkFile, system);
     systemRoute_ = true;
-  } catch (const Error &) {
+  } catch (const std::exception &) {
     ErrorMsg(QStringLiteral("Brak komunikacji z internetem poprzez HTTP. Sprawdź ustawienia połączenia HTTP "
                             "(np. ustawienia serwera proxy w systemie)"));
   }
@@ -134,9 +134,18 @@ void HttpDownloader::Abort() {
   }
 }
 
-void HttpDownloader::GetToFile(const QString &url, const QString &fileName, const HttpProxy &proxy) {
+void HttpDownloader::GetToFile(const QString &url, const QString &fileName, const HttpProxy &proxy,
+                               int connectTimeoutMs, int transferTimeoutMs) {
   HttpClient client;
   client.proxy = proxy;
+  client.connectTimeoutMs = connectTimeoutMs;
+  client.transferTimeoutMs = transferTimeoutMs;
+  // The body goes straight into a file beside the target, renamed over it only when it came whole.
+  QSaveFile out(fileName);
+  if (!out.open(QIODevice::WriteOnly))
+    throw Error(QStringLiteral("Błąd zapisu pliku: ") + QDir::toNativeSeparators(fileName) +
+                QStringLiteral(" (") + out.errorString() + QStringLiteral(")"));
+  client.sink = &out;
   HttpEvents events;
   events.connected = [this] { SetStateText(QStringLiteral("Połączony")); };
   events.workBegin = [this](int64_t announced) {
@@ -181,11 +190,13 @@ void HttpDownloader::GetToFile(const QString &url, const QString &fileName, cons
     ~Running() { flag = false; }
   } running(running_);
   HttpResult result = client.Get(url, events);
-  if (!result.ok)
+  if (!result.ok) {
+    out.cancelWriting();
+    if (result.aborted)
+      throw dz::Abort();
     throw Error(result.errorText);
-  // The file appears whole or not at all: written beside the target and renamed over it.
-  QSaveFile out(fileName);
-  if (!out.open(QIODevice::WriteOnly) || out.write(result.body) != result.body.size() || !out.commit())
+  }
+  if (!out.commit())
     throw Error(QStringLiteral("Błąd zapisu pliku: ") + QDir::toNativeSeparators(fileName) +
                 QStringLiteral(" (") + out.errorString() + QStringLiteral(")"));
 }
@@ -201,26 +212,38 @@ bool HttpDownloader::DownloadFile(const QString &url, const QString &fileName, b
   else
     proxy = ProgramProxy();
   bool fetching = false;
+  QString reason;
   try {
     if (QFileInfo::exists(fileName))
       DeleteFileChecked(fileName);
     fetching = true;
     GetToFile(url, fileName, proxy);
     return true;
+  } catch (const dz::Abort &) {
+    reason = QStringLiteral("Pobieranie przerwane przez użytkownika");
   } catch (const Error &e) {
-    if (silent)
-      return false;
-    if (systemRoute_ && fetching)
-      ErrorMsg(QStringLiteral("(Ustawienia systemu) Nieudane pobieranie danych ze strony: ") + url);
-    else
-      ErrorMsg(QStringLiteral("Przerwano pobieranie danych ze strony ") + url + QStringLiteral("\r\n") +
-               QStringLiteral("Sprawdź czy masz połączenie z internetem.") + QStringLiteral("\r\n") +
-               QStringLiteral("Jeżeli używasz serwera proxy sprawdź poprawność ustawień") +
-               QStringLiteral("\r\n") +
-               QStringLiteral("w menu Ustawienia - Parametry systemu - Internet - HTTP") +
-               QStringLiteral("\r\n") + QStringLiteral("Kod błędu:") + e.text());
-    return false;
+    reason = e.text();
   }
+  if (silent)
+    return false;
+  if (systemRoute_ && fetching)
+    ErrorMsg(QStringLiteral("(Ustawienia systemu) Nieudane pobieranie danych ze strony: ") + url);
+  else
+    ErrorMsg(QStringLiteral("Przerwano pobieranie danych ze strony ") + url + QStringLiteral("\r\n") +
+             QStringLiteral("Sprawdź czy masz połączenie z internetem.") + QStringLiteral("\r\n") +
+             QStringLiteral("Jeżeli używasz serwera proxy sprawdź poprawność ustawień") +
+             QStringLiteral("\r\n") +
+             QStringLiteral("w menu Ustawienia - Parametry systemu - Internet - HTTP") +
+             QStringLiteral("\r\n") + QStringLiteral("Kod błędu:") + reason);
+  return false;
+}
+
+void HttpDownloader::GetFileOrRaise(const QString &url, const QString &fileName, int connectTimeoutMs,
+                                    int transferTimeoutMs) {
+  aborted_ = false;
+  if (QFileInfo::exists(fileName))
+    DeleteFileChecked(fileName);
+  GetToFile(url, fileName, ProgramProxy(), connectTimeoutMs, transferTimeoutMs);
 }
 
 QString HttpDownloader::NextField(QString &line) {

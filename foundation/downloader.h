@@ -67,6 +67,12 @@ public:
   // whole answer arrived; an older file of that name is deleted first. With silent no box is shown.
   bool DownloadFile(const QString &url, const QString &fileName, bool silent);
 
+  // The program update's GET (HttpGetToFile): the proxy only from program.ini "HProxy" (none when
+  // its "Use" is off), the time limits in milliseconds (0: none). Raises dz::Error with the reason;
+  // a transfer stopped by Abort raises dz::Abort. The file appears only when the whole body came.
+  void GetFileOrRaise(const QString &url, const QString &fileName, int connectTimeoutMs = 0,
+                      int transferTimeoutMs = 0);
+
   // The next ";"-separated field off the front of the line (untrimmed); without ";" the whole line
   // trimmed of blanks and control characters, and the line becomes empty.
   static QString NextField(QString &line);
@@ -84,7 +90,8 @@ public:
 private:
   void ChooseRoute(const QString &markerFile);
   // The GET into memory and, when it succeeded, into the file; raises dz::Error with the reason.
-  void GetToFile(const QString &url, const QString &fileName, const HttpProxy &proxy);
+  void GetToFile(const QString &url, const QString &fileName, const HttpProxy &proxy,
+                 int connectTimeoutMs = 0, int transferTimeoutMs = 0);
   HttpProxy ProgramProxy() const;
   void Changed();
 

@@ -857,7 +857,7 @@ QString GetFileVersion(const QString &path) {
     return {};
   if (given.st_dev != self.st_dev || given.st_ino != self.st_ino)
     return {};
-  return kProgramVersion;
+  return ProgramFileVersion();
 }
 
 QString FileVersionAndDate(const QString &path) {

@@ -1,5 +1,6 @@
 #include "platform/http_client.h"
 
+#include <QIODevice>
 #include <QUrl>
 #include <curl/curl.h>
 
@@ -19,6 +20,9 @@ struct Transfer {
   const HttpEvents *events = nullptr;
   int64_t maxBody = 0;
   QByteArray body;
+  QIODevice *sink = nullptr;
+  int64_t received = 0;
+  bool sinkFailed = false;
   QString statusLine;
   bool tooLarge = false;
   bool began = false;
@@ -50,13 +54,21 @@ size_t OnBody(char *data, size_t size, size_t count, void *user) {
   auto *t = static_cast<Transfer *>(user);
   const size_t n = size * count;
   t->Begin();
-  if (t->body.size() + int64_t(n) > t->maxBody) {
+  if (t->received + int64_t(n) > t->maxBody) {
     t->tooLarge = true;
     return 0; // ends the transfer with a write error
   }
-  t->body.append(data, qsizetype(n));
+  if (t->sink) {
+    if (t->sink->write(data, qint64(n)) != qint64(n)) {
+      t->sinkFailed = true;
+      return 0;
+    }
+  } else {
+    t->body.append(data, qsizetype(n));
+  }
+  t->received += int64_t(n);
   if (t->events->work)
-    t->events->work(t->body.size());
+    t->events->work(t->received);
   return n;
 }
 
@@ -144,6 +156,7 @@ HttpResult HttpClient::Get(const QString &url, const HttpEvents &events) const {
   Transfer t;
   t.events = &events;
   t.maxBody = maxBody;
+  t.sink = sink;
   t.easy = easy.get();
 
   const QByteArray urlBytes = parsed.toEncoded();
@@ -170,6 +183,10 @@ HttpResult HttpClient::Get(const QString &url, const HttpEvents &events) const {
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBody));
+  if (connectTimeoutMs > 0)
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
+  if (transferTimeoutMs > 0)
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(transferTimeoutMs));
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -234,6 +251,9 @@ HttpResult HttpClient::Get(const QString &url, const HttpEvents &events) const {
   result.statusLine = t.statusLine;
   if (result.aborted) {
     result.errorText = QStringLiteral("Pobieranie przerwane przez użytkownika");
+  } else if (t.sinkFailed) {
+    result.errorText =
+        QStringLiteral("Błąd zapisu pobieranego pliku (") + sink->errorString() + QLatin1Char(')');
   } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     result.errorText = QStringLiteral("Strona jest zbyt duża (ponad %1 MB)").arg(maxBody >> 20);
   } else if (code != CURLE_OK) {

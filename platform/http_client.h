@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 
+class QIODevice;
+
 namespace dz {
 
 struct HttpProxy {
@@ -58,6 +60,12 @@ public:
   QString userAgent = QStringLiteral("Mozilla/3.0 (compatible; Indy Library)");
   HttpProxy proxy;
   int64_t maxBody = kDefaultMaxBody;
+  // Time limits in milliseconds (0: none): to connect, and for the whole transfer.
+  int connectTimeoutMs = 0;
+  int transferTimeoutMs = 0;
+  // When set, the body is written there as it arrives instead of being held in memory (the
+  // result's body stays empty); a failed write ends the transfer.
+  QIODevice *sink = nullptr;
 
   // One GET; never throws for a network or HTTP failure (see HttpResult).
   HttpResult Get(const QString &url, const HttpEvents &events = {}) const;

@@ -114,10 +114,11 @@ void ZipWriter::Close() {
     throw Error(QStringLiteral("Błąd kompresji archiwum %1").arg(path_), detail);
 }
 
-std::vector<ZipEntry> ReadZipEntries(const QString &archivePath) {
+std::vector<ZipEntry> ReadZipEntries(const QString &archivePath, int64_t maxBytes) {
   struct archive *a = archive_read_new();
   archive_read_support_format_zip(a);
   std::vector<ZipEntry> result;
+  int64_t total = 0;
   auto fail = [&](const QString &detail) {
     archive_read_free(a);
     throw Error(QStringLiteral("Błąd odczytu archiwum %1").arg(archivePath), detail);
@@ -131,12 +132,18 @@ std::vector<ZipEntry> ReadZipEntries(const QString &archivePath) {
     const char *utf8 = archive_entry_pathname_utf8(entry);
     item.name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
     item.folder = archive_entry_filetype(entry) == AE_IFDIR;
+    item.regular = archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
+    item.permissions = unsigned(archive_entry_perm(entry)) & 0777u;
     if (item.name.endsWith(QLatin1Char('/')))
       item.name.chop(1);
     char buffer[65536];
     la_ssize_t got;
-    while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0)
+    while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0) {
+      total += got;
+      if (maxBytes >= 0 && total > maxBytes)
+        fail(QStringLiteral("archiwum jest zbyt duże"));
       item.data.append(buffer, got);
+    }
     if (got < 0)
       fail(ArchiveText(a));
     result.push_back(std::move(item));

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 struct archive;
@@ -35,10 +36,13 @@ private:
 struct ZipEntry {
   QString name;
   bool folder = false;
+  bool regular = false;     // a plain file (not a folder, link or device)
+  unsigned permissions = 0; // the mode bits stored with the entry (0777 and below)
   QByteArray data;
 };
 
-// Reads every entry of an archive; a damaged or missing archive raises dz::Error.
-std::vector<ZipEntry> ReadZipEntries(const QString &archivePath);
+// Reads every entry of an archive; a damaged or missing archive raises dz::Error, and so does one
+// whose entries together hold more than maxBytes (negative: no bound).
+std::vector<ZipEntry> ReadZipEntries(const QString &archivePath, int64_t maxBytes = -1);
 
 } // namespace dz

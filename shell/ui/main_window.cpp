@@ -49,6 +49,7 @@ TMainF::TMainF(QWidget *parent)
   CreateMenus();
   CreateDatesCommands();
   CreateCalculatorCommand();
+  CreateUpdateCommands();
   FormCreate();
 }
 

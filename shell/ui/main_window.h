@@ -458,6 +458,28 @@ public:
   void InstallLayoutHooks();
   void RemoveLayoutHooks();
   // ---- end default window layouts
+  // ---- program update (main_window_update.cpp)
+  // "&Aktualizacja programu": sole use, the update window modally, sole use given back.
+  void miAktualizacjaProgramuClick();
+  // The once-a-day look for a newer program and manual (the start-up's end).
+  void CheckForUpdate();
+  // The question of the daily look: true when the user wants the update now.
+  bool IsUpdateNewer(const QString &verLine, const QString &helpLine);
+  // At the opening of a database folder: a newer signed package in BIN replaces this program,
+  // which then ends (false); a package that fails the check is not installed.
+  bool CheckBinProgramVersion();
+  // At the opening of a database folder: a manual parked as ".ch_" takes the manual's place.
+  void InstallHelpFile();
+  // The program file the update replaces and its version (empty: the running program's).
+  QString UpdateProgramFile;
+  QString UpdateProgramVersion;
+  // Time limits of the daily look's transfers, in milliseconds.
+  int UpdateCheckConnectMs = 5000;
+  int UpdateCheckTransferMs = 15000;
+  // Shows the update window of the menu command (tests drive it here; empty: modally).
+  std::function<void(class TfrmUpdate &window)> RunUpdateWindow;
+  void CreateUpdateCommands();
+  // ---- end program update
 
 signals:
   // The first idle work has run (once per window).
@@ -506,7 +528,7 @@ protected:
   virtual void CheckBdeConfigFile();
   virtual void CheckBdeRegistry();
   virtual void WarnLargeFonts();
-  virtual void OfferFirstUpdate() {}
+  virtual void OfferFirstUpdate();
   virtual void SetFieldMasks() {}
   virtual void ReadHomeCurrency() {
     if (HomeCurrencyReader)
