@@ -616,42 +616,10 @@ bool Dataset::fetchForward() {
 bool Dataset::fetchBackward() {
   if (atStart_ || pages_.empty())
     return false;
-  pageSize_ = std::min(pageSize_ * 2, kMaxPage);
-  // On an ascending leading term the key condition alone, with its "or null" branch, makes the
-  // engine walk the index from its far end; a bound on that term lets it seek: first the rows up to
-  // the key's leading value, then those whose leading term is null (they come first in the order).
   const Page &firstPage = *pages_.front();
-  const QVariantList key = keyOf(firstPage, 0);
-  const qint64 rowid = firstPage.rowids.front();
-  SqlFragment from = keyCondition(key, rowid, false, false);
-  std::shared_ptr<Page> page;
-  if (order_.empty() || order_[0].desc) {
-    page = fetch(false, &from, pageSize_);
-  } else {
-    const bool rowidLed = order_[0].column < 0; // never null
-    const QVariant lead = rowidLed ? QVariant(rowid) : key.isEmpty() ? QVariant() : key.front();
-    if (!lead.isNull()) {
-      const SqlFragment upToKey{order_[0].expr + QStringLiteral(" <= ?"), {lead}};
-      page = fetch(false, &from, pageSize_, &upToKey);
-    }
-    if (!rowidLed && (!page || page->size() < pageSize_)) {
-      const SqlFragment nullLed{order_[0].expr + QStringLiteral(" IS NULL"), {}};
-      auto rest = fetch(false, &from, pageSize_ - (page ? page->size() : 0), &nullLed);
-      if (!page) {
-        page = rest;
-      } else {
-        // The rows led by nulls follow the others in this backward page.
-        const auto base = static_cast<quint32>(page->arena.size());
-        page->rowids.insert(page->rowids.end(), rest->rowids.begin(), rest->rowids.end());
-        const size_t first = page->cells.size();
-        page->cells.insert(page->cells.end(), rest->cells.begin(), rest->cells.end());
-        for (size_t i = first; i < page->cells.size(); ++i)
-          if (page->cells[i].type == Cell::Text || page->cells[i].type == Cell::Blob)
-            page->cells[i].s.off += base;
-        page->arena.append(rest->arena);
-      }
-    }
-  }
+  SqlFragment from = keyCondition(keyOf(firstPage, 0), firstPage.rowids.front(), false, false);
+  pageSize_ = std::min(pageSize_ * 2, kMaxPage);
+  auto page = fetch(false, &from, pageSize_);
   if (page->size() < pageSize_) {
     atStart_ = true;
   }

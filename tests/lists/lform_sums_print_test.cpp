@@ -168,9 +168,10 @@ TEST_F(ListSumsPrintTest, CtrlEnterShowsTheTotalsUnderTheirColumns) {
   QTest::keyClick(w.LGrid, Qt::Key_Down, Qt::ShiftModifier);
   EXPECT_FALSE(w.SumsShown);
   EXPECT_FALSE(w.SumePanel->isVisible());
-  // The first row is now highlighted: only it counts.
+  // The first row is now highlighted: only it counts. The first column was moved to the fourth
+  // place above, and a moved header section moves the grid's column with it.
   QTest::keyClick(w.LGrid, Qt::Key_Return, Qt::ControlModifier);
-  EXPECT_EQ(w.SumeBox->texts(), (QStringList{"1", "", "10", "1,10", "1,1"}));
+  EXPECT_EQ(w.SumeBox->texts(), (QStringList{"", "10", "1,10", "1", "1,1"}));
   w.close();
 }
 
