@@ -50,7 +50,7 @@ public:
   bool ShowSystemColumns = false;
   QString HistoryPath;
 
-  // The radio groups as numbers: 0/1 as the Parts count them.
+  // The radio groups as numbers, 0 for the first choice and 1 for the second.
   int Kierunek() const;
   int From() const;
   int Zakres() const;

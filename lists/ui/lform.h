@@ -6,9 +6,9 @@
 // ListWindow.
 //
 // A descendant sets its settings in its constructor (after this one's) and its table in
-// BeforeShow (the Parts' "show handler, before the base one"); commands of later parts of the
-// framework (find, ordering, properties, filters, sums, columns, layouts, highlights, prints) are
-// virtual operations whose menu items and buttons stay disabled until a descendant fills them.
+// BeforeShow (its show handler, run before the base one); commands the framework does not fill
+// itself are virtual operations whose menu items and buttons stay disabled until a descendant
+// fills them.
 #pragma once
 
 #include "foundation/edit_keys.h"
