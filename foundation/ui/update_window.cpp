@@ -20,6 +20,38 @@
 
 namespace dz {
 
+DownloadProgress DownloadProgress::Make(QWidget *owner) {
+  DownloadProgress p;
+  auto &bar = p.bar;
+  auto &statusBar = p.statusBar;
+  auto &state = p.state;
+  auto &percent = p.percent;
+  bar = new QProgressBar(owner);
+  bar->setObjectName(QStringLiteral("ProgressBar"));
+  bar->setRange(0, 100);
+  bar->setValue(0);
+  bar->setTextVisible(false);
+  statusBar = new QStatusBar(owner);
+  statusBar->setObjectName(QStringLiteral("StatusBar"));
+  statusBar->setSizeGripEnabled(false);
+  state = new QLabel(statusBar);
+  state->setFixedWidth(260);
+  percent = new QLabel(statusBar);
+  percent->setFixedWidth(50);
+  percent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  statusBar->addWidget(state);
+  statusBar->addWidget(percent);
+  return p;
+}
+
+void DownloadProgress::Show(const DownloadStatus &status) const {
+  bar->setValue(status.bar);
+  percent->setText(status.percent);
+  state->setText(status.state);
+  bar->repaint();
+  statusBar->repaint();
+}
+
 TTUpdate::TTUpdate(HttpDownloader &downloader, QWidget *owner) : QDialog(owner), downloader_(downloader) {
   setObjectName(QStringLiteral("TTUpdate"));
   setWindowTitle(QStringLiteral("Aktualizacja"));
@@ -36,21 +68,11 @@ TTUpdate::TTUpdate(HttpDownloader &downloader, QWidget *owner) : QDialog(owner),
   make(btnAnuluj, "btnAnuluj", QStringLiteral("Anuluj"));
   btnPrzerwij->setEnabled(false);
   btnAnuluj->setEnabled(false);
-  ProgressBar = new QProgressBar(this);
-  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-  ProgressBar->setRange(0, 100);
-  ProgressBar->setValue(0);
-  ProgressBar->setTextVisible(false);
-  StatusBar = new QStatusBar(this);
-  StatusBar->setObjectName(QStringLiteral("StatusBar"));
-  StatusBar->setSizeGripEnabled(false);
-  StatePanel = new QLabel(StatusBar);
-  StatePanel->setFixedWidth(260);
-  PercentPanel = new QLabel(StatusBar);
-  PercentPanel->setFixedWidth(50);
-  PercentPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  StatusBar->addWidget(StatePanel);
-  StatusBar->addWidget(PercentPanel);
+  progress_ = DownloadProgress::Make(this);
+  ProgressBar = progress_.bar;
+  StatusBar = progress_.statusBar;
+  StatePanel = progress_.state;
+  PercentPanel = progress_.percent;
 
   auto *top = new QHBoxLayout;
   top->addWidget(btnPobierz);
@@ -139,11 +161,7 @@ void TTUpdate::btnAktualizujClick() {
 }
 
 void TTUpdate::StatusChanged(const DownloadStatus &status) {
-  ProgressBar->setValue(status.bar);
-  PercentPanel->setText(status.percent);
-  StatePanel->setText(status.state);
-  ProgressBar->repaint();
-  StatusBar->repaint();
+  progress_.Show(status);
 }
 
 void TTUpdate::Disconnected() {

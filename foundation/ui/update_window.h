@@ -16,6 +16,17 @@ class QStatusBar;
 
 namespace dz {
 
+// The progress bar and the status bar with the connection state and the percentage that both
+// download windows show; the owner places them in its layout.
+struct DownloadProgress {
+  QProgressBar *bar = nullptr;
+  QStatusBar *statusBar = nullptr;
+  QLabel *state = nullptr;   // the connection state, 260 pixels
+  QLabel *percent = nullptr; // the percentage, 50 pixels, right-aligned
+  static DownloadProgress Make(QWidget *owner);
+  void Show(const DownloadStatus &status) const;
+};
+
 class TTUpdate : public QDialog, public DownloadView {
   Q_OBJECT
 public:
@@ -58,6 +69,7 @@ protected:
 private:
   HttpDownloader &downloader_;
   DownloadView *previousView_ = nullptr;
+  DownloadProgress progress_;
 };
 
 } // namespace dz

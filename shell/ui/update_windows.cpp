@@ -230,21 +230,11 @@ TfrmUpdate::TfrmUpdate(HttpDownloader &downloader, QWidget *owner) : QDialog(own
   Button3->setEnabled(false);
   Button4->setEnabled(false);
   Button5->setEnabled(false);
-  ProgressBar = new QProgressBar(this);
-  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-  ProgressBar->setRange(0, 100);
-  ProgressBar->setValue(0);
-  ProgressBar->setTextVisible(false);
-  StatusBar = new QStatusBar(this);
-  StatusBar->setObjectName(QStringLiteral("StatusBar"));
-  StatusBar->setSizeGripEnabled(false);
-  StatePanel = new QLabel(StatusBar);
-  StatePanel->setFixedWidth(260);
-  PercentPanel = new QLabel(StatusBar);
-  PercentPanel->setFixedWidth(50);
-  PercentPanel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  StatusBar->addWidget(StatePanel);
-  StatusBar->addWidget(PercentPanel);
+  progress_ = DownloadProgress::Make(this);
+  ProgressBar = progress_.bar;
+  StatusBar = progress_.statusBar;
+  StatePanel = progress_.state;
+  PercentPanel = progress_.percent;
 
   auto *top = new QHBoxLayout;
   top->addWidget(Button1);
@@ -465,9 +455,7 @@ void TfrmUpdate::Install() {
 }
 
 void TfrmUpdate::StatusChanged(const DownloadStatus &status) {
-  ProgressBar->setValue(status.bar);
-  PercentPanel->setText(status.percent);
-  StatePanel->setText(status.state);
+  progress_.Show(status);
 }
 
 void TfrmUpdate::Disconnected() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "foundation/downloader.h"
+#include "foundation/ui/update_window.h"
 #include "shell/program_update.h"
 
 #include <QDialog>
@@ -130,6 +131,7 @@ private:
 
   HttpDownloader &downloader_;
   DownloadView *previousView_ = nullptr;
+  DownloadProgress progress_;
   QString server_;
   bool special_ = false;
 };
