@@ -42,6 +42,31 @@ private:
   ZTable::FlagGuard edit_;
 };
 
+// One pass over every row: a row `wants` picks is edited by `apply` and posted; a row whose edit
+// or post fails keeps its old values and the pass goes on.
+void ChangeRows(ZTable &t, const QString &field, const std::function<bool()> &wants,
+                const std::function<void()> &apply) {
+  QuietPass quiet(t, true);
+  Database::Transaction tr(*t.database());
+  ProgressRun run(500, t.recordCount(), U("Aktualizowanie danych"), true,
+                  U("KONTRAHENCI - pole \"") + field + QLatin1Char('"'));
+  for (t.first(); !t.eof(); t.next()) {
+    ProgressStep();
+    if (!wants())
+      continue;
+    try {
+      EditWithRetry(t);
+      apply();
+      PostChecked(t);
+    } catch (const Abort &) {
+      throw;
+    } catch (const std::exception &) {
+      t.cancel();
+    }
+  }
+  tr.commit();
+}
+
 } // namespace
 
 bool T_KDM::UpgradeDone(const QString &key) const {
@@ -90,27 +115,14 @@ void T_KDM::UpgradeNip1() {
   if (UpgradeDone(key))
     return;
   ZTable &t = KontrT;
-  {
-    QuietPass quiet(t, true);
-    Database::Transaction tr(*t.database());
-    ProgressRun run(500, t.recordCount(), U("Aktualizowanie danych"), true, U("KONTRAHENCI - pole \"Nip1\""));
-    for (t.first(); !t.eof(); t.next()) {
-      ProgressStep();
-      const QString normal = NormalizeNip(t.fieldByName(kNip).asString());
-      if (t.fieldByName(kNip1).asString() == normal)
-        continue;
-      try {
-        EditWithRetry(t);
-        t.fieldByName(kNip1).setString(normal);
-        PostChecked(t);
-      } catch (const Abort &) {
-        throw;
-      } catch (const std::exception &) {
-        t.cancel();
-      }
-    }
-    tr.commit();
-  }
+  QString normal;
+  ChangeRows(
+      t, kNip1,
+      [&] {
+        normal = NormalizeNip(t.fieldByName(kNip).asString());
+        return t.fieldByName(kNip1).asString() != normal;
+      },
+      [&] { t.fieldByName(kNip1).setString(normal); });
   MarkUpgradeDone(key);
 }
 
@@ -119,24 +131,18 @@ void T_KDM::UpgradePostalCodes() {
   if (UpgradeDone(key))
     return;
   ZTable &t = KontrT;
-  {
-    QuietPass quiet(t, true);
-    Database::Transaction tr(*t.database());
-    ProgressRun run(500, t.recordCount(), U("Aktualizowanie danych"), true,
-                    U("KONTRAHENCI - pole \"Kod pocztowy\""));
-    for (t.first(); !t.eof(); t.next()) {
-      ProgressStep();
-      if (!t.fieldByName(kKod).asString().isEmpty())
-        continue;
-      const QString code =
-          ExtractPostalCode(MemoFieldToString(t.fieldByName(kDane), true, QStringLiteral(" ")));
-      const auto woj = VoivodeshipOfPostalCode(code);
-      const QVariant wojValue = woj ? QVariant(*woj) : QVariant();
-      // A row that would stay as it is is not written.
-      if (code.isEmpty() && t.fieldByName(kWoj).isNull())
-        continue;
-      try {
-        EditWithRetry(t);
+  QString code;
+  ChangeRows(
+      t, U("Kod pocztowy"),
+      [&] {
+        if (!t.fieldByName(kKod).asString().isEmpty())
+          return false;
+        code = ExtractPostalCode(MemoFieldToString(t.fieldByName(kDane), true, QStringLiteral(" ")));
+        // A row that would stay as it is is not written.
+        return !(code.isEmpty() && t.fieldByName(kWoj).isNull());
+      },
+      [&] {
+        const auto woj = VoivodeshipOfPostalCode(code);
         {
           // The code's own change handler would keep a voivodeship the dictionary does not know.
           auto handler = std::move(t.fieldByName(kKod).onChange);
@@ -147,16 +153,8 @@ void T_KDM::UpgradePostalCodes() {
           } back{t.fieldByName(kKod), handler};
           t.fieldByName(kKod).setString(code);
         }
-        t.fieldByName(kWoj).setValue(wojValue);
-        PostChecked(t);
-      } catch (const Abort &) {
-        throw;
-      } catch (const std::exception &) {
-        t.cancel();
-      }
-    }
-    tr.commit();
-  }
+        t.fieldByName(kWoj).setValue(woj ? QVariant(*woj) : QVariant());
+      });
   MarkUpgradeDone(key);
 }
 
