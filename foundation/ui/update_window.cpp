@@ -52,20 +52,42 @@ void DownloadProgress::Show(const DownloadStatus &status) const {
   statusBar->repaint();
 }
 
+QPushButton *MakeDownloadButton(QDialog *owner, const char *name, const QString &caption) {
+  auto *button = new QPushButton(caption, owner);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setAutoDefault(false);
+  return button;
+}
+
+void LayOutDownloadWindow(QDialog *owner, QWidget *heading, const DownloadButtons &buttons,
+                          const DownloadProgress &progress) {
+  auto *top = new QHBoxLayout;
+  top->addWidget(buttons.fetch);
+  top->addWidget(buttons.abort);
+  top->addWidget(buttons.close);
+  auto *bottom = new QHBoxLayout;
+  bottom->addWidget(buttons.install);
+  bottom->addWidget(buttons.cancel);
+  auto *layout = new QVBoxLayout(owner);
+  if (heading)
+    layout->addWidget(heading);
+  layout->addLayout(top);
+  layout->addWidget(progress.bar);
+  layout->addLayout(bottom);
+  layout->addWidget(progress.statusBar);
+  QObject::connect(buttons.close, &QPushButton::clicked, owner, &QDialog::close);
+  QObject::connect(buttons.cancel, &QPushButton::clicked, owner, &QDialog::close);
+}
+
 TTUpdate::TTUpdate(HttpDownloader &downloader, QWidget *owner) : QDialog(owner), downloader_(downloader) {
   setObjectName(QStringLiteral("TTUpdate"));
   setWindowTitle(QStringLiteral("Aktualizacja"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  auto make = [this](QPushButton *&button, const char *name, const QString &caption) {
-    button = new QPushButton(caption, this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-  };
-  make(btnPobierz, "btnPobierz", QStringLiteral("P&obierz"));
-  make(btnPrzerwij, "btnPrzerwij", QStringLiteral("&Przerwij"));
-  make(btnZamknij, "btnZamknij", QStringLiteral("&Zamknij"));
-  make(btnAktualizuj, "btnAktualizuj", QStringLiteral("Aktualizuj"));
-  make(btnAnuluj, "btnAnuluj", QStringLiteral("Anuluj"));
+  btnPobierz = MakeDownloadButton(this, "btnPobierz", QStringLiteral("P&obierz"));
+  btnPrzerwij = MakeDownloadButton(this, "btnPrzerwij", QStringLiteral("&Przerwij"));
+  btnZamknij = MakeDownloadButton(this, "btnZamknij", QStringLiteral("&Zamknij"));
+  btnAktualizuj = MakeDownloadButton(this, "btnAktualizuj", QStringLiteral("Aktualizuj"));
+  btnAnuluj = MakeDownloadButton(this, "btnAnuluj", QStringLiteral("Anuluj"));
   btnPrzerwij->setEnabled(false);
   btnAnuluj->setEnabled(false);
   progress_ = DownloadProgress::Make(this);
@@ -73,25 +95,11 @@ TTUpdate::TTUpdate(HttpDownloader &downloader, QWidget *owner) : QDialog(owner),
   StatusBar = progress_.statusBar;
   StatePanel = progress_.state;
   PercentPanel = progress_.percent;
-
-  auto *top = new QHBoxLayout;
-  top->addWidget(btnPobierz);
-  top->addWidget(btnPrzerwij);
-  top->addWidget(btnZamknij);
-  auto *bottom = new QHBoxLayout;
-  bottom->addWidget(btnAktualizuj);
-  bottom->addWidget(btnAnuluj);
-  auto *layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addWidget(ProgressBar);
-  layout->addLayout(bottom);
-  layout->addWidget(StatusBar);
+  LayOutDownloadWindow(this, nullptr, {btnPobierz, btnPrzerwij, btnZamknij, btnAktualizuj, btnAnuluj}, progress_);
 
   connect(btnPobierz, &QPushButton::clicked, this, &TTUpdate::btnPobierzClick);
   connect(btnPrzerwij, &QPushButton::clicked, this, &TTUpdate::btnPrzerwijClick);
   connect(btnAktualizuj, &QPushButton::clicked, this, &TTUpdate::btnAktualizujClick);
-  connect(btnZamknij, &QPushButton::clicked, this, &QDialog::close);
-  connect(btnAnuluj, &QPushButton::clicked, this, &QDialog::close);
 
   previousView_ = downloader_.View();
   downloader_.SetView(this);

@@ -27,6 +27,22 @@ struct DownloadProgress {
   void Show(const DownloadStatus &status) const;
 };
 
+// The buttons of a download window: a fetch, an abort and a close on top, an install and a cancel
+// below the progress bar. The close and the cancel close the window.
+struct DownloadButtons {
+  QPushButton *fetch = nullptr;
+  QPushButton *abort = nullptr;
+  QPushButton *close = nullptr;
+  QPushButton *install = nullptr;
+  QPushButton *cancel = nullptr;
+};
+
+// Makes a button that Enter does not press by itself.
+QPushButton *MakeDownloadButton(QDialog *owner, const char *name, const QString &caption);
+// Lays out an optional heading, the buttons and the progress, and connects close and cancel.
+void LayOutDownloadWindow(QDialog *owner, QWidget *heading, const DownloadButtons &buttons,
+                          const DownloadProgress &progress);
+
 class TTUpdate : public QDialog, public DownloadView {
   Q_OBJECT
 public:

@@ -214,19 +214,14 @@ TfrmUpdate::TfrmUpdate(HttpDownloader &downloader, QWidget *owner) : QDialog(own
   setObjectName(QStringLiteral("frmUpdate"));
   setWindowTitle(QStringLiteral("Aktualizacja programu"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-  auto make = [this](QPushButton *&button, const char *name, const QString &caption) {
-    button = new QPushButton(caption, this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-  };
   Label1 = new QLabel(this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setMinimumWidth(380);
-  make(Button1, "Button1", QStringLiteral("P&obierz"));
-  make(Button3, "Button3", QStringLiteral("&Przerwij"));
-  make(Button2, "Button2", QStringLiteral("&Zamknij"));
-  make(Button4, "Button4", QStringLiteral("Aktualizuj program i instrukcję"));
-  make(Button5, "Button5", QStringLiteral("Anuluj"));
+  Button1 = MakeDownloadButton(this, "Button1", QStringLiteral("P&obierz"));
+  Button3 = MakeDownloadButton(this, "Button3", QStringLiteral("&Przerwij"));
+  Button2 = MakeDownloadButton(this, "Button2", QStringLiteral("&Zamknij"));
+  Button4 = MakeDownloadButton(this, "Button4", QStringLiteral("Aktualizuj program i instrukcję"));
+  Button5 = MakeDownloadButton(this, "Button5", QStringLiteral("Anuluj"));
   Button3->setEnabled(false);
   Button4->setEnabled(false);
   Button5->setEnabled(false);
@@ -235,26 +230,11 @@ TfrmUpdate::TfrmUpdate(HttpDownloader &downloader, QWidget *owner) : QDialog(own
   StatusBar = progress_.statusBar;
   StatePanel = progress_.state;
   PercentPanel = progress_.percent;
-
-  auto *top = new QHBoxLayout;
-  top->addWidget(Button1);
-  top->addWidget(Button3);
-  top->addWidget(Button2);
-  auto *bottom = new QHBoxLayout;
-  bottom->addWidget(Button4);
-  bottom->addWidget(Button5);
-  auto *layout = new QVBoxLayout(this);
-  layout->addWidget(Label1);
-  layout->addLayout(top);
-  layout->addWidget(ProgressBar);
-  layout->addLayout(bottom);
-  layout->addWidget(StatusBar);
+  LayOutDownloadWindow(this, Label1, {Button1, Button3, Button2, Button4, Button5}, progress_);
 
   connect(Button1, &QPushButton::clicked, this, &TfrmUpdate::Button1Click);
   connect(Button3, &QPushButton::clicked, this, &TfrmUpdate::Button3Click);
   connect(Button4, &QPushButton::clicked, this, &TfrmUpdate::Button4Click);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::close);
-  connect(Button5, &QPushButton::clicked, this, &QDialog::close);
 
   RunDescription = [](TfrmOpisUpd &window, const QString &verLine) { return window.Execute(verLine); };
   EndProgram = [] {};
