@@ -4,6 +4,7 @@
 #include "foundation/messages.h"
 #include "foundation/progress.h"
 #include "ztable_fixture.h"
+#include "support/breaking_progress.h"
 
 #include "platform/db_errors.h"
 
@@ -33,48 +34,6 @@ TableDef OrdersTable() {
                {QStringLiteral("wg IdeK"), {QStringLiteral("IdeK")}, false, false, false, false}};
   return t;
 }
-
-// Breaks the running progress window at its n-th look at the window's events.
-class BreakingView : public ProgressView {
-public:
-  BreakingView(TProgress &p, int breakAt) : progress_(p), breakAt_(breakAt) {}
-  void ShowRun(const QString &, const QString &m, bool) override { message = m; }
-  void SetMessage(const QString &) override {}
-  void SetBar(int) override {}
-  void SetPercent(const QString &) override {}
-  void SetRemaining(const QString &) override {}
-  void SetElapsed(const QString &) override {}
-  void ProcessPendingEvents() override {
-    if (breakAt_ > 0 && ++events_ == breakAt_)
-      progress_.RequestBreak();
-  }
-  void ProcessOwnEvent() override {}
-  void HideWindow() override {}
-  QString message;
-
-private:
-  TProgress &progress_;
-  int breakAt_;
-  int events_ = 0;
-};
-
-class BreakingUi : public ProgressUi {
-public:
-  explicit BreakingUi(int breakAt) : breakAt_(breakAt), previous_(SetProgressUi(this)) {}
-  ~BreakingUi() override { SetProgressUi(previous_); }
-  std::unique_ptr<ProgressView> CreateView(TProgress &p, int) override {
-    ++windows;
-    return std::make_unique<BreakingView>(p, breakAt_);
-  }
-  bool CursorIsDefault() override { return true; }
-  void SetBusyCursor(Cursor) override {}
-  void RestoreDefaultCursor() override {}
-  int windows = 0;
-
-private:
-  int breakAt_;
-  ProgressUi *previous_;
-};
 
 class HighlightTest : public ZTableTest {
 protected:

@@ -10,6 +10,7 @@
 #include "platform/db_database.h"
 #include "platform/error.h"
 #include "shell/database_root.h"
+#include "support/breaking_progress.h"
 #include "support/scripted_user.h"
 
 #include <QDir>
@@ -21,51 +22,6 @@
 namespace {
 
 using namespace dz;
-
-// A progress window that takes the Break click at its nth event.
-class BreakingView : public ProgressView {
-public:
-  BreakingView(TProgress &p, int at) : progress_(p), at_(at) {}
-  void ShowRun(const QString &, const QString &m, bool) override { message = m; }
-  void SetMessage(const QString &) override {}
-  void SetBar(int) override {}
-  void SetPercent(const QString &) override {}
-  void SetRemaining(const QString &) override {}
-  void SetElapsed(const QString &) override {}
-  void ProcessPendingEvents() override {
-    if (at_ > 0 && ++events_ == at_)
-      progress_.RequestBreak();
-  }
-  void ProcessOwnEvent() override {}
-  void HideWindow() override {}
-  QString message;
-
-private:
-  TProgress &progress_;
-  int at_;
-  int events_ = 0;
-};
-
-class BreakingUi : public ProgressUi {
-public:
-  explicit BreakingUi(int at) : at_(at) { previous_ = SetProgressUi(this); }
-  ~BreakingUi() override {
-    ResetProgress();
-    SetProgressUi(previous_);
-  }
-  std::unique_ptr<ProgressView> CreateView(TProgress &p, int) override {
-    ++windows;
-    return std::make_unique<BreakingView>(p, at_);
-  }
-  bool CursorIsDefault() override { return true; }
-  void SetBusyCursor(Cursor) override {}
-  void RestoreDefaultCursor() override {}
-  int windows = 0;
-
-private:
-  int at_;
-  ProgressUi *previous_ = nullptr;
-};
 
 QString SeedDir() {
   return QDir(qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../../data/seed")).absolutePath();
