@@ -153,8 +153,8 @@ int OrdererAccountWithCheckDigits(const QString &account, QString &withCheckDigi
   return OldLayoutNone;
 }
 
-int RecipientAccountWithCheckDigits(const QString &bankNumber, const QString &account, QString &withCheckDigits,
-                                    QString &plain) {
+int RecipientAccountWithCheckDigits(const QString &bankNumber, const QString &account,
+                                    QString &withCheckDigits, QString &plain) {
   QString a = bankNumber + QLatin1Char(' ') + account;
   if (OldGroupedLayout(a)) {
     a[8] = QLatin1Char(' ');

@@ -11,8 +11,8 @@
 namespace dz {
 
 // Widths of the stored pieces.
-inline constexpr int kCheckDigitsWidth = 2;      // "Lk", "ZLk"
-inline constexpr int kBankNumberWidth = 8;       // "Nr banku"
+inline constexpr int kCheckDigitsWidth = 2;       // "Lk", "ZLk"
+inline constexpr int kBankNumberWidth = 8;        // "Nr banku"
 inline constexpr int kRecipientAccountWidth = 44; // "Nr rachunku odbiorcy"
 inline constexpr int kOrdererAccountWidth = 52;   // "Nr rachunku zleceniodawcy"
 
@@ -52,7 +52,7 @@ enum : int { OldLayoutGrouped = 0, OldLayoutSeparated = 2, OldLayoutNone = 5 };
 int OrdererAccountWithCheckDigits(const QString &account, QString &withCheckDigits, QString &plain);
 // The same for the recipient's "Nr banku" and "Nr rachunku odbiorcy" (joined by a blank; class 2
 // puts a dash after the bank number).
-int RecipientAccountWithCheckDigits(const QString &bankNumber, const QString &account, QString &withCheckDigits,
-                                    QString &plain);
+int RecipientAccountWithCheckDigits(const QString &bankNumber, const QString &account,
+                                    QString &withCheckDigits, QString &plain);
 
 } // namespace dz

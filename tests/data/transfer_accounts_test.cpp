@@ -47,9 +47,13 @@ TEST(TransferAccounts, SplitsEveryLayoutForBothParties) {
        {"94", "10901522", "0000000052255177"},
        {"94", "10901522 0000000052255177"}},
       // class 2: the older layout
-      {"10901522-1699986-128-00-0-999", {"", "10901522", "1699986-128-00-0-999"}, {"", "10901522-1699986-128-00-0-999"}},
+      {"10901522-1699986-128-00-0-999",
+       {"", "10901522", "1699986-128-00-0-999"},
+       {"", "10901522-1699986-128-00-0-999"}},
       // class 4: without check digits, and its 19-character form
-      {"10901522 0000 0000 5225 5177", {"", "10901522", "0000 0000 5225 5177"}, {"", "10901522 0000 0000 5225 5177"}},
+      {"10901522 0000 0000 5225 5177",
+       {"", "10901522", "0000 0000 5225 5177"},
+       {"", "10901522 0000 0000 5225 5177"}},
       {"0000 0000 5225 5177", {"", "0000 000", "0 5225 5177"}, {"", "0000 0000 5225 5177"}},
       // class 5: 26 digits with wrong check digits keep every digit
       {"95109015220000000052255177",
@@ -123,9 +127,9 @@ TEST(TransferAccounts, OlderLayoutsGetComputedCheckDigits) {
   EXPECT_EQ(with, with.left(2) + QStringLiteral(" ") + plain);
   EXPECT_TRUE(CheckDigitsFit(with.left(2), plain));
 
-  EXPECT_EQ(RecipientAccountWithCheckDigits(QStringLiteral("10901522"), QStringLiteral("1699986-128"), with,
-                                            plain),
-            OldLayoutSeparated);
+  EXPECT_EQ(
+      RecipientAccountWithCheckDigits(QStringLiteral("10901522"), QStringLiteral("1699986-128"), with, plain),
+      OldLayoutSeparated);
   EXPECT_EQ(plain, QStringLiteral("10901522-1699986-128"));
   EXPECT_EQ(with, with.left(2) + QStringLiteral("-") + plain);
   EXPECT_TRUE(CheckDigitsFit(with.left(2), plain));
