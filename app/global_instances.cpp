@@ -17,7 +17,6 @@
 namespace dz {
 
 TPrnRangeF *PrnRangeF = nullptr;
-TPrzDM *PrzDM = nullptr;
 TRTFForm *RTFForm = nullptr;
 TBrowseF *BrowseF = nullptr;
 TdtmWaluty *dtmWaluty = nullptr;
@@ -32,7 +31,6 @@ TdtmWaluty *dtmWaluty = nullptr;
       Global = nullptr;                                                                                      \
   }
 
-DZ_INSTANCE(TPrzDM, PrzDM, "PrzDM")
 DZ_INSTANCE(TRTFForm, RTFForm, "RTFForm")
 #undef DZ_INSTANCE
 
@@ -169,6 +167,34 @@ private:
   std::unique_ptr<TKDM> kdm_;
 };
 
+// What the transfers module takes from the main window: the renewal of everything that follows the
+// working period, after its period question moved the period.
+class MainWindowPrzDmShell : public PrzDMShell {
+public:
+  void WorkingDateChanged() override {
+    if (PMainF)
+      static_cast<TMainF *>(PMainF)->WorkingDateChanged();
+  }
+};
+
+// The transfers module of the run, made after the contractors' one.
+class PrzDmHolder : public QObject {
+public:
+  PrzDmHolder() {
+    setObjectName(QStringLiteral("PrzDM"));
+    przdm_ = std::make_unique<TPrzDM>(*DM, *KDM, PMainF->settings(), shell_);
+    PrzDM = przdm_.get();
+  }
+  ~PrzDmHolder() override {
+    if (PrzDM == przdm_.get())
+      PrzDM = nullptr;
+  }
+
+private:
+  MainWindowPrzDmShell shell_;
+  std::unique_ptr<TPrzDM> przdm_;
+};
+
 // The currencies module of the run: it tells the central data module where the home currency is,
 // and the main window reads the home currency's values through it at the end of its start-up.
 // The shared downloader, made by its first user, goes with it at the end of the run.
@@ -220,7 +246,7 @@ std::vector<GlobalInstance> DezozoreInstances() {
       {QStringLiteral("PrnRangeF"), [] { return static_cast<QObject *>(NewPrnRangeF()); }},
       {QStringLiteral("DM"), [] { return static_cast<QObject *>(new DmHolder); }},
       {QStringLiteral("KDM"), [] { return static_cast<QObject *>(new KdmHolder); }},
-      Make("PrzDM", PrzDM),
+      {QStringLiteral("PrzDM"), [] { return static_cast<QObject *>(new PrzDmHolder); }},
       Make("RTFForm", RTFForm),
       Make("BrowseF", BrowseF),
       {QStringLiteral("dtmWaluty"), [] { return static_cast<QObject *>(new WalutyHolder); }},

@@ -6,6 +6,7 @@
 
 #include "data/currencies.h"
 #include "data/kdm.h"
+#include "data/przdm.h"
 #include "data/rdm.h"
 #include "data/tdm.h"
 #include "printing/ui/print_range_dialog.h"
@@ -18,11 +19,6 @@
 
 namespace dz {
 
-class TPrzDM : public QObject {
-public:
-  TPrzDM();
-  ~TPrzDM() override;
-};
 class TRTFForm : public QWidget {
 public:
   TRTFForm();
@@ -41,7 +37,6 @@ private:
 };
 
 extern TPrnRangeF *PrnRangeF;
-extern TPrzDM *PrzDM;
 extern TRTFForm *RTFForm;
 extern TBrowseF *BrowseF;
 extern TdtmWaluty *dtmWaluty;

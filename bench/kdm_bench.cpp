@@ -2,32 +2,21 @@
 // contractors: the unique short name and the tax-number duplicates are asked of the table, the
 // postal code's voivodeship comes from the shipped KOD.DB and the bank from BANK.DB. The medians of
 // both sizes should stay alike: neither check may read the whole table.
-#include "data/database_folder.h"
 #include "data/dictionaries.h"
 #include "data/dictionary_rules.h"
 #include "data/kdm.h"
-#include "data/schema_catalogue.h"
 #include "data/tdm.h"
-#include "foundation/folder_databases.h"
-#include "foundation/paths.h"
-#include "foundation/progvars.h"
-#include "foundation/settings.h"
+#include "firm_root.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <map>
 #include <memory>
 
 using namespace dz;
 
 namespace {
-
-QString SeedDir() {
-  return QString::fromUtf8(DZ_SOURCE_SEED_DIR);
-}
 
 class QuietShell : public TDMShell {
 public:
@@ -43,27 +32,14 @@ public:
 // A database root with one firm whose register holds `rows` contractors.
 struct Register {
   explicit Register(int rows) {
-    ResetProgramVars();
-    ProgramVars &v = Vars();
-    v.MainDir = root.path();
-    v.UserName = QStringLiteral("ADMIN");
-    SetCurrentUserNo(1);
-    PrepareDatabaseFolder(root.path(), SeedDir());
-    Database &bin = FolderDatabase(CommonFolder());
-    const QString prefiles = SeedDir() + QStringLiteral("/PREFILES/");
+    Database &bin = env.Bin();
+    const QString prefiles = bench::SeedDir() + QStringLiteral("/PREFILES/");
     InstallDictionary(
         bin, Dictionary::PostCodes,
         LoadDictionary(Dictionary::PostCodes, prefiles + DictionaryCsvName(Dictionary::PostCodes)));
     InstallDictionary(bin, Dictionary::Banks,
                       LoadDictionary(Dictionary::Banks, prefiles + DictionaryCsvName(Dictionary::Banks)));
-    bin.exec(QStringLiteral("INSERT INTO \"FIRM.DB\" (\"@I\", \"Nazwa\", \"Katalog\", \"EnableVat\") "
-                            "VALUES (1, 'Firma', 'DANE.1', 1)"));
-    QDir(root.path()).mkdir(QStringLiteral("DANE.1"));
-    v.FirmNo = 1;
-    v.FirmDir = JoinPath(root.path(), QStringLiteral("DANE.1"));
-    { Database made(v.FirmDir, true); }
-    Database &firm = FolderDatabase(v.FirmDir);
-    CreateMissingTables(firm, TableFolder::Firm);
+    Database &firm = env.Firm();
     {
       Database::Transaction tr(firm);
       Statement st = firm.prepare(QStringLiteral(
@@ -79,22 +55,19 @@ struct Register {
       }
       tr.commit();
     }
-    settings.SetFirmSection(QStringLiteral("Firma_1"));
     for (const char *key : {"ChkNIP1PL", "ChkKOD", "ChkKontrIWaluta", "ChkKontrUE"})
-      settings.WriteProgramBool(QStringLiteral("Firma_1"), QString::fromLatin1(key), true);
-    dm = std::make_unique<TDM>(settings, shell);
-    kdm = std::make_unique<TKDM>(*dm, settings, kshell);
+      env.settings.WriteProgramBool(QStringLiteral("Firma_1"), QString::fromLatin1(key), true);
+    dm = std::make_unique<TDM>(env.settings, shell);
+    kdm = std::make_unique<TKDM>(*dm, env.settings, kshell);
     kdm->KontrT.BeforePostConfirmation = false;
     kdm->KontrT.EnsureOpen();
   }
   ~Register() {
     kdm.reset();
     dm.reset();
-    CloseFolderDatabases();
   }
 
-  QTemporaryDir root;
-  Settings settings;
+  bench::FirmRoot env;
   QuietShell shell;
   BenchKdmShell kshell;
   std::unique_ptr<TDM> dm;

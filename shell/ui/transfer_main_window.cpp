@@ -2,6 +2,7 @@
 
 #include "data/data_module.h"
 #include "data/kdm.h"
+#include "data/przdm.h"
 #include "data/rdm.h"
 #include "data/seed_set.h"
 #include "data/tdm.h"
@@ -582,6 +583,8 @@ void TPMainF::FirmChanged() {
   TMainF::FirmChanged();
   if (KDM)
     KDM->CloseTables();
+  if (PrzDM)
+    PrzDM->CloseTables();
   // The firm tables of every data module reopen in the new firm's folder.
   const QString common = ResolvePathNoCase(Vars().MainDir, QStringLiteral("BIN"));
   for (DataModule *module : DataModules())

@@ -1,0 +1,773 @@
+// The transfers module: its tables, the defaults and checks of a transfer, the coded fields' texts,
+// the working period and the account pieces of a transfer.
+#include "data/przdm.h"
+
+#include "data/dictionary_rules.h"
+#include "data/kdm.h"
+#include "data/tdm.h"
+#include "foundation/account_numbers.h"
+#include "foundation/dates.h"
+#include "foundation/messages.h"
+#include "foundation/polish_text.h"
+#include "foundation/progvars.h"
+#include "foundation/settings.h"
+#include "foundation/table_helpers.h"
+#include "foundation/zbuffer.h"
+#include "platform/error.h"
+
+#include <QHash>
+
+namespace dz {
+
+TPrzDM *PrzDM = nullptr;
+
+namespace {
+
+QString U(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+const QString kI = QStringLiteral("@I");
+const QString kData = QStringLiteral("Data");
+const QString kLk = QStringLiteral("Lk");
+const QString kZLk = QStringLiteral("ZLk");
+const QString kBank = QStringLiteral("Nr banku");
+const QString kRecipient = QStringLiteral("Nr rachunku odbiorcy");
+const QString kOrderer = QStringLiteral("Nr rachunku zleceniodawcy");
+const QString kZus = QStringLiteral("Zus");
+const QString kZusCode = QStringLiteral("Nr rachunku ZUS");
+const QString kZusAccount = QStringLiteral("Nr rachunku bankowego ZUS");
+const QString kWP = QStringLiteral("WP");
+const QString kWaluta = QStringLiteral("Waluta");
+const QString kKwota = QStringLiteral("Kwota");
+const QString kRodzaj = QStringLiteral("Rodzaj");
+const QString kAccountKind = QStringLiteral("@IRodzajRachunku");
+const QString kRecipientId = QStringLiteral("@IOdbiorca");
+const QString kIsContractor = QStringLiteral("@Kontrahent");
+const QString kExported = QStringLiteral("Wyeksportowany");
+const QString kRok = QStringLiteral("Rok");
+const QString kNoun = QStringLiteral("tej pozycji");
+const QString kDates = QStringLiteral("Daty");
+
+QString RecipientName1() {
+  return QStringLiteral("Nazwa odbiorcy 1");
+}
+QString OrdererName1() {
+  return QStringLiteral("Nazwa zleceniodawcy 1");
+}
+QString Title1() {
+  return U("Tytułem 1");
+}
+QString TaxNumber() {
+  return U("NIP płatnika");
+}
+
+Field &F(const Dataset &ds, const QString &name) {
+  return ds.fieldByName(name);
+}
+
+bool AsciiLetter(QChar c) {
+  return c >= QLatin1Char('a') && c <= QLatin1Char('z');
+}
+
+QString AsciiUpper(const QString &text) {
+  QString out = text;
+  for (QChar &c : out)
+    if (AsciiLetter(c))
+      c = QChar(c.unicode() - 'a' + 'A');
+  return out;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------------ rules as functions
+
+const QStringList &TransferKindNames() {
+  static const QStringList names = {U("Zwykły"), U("Podatki"), U("ZUS")};
+  return names;
+}
+
+const QStringList &ZusAccountCodes() {
+  static const QStringList codes = {"US", "UZ", "FP", "FE"};
+  return codes;
+}
+
+const QStringList &ZusAccountNames() {
+  static const QStringList names = {U("Ubezpieczenie społeczne"), U("Ubezpieczenie zdrowotne"),
+                                    U("FP i FGŚP"), U("FEP")};
+  return names;
+}
+
+const QStringList &TitleGroupTexts(int group) {
+  static const QStringList forms = {"PIT", "VAT", "CIT", "AKC", "GL", "KP",
+                                    "PPE", "PN",  "SD",  "PCC", "OS", "INNE"};
+  static const QStringList payments = {U("DEC.RYCZAŁT"), U("TYT.WYK.POD.DOCH."), U("POD.OD POS.PSÓW")};
+  static const QStringList none;
+  return group == 16 ? forms : group == 17 ? payments : none;
+}
+
+QString ZusAccountOf(const QString &code) {
+  static const QHash<QString, QString> accounts = {
+      {"US", "83101010230000261395100000"}, {"UZ", "78101010230000261395200000"},
+      {"FP", "73101010230000261395300000"}, {"FE", "68101010230000261395400000"},
+      {"51", "10101023-26-139-51"},         {"52", "10101023-26-139-52"},
+      {"53", "10101023-26-139-53"}};
+  return accounts.value(code);
+}
+
+namespace {
+// The day from which the social-insurance accounts and declaration periods took their new form.
+const QDate kNewZusAccounts(2004, 4, 1);
+} // namespace
+
+QString DefaultZusCode(const QDate &workingDate) {
+  return workingDate < kNewZusAccounts ? QStringLiteral("51") : QStringLiteral("US");
+}
+
+QString DefaultDeclarationPeriod(const QDate &workingDate) {
+  if (workingDate < kNewZusAccounts)
+    return QStringLiteral("%1%2")
+        .arg(workingDate.year(), 4, 10, QLatin1Char('0'))
+        .arg(workingDate.month(), 2, 10, QLatin1Char('0'));
+  return QStringLiteral("%1%2")
+      .arg(workingDate.month(), 2, 10, QLatin1Char('0'))
+      .arg(workingDate.year(), 4, 10, QLatin1Char('0'));
+}
+
+TaxPeriod DefaultTaxPeriod(const QDate &workingDate) {
+  int year = workingDate.year();
+  int month = workingDate.month() - 1;
+  if (month < 1) {
+    month = 12;
+    --year;
+  }
+  return {year >= 2000 ? year - 2000 : year - 1900, QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'))};
+}
+
+bool FormSymbolMatches(const QString &title, int accountKind) {
+  struct Symbol {
+    const char *text;
+    int kind;
+  };
+  static const Symbol symbols[] = {{"CIT", 0}, {"VAT", 1}, {"AKC", 1}, {"PIT", 2}};
+  const QString t = AsciiUpper(title);
+  bool named = false;
+  for (const Symbol &s : symbols) {
+    if (!t.contains(QLatin1String(s.text)))
+      continue;
+    named = true;
+    if (s.kind != accountKind)
+      return false;
+  }
+  return named || accountKind == 3;
+}
+
+bool CheckOrdererBankNumber(QString &account) {
+  QString a = account;
+  auto digit = [&a](int position) { return position <= a.size() && IsDigitChar(a[position - 1]); };
+  auto digits = [&digit](int from, int to) {
+    for (int i = from; i <= to; ++i)
+      if (!digit(i))
+        return false;
+    return true;
+  };
+  if (a.size() >= 9 && digits(1, 4) && !digit(5) && digits(6, 9))
+    a.remove(4, 1);
+  // A number of 8 digits alone has no ninth character to show where the bank number ends.
+  if (a.size() < 9 || !digits(1, 8))
+    return false;
+  const QChar ninth = a[8];
+  if (!IsDigitChar(ninth) && ninth != QLatin1Char('-') && ninth != QLatin1Char(' '))
+    return false;
+  account = a;
+  return true;
+}
+
+std::optional<DateRange> RegisterPeriodRange(int periodCode, const QDate &begin, const QDate &end,
+                                             const QDate &today) {
+  if (periodCode <= PeriodWholeYear)
+    return DateRange{begin, end};
+  if (periodCode != PeriodRange)
+    return std::nullopt;
+  if (begin.isNull() && end.isNull())
+    return std::nullopt;
+  if (end.isNull())
+    return DateRange{begin, today.addYears(100)};
+  return DateRange{begin, end};
+}
+
+bool DateInPeriod(const QDate &date, int year, const QDate &begin, const QDate &end) {
+  if (year == 0)
+    return true;
+  return (begin.isNull() || begin <= date) && (end.isNull() || date <= end);
+}
+
+QString PeriodQuestion(const QDate &date, const QDate &workingDate, const QDate &begin, const QDate &end) {
+  return (date == workingDate ? U("Bieżąca data") : QStringLiteral("Data")) + QStringLiteral(" (") +
+         FormatDateDMY(date) + U(") nie należy do wybranego okresu (") + FormatDateDMY(begin) +
+         QStringLiteral(" - ") + FormatDateDMY(end) + U("). Dostosować okres?");
+}
+
+QString TransferKindText(const Field &field) {
+  return FieldToEnumText(field, TransferKindNames(), 2);
+}
+void SetTransferKindText(Field &field, const QString &text) {
+  EnumTextToField(field, text, TransferKindNames(), 2);
+}
+
+QString ZusAccountText(const Field &field) {
+  const QString code = field.asString();
+  const qsizetype i = ZusAccountCodes().indexOf(code);
+  return i >= 0 ? ZusAccountNames().at(i) : code;
+}
+void SetZusAccountText(Field &field, const QString &text) {
+  const qsizetype i = ZusAccountNames().indexOf(text);
+  field.setString(i >= 0 ? ZusAccountCodes().at(i) : text);
+}
+
+QString ExportedText(const Field &field) {
+  return field.asBoolean() ? QStringLiteral("X") : QString();
+}
+void SetExportedText(Field &field, const QString &text) {
+  field.setBoolean(text == QLatin1String("X"));
+}
+
+// ------------------------------------------------------------------------ the module
+
+T_PrzDM::T_PrzDM(TDM &dm, T_KDM &kdm, Settings &settings, PrzDMShell &shell)
+    : dm_(dm), kdm_(kdm), settings_(settings), shell_(shell) {
+  SetUpTable(TrescT, "TrescT", "Tresc.DB", "BIBLIOTEKA");
+  SetUpTable(NPrzelewT, "NPrzelewT", "NPrzelew.DB", "PRZELEWY");
+  NPrzelewT.BeforePostConfirmation = true;
+  NPrzelewT.setIndexName(QStringLiteral("Wg daty"));
+  TmpT.setName(QStringLiteral("_TmpT"));
+  AddComponent(TmpT);
+
+  TrescT.beforeOpen = [this](Dataset &) { TrescTBeforeOpen(); };
+  TrescT.afterOpen = [this](Dataset &) { TrescTAfterOpen(); };
+  TrescT.declareField(QStringLiteral("Nazwa")).setDisplayWidth(255).onChange = [this](Field &) {
+    TrescTNAZWAChange();
+  };
+
+  NPrzelewT.beforeOpen = [this](Dataset &) { NPrzelewTBeforeOpen(); };
+  NPrzelewT.afterOpen = [this](Dataset &) { NPrzelewTAfterOpen(); };
+  NPrzelewT.beforeInsert = [this](Dataset &) { NPrzelewTBeforeInsert(); };
+  NPrzelewT.onNewRecord = [this](Dataset &) { NPrzelewTNewRecord(); };
+  NPrzelewT.beforeEdit = [this](Dataset &) { NPrzelewTBeforeEdit(); };
+  NPrzelewT.beforePost = [this](Dataset &) { NPrzelewTBeforePost(); };
+  NPrzelewT.beforeDelete = [this](Dataset &) { NPrzelewTBeforeDelete(); };
+  NPrzelewT.onCalcFields = [this](Dataset &) { NPrzelewTCalcFields(); };
+  DeclareTransferFields();
+
+  // PDMCreate
+  TDM::SetHighlightFilters(*this);
+  ImportMode = false;
+  // A new default account of the firm changes what new transfers take: the register shows it.
+  dm_.DefaultAccountPosted = [this] {
+    if (NPrzelewT.isOpen() && NPrzelewT.OwnerWindow && NPrzelewT.state() == DatasetState::Browse)
+      NPrzelewT.RefreshKeepPosition();
+  };
+}
+
+T_PrzDM::~T_PrzDM() {
+  dm_.DefaultAccountPosted = nullptr;
+  try {
+    CloseTables();
+  } catch (const std::exception &) {
+  }
+}
+
+TPrzDM::~TPrzDM() {
+  if (PrzDM == this)
+    PrzDM = nullptr;
+}
+
+void T_PrzDM::SetUpTable(ZTable &t, const char *component, const char *file, const char *outName) {
+  t.setName(U(component));
+  t.setTableName(U(file));
+  t.SetOutTableName(U(outName));
+  t.Bin = false;
+  t.BeforeDeleteConfirmation = true;
+  t.BeforePostConfirmation = false;
+  t.BeforeEditConfirmation = false;
+  t.BeforeCancelConfirmation = false;
+  t.RefreshEnabled = true;
+  t.AfterScrollWithRefresh = false;
+  AddComponent(t);
+}
+
+void T_PrzDM::DeclareTransferFields() {
+  ZTable &t = NPrzelewT;
+  t.declareField(kOrderer).setDisplayLabel(QStringLiteral("Nr rach.zleceniod.")).setDisplayWidth(52);
+  t.declareField(kZus).setDisplayLabel(QStringLiteral("@Zus"));
+  t.declareField(RecipientName1()).setDisplayLabel(QStringLiteral("Nazwa odbiorcy"));
+  t.declareField(OrdererName1()).setDisplayLabel(QStringLiteral("Nazwa zleceniod.1"));
+  t.declareField(QStringLiteral("Nazwa zleceniodawcy 2"))
+      .setDisplayLabel(QStringLiteral("Nazwa zleceniod.2"));
+  t.declareField(Title1()).setDisplayLabel(U("Tytułem"));
+  t.declareField(kZLk).setDisplayLabel(QStringLiteral("Lk rach.zleceniod."));
+  t.declareField(U("Identyfikator uzupełn.")).setDisplayLabel(U("Identyfikator uzup."));
+  t.declareField(kRecipient).setDisplayLabel(QStringLiteral("Nr rach.odbiorcy"));
+  t.declareField(kRok).setDisplayFormat(QStringLiteral("00"));
+
+  // The recipient's columns are set by the calculation, from a contractor or from a tax office.
+  t.addCalculatedField(QStringLiteral("Konto odbiorcy"), FieldType::Alpha, 15);
+  t.addCalculatedField(QStringLiteral("Odbiorca"), FieldType::Alpha, 30);
+  t.addLookupField(QStringLiteral("Zleceniodawca"), FieldType::Alpha, 30,
+                   {&kdm_.KontrT, QStringLiteral("@IZleceniodawca"), kI, QStringLiteral("Skrot")});
+  t.addLookupField(QStringLiteral("Nip odbiorcy"), FieldType::Alpha, 13,
+                   {&kdm_.KontrT, kRecipientId, kI, QStringLiteral("Nip")});
+  t.addCalculatedField(kZusAccount, FieldType::Alpha, 32)
+      .setDisplayLabel(QStringLiteral("Nr rach.ZUS"))
+      .setDisplayWidth(32);
+
+  Field &rodzaj = t.declareField(kRodzaj);
+  rodzaj.onGetText = TransferKindText;
+  rodzaj.onSetText = SetTransferKindText;
+  Field &zusCode = t.declareField(kZusCode);
+  zusCode.onGetText = ZusAccountText;
+  zusCode.onSetText = SetZusAccountText;
+  Field &exported = t.declareField(kExported);
+  exported.onGetText = ExportedText;
+  exported.onSetText = SetExportedText;
+
+  // The account pieces tell the owning window to renew its check-digit and bank hints.
+  auto tell = [this](std::initializer_list<int> messages) {
+    return [this, list = std::vector<int>(messages)](Field &) {
+      for (int m : list)
+        NPrzelewT.Notify(m);
+    };
+  };
+  t.declareField(kLk).onChange =
+      tell({UM_RECIPIENTACCOUNTCHANGED, UM_ZUSACCOUNTCHANGED, UM_TAXACCOUNTCHANGED});
+  t.declareField(kBank).onChange = tell({UM_RECIPIENTACCOUNTCHANGED, UM_TAXACCOUNTCHANGED});
+  t.declareField(kRecipient).onChange = tell({UM_RECIPIENTACCOUNTCHANGED, UM_TAXACCOUNTCHANGED});
+  zusCode.onChange = tell({UM_ZUSACCOUNTCHANGED});
+  t.declareField(kZLk).onChange = tell({UM_ORDERERACCOUNTCHANGED});
+  t.fieldByName(kOrderer).onChange = tell({UM_ORDERERACCOUNTCHANGED});
+}
+
+// "@IRodzajRachunku" may be missing from an older file, where it is a calculated field: it is not
+// declared, and its handlers are bound to whichever field the open made.
+void T_PrzDM::BindAccountKindField() {
+  Field *kind = NPrzelewT.findField(kAccountKind);
+  if (!kind)
+    return;
+  kind->onGetText = TaxAccountKindText;
+  kind->onSetText = SetTaxAccountKindText;
+  kind->onChange = [this](Field &) { NPrzelewTIRodzajRachunkuChange(); };
+}
+
+void T_PrzDM::CloseTables() {
+  for (Dataset *ds : Components())
+    if (ds->isOpen())
+      ds->close();
+}
+
+// ------------------------------------------------------------------------ opening
+
+void T_PrzDM::TrescTBeforeOpen() {
+  if (!Vars().FirmDir.isEmpty())
+    TrescT.SetTableFolder();
+}
+
+void T_PrzDM::TrescTAfterOpen() {
+  SeedTransferTitles();
+}
+
+void T_PrzDM::TrescTNAZWAChange() {
+  Field &opis = F(TrescT, QStringLiteral("Opis"));
+  if (opis.asString().isEmpty())
+    opis.setValue(F(TrescT, QStringLiteral("Nazwa")).value());
+}
+
+void T_PrzDM::NPrzelewTBeforeOpen() {
+  Database *db = NPrzelewT.database();
+  if (!db)
+    return;
+  bool stored = false;
+  try {
+    stored = db->tableDef(NPrzelewT.tableName()).findField(kAccountKind) != nullptr;
+  } catch (const std::exception &) {
+    // A missing table surfaces at the real open.
+    return;
+  }
+  const Field *kind = NPrzelewT.findField(kAccountKind);
+  if (stored) {
+    if (kind && kind->kind() != FieldKind::Data)
+      NPrzelewT.removeField(kAccountKind);
+  } else if (!kind) {
+    NPrzelewT.addCalculatedField(kAccountKind, FieldType::Short);
+  }
+}
+
+void T_PrzDM::NPrzelewTAfterOpen() {
+  BindAccountKindField();
+  kdm_.KontrT.EnsureOpen();
+  TrescT.EnsureOpen();
+  dm_.FirmT.EnsureOpen();
+  dm_.BankAccT.EnsureOpen();
+  UpgradeData();
+}
+
+// ------------------------------------------------------------------------ the working period
+
+void T_PrzDM::ApplyPeriodRange() {
+  ZTable &t = NPrzelewT;
+  if (!t.isOpen())
+    return;
+  const ProgramVars &v = Vars();
+  ZTablesCurrentIde *remembered = TablesCurrentIde();
+  if (remembered)
+    remembered->Store(t);
+  const int current = t.CurrentId();
+  t.disableControls();
+  try {
+    t.cancelRange();
+    t.setIndexName(QStringLiteral("Wg daty"));
+    if (const auto range = RegisterPeriodRange(v.mainCurMonth, v.mainBeginDate, v.mainEndDate)) {
+      const QVariantList from = range->from.isNull() ? QVariantList() : QVariantList{range->from};
+      const QVariantList to = range->to.isNull() ? QVariantList() : QVariantList{range->to};
+      t.setRange(from, to);
+    }
+  } catch (...) {
+    t.enableControls();
+    throw;
+  }
+  t.enableControls();
+  if (remembered)
+    remembered->Restore(t);
+  else if (current != 0)
+    t.locate(kI, current);
+}
+
+void T_PrzDM::CheckDateInPeriod(const QDate &date) {
+  ProgramVars &v = Vars();
+  if (DateInPeriod(date, v.mainCurYear, v.mainBeginDate, v.mainEndDate))
+    return;
+  if (ConfirmMsg(PeriodQuestion(date, v.mainCurDate, v.mainBeginDate, v.mainEndDate), MbYesNo) != IdYes)
+    throw Abort();
+  v.mainCurMonth = date.month();
+  v.mainCurYear = date.year();
+  v.mainBeginDate = QDate(date.year(), date.month(), 1);
+  v.mainEndDate = QDate(date.year(), date.month(), DaysInMonth(date.year(), date.month()));
+  settings_.WriteUserInteger(kDates, QStringLiteral("mainCurMonth"), 1, v.mainCurMonth);
+  settings_.WriteUserInteger(kDates, QStringLiteral("mainCurYear"), 1, v.mainCurYear);
+  settings_.WriteUserDate(kDates, QStringLiteral("mainBeginDate"), 1, v.mainBeginDate);
+  settings_.WriteUserDate(kDates, QStringLiteral("mainEndDate"), 1, v.mainEndDate);
+  shell_.WorkingDateChanged();
+}
+
+// ------------------------------------------------------------------------ a new transfer
+
+void T_PrzDM::NPrzelewTBeforeInsert() {
+  if (NPrzelewT.OwnerWindow)
+    CheckDateInPeriod(Vars().mainCurDate);
+}
+
+void T_PrzDM::FillFirmDefaults() {
+  ZTable &t = NPrzelewT;
+  const int width = Vars().NameLineLength;
+  QVariant name1, name2, nip, regon;
+  dm_.ReadFirmField(QStringLiteral("Nazwa 1"), name1);
+  dm_.ReadFirmField(QStringLiteral("Nazwa 2"), name2);
+  dm_.ReadFirmField(QStringLiteral("NIP"), nip);
+  dm_.ReadFirmField(QStringLiteral("REGON"), regon);
+  F(t, RecipientName1()).setString(name1.toString().left(width));
+  F(t, OrdererName1()).setString(name1.toString().left(width));
+  F(t, QStringLiteral("Nazwa odbiorcy 2")).setString(name2.toString().left(width));
+  F(t, QStringLiteral("Nazwa zleceniodawcy 2")).setString(name2.toString().left(width));
+  F(t, TaxNumber()).setString(DigitsOnly(nip.toString()));
+  F(t, U("Identyfikator uzupełn.")).setString(regon.toString());
+}
+
+void T_PrzDM::FillDefaultAccount() {
+  ZTable &accounts = dm_.BankAccT;
+  accounts.EnsureOpen();
+  if (!accounts.RefreshAndLocate(U("Domyślny"), {true}))
+    return;
+  const QString account = F(accounts, QStringLiteral("Konto")).asString();
+  SetRecipientAccount(account, NPrzelewT);
+  SetOrdererAccount(account, NPrzelewT);
+}
+
+void T_PrzDM::NPrzelewTNewRecord() {
+  ZTable &t = NPrzelewT;
+  const QDate today = Vars().mainCurDate;
+  F(t, kData).setDate(today);
+  F(t, kExported).setBoolean(false);
+  if (t.PastePending)
+    return;
+  FillFirmDefaults();
+  F(t, kWP).setString(QStringLiteral("P"));
+  F(t, kWaluta).setString(QStringLiteral("PLN"));
+  F(t, kKwota).setMoneyUnits(0);
+  F(t, kZus).setBoolean(false);
+  F(t, kZusCode).setString(DefaultZusCode(today));
+  FillDefaultAccount();
+  F(t, U("Typ wpłaty")).setString(QStringLiteral("S"));
+  F(t, QStringLiteral("Numer deklaracji")).setString(QStringLiteral("01"));
+  F(t, QStringLiteral("Deklaracja")).setString(DefaultDeclarationPeriod(today));
+  F(t, U("Typ ident.uzupełn.")).setString(QStringLiteral("R"));
+  F(t, QStringLiteral("Typ identyfikatora")).setString(QStringLiteral("N"));
+  F(t, QStringLiteral("Typ okresu")).setString(QStringLiteral("M"));
+  const TaxPeriod period = DefaultTaxPeriod(today);
+  F(t, kRok).setInteger(period.year);
+  F(t, QStringLiteral("Nr okresu")).setString(period.month);
+  if (Field *kind = t.findField(kAccountKind))
+    kind->setInteger(0);
+}
+
+// ------------------------------------------------------------------------ checks
+
+void T_PrzDM::NPrzelewTBeforeEdit() {
+  const QDate date = F(NPrzelewT, kData).asDate();
+  if (date.isValid())
+    CheckClosedPeriod(ClosedPeriodChange, kNoun, false, date);
+}
+
+void T_PrzDM::NPrzelewTBeforeDelete() {
+  const QDate date = F(NPrzelewT, kData).asDate();
+  if (date.isValid())
+    CheckClosedPeriod(ClosedPeriodDelete, kNoun, false, date);
+}
+
+QStringList T_PrzDM::RefusalLines() {
+  ZTable &t = NPrzelewT;
+  QStringList lines;
+  const bool zus = F(t, kZus).asBoolean();
+  const bool fromAccount = F(t, kWP).asString() == QLatin1String("P");
+  if (zus && F(t, kZusCode).asString().isEmpty())
+    lines << U("Nieokreślony numer rachunku ZUS");
+  if (fromAccount && F(t, kOrderer).asString().isEmpty())
+    lines << U("Nieokreślony numer rachunku zleceniodawcy");
+  if (!zus && DigitsOnly(F(t, kBank).asString()).size() != 8)
+    lines << U("Nieprawidłowy nr banku odbiorcy");
+  if (fromAccount) {
+    QString account = F(t, kOrderer).asString();
+    if (!CheckOrdererBankNumber(account))
+      lines << U("Nieprawidłowy nr banku zleceniodawcy");
+    else if (account != F(t, kOrderer).asString())
+      F(t, kOrderer).setString(account);
+  }
+  return lines;
+}
+
+QStringList T_PrzDM::ProblemLines() {
+  ZTable &t = NPrzelewT;
+  QStringList lines;
+  const bool zus = F(t, kZus).asBoolean();
+  auto empty = [&t](const QString &name) { return F(t, name).asString().isEmpty(); };
+  if (!zus && (empty(kBank) || empty(kRecipient)))
+    lines << U("Nieokreślony numer rachunku odbiorcy");
+  if (!zus && empty(RecipientName1()))
+    lines << U("Nieokreślona nazwa odbiorcy");
+  if (empty(OrdererName1()))
+    lines << U("Nieokreślona nazwa zleceniodawcy");
+  if (F(t, kKwota).asMoneyUnits() == 0)
+    lines << U("Nieokreślona kwota");
+  switch (F(t, kRodzaj).asInteger()) {
+  case 0:
+    if (empty(Title1()))
+      lines << U("Nieokreślony tytuł");
+    break;
+  case 1: {
+    if (empty(TaxNumber()))
+      lines << U("Nieokreślony NIP");
+    if (F(t, kRok).isNull())
+      lines << U("Nieokreślony rok");
+    if (empty(QStringLiteral("Nr okresu")))
+      lines << U("Nieokreślony numer okresu");
+    if (empty(Title1()))
+      lines << U("Nieokreślony symbol formularza lub płatności");
+    const Field *kind = t.findField(kAccountKind);
+    if (!FormSymbolMatches(F(t, Title1()).asString(), kind ? kind->asInteger() : 0))
+      lines << U("Wybrany rodzaj rachunku nie zgadza się z symbolem formularza");
+    break;
+  }
+  case 2:
+    if (empty(TaxNumber()))
+      lines << U("Nieokreślony NIP płatnika");
+    break;
+  default:
+    break;
+  }
+  return lines;
+}
+
+void T_PrzDM::NormaliseRow() {
+  ZTable &t = NPrzelewT;
+  if (F(t, kData).isNull())
+    F(t, kData).setDate(Vars().mainCurDate);
+  const QString currency = F(t, kWaluta).asString().toUpper();
+  F(t, kWaluta).setString(currency.isEmpty() ? QStringLiteral("PLN") : currency);
+  if (!F(t, kZus).asBoolean())
+    return;
+  const QString code = F(t, kZusCode).asString();
+  F(t, kWaluta).setString(QStringLiteral("PLN"));
+  F(t, kBank).setString(QStringLiteral("10101023"));
+  F(t, kRecipient).setString(QStringLiteral("26-139-") + code);
+  F(t, RecipientName1()).setString(QStringLiteral("ZUS/") + code);
+  F(t, QStringLiteral("Nazwa odbiorcy 2")).clear();
+  F(t, Title1())
+      .setString(F(t, QStringLiteral("Deklaracja")).asString() + QLatin1Char('/') +
+                 F(t, QStringLiteral("Numer deklaracji")).asString() + QLatin1Char('/') +
+                 F(t, OrdererName1()).asString());
+}
+
+QStringList T_PrzDM::CheckDigitLines() {
+  ZTable &t = NPrzelewT;
+  QStringList lines;
+  const QString lk = F(t, kLk).asString();
+  if (!lk.isEmpty() && lk != NrbCheckDigits(lk + F(t, kBank).asString() + F(t, kRecipient).asString(), 1))
+    lines << U("Nieprawidłowa liczba kontrolna dla rachunku odbiorcy");
+  const QString zlk = F(t, kZLk).asString();
+  if (F(t, kWP).asString() == QLatin1String("P") && !zlk.isEmpty() &&
+      zlk != NrbCheckDigits(zlk + F(t, kOrderer).asString(), 1))
+    lines << U("Nieprawidłowa liczba kontrolna dla rachunku zleceniodawcy");
+  return lines;
+}
+
+void T_PrzDM::ReportProblems(const QStringList &lines) {
+  if (lines.isEmpty())
+    return;
+  const QString text = lines.join(QStringLiteral("\r\n"));
+  if (NPrzelewT.OwnerWindow) {
+    WarningMsg(text, QStringLiteral("Uwaga"));
+    return;
+  }
+  const QString question = QStringLiteral("Problem z przelewem dla ") +
+                           UpperCasePL(F(NPrzelewT, RecipientName1()).asString()) + QStringLiteral(":\r\n") +
+                           text +
+                           U("\r\n\r\nUtworzyć ten przelew i kontynuować tworzenie kolejnych przelewów?");
+  if (ConfirmMsg(question, MbYesNo) != IdYes)
+    throw Abort();
+}
+
+void T_PrzDM::NPrzelewTBeforePost() {
+  ZTable &t = NPrzelewT;
+  // A transfer without a date takes the working date below: that is the date to check.
+  QDate date = F(t, kData).asDate();
+  if (!date.isValid())
+    date = Vars().mainCurDate;
+  CheckClosedPeriod(ClosedPeriodApprove, kNoun, false, date);
+  QStringList refusals;
+  if (!ImportMode)
+    refusals = RefusalLines();
+  // An order for a negative amount is never valid, whoever makes it.
+  if (F(t, kKwota).asMoneyUnits() < 0)
+    refusals << U("Kwota przelewu nie może być ujemna");
+  if (!refusals.isEmpty())
+    throw Error(refusals.join(QStringLiteral("\r\n")));
+  QStringList problems;
+  if (!ImportMode)
+    problems = ProblemLines();
+  NormaliseRow();
+  problems += CheckDigitLines();
+  ReportProblems(problems);
+}
+
+// ------------------------------------------------------------------------ calculated fields
+
+void T_PrzDM::RecipientFromRegisters() {
+  ZTable &t = NPrzelewT;
+  Field &name = F(t, QStringLiteral("Odbiorca"));
+  Field &account = F(t, QStringLiteral("Konto odbiorcy"));
+  name.clear();
+  account.clear();
+  const Field &id = F(t, kRecipientId);
+  if (id.isNull())
+    return;
+  try {
+    QVariant found;
+    if (F(t, kIsContractor).asBoolean()) {
+      if (!kdm_.KontrT.isOpen())
+        return;
+      found = kdm_.KontrT.lookup(kI, {id.value()}, QStringLiteral("Skrot;Konto brutto Wn"));
+    } else {
+      ZTable &offices = dm_.UrzSkarbT;
+      offices.EnsureOpen();
+      found = offices.lookup(kI, {id.value()}, QStringLiteral("Nazwa;Konto brutto Wn"));
+    }
+    const QVariantList values = found.toList();
+    if (values.size() == 2) {
+      name.setValue(values[0]);
+      account.setValue(values[1]);
+    }
+  } catch (const Abort &) {
+    throw;
+  } catch (const std::exception &) {
+    // The recipient's columns stay empty.
+  }
+}
+
+void T_PrzDM::NPrzelewTCalcFields() {
+  ZTable &t = NPrzelewT;
+  // The row number "Lp" is the table's own calculated column, counted per screen by the list window.
+  QString zus;
+  if (F(t, kRodzaj).asInteger() == 2 && !F(t, kRodzaj).isNull()) {
+    const QString account = ZusAccountOf(F(t, kZusCode).asString());
+    if (!account.isEmpty())
+      zus = FormatAccountNumber(account);
+  }
+  F(t, kZusAccount).setString(zus);
+  RecipientFromRegisters();
+}
+
+void T_PrzDM::NPrzelewTIRodzajRachunkuChange() {
+  ZTable &t = NPrzelewT;
+  const Field &id = F(t, kRecipientId);
+  // Only a tax office has accounts by kind: a contractor's number is no office's.
+  if (id.isNull() || id.asInteger() == 0 || F(t, kIsContractor).asBoolean())
+    return;
+  const Field *kind = t.findField(kAccountKind);
+  if (!kind)
+    return;
+  ZTable &offices = dm_.UrzSkarbT;
+  offices.EnsureOpen();
+  if (!offices.locate(kI, id.value()))
+    return;
+  SetRecipientAccount(dm_.TaxOfficeAccount(kind->asInteger()), t);
+}
+
+// ------------------------------------------------------------------------ account pieces
+
+void T_PrzDM::SetRecipientAccount(const QString &account, Dataset &dataset) {
+  const RecipientAccountParts p = SplitRecipientAccount(account, Vars().RecipientAccountLength);
+  F(dataset, kLk).setString(p.lk);
+  F(dataset, kBank).setString(p.bankNumber);
+  F(dataset, kRecipient).setString(p.account);
+}
+
+void T_PrzDM::SetOrdererAccount(const QString &account, Dataset &dataset) {
+  const OrdererAccountParts p = SplitOrdererAccount(account, Vars().OrdererAccountLength);
+  F(dataset, kZLk).setString(p.zlk);
+  F(dataset, kOrderer).setString(p.account);
+}
+
+bool T_PrzDM::FormatOrdererAccount(Dataset &dataset, QString &text) {
+  return GroupAccountForPrint(F(dataset, kZLk).asString() + F(dataset, kOrderer).asString(), text);
+}
+
+bool T_PrzDM::FormatRecipientAccount(Dataset &dataset, QString &text) {
+  const QString source =
+      F(dataset, kZus).asBoolean()
+          ? F(dataset, kZusAccount).asString()
+          : F(dataset, kLk).asString() + F(dataset, kBank).asString() + F(dataset, kRecipient).asString();
+  return GroupAccountForPrint(source, text);
+}
+
+int T_PrzDM::OrdererAccountWithCheckDigits(Dataset &dataset, QString &withCheckDigits, QString &plain) {
+  return dz::OrdererAccountWithCheckDigits(F(dataset, kOrderer).asString(), withCheckDigits, plain);
+}
+
+int T_PrzDM::RecipientAccountWithCheckDigits(Dataset &dataset, QString &withCheckDigits, QString &plain) {
+  return dz::RecipientAccountWithCheckDigits(F(dataset, kBank).asString(), F(dataset, kRecipient).asString(),
+                                             withCheckDigits, plain);
+}
+
+QString T_PrzDM::FormatAccountNumber(const QString &text) {
+  return dz::FormatAccountNumber(text);
+}
+
+} // namespace dz
