@@ -105,6 +105,7 @@ TDM::TDM(Settings &settings, TDMShell &shell) : settings_(settings), shell_(shel
   InstallOwnerHandlers();
   InstallAddressHandlers();
   InstallHighlightDefinitionHandlers();
+  InstallReportDefinitionHandlers();
   // The module comes after the command line was read: a diagnostics switch given there ends here.
   Vars().DiagnosticsOn = false;
 }

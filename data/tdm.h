@@ -17,6 +17,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <map>
@@ -285,6 +286,39 @@ public:
   void DefPodswTBeforePost();
   void EnsureHighlightTable(const QString &folder);
 
+  // ---- report definitions (report_definitions.cpp)
+  // Set only while ConvertReportColumns runs: its posts skip the unique-name check.
+  bool ConvertingReports = false;
+  void ZestawTBeforeOpen();
+  void ZestawTNewRecord();
+  void ZestawTBeforePost();
+  void ZestawTAfterScroll();
+  void ZestawTAfterEdit();
+  void ZestawTWarunek1Change(Field &field);
+  // Refuses "Zestawienie o takiej nazwie już istnieje." when another definition of the owner table
+  // has the name (and, while the firm's "EnableVat" is set, its VAT variant or none).
+  void CheckReportNameUnique();
+  // The index "Nazwa" + no-break space where it is missing and no index "Tabela", in BIN and in the
+  // template DB/BIN. Failures (the table in another user's hands, no template) are raised.
+  void EnsureReportIndexes();
+  // The one-time conversion of the definitions written by versions up to 3.30: field names in the
+  // break, ordering, row and column fields become the owner table's display labels. A failure
+  // ends the conversion of that owner's definitions only. Marks program.ini "Zestaw"/"NPRZELEW.DB".
+  void ConvertReportColumns();
+  // The table of the list window that owns definitions of this "OwnerTableName"; null for another.
+  ZTable *TableOfReportOwner(const QString &ownerTableName);
+  // One break, ordering or row field of ZestawT's current row: a field name becomes its label and
+  // the row is posted. False when the row counts as converted already (the owner's rows stop).
+  bool ConvertDefinitionField(const QString &fieldName, const QStringList &names, const QStringList &labels,
+                              bool &rowConverted);
+  // "Suma_Kwota" -> "Suma_" + the column form of Kwota's label; empty when no aggregate of a field.
+  static QString ConvertAggregateColumn(const QString &column, const QStringList &names,
+                                        const QStringList &labels);
+  // The column form of a label: blank, "-", "." and "@" -> "_", "%" -> "Procent", Polish letters plain.
+  static QString ColumnNameFromLabel(const QString &label);
+  // "PlatnikVat" := the firm's "EnableVat" for the sales and book-keeping owners, else cleared.
+  void SetReportVatVariant(const QString &ownerTableName);
+
   Settings &settings() const { return settings_; }
   TDMShell &shell() const { return shell_; }
 
@@ -303,6 +337,8 @@ private:
   void InstallOwnerHandlers();
   void InstallAddressHandlers();
   void InstallHighlightDefinitionHandlers();
+  void InstallReportDefinitionHandlers();
+  void EnsureReportIndex(Database *db, const QString &folder);
   int CurrentFirmId();
   void PlaceFirmOnCurrent();
   void ReplaceAddressDictionary(ZTable &table, Dictionary dictionary);

@@ -5,6 +5,7 @@
 // One-time upgrades are marked done in program.ini only after they succeeded, so a failed one runs
 // again at the next open.
 #include "data/database_folder.h"
+#include "data/exclusive_table.h"
 #include "data/schema_catalogue.h"
 #include "data/tdm.h"
 #include "foundation/folder_databases.h"
@@ -109,20 +110,6 @@ std::optional<TableDef> ReadDef(Database *db, const QString &table) {
     return std::nullopt;
   }
 }
-
-class ExclusiveTable {
-public:
-  ExclusiveTable(Database &db, const QString &table) : db_(db), table_(table) {
-    db_.locks().openTable(table_, true);
-  }
-  ~ExclusiveTable() { db_.locks().closeTable(table_, true); }
-  ExclusiveTable(const ExclusiveTable &) = delete;
-  ExclusiveTable &operator=(const ExclusiveTable &) = delete;
-
-private:
-  Database &db_;
-  QString table_;
-};
 
 // Runs a local SQL change statement in a folder; errors reach the caller.
 int RunChange(const QString &folder, const QString &sql, const QHash<QString, QVariant> &params = {}) {
