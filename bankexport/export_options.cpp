@@ -20,12 +20,12 @@ QString Lines(std::initializer_list<const char *> lines) {
 }
 
 QString OperationCodesHint(const char *first) {
-  return Lines({first, "1 - operacja płacowa", "2 - operacja krajowa", "3 - operacja ZUS", "4 - polecenie zapłaty",
-                "5 - uruchomienie kredytu", "6 - spłata kredytu", "7 - wypłata lokaty",
-                "9 - ustanowienie lokaty - stand. parametry", "10 - operacja zagraniczna",
-                "11 - sprzedaż waluty - stand. parametry", "12 - kupno waluty - stand. parametry",
-                "13 - operacja płacowa", "14 - operacja krajowa", "15 - polecenie zapłaty", "16 - operacja US",
-                "102 - przelew z dyskietki"});
+  return Lines({first, "1 - operacja płacowa", "2 - operacja krajowa", "3 - operacja ZUS",
+                "4 - polecenie zapłaty", "5 - uruchomienie kredytu", "6 - spłata kredytu",
+                "7 - wypłata lokaty", "9 - ustanowienie lokaty - stand. parametry",
+                "10 - operacja zagraniczna", "11 - sprzedaż waluty - stand. parametry",
+                "12 - kupno waluty - stand. parametry", "13 - operacja płacowa", "14 - operacja krajowa",
+                "15 - polecenie zapłaty", "16 - operacja US", "102 - przelew z dyskietki"});
 }
 
 ExportOptionSpec Check(const char *name, const char *caption, std::vector<int> systems, QStringList keys,
@@ -68,48 +68,53 @@ QStringList U(std::initializer_list<const char *> texts) {
 }
 
 std::vector<ExportOptionSpec> MakeSpecs() {
-  const QString repeatHint = QString::fromUtf8(
-      "Niektóre banki wymagają aby w polach zawierających numer rachunku zleceniodawcy i odbiorcy znajdował sie "
-      "na początku powtórzony numer banku (standardowo wyłączone)");
+  const QString repeatHint = QString::fromUtf8("Niektóre banki wymagają aby w polach zawierających numer "
+                                               "rachunku zleceniodawcy i odbiorcy znajdował sie "
+                                               "na początku powtórzony numer banku (standardowo wyłączone)");
   const QString opsHint = QString::fromUtf8("Zaznacz jeśli masz problemy z importem w programie bankowym");
   std::vector<ExportOptionSpec> s;
-  s.push_back(Check("CommonFile", "wspólny plik dla wszystkich numerów banków zleceniodawcy",
-                    {SysMulticash, SysVeririvKB, SysVideoTEL},
-                    U({"MulticashCommonFile", "PrzelewKBCommonFile", "VideotelCommonFile"}), true,
-                    Lines({"Wszystkie przelewy zostaną wyeksportowane do jednego pliku, bez względu na nr banku "
-                           "zleceniodawcy.",
-                           "Jeśli wyłączysz tą opcję, dla różnych numerów banku zleceniodawcy zostaną utworzone "
-                           "różne pliki."})));
+  s.push_back(
+      Check("CommonFile", "wspólny plik dla wszystkich numerów banków zleceniodawcy",
+            {SysMulticash, SysVeririvKB, SysVideoTEL},
+            U({"MulticashCommonFile", "PrzelewKBCommonFile", "VideotelCommonFile"}), true,
+            Lines({"Wszystkie przelewy zostaną wyeksportowane do jednego pliku, bez względu na nr banku "
+                   "zleceniodawcy.",
+                   "Jeśli wyłączysz tą opcję, dla różnych numerów banku zleceniodawcy zostaną utworzone "
+                   "różne pliki."})));
   s.push_back(Check("OnlyFirstPart", "Bank Śląski", {SysMulticash}, U({"MulticashOnlyFirstPart"}), false,
                     Lines({"Zaznacz jeśli masz rachunek w Banku Śląskim.",
                            "(Inny format rachunku odbiorcy i zleceniodawcy)"})));
-  s.push_back(Check("BRE", "BRE", {SysMulticash}, U({"MBRE"}), false,
-                    Lines({"Zaznacz jeśli masz rachunek w BRE.", "(Inaczej wypełniane dane odbiorcy i zleceniodawcy)"})));
+  s.push_back(Check(
+      "BRE", "BRE", {SysMulticash}, U({"MBRE"}), false,
+      Lines({"Zaznacz jeśli masz rachunek w BRE.", "(Inaczej wypełniane dane odbiorcy i zleceniodawcy)"})));
   s.push_back(Check("IBRE", "iBRE", {SysMulticash}, U({"MIBRE"}), false,
                     Lines({"Zaznacz jeśli masz rachunek internetowy w BRE.", "Dodatkowe pole \"REF:\""})));
   s.push_back(Check("InvestBank", "InvestBank", {SysMulticash}, U({"MINV"}), false,
                     QString::fromUtf8("Zaznacz jeśli masz rachunek w InvestBanku.")));
-  s.push_back(Check("BISE", "BISE", {SysMulticash}, U({"MBISE"}), false,
-                    QString::fromUtf8("Zaznacz jeśli masz rachunek w Banku Inicjatyw Społeczno-Ekonomicznych.")));
+  s.push_back(
+      Check("BISE", "BISE", {SysMulticash}, U({"MBISE"}), false,
+            QString::fromUtf8("Zaznacz jeśli masz rachunek w Banku Inicjatyw Społeczno-Ekonomicznych.")));
   s.push_back(Check("PayeeRepeatBankNo", "Nr rachunku odbiorcy z powtórzonym numerem banku",
-                    {SysBankSpoldzielczy, SysDefCOM, SysMulticash}, U({"BSO", "dfCO", "MultiCashNrBankuWNrRachunku"}),
-                    false, repeatHint));
+                    {SysBankSpoldzielczy, SysDefCOM, SysMulticash},
+                    U({"BSO", "dfCO", "MultiCashNrBankuWNrRachunku"}), false, repeatHint));
   s.push_back(Check("PayerRepeatBankNo", "Nr rachunku zleceniodawcy z powtórzonym numerem banku",
                     {SysBankSpoldzielczy, SysDefCOM, SysMulticash},
                     U({"BSZ", "dfCZ", "MultiCashNrBankuWNrRachunkuZ"}), false, repeatHint));
-  s.push_back(Check("PayerWithoutCheckDigits", "Rachunek zleceniodawcy bez liczby kontrolnej", {SysMulticash},
-                    U({"MCRZNL"}), false,
-                    QString::fromUtf8("Jeśli rachunek zleceniodawcy  jest w formacie NRB i bank wymaga aby L.k. w "
-                                      "rachunku zleceniodawcy było pomijane (standardowo wyłączone)")));
-  s.push_back(Check("ZusDeclarationYYYYMM", "Nr deklaracji ZUS w formacie RRRRMM", {SysMulticash}, U({"MONDZ"}),
-                    false,
+  s.push_back(
+      Check("PayerWithoutCheckDigits", "Rachunek zleceniodawcy bez liczby kontrolnej", {SysMulticash},
+            U({"MCRZNL"}), false,
+            QString::fromUtf8("Jeśli rachunek zleceniodawcy  jest w formacie NRB i bank wymaga aby L.k. w "
+                              "rachunku zleceniodawcy było pomijane (standardowo wyłączone)")));
+  s.push_back(Check("ZusDeclarationYYYYMM", "Nr deklaracji ZUS w formacie RRRRMM", {SysMulticash},
+                    U({"MONDZ"}), false,
                     QString::fromUtf8("Zaznacz jeśli wystąpią problemy z przesyłaniem przelewów do ZUS "
                                       "(standardowo wyłączone)")));
   s.push_back(Choice("PolishLetters", "Polskie litery", OptionControl::RadioGroup,
                      U({"Brak", "Latin2", "Windows 1250", "ISO 8859-2"}), {SysMulticash}, U({"MCPL"}), 1,
                      QString::fromUtf8("Standard polskich liter (standardowo LATIN2)")));
-  s.push_back(Check("TransferDate", "Data przelewu", {SysBankSpoldzielczy}, U({"BSDP"}), false,
-                    QString::fromUtf8("Zaznacz, jeśli Twój bank wymaga pola z datą przelewu (standardowo wyłączone)")));
+  s.push_back(Check(
+      "TransferDate", "Data przelewu", {SysBankSpoldzielczy}, U({"BSDP"}), false,
+      QString::fromUtf8("Zaznacz, jeśli Twój bank wymaga pola z datą przelewu (standardowo wyłączone)")));
   s.push_back(Edit("DateFormat", "Format", {SysBankSpoldzielczy, SysGoniec}, U({"BSFD", "GFD"}),
                    {QStringLiteral("MM/DD/YY"), QStringLiteral("DD.MM.YY")}, 10));
   s.push_back(Edit("DateSeparator", "Separator", {SysBankSpoldzielczy, SysGoniec}, U({"BSSD", "GSD"}),
@@ -117,27 +122,28 @@ std::vector<ExportOptionSpec> MakeSpecs() {
   s.push_back(Choice("PayerAccountKind", "Rachunek zleceniodawcy", OptionControl::RadioGroup,
                      U({"identyfikator", "pełny numer"}), {SysGoniec}, U({"GRZ"}), 1));
   s.push_back(Check("Internet", "Internet", {SysDBDirect}, U({"DBDI"}), false, opsHint));
-  s.push_back(Check("PayeeExtraData", "Dodatkowe dane rachunku beneficjenta", {SysNetbank}, U({"NDDRB"}), false,
-                    opsHint));
+  s.push_back(Check("PayeeExtraData", "Dodatkowe dane rachunku beneficjenta", {SysNetbank}, U({"NDDRB"}),
+                    false, opsHint));
   s.push_back(Check("Sorbnet", "Uwzględniać znacznik SORBNET", {SysSezamBPH}, U({"SSRB"}), false, opsHint));
   s.push_back(Check("Individual", "Przelewy indywidualne", {SysDBDirect}, U({"DBIND"}), false,
                     QString::fromUtf8("Rodzaj przelewu: grupowy/indywidualny")));
   s.push_back(Check("Elixir", "Elixir", {SysBZWBK24}, U({"BZWBK24Elixir"}), false,
                     QString::fromUtf8("Rodzaj przelewu: Tani/Elixir")));
-  s.push_back(Edit("LinesPerPart", "Liczba pozycji w pliku", {SysBZWBK24}, U({"BZWBK24LPoz"}), {QStringLiteral("20")},
-                   0,
-                   QString::fromUtf8("Plik docelowy zostanie podzielony na części zawierające określoną tutaj "
-                                     "liczbę pozycji")));
+  s.push_back(Edit(
+      "LinesPerPart", "Liczba pozycji w pliku", {SysBZWBK24}, U({"BZWBK24LPoz"}), {QStringLiteral("20")}, 0,
+      QString::fromUtf8("Plik docelowy zostanie podzielony na części zawierające określoną tutaj "
+                        "liczbę pozycji")));
   s.push_back(Edit("VersionNo", "Nr wersji", {SysBZWBK24}, U({"BZWBK24NrW"}), {QStringLiteral("3220106")}, 0,
                    QString::fromUtf8("Nr wersji szablonu importu przelewów (domyślnie 3220106)")));
-  s.push_back(Choice("KB24Format", "Format", OptionControl::ComboBox, U({"tekstowy", "csv"}), {SysKB24}, U({"KB24F"}),
-                     0, QString::fromUtf8("Format pliku eksportowego")));
+  s.push_back(Choice("KB24Format", "Format", OptionControl::ComboBox, U({"tekstowy", "csv"}), {SysKB24},
+                     U({"KB24F"}), 0, QString::fromUtf8("Format pliku eksportowego")));
   s.push_back(Check("KB24PayerAccount", "Nr rachunku zleceniodawcy", {SysKB24}, U({"KB24Nr"}), false,
                     QString::fromUtf8("Czy w pliku ma występować nr rachunku zleceniodawcy")));
   s.push_back(Choice("CitiSystem", "System", OptionControl::ComboBox, U({"CitiDirect", "Citibank Online"}),
                      {SysCitibank}, U({"CitiS"}), 0, QString::fromUtf8("Format pliku eksportowego")));
-  ExportOptionSpec getin = Choice("GetinKind", "Rodzaj przelewu", OptionControl::ComboBox,
-                                  U({"Lista płac", "Inny - Eliksir", "Inny - Sybir"}), {SysGetin}, U({""}), 0);
+  ExportOptionSpec getin =
+      Choice("GetinKind", "Rodzaj przelewu", OptionControl::ComboBox,
+             U({"Lista płac", "Inny - Eliksir", "Inny - Sybir"}), {SysGetin}, U({""}), 0);
   getin.stored = false;
   s.push_back(getin);
   s.push_back(Edit("OperationOrdinary", "Zwykły", {SysMinibank24}, U({"MBKZ"}), {QStringLiteral("2")}, 3,
@@ -171,11 +177,26 @@ const ExportOptionSpec *FindExportOption(const QString &name) {
 }
 
 QString TargetKeyOf(int system) {
-  static const char *keys[] = {"BGZFN",          "BSFN",        "ParibasFileName",    "BZWBK24FN",
-                               "CitiFN",         "DBFN",        "dfCFN",              "EIFN",
-                               "GBPZFileName",   "GetinFN",     "GFN",                "HeFN",
-                               "KB24FN",         "Minibank24FileName", "MulticashFileName", "NetbankFileName",
-                               "PrzelewKBFileName", "SFN",      "VideotelFileName",   "ZorbaPKOBPFileName"};
+  static const char *keys[] = {"BGZFN",
+                               "BSFN",
+                               "ParibasFileName",
+                               "BZWBK24FN",
+                               "CitiFN",
+                               "DBFN",
+                               "dfCFN",
+                               "EIFN",
+                               "GBPZFileName",
+                               "GetinFN",
+                               "GFN",
+                               "HeFN",
+                               "KB24FN",
+                               "Minibank24FileName",
+                               "MulticashFileName",
+                               "NetbankFileName",
+                               "PrzelewKBFileName",
+                               "SFN",
+                               "VideotelFileName",
+                               "ZorbaPKOBPFileName"};
   return system >= 0 && system < 20 ? QString::fromLatin1(keys[system]) : QString();
 }
 
@@ -253,8 +274,8 @@ QString LoadTargetName(const Settings &settings, int system, const QString &main
   int format = 0;
   if (system == SysKB24)
     format = settings.ReadUserInteger(kExportSection, QStringLiteral("KB24F"), kUserIni, 0);
-  const QString stored =
-      settings.ReadUserString(kExportSection, TargetKeyOf(system), kUserIni, DefaultTargetOf(system, mainDir, format));
+  const QString stored = settings.ReadUserString(kExportSection, TargetKeyOf(system), kUserIni,
+                                                 DefaultTargetOf(system, mainDir, format));
   return QLatin1Char('"') + StripOuterQuotes(stored) + QLatin1Char('"');
 }
 

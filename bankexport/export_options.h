@@ -24,13 +24,13 @@ struct ExportOptionSpec {
   QString caption;
   OptionControl control = OptionControl::CheckBox;
   OptionType type = OptionType::Bool;
-  QStringList items;          // radio groups and lists
-  int maxLength = 0;          // text edits; 0: no limit
+  QStringList items; // radio groups and lists
+  int maxLength = 0; // text edits; 0: no limit
   QString hint;
-  std::vector<int> systems;   // list indexes that show it
-  QStringList keys;           // one per system, in the order of `systems`
+  std::vector<int> systems;       // list indexes that show it
+  QStringList keys;               // one per system, in the order of `systems`
   std::vector<QVariant> defaults; // one per system
-  bool stored = true;         // "Rodzaj przelewu" of Getin Bank is never stored
+  bool stored = true;             // "Rodzaj przelewu" of Getin Bank is never stored
 };
 
 const std::vector<ExportOptionSpec> &ExportOptionSpecs();

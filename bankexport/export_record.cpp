@@ -95,20 +95,48 @@ QString ExportZusAccount(const QString &code) {
   return {};
 }
 
-QString PayerAccountForm(const QString &c, const QString &r) {
-  if (IsValidNrb(c + r))
+namespace {
+
+// The forms with the validity of the joined number already known: a row checks each side once.
+QString PayerAccountOf(const QString &c, const QString &r, bool valid) {
+  if (valid || (!c.isEmpty() && !r.contains(QLatin1Char('-'))))
     return DigitsOnly(c + r);
   if (c.isEmpty())
     return r;
-  if (!r.contains(QLatin1Char('-')))
-    return DigitsOnly(c + r);
   return c + QLatin1Char('-') + r;
 }
 
-QString PayerAccountRepForm(const QString &c, const QString &r, const QString &bankNo, bool repeat) {
-  if (repeat && IsValidNrb(c + r))
+QString PayerAccountRepOf(const QString &c, const QString &r, const QString &bankNo, bool repeat,
+                          bool valid) {
+  if (repeat && valid)
     return bankNo + QLatin1Char('-') + DigitsOnly(c + r);
-  return PayerAccountForm(c, r);
+  return PayerAccountOf(c, r, valid);
+}
+
+QString PayeeAccountOf(const QString &l, const QString &b, const QString &a, const QString &bankAndAccount,
+                       bool valid) {
+  if (valid)
+    return DigitsOnly(l + b + a);
+  if (!l.isEmpty())
+    return l + QLatin1Char('-') + bankAndAccount;
+  return b + QLatin1Char('-') + a;
+}
+
+QString PayeeAccountRepOf(const QString &l, const QString &b, const QString &a, const QString &bankAndAccount,
+                          bool repeat, bool valid) {
+  if (repeat && valid)
+    return b + QLatin1Char('-') + DigitsOnly(l + b + a);
+  return PayeeAccountOf(l, b, a, bankAndAccount, valid);
+}
+
+} // namespace
+
+QString PayerAccountForm(const QString &c, const QString &r) {
+  return PayerAccountOf(c, r, IsValidNrb(c + r));
+}
+
+QString PayerAccountRepForm(const QString &c, const QString &r, const QString &bankNo, bool repeat) {
+  return PayerAccountRepOf(c, r, bankNo, repeat, IsValidNrb(c + r));
 }
 
 QString PayerIbanForm(const QString &c, const QString &r) {
@@ -120,19 +148,14 @@ QString PayerIbanForm(const QString &c, const QString &r) {
   return QStringLiteral("PL") + c + r;
 }
 
-QString PayeeAccountForm(const QString &l, const QString &b, const QString &a, const QString &bankAndAccount) {
-  if (IsValidNrb(l + b + a))
-    return DigitsOnly(l + b + a);
-  if (!l.isEmpty())
-    return l + QLatin1Char('-') + bankAndAccount;
-  return b + QLatin1Char('-') + a;
+QString PayeeAccountForm(const QString &l, const QString &b, const QString &a,
+                         const QString &bankAndAccount) {
+  return PayeeAccountOf(l, b, a, bankAndAccount, IsValidNrb(l + b + a));
 }
 
-QString PayeeAccountRepForm(const QString &l, const QString &b, const QString &a, const QString &bankAndAccount,
-                            bool repeat) {
-  if (repeat && IsValidNrb(l + b + a))
-    return b + QLatin1Char('-') + DigitsOnly(l + b + a);
-  return PayeeAccountForm(l, b, a, bankAndAccount);
+QString PayeeAccountRepForm(const QString &l, const QString &b, const QString &a,
+                            const QString &bankAndAccount, bool repeat) {
+  return PayeeAccountRepOf(l, b, a, bankAndAccount, repeat, IsValidNrb(l + b + a));
 }
 
 PayeeAddress SplitPayeeAddress(const QString &name1, const QString &name2) {
@@ -155,8 +178,8 @@ PayeeAddress SplitPayeeAddress(const QString &name1, const QString &name2) {
   return out;
 }
 
-void FillExportRecord(const TransferRow &row, int system, const RecordOptions &options, const BankNames *banks,
-                      ExportRecord &r) {
+void FillExportRecord(const TransferRow &row, int system, const RecordOptions &options,
+                      const BankNames *banks, ExportRecord &r) {
   r = ExportRecord{};
   const CutLengths cut = CutLengthsOf(system);
   const int b = cut.title, c = cut.name;
@@ -195,15 +218,21 @@ void FillExportRecord(const TransferRow &row, int system, const RecordOptions &o
       r.PayerBankName = Cut(*name, 35);
   }
   r.PayerBankNo = keys.key;
-  const QString s = DigitsOnly(row.zlk + row.payerAccount);
-  r.PayerAccountRest = IsValidNrb(s) ? Chars(s, 11, 26) : Chars(row.payerAccount, 10, 54).left(45);
   r.PayerCheckDigits = Cut(row.zlk, 2);
   r.PayerAccountRaw = Cut(row.payerAccount, 54);
+  const bool payerValid = IsValidNrb(r.PayerCheckDigits + r.PayerAccountRaw);
+  // The digits alone are valid also when the account is written with hyphens.
+  const QString s = DigitsOnly(row.zlk + row.payerAccount);
+  const bool digitsValid = row.payerAccount.contains(QLatin1Char('-')) || row.zlk != r.PayerCheckDigits ||
+                                   row.payerAccount != r.PayerAccountRaw
+                               ? IsValidNrb(s)
+                               : payerValid;
+  r.PayerAccountRest = digitsValid ? Chars(s, 11, 26) : Chars(row.payerAccount, 10, 54).left(45);
   const bool payerRepeat = repeatable && options.payerRepeatBankNo;
-  r.PayerAccount = Cut(PayerAccountForm(r.PayerCheckDigits, r.PayerAccountRaw), 54);
+  r.PayerAccount = Cut(PayerAccountOf(r.PayerCheckDigits, r.PayerAccountRaw, payerValid), 54);
   r.PayerIban = Cut(PayerIbanForm(r.PayerCheckDigits, r.PayerAccountRaw), 54);
-  r.PayerAccountRep =
-      Cut(PayerAccountRepForm(r.PayerCheckDigits, r.PayerAccountRaw, r.PayerBankNo, payerRepeat), 54);
+  r.PayerAccountRep = Cut(
+      PayerAccountRepOf(r.PayerCheckDigits, r.PayerAccountRaw, r.PayerBankNo, payerRepeat, payerValid), 54);
 
   const Pieces n1 = Split(row.payerName1, c), n2 = Split(row.payerName2, c);
   r.PayerName1a = n1.a;
@@ -229,11 +258,13 @@ void FillExportRecord(const TransferRow &row, int system, const RecordOptions &o
   }
   r.PayeeBankAndAccount = Cut(row.bankNo + QLatin1Char('-') + row.payeeAccount, 54);
   const bool payeeRepeat = repeatable && options.payeeRepeatBankNo;
-  r.PayeeAccount =
-      Cut(PayeeAccountForm(r.PayeeCheckDigits, r.PayeeBankNo, r.PayeeAccountRest, r.PayeeBankAndAccount), 54);
+  const bool payeeValid = IsValidNrb(r.PayeeCheckDigits + r.PayeeBankNo + r.PayeeAccountRest);
+  r.PayeeAccount = Cut(PayeeAccountOf(r.PayeeCheckDigits, r.PayeeBankNo, r.PayeeAccountRest,
+                                      r.PayeeBankAndAccount, payeeValid),
+                       54);
   r.PayeeIban = Cut(QStringLiteral("PL") + r.PayeeAccount, 54);
-  r.PayeeAccountRep = Cut(PayeeAccountRepForm(r.PayeeCheckDigits, r.PayeeBankNo, r.PayeeAccountRest,
-                                              r.PayeeBankAndAccount, payeeRepeat),
+  r.PayeeAccountRep = Cut(PayeeAccountRepOf(r.PayeeCheckDigits, r.PayeeBankNo, r.PayeeAccountRest,
+                                            r.PayeeBankAndAccount, payeeRepeat, payeeValid),
                           54);
 
   const Pieces p1 = Split(row.payeeName1, c), p2 = Split(row.payeeName2, c);

@@ -56,7 +56,7 @@ struct TransferRow {
   QString payerAccount; // "Nr rachunku zleceniodawcy"
   QString zlk;
   QString payeeName1, payeeName2;
-  QString bankNo; // "Nr banku"
+  QString bankNo;       // "Nr banku"
   QString payeeAccount; // "Nr rachunku odbiorcy"
   QString lk;
   bool zus = false;
@@ -123,12 +123,13 @@ BankNumberKeyPair BankNumberKeys(const QString &account);
 QString ExportZusAccount(const QString &code);
 
 // Fills the record from a row (the record is emptied first). `banks` may be null (no names).
-void FillExportRecord(const TransferRow &row, int system, const RecordOptions &options, const BankNames *banks,
-                      ExportRecord &record);
+void FillExportRecord(const TransferRow &row, int system, const RecordOptions &options,
+                      const BankNames *banks, ExportRecord &record);
 
 // The account forms, from their pieces.
 QString PayerAccountForm(const QString &checkDigits, const QString &raw);
-QString PayerAccountRepForm(const QString &checkDigits, const QString &raw, const QString &bankNo, bool repeat);
+QString PayerAccountRepForm(const QString &checkDigits, const QString &raw, const QString &bankNo,
+                            bool repeat);
 QString PayerIbanForm(const QString &checkDigits, const QString &raw);
 QString PayeeAccountForm(const QString &checkDigits, const QString &bankNo, const QString &rest,
                          const QString &bankAndAccount);

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace dz {
 namespace {
@@ -60,15 +61,22 @@ const char *const kColumns[] = {"@I",
                                 "Nr okresu"};
 constexpr int kColumnCount = int(sizeof kColumns / sizeof kColumns[0]);
 
-// One row's values as the statement or the cursor gives them, in kColumns order.
-template <typename Get> void FillRow(TransferRow &r, Get get) {
-  auto text = [&](int i) { return get(i).toString(); };
-  auto integer = [&](int i) { return get(i).toLongLong(); };
-  r.id = integer(0);
-  r.wp = text(1);
-  r.exported = integer(2) != 0;
-  r.kind = int(integer(3));
-  r.date = QDate::fromString(text(4), Qt::ISODate);
+// Column numbers of kColumns that every row needs before it is known to be written.
+enum : int { ColId = 0, ColWp = 1, ColExported = 2, ColKind = 3, ColZus = 18 };
+
+// A row's values as a source gives them: text(i) and integer(i) of column i of kColumns. The head
+// decides whether the row is written at all; the rest is read only for rows that are.
+template <typename Text, typename Integer> void FillHead(TransferRow &r, Text text, Integer integer) {
+  r.id = integer(ColId);
+  r.wp = text(ColWp);
+  r.exported = integer(ColExported) != 0;
+  r.kind = int(integer(ColKind));
+  r.zus = integer(ColZus) != 0;
+}
+
+template <typename Text, typename Integer, typename Day>
+void FillRest(TransferRow &r, Text text, Integer integer, Day day) {
+  r.date = day(4);
   r.amount = Money::FromUnits(integer(5));
   r.currency = text(6);
   r.title1 = text(7);
@@ -82,7 +90,6 @@ template <typename Get> void FillRow(TransferRow &r, Get get) {
   r.bankNo = text(15);
   r.payeeAccount = text(16);
   r.lk = text(17);
-  r.zus = integer(18) != 0;
   r.zusAccount = text(19);
   r.payerNip = text(20);
   r.supplementaryIdType = text(21);
@@ -96,12 +103,31 @@ template <typename Get> void FillRow(TransferRow &r, Get get) {
   r.periodNo = text(29);
 }
 
+auto StatementText(sqlite3_stmt *s) {
+  return [s](int i) {
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
+  };
+}
+auto StatementInteger(sqlite3_stmt *s) {
+  return [s](int i) { return qint64(sqlite3_column_int64(s, i)); };
+}
+auto FieldText(const std::vector<Field *> &fields) {
+  return [&fields](int i) { return fields[i] ? fields[i]->asString() : QString(); };
+}
+auto FieldInteger(const std::vector<Field *> &fields) {
+  return [&fields](int i) { return fields[i] && !fields[i]->isNull() ? fields[i]->asInt64() : qint64(0); };
+}
+
 // The rows of the dataset's view, in its order, without moving its cursor.
 class RowSource {
 public:
   virtual ~RowSource() = default;
   virtual int Count() = 0;
+  // The next row's head; false past the last row.
   virtual bool Next(TransferRow &row) = 0;
+  // The rest of the row Next gave.
+  virtual void Complete(TransferRow &row) = 0;
 };
 
 class SqlRows : public RowSource {
@@ -117,16 +143,20 @@ public:
     const QString cond = where.empty() ? QString() : QStringLiteral(" WHERE ") + where.sql;
     countSql_ = QStringLiteral("SELECT COUNT(*) FROM ") + table + cond;
     params_ = where.params;
-    st_.emplace(db.prepare(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                           table + cond + QStringLiteral(" ORDER BY ") + orderBy));
+    st_.emplace(db.prepare(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                           QStringLiteral(" FROM ") + table + cond + QStringLiteral(" ORDER BY ") + orderBy));
     st_->bindAll(params_);
   }
   int Count() override { return int(db_.scalar(countSql_, params_).toLongLong()); }
   bool Next(TransferRow &row) override {
     if (!st_->step())
       return false;
-    FillRow(row, [this](int i) { return st_->column(i); });
+    FillHead(row, StatementText(st_->get()), StatementInteger(st_->get()));
     return true;
+  }
+  void Complete(TransferRow &row) override {
+    FillRest(row, StatementText(st_->get()), StatementInteger(st_->get()),
+             [text = StatementText(st_->get())](int i) { return QDate::fromString(text(i), Qt::ISODate); });
   }
 
 private:
@@ -154,20 +184,28 @@ public:
     cursor_.open();
     for (const char *c : kColumns)
       fields_.push_back(cursor_.findField(QString::fromUtf8(c)));
-    cursor_.first();
   }
   int Count() override { return cursor_.recordCount(); }
   bool Next(TransferRow &row) override {
+    if (started_)
+      cursor_.next();
+    else
+      cursor_.first();
+    started_ = true;
     if (cursor_.eof())
       return false;
-    FillRow(row, [this](int i) { return fields_[i] ? fields_[i]->value() : QVariant(); });
-    cursor_.next();
+    FillHead(row, FieldText(fields_), FieldInteger(fields_));
     return true;
+  }
+  void Complete(TransferRow &row) override {
+    FillRest(row, FieldText(fields_), FieldInteger(fields_),
+             [this](int i) { return fields_[i] ? fields_[i]->asDate() : QDate(); });
   }
 
 private:
   Dataset cursor_;
   std::vector<Field *> fields_;
+  bool started_ = false;
 };
 
 std::unique_ptr<RowSource> OpenRows(Dataset &dataset, int64_t highlightBit) {
@@ -176,8 +214,10 @@ std::unique_ptr<RowSource> OpenRows(Dataset &dataset, int64_t highlightBit) {
   bool usable = view.complete;
   auto *z = dynamic_cast<ZTable *>(&dataset);
   // The highlighted-only view is a record filter that SQL can say itself.
-  if (!usable && z && z->filtered() && z->HighlightedOnly && !z->onFilterRecord && z->HasP() && highlightBit != 0) {
-    const SqlFragment bit{QStringLiteral("(") + QuoteIdentifier(QStringLiteral("@P")) + QStringLiteral(" & ?) <> 0"),
+  if (!usable && z && z->filtered() && z->HighlightedOnly && !z->onFilterRecord && z->HasP() &&
+      highlightBit != 0) {
+    const SqlFragment bit{QStringLiteral("(") + QuoteIdentifier(QStringLiteral("@P")) +
+                              QStringLiteral(" & ?) <> 0"),
                           {qint64(highlightBit)}};
     where = where.empty() ? bit
                           : SqlFragment{QStringLiteral("(") + where.sql + QStringLiteral(") AND ") + bit.sql,
@@ -197,7 +237,8 @@ std::unique_ptr<RowSource> OpenRows(Dataset &dataset, int64_t highlightBit) {
     }
   }
   order << QStringLiteral("rowid");
-  return std::make_unique<SqlRows>(*dataset.database(), view.table, where, order.join(QStringLiteral(", ")), def);
+  return std::make_unique<SqlRows>(*dataset.database(), view.table, where, order.join(QStringLiteral(", ")),
+                                   def);
 }
 
 // The banks register in its name order, read once.
@@ -206,8 +247,8 @@ BankNames ReadBankNames(Database &db) {
   const auto ref = db.resolveTable(QStringLiteral("BANK.DB"));
   if (!ref)
     return names;
-  Statement st = db.prepare(QStringLiteral("SELECT \"Nr banku\", \"Nazwa\" FROM ") + QuoteIdentifier(ref->schema) +
-                            QLatin1Char('.') + QuoteIdentifier(ref->name) +
+  Statement st = db.prepare(QStringLiteral("SELECT \"Nr banku\", \"Nazwa\" FROM ") +
+                            QuoteIdentifier(ref->schema) + QLatin1Char('.') + QuoteIdentifier(ref->name) +
                             QStringLiteral(" ORDER BY \"Nazwa\" COLLATE PL_NOCASE, rowid"));
   while (st.step())
     names.Add(st.column(0).toString(), st.column(1).toString());
@@ -226,7 +267,8 @@ public:
   explicit Output(const QString &target) : file_(target) {
     file_.setDirectWriteFallback(false);
     if (!file_.open(QIODevice::WriteOnly))
-      throw Error(QStringLiteral("Nie można utworzyć pliku ") + target + QStringLiteral(": ") + file_.errorString());
+      throw Error(QStringLiteral("Nie można utworzyć pliku ") + target + QStringLiteral(": ") +
+                  file_.errorString());
     buffer_.reserve(kChunk + 4096);
   }
   QByteArray &Buffer() { return buffer_; }
@@ -234,13 +276,15 @@ public:
     if (buffer_.size() < kChunk && !force)
       return;
     if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size())
-      throw Error(QStringLiteral("Błąd zapisu pliku ") + file_.fileName() + QStringLiteral(": ") + file_.errorString());
+      throw Error(QStringLiteral("Błąd zapisu pliku ") + file_.fileName() + QStringLiteral(": ") +
+                  file_.errorString());
     buffer_.clear();
   }
   void Commit() {
     Flush(true);
     if (!file_.commit())
-      throw Error(QStringLiteral("Błąd zapisu pliku ") + file_.fileName() + QStringLiteral(": ") + file_.errorString());
+      throw Error(QStringLiteral("Błąd zapisu pliku ") + file_.fileName() + QStringLiteral(": ") +
+                  file_.errorString());
   }
 
 private:
@@ -255,7 +299,8 @@ void SetBankExportProbe(std::function<void(const char *point)> probe) {
   Probe() = std::move(probe);
 }
 
-BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &request, const BankExportHooks &hooks) {
+BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &request,
+                               const BankExportHooks &hooks) {
   std::unique_ptr<LineBuilder> builder = MakeLineBuilder(request.system, request.options);
   if (!builder)
     throw Error(kNotImplementedText);
@@ -292,7 +337,8 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
       if (row.wp == QLatin1String("P")) {
         if (request.transfersTable && row.exported) {
           if (!skipExported) {
-            const int answer = hooks.askExportedBefore ? hooks.askExportedBefore(kExportedBeforeQuestion) : IdYes;
+            const int answer =
+                hooks.askExportedBefore ? hooks.askExportedBefore(kExportedBeforeQuestion) : IdYes;
             if (answer != IdYes)
               throw Error(kExportedBeforeText);
             skipExported = true;
@@ -301,6 +347,7 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
         } else if (!builder->Takes(row.kind)) {
           ++result.skippedKind;
         } else {
+          rows->Complete(row);
           if (row.zus && ExportZusAccount(row.zusAccount).isEmpty())
             throw Error(RowRefusal(kZusAccountRefusal, row));
           if (builder->AmountAsGrosze() && row.amount.IsNegative())
@@ -334,8 +381,9 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
   if (result.written > 0) {
     const Dataset::ViewSql view = dataset.viewSql();
     Database::Transaction tr(db);
-    db.exec(QStringLiteral("UPDATE ") + view.table + QStringLiteral(" SET \"Wyeksportowany\" = 1 WHERE \"@I\" IN "
-                                                                     "(SELECT value FROM json_each(?))"),
+    db.exec(QStringLiteral("UPDATE ") + view.table +
+                QStringLiteral(" SET \"Wyeksportowany\" = 1 WHERE \"@I\" IN "
+                               "(SELECT value FROM json_each(?))"),
             {QString::fromLatin1(ids)});
     tr.commit();
     Reach("marked");

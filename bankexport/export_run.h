@@ -26,14 +26,15 @@ inline const QString kExportNoRightText = QStringLiteral("Nie masz praw do ekspo
 inline constexpr int kExportedBeforeMessage = 11;
 inline const QString kExportedBeforeQuestion = QString::fromUtf8(
     "Niektóre przelewy były już wcześniej eksportowane i zostaną pominięte w tym eksporcie. Kontynuować?");
-inline const QString kExportedBeforeText = QString::fromUtf8("Niektóre przelewy były już wcześniej eksportowane.");
+inline const QString kExportedBeforeText =
+    QString::fromUtf8("Niektóre przelewy były już wcześniej eksportowane.");
 inline const QString kZusAccountRefusal = QStringLiteral("Nieprawidłowy numer rachunku ZUS");
 inline const QString kNegativeAmountRefusal =
     QString::fromUtf8("Ujemna kwota przelewu (system zapisuje kwotę bez znaku)");
 
 struct BankExportRequest {
-  int system = 0;             // list index
-  QString target;             // the target file, without quotes
+  int system = 0; // list index
+  QString target; // the target file, without quotes
   ExportOptions options;
   bool transfersTable = false; // the dataset is the transfers module's table: message 11 is asked
   int64_t highlightBit = 0;    // the user's bit in "@P" for a highlighted-only view
@@ -50,15 +51,16 @@ struct BankExportHooks {
 };
 
 struct BankExportResult {
-  int visited = 0;        // the row counter
-  int written = 0;        // rows with a line in the target (and now marked)
+  int visited = 0; // the row counter
+  int written = 0; // rows with a line in the target (and now marked)
   int skippedExported = 0;
-  int skippedKind = 0;    // rows of a kind the system does not take
+  int skippedKind = 0; // rows of a kind the system does not take
 };
 
 // Runs the export; a failure raises dz::Error with its text and leaves the target and the marks
 // as they were.
-BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &request, const BankExportHooks &hooks);
+BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &request,
+                               const BankExportHooks &hooks);
 
 // The closing message of a run that succeeded.
 QString BankExportSuccessText(const BankExportResult &result);

@@ -4,8 +4,25 @@
 
 namespace dz {
 
+namespace {
+
+// Most values are plain ASCII: those skip the code-page table.
+QByteArray ToCp1250Quick(const QString &text) {
+  QByteArray out(text.size(), Qt::Uninitialized);
+  const QChar *in = text.constData();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = in[i].unicode();
+    if (c >= 0x80)
+      return ToCp1250(text);
+    out[i] = char(c);
+  }
+  return out;
+}
+
+} // namespace
+
 void LineBuilder::AppendValue(QByteArray &out, const QString &text) const {
-  out += CleanValue(system_, text);
+  out += CleanText(system_, ToCp1250Quick(text));
 }
 
 std::unique_ptr<LineBuilder> MakeLineBuilder(int system, const ExportOptions &options) {

@@ -25,12 +25,14 @@ namespace {
 constexpr int kRows = 100000;
 
 const char *const kFirst[] = {"Jan", "Anna", "Piotr", "Małgorzata", "Krzysztof", "Zofia", "Łukasz", "Ewa"};
-const char *const kLast[] = {"Kowalski", "Nowak", "Wiśniewski", "Wójcik", "Kamińska", "Lewandowski", "Zieliński",
-                             "Szymańska"};
-const char *const kStreets[] = {"ul. Długa", "ul. Krótka", "al. Jerozolimskie", "ul. Świętokrzyska", "pl. Grunwaldzki"};
-const char *const kCities[] = {"00-950 Warszawa", "31-100 Kraków", "80-001 Gdańsk", "50-001 Wrocław", "60-101 Poznań"};
-const char *const kBanks[] = {"10201026", "10501012", "11402004", "12401037", "10901522", "16001462", "19101048",
-                              "10301508", "11602202", "12601012"};
+const char *const kLast[] = {"Kowalski", "Nowak",       "Wiśniewski", "Wójcik",
+                             "Kamińska", "Lewandowski", "Zieliński",  "Szymańska"};
+const char *const kStreets[] = {"ul. Długa", "ul. Krótka", "al. Jerozolimskie", "ul. Świętokrzyska",
+                                "pl. Grunwaldzki"};
+const char *const kCities[] = {"00-950 Warszawa", "31-100 Kraków", "80-001 Gdańsk", "50-001 Wrocław",
+                               "60-101 Poznań"};
+const char *const kBanks[] = {"10201026", "10501012", "11402004", "12401037", "10901522",
+                              "16001462", "19101048", "10301508", "11602202", "12601012"};
 
 QString u(const char *s) {
   return QString::fromUtf8(s);
@@ -62,20 +64,23 @@ struct Firm {
         st.reset();
       }
     }
-    Statement st = db->prepare(
-        u("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem 1\", "
-          "\"Tytułem 2\", \"Nazwa zleceniodawcy 1\", \"Nazwa zleceniodawcy 2\", \"Nr rachunku zleceniodawcy\", "
-          "\"ZLk\", \"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", \"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", "
-          "\"Zus\", \"Nr rachunku ZUS\", \"NIP płatnika\", \"Wyeksportowany\") VALUES (?, 'P', ?, ?, 'PLN', ?, ?, "
-          "'Przedsiębiorstwo Handlowo-Usługowe', 'ul. Fabryczna 12 00-950 Warszawa', ?, ?, ?, ?, ?, ?, ?, ?, "
-          "'US', '5250001234', 0)"));
+    Statement st = db->prepare(u(
+        "INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem 1\", "
+        "\"Tytułem 2\", \"Nazwa zleceniodawcy 1\", \"Nazwa zleceniodawcy 2\", \"Nr rachunku zleceniodawcy\", "
+        "\"ZLk\", \"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", \"Nr banku\", \"Nr rachunku odbiorcy\", "
+        "\"Lk\", "
+        "\"Zus\", \"Nr rachunku ZUS\", \"NIP płatnika\", \"Wyeksportowany\") VALUES (?, 'P', ?, ?, 'PLN', ?, "
+        "?, "
+        "'Przedsiębiorstwo Handlowo-Usługowe', 'ul. Fabryczna 12 00-950 Warszawa', ?, ?, ?, ?, ?, ?, ?, ?, "
+        "'US', '5250001234', 0)"));
     const QString payer = Account("10901522", 52255177);
     for (int i = 0; i < kRows; ++i) {
       const int kind = i % 3;
       const char *bank = kBanks[i % 10];
       const QString acct = Account(bank, 1000000 + i * 37);
       const QString name = u(kFirst[i % 8]) + QLatin1Char(' ') + u(kLast[(i / 8) % 8]);
-      const QString address = u(kStreets[i % 5]) + QStringLiteral(" %1 ").arg(1 + i % 120) + u(kCities[(i / 5) % 5]);
+      const QString address =
+          u(kStreets[i % 5]) + QStringLiteral(" %1 ").arg(1 + i % 120) + u(kCities[(i / 5) % 5]);
       st.bindAll({qint64(kind), QDate(2011, 1, 1).addDays(i % 365).toString(Qt::ISODate),
                   qint64(1000000 + (i * 7919LL) % 100000000),
                   QStringLiteral("Faktura VAT nr %1/%2/2011 za usługi transportowe").arg(i).arg(1 + i % 12),
@@ -147,10 +152,13 @@ void BM_Baseline(benchmark::State &state) {
     ids += ']';
   }
   const QString sql = u(
-      "SELECT \"@I\", \"WP\", \"Wyeksportowany\", \"Rodzaj\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem 1\", "
-      "\"Tytułem 2\", \"Nazwa zleceniodawcy 1\", \"Nazwa zleceniodawcy 2\", \"Nr rachunku zleceniodawcy\", \"ZLk\", "
+      "SELECT \"@I\", \"WP\", \"Wyeksportowany\", \"Rodzaj\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem "
+      "1\", "
+      "\"Tytułem 2\", \"Nazwa zleceniodawcy 1\", \"Nazwa zleceniodawcy 2\", \"Nr rachunku zleceniodawcy\", "
+      "\"ZLk\", "
       "\"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", \"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Zus\", "
-      "\"Nr rachunku ZUS\", \"NIP płatnika\", \"Typ ident.uzupełn.\", \"Identyfikator uzupełn.\", \"Typ wpłaty\", "
+      "\"Nr rachunku ZUS\", \"NIP płatnika\", \"Typ ident.uzupełn.\", \"Identyfikator uzupełn.\", \"Typ "
+      "wpłaty\", "
       "\"Deklaracja\", \"Numer deklaracji\", \"Typ identyfikatora\", \"Rok\", \"Typ okresu\", \"Nr okresu\" "
       "FROM \"NPrzelew.DB\" ORDER BY \"Data\" COLLATE PL, rowid");
   const QByteArray sqlText = sql.toUtf8();

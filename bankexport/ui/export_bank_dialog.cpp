@@ -17,8 +17,8 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -293,7 +293,8 @@ void TExportBankF::chkDataPrzelewuClick() {
     return;
   const bool on = qobject_cast<QCheckBox *>(controls_.value(QStringLiteral("TransferDate")))->isChecked();
   for (const char *name : {"DateFormat", "DateSeparator"})
-    SetEditReadOnly(qobject_cast<QLineEdit *>(controls_.value(QString::fromLatin1(name))), !on, kReadOnlyGrey);
+    SetEditReadOnly(qobject_cast<QLineEdit *>(controls_.value(QString::fromLatin1(name))), !on,
+                    kReadOnlyGrey);
 }
 
 void TExportBankF::cmbKB24FChange() {
@@ -326,7 +327,9 @@ void TExportBankF::StartBtnClick() {
   request.highlightBit = Vars().UserBit;
 
   BankExportHooks hooks;
-  hooks.reenableExportedBefore = [this] { shell_.ReenableCondMessage(kExportedBeforeMessage, CondStorageUser); };
+  hooks.reenableExportedBefore = [this] {
+    shell_.ReenableCondMessage(kExportedBeforeMessage, CondStorageUser);
+  };
   hooks.askExportedBefore = [this](const QString &text) {
     return shell_.ShowCondMessage(kExportedBeforeMessage, text, CondStorageUser, CondQuestion);
   };

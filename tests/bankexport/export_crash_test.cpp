@@ -34,11 +34,14 @@ TEST(ExportCrashTest, KilledRunsNeverMarkARowWithoutItsLine) {
     Database::Transaction tr(db);
     Statement st = db.prepare(QString::fromUtf8(
         "INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Tytułem 1\", "
-        "\"Nazwa odbiorcy 1\", \"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Nr rachunku zleceniodawcy\", "
-        "\"ZLk\", \"Wyeksportowany\") VALUES (0, 'P', ?, ?, ?, 'Odbiorca', '10201026', '0000 1102 0012 3456', "
+        "\"Nazwa odbiorcy 1\", \"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Nr rachunku "
+        "zleceniodawcy\", "
+        "\"ZLk\", \"Wyeksportowany\") VALUES (0, 'P', ?, ?, ?, 'Odbiorca', '10201026', '0000 1102 0012 "
+        "3456', "
         "'45', '1090 1522 0000 0000 5225 5177', '94', 0)"));
     for (int i = 1; i <= kRows; ++i) {
-      st.bindAll({QDate(2011, 1, 1).addDays(i % 365).toString(Qt::ISODate), qint64(i) * 100, QStringLiteral("T%1").arg(i)});
+      st.bindAll({QDate(2011, 1, 1).addDays(i % 365).toString(Qt::ISODate), qint64(i) * 100,
+                  QStringLiteral("T%1").arg(i)});
       st.step();
       st.reset();
     }
@@ -65,7 +68,8 @@ TEST(ExportCrashTest, KilledRunsNeverMarkARowWithoutItsLine) {
     QSet<int> marked;
     {
       Database db(folder, false);
-      Statement st = db.prepare(QStringLiteral("SELECT \"@I\" FROM \"NPrzelew.DB\" WHERE \"Wyeksportowany\" = 1"));
+      Statement st =
+          db.prepare(QStringLiteral("SELECT \"@I\" FROM \"NPrzelew.DB\" WHERE \"Wyeksportowany\" = 1"));
       while (st.step())
         marked.insert(st.column(0).toInt());
       EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));

@@ -86,7 +86,8 @@ TEST(ExportRecordTest, PayeeAccountFormsAndZus) {
 
   // The repeated bank number only for the three systems that offer it.
   const RecordOptions repeat{true, true};
-  EXPECT_EQ(Fill(OrdinaryRow(), SysMulticash, repeat).PayeeAccountRep, u("10201026-45102010260000110200123456"));
+  EXPECT_EQ(Fill(OrdinaryRow(), SysMulticash, repeat).PayeeAccountRep,
+            u("10201026-45102010260000110200123456"));
   EXPECT_EQ(Fill(OrdinaryRow(), SysCitibank, repeat).PayeeAccountRep, u("45102010260000110200123456"));
 
   TransferRow zus = OrdinaryRow();
@@ -190,7 +191,7 @@ TEST(ExportRecordTest, TitleSlotsPerKind) {
   row.declarationNo = u("01");
   struct Case {
     int kind;
-    const char *slots[4];
+    const char *texts[4];
   } cases[] = {{KindOrdinary, {" Faktura ", "", "Druga", ""}},
                {KindTax, {"5250001234", "N", "05M03", "Faktura Druga"}},
                {KindZus, {"5250001234", "P 80010112345", "S 032011 01", ""}}};
@@ -198,7 +199,7 @@ TEST(ExportRecordTest, TitleSlotsPerKind) {
     row.kind = c.kind;
     const ExportRecord r = Fill(row);
     for (int s = 1; s <= 4; ++s)
-      EXPECT_EQ(TitleSlot(r, s), u(c.slots[s - 1])) << "kind " << c.kind << " slot " << s;
+      EXPECT_EQ(TitleSlot(r, s), u(c.texts[s - 1])) << "kind " << c.kind << " slot " << s;
   }
 }
 
