@@ -1,5 +1,6 @@
 #include "bankexport/export_record.h"
 
+#include "data/przdm.h"
 #include "foundation/account_numbers.h"
 #include "foundation/codepage.h"
 #include "foundation/polish_text.h"
@@ -84,15 +85,8 @@ BankNumberKeyPair BankNumberKeys(const QString &account) {
 }
 
 QString ExportZusAccount(const QString &code) {
-  if (code == QLatin1String("US"))
-    return QStringLiteral("83101010230000261395100000");
-  if (code == QLatin1String("UZ"))
-    return QStringLiteral("78101010230000261395200000");
-  if (code == QLatin1String("FP"))
-    return QStringLiteral("73101010230000261395300000");
-  if (code == QLatin1String("FE"))
-    return QStringLiteral("68101010230000261395400000");
-  return {};
+  // The old codes 51 … 53 name no account the export can write.
+  return ZusAccountCodes().contains(code) ? ZusAccountOf(code) : QString();
 }
 
 namespace {

@@ -6,15 +6,13 @@ namespace dz {
 
 namespace {
 
-// Most values are plain ASCII: those skip the code-page table.
+// Most characters are plain ASCII: only the others go through the code-page table.
 QByteArray ToCp1250Quick(const QString &text) {
   QByteArray out(text.size(), Qt::Uninitialized);
   const QChar *in = text.constData();
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t c = in[i].unicode();
-    if (c >= 0x80)
-      return ToCp1250(text);
-    out[i] = char(c);
+    out[i] = c < 0x80 ? char(c) : ToCp1250(QString(in[i])).at(0);
   }
   return out;
 }
