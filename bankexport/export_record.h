@@ -1,0 +1,154 @@
+// The export record: one transfer row prepared for the line builders of the bank systems. A row is
+// read once (TransferRow, the stored values), then filled into the record with the titles and names
+// cut into pieces at the system's lengths, the bank names from the banks register, the account
+// numbers in the forms the formats want and the payee's address split into street, postal code and
+// city. The shared text rules live here too: the four title slots of the three transfer kinds and
+// the cleaning of a value by the chosen system's separator rules.
+#pragma once
+
+#include "foundation/money.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+namespace dz {
+
+// List indexes of the systems (BankSystemNames order).
+enum BankSystem : int {
+  SysBGZ = 0,
+  SysBankSpoldzielczy = 1,
+  SysBNPParibas = 2,
+  SysBZWBK24 = 3,
+  SysCitibank = 4,
+  SysDBDirect = 5,
+  SysDefCOM = 6,
+  SysEIntegrum = 7,
+  SysGBPZ = 8,
+  SysGetin = 9,
+  SysGoniec = 10,
+  SysHeuthesBaset = 11,
+  SysKB24 = 12,
+  SysMinibank24 = 13,
+  SysMulticash = 14,
+  SysNetbank = 15,
+  SysVeririvKB = 16,
+  SysSezamBPH = 17,
+  SysVideoTEL = 18,
+  SysZorbaPKOBP = 19,
+};
+
+// Transfer kinds ("Rodzaj").
+enum TransferKind : int { KindOrdinary = 0, KindTax = 1, KindZus = 2 };
+
+// The stored values of one transfer row that the export reads.
+struct TransferRow {
+  qint64 id = 0; // "@I"
+  QString wp;
+  bool exported = false;
+  int kind = 0;
+  QDate date;
+  Money amount;
+  QString currency;
+  QString title1, title2;
+  QString payerName1, payerName2;
+  QString payerAccount; // "Nr rachunku zleceniodawcy"
+  QString zlk;
+  QString payeeName1, payeeName2;
+  QString bankNo;       // "Nr banku"
+  QString payeeAccount; // "Nr rachunku odbiorcy"
+  QString lk;
+  bool zus = false;
+  QString zusAccount; // "Nr rachunku ZUS"
+  QString payerNip;
+  QString supplementaryIdType, supplementaryId, paymentType, declaration, declarationNo;
+  QString identifierType;
+  int year = 0;
+  QString periodType, periodNo;
+};
+
+// The bank names the record looks up, read once per run from the banks register. Banks are added
+// in the register's order, so where several numbers match a key the first one wins, as a locate
+// on the register would find it.
+class BankNames {
+public:
+  void Add(const QString &bankNo, const QString &name);
+  // The first bank whose number begins with `key` (the partial-key match), or nothing.
+  const QString *ByPrefix(const QString &key) const;
+  const QString *Exact(const QString &bankNo) const;
+
+private:
+  QHash<QString, QString> exact_;
+  QHash<QString, QString> prefix_;
+};
+
+// The dialog's options the record's account forms read.
+struct RecordOptions {
+  bool payeeRepeatBankNo = false; // "Nr rachunku odbiorcy z powtórzonym numerem banku"
+  bool payerRepeatBankNo = false; // "Nr rachunku zleceniodawcy z powtórzonym numerem banku"
+};
+
+struct ExportRecord {
+  int Kind = 0;
+  Money Amount;
+  QString Title1a, Title1b, Title2a, Title2b, Title1Full, Title2Full;
+  QDate Date;
+  QString PayerBankName, PayerBankNo, PayerAccountRest, PayerAccountRaw, PayerAccount, PayerIban;
+  QString PayerName1a, PayerName1b, PayerName2a, PayerName2b;
+  QString PayerCheckDigits, PayerAccountRep, PayerName1Full, PayerName2Full;
+  QString PayeeBankName, PayeeBankNo, PayeeAccountRest, PayeeBankAndAccount, PayeeAccount, PayeeIban;
+  QString PayeeName1a, PayeeName1b, PayeeName2a, PayeeName2b;
+  QString PayeeCheckDigits, PayeeAccountRep, Currency, PayerNip, PayeeName1Full, PayeeName2Full;
+  QString PostalCode, AddressLine1, AddressLine2, City;
+  QString SupplementaryIdType, SupplementaryId, PaymentType, Declaration, DeclarationNo;
+  QString IdentifierType, Year, PeriodType, PeriodNo;
+};
+
+// Cut lengths of title pieces (b) and name pieces (c) per system.
+struct CutLengths {
+  int title = 35;
+  int name = 35;
+};
+CutLengths CutLengthsOf(int system);
+
+// K (the first 8 digits of the account) and K' (K with a blank after its fourth digit).
+struct BankNumberKeyPair {
+  QString key;
+  QString spaced;
+};
+BankNumberKeyPair BankNumberKeys(const QString &account);
+
+// The social-insurance account of one of the codes "US", "UZ", "FP", "FE"; empty for any other.
+QString ExportZusAccount(const QString &code);
+
+// Fills the record from a row (the record is emptied first). `banks` may be null (no names).
+void FillExportRecord(const TransferRow &row, int system, const RecordOptions &options,
+                      const BankNames *banks, ExportRecord &record);
+
+// The account forms, from their pieces.
+QString PayerAccountForm(const QString &checkDigits, const QString &raw);
+QString PayerAccountRepForm(const QString &checkDigits, const QString &raw, const QString &bankNo,
+                            bool repeat);
+QString PayerIbanForm(const QString &checkDigits, const QString &raw);
+QString PayeeAccountForm(const QString &checkDigits, const QString &bankNo, const QString &rest,
+                         const QString &bankAndAccount);
+QString PayeeAccountRepForm(const QString &checkDigits, const QString &bankNo, const QString &rest,
+                            const QString &bankAndAccount, bool repeat);
+
+// The payee's address from the two name lines.
+struct PayeeAddress {
+  QString postalCode, line1, line2, city;
+};
+PayeeAddress SplitPayeeAddress(const QString &name1, const QString &name2);
+
+// The four title slots of the record's kind (1 … 4).
+QString TitleSlot(const ExportRecord &record, int slot);
+
+// A value of a line in code page 1250, cleaned by the system's separator rules; CR, LF and TAB
+// become blanks for every system.
+QByteArray CleanText(int system, const QByteArray &cp1250);
+// The text turned into code page 1250 (a character it cannot hold becomes '?'), then cleaned.
+QByteArray CleanValue(int system, const QString &text);
+
+} // namespace dz

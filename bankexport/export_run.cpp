@@ -1,0 +1,403 @@
+#include "bankexport/export_run.h"
+
+#include "bankexport/export_record.h"
+#include "bankexport/line_builders.h"
+#include "foundation/messages.h"
+#include "foundation/ztable.h"
+#include "platform/db_catalog.h"
+#include "platform/db_database.h"
+#include "platform/db_dataset.h"
+#include "platform/db_filter.h"
+#include "platform/error.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+#include <sqlite3.h>
+
+namespace dz {
+namespace {
+
+std::function<void(const char *)> &Probe() {
+  static std::function<void(const char *)> probe;
+  return probe;
+}
+
+void Reach(const char *point) {
+  if (Probe())
+    Probe()(point);
+}
+
+// The columns of a transfer row in the order TransferRow is filled.
+const char *const kColumns[] = {"@I",
+                                "WP",
+                                "Wyeksportowany",
+                                "Rodzaj",
+                                "Data",
+                                "Kwota",
+                                "Waluta",
+                                "Tytułem 1",
+                                "Tytułem 2",
+                                "Nazwa zleceniodawcy 1",
+                                "Nazwa zleceniodawcy 2",
+                                "Nr rachunku zleceniodawcy",
+                                "ZLk",
+                                "Nazwa odbiorcy 1",
+                                "Nazwa odbiorcy 2",
+                                "Nr banku",
+                                "Nr rachunku odbiorcy",
+                                "Lk",
+                                "Zus",
+                                "Nr rachunku ZUS",
+                                "NIP płatnika",
+                                "Typ ident.uzupełn.",
+                                "Identyfikator uzupełn.",
+                                "Typ wpłaty",
+                                "Deklaracja",
+                                "Numer deklaracji",
+                                "Typ identyfikatora",
+                                "Rok",
+                                "Typ okresu",
+                                "Nr okresu"};
+constexpr int kColumnCount = int(sizeof kColumns / sizeof kColumns[0]);
+
+// Column numbers of kColumns that every row needs before it is known to be written.
+enum : int { ColId = 0, ColWp = 1, ColExported = 2, ColKind = 3, ColZus = 18 };
+
+// A row's values as a source gives them: text(i) and integer(i) of column i of kColumns. The head
+// decides whether the row is written at all; the rest is read only for rows that are.
+template <typename Text, typename Integer> void FillHead(TransferRow &r, Text text, Integer integer) {
+  r.id = integer(ColId);
+  r.wp = text(ColWp);
+  r.exported = integer(ColExported) != 0;
+  r.kind = int(integer(ColKind));
+  r.zus = integer(ColZus) != 0;
+}
+
+template <typename Text, typename Integer, typename Day>
+void FillRest(TransferRow &r, Text text, Integer integer, Day day) {
+  r.date = day(4);
+  r.amount = Money::FromUnits(integer(5));
+  r.currency = text(6);
+  r.title1 = text(7);
+  r.title2 = text(8);
+  r.payerName1 = text(9);
+  r.payerName2 = text(10);
+  r.payerAccount = text(11);
+  r.zlk = text(12);
+  r.payeeName1 = text(13);
+  r.payeeName2 = text(14);
+  r.bankNo = text(15);
+  r.payeeAccount = text(16);
+  r.lk = text(17);
+  r.zusAccount = text(19);
+  r.payerNip = text(20);
+  r.supplementaryIdType = text(21);
+  r.supplementaryId = text(22);
+  r.paymentType = text(23);
+  r.declaration = text(24);
+  r.declarationNo = text(25);
+  r.identifierType = text(26);
+  r.year = int(integer(27));
+  r.periodType = text(28);
+  r.periodNo = text(29);
+}
+
+auto StatementText(sqlite3_stmt *s) {
+  return [s](int i) {
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
+  };
+}
+auto StatementInteger(sqlite3_stmt *s) {
+  return [s](int i) { return qint64(sqlite3_column_int64(s, i)); };
+}
+auto FieldText(const std::vector<Field *> &fields) {
+  return [&fields](int i) { return fields[i] ? fields[i]->asString() : QString(); };
+}
+auto FieldInteger(const std::vector<Field *> &fields) {
+  return [&fields](int i) { return fields[i] && !fields[i]->isNull() ? fields[i]->asInt64() : qint64(0); };
+}
+
+// The rows of the dataset's view, in its order, without moving its cursor.
+class RowSource {
+public:
+  virtual ~RowSource() = default;
+  virtual int Count() = 0;
+  // The next row's head; false past the last row.
+  virtual bool Next(TransferRow &row) = 0;
+  // The rest of the row Next gave.
+  virtual void Complete(TransferRow &row) = 0;
+};
+
+class SqlRows : public RowSource {
+public:
+  SqlRows(Database &db, const QString &table, const SqlFragment &where, const QString &orderBy,
+          const TableDef &def)
+      : db_(db) {
+    QStringList select;
+    for (const char *c : kColumns) {
+      const QString name = QString::fromUtf8(c);
+      select << (def.fieldIndex(name) >= 0 ? QuoteIdentifier(name) : QStringLiteral("NULL"));
+    }
+    const QString cond = where.empty() ? QString() : QStringLiteral(" WHERE ") + where.sql;
+    countSql_ = QStringLiteral("SELECT COUNT(*) FROM ") + table + cond;
+    params_ = where.params;
+    st_.emplace(db.prepare(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                           QStringLiteral(" FROM ") + table + cond + QStringLiteral(" ORDER BY ") + orderBy));
+    st_->bindAll(params_);
+  }
+  int Count() override { return int(db_.scalar(countSql_, params_).toLongLong()); }
+  bool Next(TransferRow &row) override {
+    if (!st_->step())
+      return false;
+    FillHead(row, StatementText(st_->get()), StatementInteger(st_->get()));
+    return true;
+  }
+  void Complete(TransferRow &row) override {
+    FillRest(row, StatementText(st_->get()), StatementInteger(st_->get()),
+             [text = StatementText(st_->get())](int i) { return QDate::fromString(text(i), Qt::ISODate); });
+  }
+
+private:
+  Database &db_;
+  QString countSql_;
+  QVariantList params_;
+  std::optional<Statement> st_;
+};
+
+// A view that SQL cannot say (a record filter of the window): a second cursor over the same view.
+class CursorRows : public RowSource {
+public:
+  CursorRows(Dataset &source, int64_t highlightBit) : cursor_(source.database()) {
+    cursor_.copySettingsFrom(source);
+    auto *z = dynamic_cast<ZTable *>(&source);
+    auto inner = source.onFilterRecord;
+    if (z && z->HighlightedOnly && z->filtered()) {
+      cursor_.onFilterRecord = [inner, highlightBit](Dataset &d) {
+        Field *p = d.findField(QStringLiteral("@P"));
+        return p && (p->asInt64() & highlightBit) != 0 && (!inner || inner(d));
+      };
+    } else {
+      cursor_.onFilterRecord = inner;
+    }
+    cursor_.open();
+    for (const char *c : kColumns)
+      fields_.push_back(cursor_.findField(QString::fromUtf8(c)));
+  }
+  int Count() override { return cursor_.recordCount(); }
+  bool Next(TransferRow &row) override {
+    if (started_)
+      cursor_.next();
+    else
+      cursor_.first();
+    started_ = true;
+    if (cursor_.eof())
+      return false;
+    FillHead(row, FieldText(fields_), FieldInteger(fields_));
+    return true;
+  }
+  void Complete(TransferRow &row) override {
+    FillRest(row, FieldText(fields_), FieldInteger(fields_),
+             [this](int i) { return fields_[i] ? fields_[i]->asDate() : QDate(); });
+  }
+
+private:
+  Dataset cursor_;
+  std::vector<Field *> fields_;
+  bool started_ = false;
+};
+
+std::unique_ptr<RowSource> OpenRows(Dataset &dataset, int64_t highlightBit) {
+  const Dataset::ViewSql view = dataset.viewSql();
+  SqlFragment where = view.where;
+  bool usable = view.complete;
+  auto *z = dynamic_cast<ZTable *>(&dataset);
+  // The highlighted-only view is a record filter that SQL can say itself.
+  if (!usable && z && z->filtered() && z->HighlightedOnly && !z->onFilterRecord && z->HasP() &&
+      highlightBit != 0) {
+    const SqlFragment bit{QStringLiteral("(") + QuoteIdentifier(QStringLiteral("@P")) +
+                              QStringLiteral(" & ?) <> 0"),
+                          {qint64(highlightBit)}};
+    where = where.empty() ? bit
+                          : SqlFragment{QStringLiteral("(") + where.sql + QStringLiteral(") AND ") + bit.sql,
+                                        where.params + bit.params};
+    usable = true;
+  }
+  if (!usable)
+    return std::make_unique<CursorRows>(dataset, highlightBit);
+  QStringList order;
+  const TableDef &def = dataset.tableDef();
+  if (const IndexDef *ix = dataset.currentIndex()) {
+    for (const QString &name : ix->fields) {
+      const int col = def.fieldIndex(name);
+      if (col >= 0)
+        order << IndexTerm(def.fields[col], ix->caseInsensitive) +
+                     (ix->descending ? QStringLiteral(" DESC") : QString());
+    }
+  }
+  order << QStringLiteral("rowid");
+  return std::make_unique<SqlRows>(*dataset.database(), view.table, where, order.join(QStringLiteral(", ")),
+                                   def);
+}
+
+// The banks register in its name order, read once.
+BankNames ReadBankNames(Database &db) {
+  BankNames names;
+  const auto ref = db.resolveTable(QStringLiteral("BANK.DB"));
+  if (!ref)
+    return names;
+  Statement st = db.prepare(QStringLiteral("SELECT \"Nr banku\", \"Nazwa\" FROM ") +
+                            QuoteIdentifier(ref->schema) + QLatin1Char('.') + QuoteIdentifier(ref->name) +
+                            QStringLiteral(" ORDER BY \"Nazwa\" COLLATE PL_NOCASE, rowid"));
+  while (st.step())
+    names.Add(st.column(0).toString(), st.column(1).toString());
+  return names;
+}
+
+QString RowRefusal(const QString &reason, const TransferRow &row) {
+  QString payee = (row.payeeName1.trimmed() + QLatin1Char(' ') + row.payeeName2.trimmed()).trimmed();
+  return reason + QStringLiteral("\r\nOdbiorca: ") + payee + QStringLiteral(", data: ") +
+         row.date.toString(QStringLiteral("dd-MM-yyyy"));
+}
+
+// Lines go through one buffer into the temporary file.
+class Output {
+public:
+  explicit Output(const QString &target) : file_(target) {
+    file_.setDirectWriteFallback(false);
+    if (!file_.open(QIODevice::WriteOnly))
+      throw Error(QStringLiteral("Nie można utworzyć pliku ") + target + QStringLiteral(": ") +
+                  file_.errorString());
+    buffer_.reserve(kChunk + 4096);
+  }
+  QByteArray &Buffer() { return buffer_; }
+  void Flush(bool force = false) {
+    if (buffer_.size() < kChunk && !force)
+      return;
+    if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size())
+      throw Error(QStringLiteral("Błąd zapisu pliku ") + file_.fileName() + QStringLiteral(": ") +
+                  file_.errorString());
+    buffer_.clear();
+  }
+  void Commit() {
+    Flush(true);
+    if (!file_.commit())
+      throw Error(QStringLiteral("Błąd zapisu pliku ") + file_.fileName() + QStringLiteral(": ") +
+                  file_.errorString());
+  }
+
+private:
+  static constexpr qsizetype kChunk = 1 << 20;
+  QSaveFile file_;
+  QByteArray buffer_;
+};
+
+} // namespace
+
+void SetBankExportProbe(std::function<void(const char *point)> probe) {
+  Probe() = std::move(probe);
+}
+
+BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &request,
+                               const BankExportHooks &hooks) {
+  std::unique_ptr<LineBuilder> builder = MakeLineBuilder(request.system, request.options);
+  if (!builder)
+    throw Error(kNotImplementedText);
+  if (hooks.reenableExportedBefore)
+    hooks.reenableExportedBefore();
+
+  Database &db = *dataset.database();
+  dataset.checkBrowseMode();
+  const BankNames banks = ReadBankNames(db);
+  const RecordOptions recordOptions{request.options.Bool(QStringLiteral("PayeeRepeatBankNo")),
+                                    request.options.Bool(QStringLiteral("PayerRepeatBankNo"))};
+
+  BankExportResult result;
+  QByteArray ids = "[";
+  {
+    std::unique_ptr<RowSource> rows = OpenRows(dataset, request.highlightBit);
+    const int count = rows->Count();
+    Output out(request.target);
+    QByteArray &buffer = out.Buffer();
+    TransferRow row;
+    ExportRecord record;
+    bool headerDone = false;
+    bool skipExported = false;
+    auto header = [&](const ExportRecord *first) {
+      if (headerDone)
+        return;
+      headerDone = true;
+      const QByteArray h = builder->Header(first);
+      if (!h.isEmpty())
+        buffer += h + "\r\n";
+    };
+    while (rows->Next(row)) {
+      ++result.visited;
+      if (row.wp == QLatin1String("P")) {
+        if (request.transfersTable && row.exported) {
+          if (!skipExported) {
+            const int answer =
+                hooks.askExportedBefore ? hooks.askExportedBefore(kExportedBeforeQuestion) : IdYes;
+            if (answer != IdYes)
+              throw Error(kExportedBeforeText);
+            skipExported = true;
+          }
+          ++result.skippedExported;
+        } else if (!builder->Takes(row.kind)) {
+          ++result.skippedKind;
+        } else {
+          rows->Complete(row);
+          if (row.zus && ExportZusAccount(row.zusAccount).isEmpty())
+            throw Error(RowRefusal(kZusAccountRefusal, row));
+          if (builder->AmountAsGrosze() && row.amount.IsNegative())
+            throw Error(RowRefusal(kNegativeAmountRefusal, row));
+          FillExportRecord(row, request.system, recordOptions, &banks, record);
+          header(&record);
+          try {
+            builder->AppendLine(record, LineContext{result.visited}, buffer);
+          } catch (const RowRefused &refused) {
+            throw Error(RowRefusal(refused.reason(), row));
+          }
+          buffer += "\r\n";
+          out.Flush();
+          if (result.written > 0)
+            ids += ',';
+          ids += QByteArray::number(row.id);
+          ++result.written;
+        }
+      }
+      Reach("row");
+      const int percent = count > 0 ? int(std::lround(result.visited * 100.0 / count)) : 100;
+      if (hooks.step && !hooks.step(percent))
+        throw Error(kExportBreakText);
+    }
+    header(nullptr);
+    Reach("written");
+    out.Commit();
+  }
+  Reach("renamed");
+  ids += ']';
+  if (result.written > 0) {
+    const Dataset::ViewSql view = dataset.viewSql();
+    Database::Transaction tr(db);
+    db.exec(QStringLiteral("UPDATE ") + view.table +
+                QStringLiteral(" SET \"Wyeksportowany\" = 1 WHERE \"@I\" IN "
+                               "(SELECT value FROM json_each(?))"),
+            {QString::fromLatin1(ids)});
+    tr.commit();
+    Reach("marked");
+    dataset.refresh();
+  }
+  return result;
+}
+
+QString BankExportSuccessText(const BankExportResult &result) {
+  QString text = kExportOkText;
+  if (result.skippedKind > 0)
+    text += QStringLiteral("\r\n\r\nPominięte przelewy (system nie przyjmuje przelewów tego rodzaju): ") +
+            QString::number(result.skippedKind);
+  return text;
+}
+
+} // namespace dz

@@ -1,0 +1,67 @@
+#include "bankexport/line_builders.h"
+
+#include "foundation/codepage.h"
+
+namespace dz {
+
+namespace {
+
+// Most characters are plain ASCII: only the others go through the code-page table.
+QByteArray ToCp1250Quick(const QString &text) {
+  QByteArray out(text.size(), Qt::Uninitialized);
+  const QChar *in = text.constData();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = in[i].unicode();
+    out[i] = c < 0x80 ? char(c) : ToCp1250(QString(in[i])).at(0);
+  }
+  return out;
+}
+
+} // namespace
+
+void LineBuilder::AppendValue(QByteArray &out, const QString &text) const {
+  out += CleanText(system_, ToCp1250Quick(text));
+}
+
+std::unique_ptr<LineBuilder> MakeLineBuilder(int system, const ExportOptions &options) {
+  switch (system) {
+  case SysCitibank:
+    return MakeCitibankBuilder(options);
+  default:
+    return nullptr;
+  }
+}
+
+QByteArray AmountText(const Money &amount, char separator) {
+  return amount.Format(2, QLatin1Char(separator)).toLatin1();
+}
+
+QByteArray GroszeText(const Money &amount) {
+  return QByteArray::number(static_cast<qlonglong>(amount.Abs().ToGrosze()));
+}
+
+QByteArray DatePattern(const QDate &date, const QString &pattern) {
+  QByteArray out;
+  const QByteArray p = pattern.toLatin1();
+  for (qsizetype i = 0; i < p.size();) {
+    if (p.mid(i, 4) == "YYYY") {
+      out += QByteArray::number(date.year()).rightJustified(4, '0');
+      i += 4;
+    } else if (p.mid(i, 2) == "YY") {
+      out += QByteArray::number(date.year() % 100).rightJustified(2, '0');
+      i += 2;
+    } else if (p.mid(i, 2) == "MM") {
+      out += QByteArray::number(date.month()).rightJustified(2, '0');
+      i += 2;
+    } else if (p.mid(i, 2) == "DD") {
+      out += QByteArray::number(date.day()).rightJustified(2, '0');
+      i += 2;
+    } else {
+      out += p[i];
+      ++i;
+    }
+  }
+  return out;
+}
+
+} // namespace dz

@@ -1,0 +1,203 @@
+// The bank export of 100,000 mixed transfers (ordinary, tax and social-insurance, realistic names,
+// accounts and banks) for every system built, against a bare baseline: one sqlite3 statement reading
+// the same columns, a write of the same bytes through one buffer and the same marking statement.
+// Aim: the export within 1.5 times the baseline.
+#include "bankexport/export_record.h"
+#include "bankexport/export_run.h"
+#include "bankexport/line_builders.h"
+#include "data/schema_catalogue.h"
+#include "platform/db_database.h"
+#include "platform/db_dataset.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+#include <unistd.h>
+
+using namespace dz;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+const char *const kFirst[] = {"Jan", "Anna", "Piotr", "Małgorzata", "Krzysztof", "Zofia", "Łukasz", "Ewa"};
+const char *const kLast[] = {"Kowalski", "Nowak",       "Wiśniewski", "Wójcik",
+                             "Kamińska", "Lewandowski", "Zieliński",  "Szymańska"};
+const char *const kStreets[] = {"ul. Długa", "ul. Krótka", "al. Jerozolimskie", "ul. Świętokrzyska",
+                                "pl. Grunwaldzki"};
+const char *const kCities[] = {"00-950 Warszawa", "31-100 Kraków", "80-001 Gdańsk", "50-001 Wrocław",
+                               "60-101 Poznań"};
+const char *const kBanks[] = {"10201026", "10501012", "11402004", "12401037", "10901522",
+                              "16001462", "19101048", "10301508", "11602202", "12601012"};
+
+QString u(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+// A valid account of the bank: check digits and 24 digits.
+QString Account(const char *bank, int n) {
+  const QString rest = QString::fromLatin1(bank) + QStringLiteral("%1").arg(n, 16, 10, QLatin1Char('0'));
+  // mod 97 of rest + "PL00" as digits
+  const QString digits = rest + QStringLiteral("252100");
+  int mod = 0;
+  for (QChar c : digits)
+    mod = (mod * 10 + c.digitValue()) % 97;
+  return QStringLiteral("%1").arg(98 - mod, 2, 10, QLatin1Char('0')) + rest;
+}
+
+struct Firm {
+  Firm() {
+    db = std::make_unique<Database>(dir.path(), true);
+    CreateMissingTables(*db, TableFolder::Firm);
+    CreateMissingTables(*db, TableFolder::Common);
+    Database::Transaction tr(*db);
+    {
+      Statement st = db->prepare(u("INSERT INTO \"BANK.DB\" (\"Nazwa\", \"Nr banku\") VALUES (?, ?)"));
+      int i = 0;
+      for (const char *b : kBanks) {
+        st.bindAll({u("Bank %1 Oddział w mieście").arg(++i), QString::fromLatin1(b)});
+        st.step();
+        st.reset();
+      }
+    }
+    Statement st = db->prepare(u(
+        "INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem 1\", "
+        "\"Tytułem 2\", \"Nazwa zleceniodawcy 1\", \"Nazwa zleceniodawcy 2\", \"Nr rachunku zleceniodawcy\", "
+        "\"ZLk\", \"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", \"Nr banku\", \"Nr rachunku odbiorcy\", "
+        "\"Lk\", "
+        "\"Zus\", \"Nr rachunku ZUS\", \"NIP płatnika\", \"Wyeksportowany\") VALUES (?, 'P', ?, ?, 'PLN', ?, "
+        "?, "
+        "'Przedsiębiorstwo Handlowo-Usługowe', 'ul. Fabryczna 12 00-950 Warszawa', ?, ?, ?, ?, ?, ?, ?, ?, "
+        "'US', '5250001234', 0)"));
+    const QString payer = Account("10901522", 52255177);
+    for (int i = 0; i < kRows; ++i) {
+      const int kind = i % 3;
+      const char *bank = kBanks[i % 10];
+      const QString acct = Account(bank, 1000000 + i * 37);
+      const QString name = u(kFirst[i % 8]) + QLatin1Char(' ') + u(kLast[(i / 8) % 8]);
+      const QString address =
+          u(kStreets[i % 5]) + QStringLiteral(" %1 ").arg(1 + i % 120) + u(kCities[(i / 5) % 5]);
+      st.bindAll({qint64(kind), QDate(2011, 1, 1).addDays(i % 365).toString(Qt::ISODate),
+                  qint64(1000000 + (i * 7919LL) % 100000000),
+                  QStringLiteral("Faktura VAT nr %1/%2/2011 za usługi transportowe").arg(i).arg(1 + i % 12),
+                  QStringLiteral("zamówienie %1").arg(i * 3), payer.mid(2), payer.left(2), name, address,
+                  acct.mid(2, 8), acct.mid(10), acct.left(2), qint64(kind == 2)});
+      st.step();
+      st.reset();
+    }
+    tr.commit();
+    target = dir.filePath(QStringLiteral("Import.txt"));
+  }
+  void Unmark() { db->exec(u("UPDATE \"NPrzelew.DB\" SET \"Wyeksportowany\" = 0")); }
+
+  QTemporaryDir dir;
+  std::unique_ptr<Database> db;
+  QString target;
+};
+
+Firm &TheFirm() {
+  static Firm firm;
+  return firm;
+}
+
+BankExportResult Export(Firm &firm, int system) {
+  Dataset transfers(firm.db.get());
+  transfers.setTableName(u("NPrzelew.DB"));
+  transfers.setIndexName(u("Wg daty"));
+  transfers.open();
+  BankExportRequest request;
+  request.system = system;
+  request.target = firm.target;
+  return RunBankExport(transfers, request, {});
+}
+
+void BM_Export(benchmark::State &state) {
+  Firm &firm = TheFirm();
+  const int system = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    firm.Unmark();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(Export(firm, system));
+  }
+  state.SetLabel(QStringLiteral("system %1").arg(system).toStdString());
+}
+
+// The same columns read by one bare statement, the export's bytes written through one buffer, and
+// the marking statement over the ids of the rows written.
+void BM_Baseline(benchmark::State &state) {
+  Firm &firm = TheFirm();
+  const int system = int(state.range(0));
+  firm.Unmark();
+  Export(firm, system);
+  const QByteArray bytes = [&] {
+    QFile f(firm.target);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
+  QByteArray ids = "[";
+  {
+    Statement st = firm.db->prepare(u("SELECT \"@I\" FROM \"NPrzelew.DB\" WHERE \"Wyeksportowany\" = 1"));
+    bool first = true;
+    while (st.step()) {
+      if (!first)
+        ids += ',';
+      first = false;
+      ids += QByteArray::number(st.column(0).toLongLong());
+    }
+    ids += ']';
+  }
+  const QString sql = u(
+      "SELECT \"@I\", \"WP\", \"Wyeksportowany\", \"Rodzaj\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem "
+      "1\", "
+      "\"Tytułem 2\", \"Nazwa zleceniodawcy 1\", \"Nazwa zleceniodawcy 2\", \"Nr rachunku zleceniodawcy\", "
+      "\"ZLk\", "
+      "\"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", \"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Zus\", "
+      "\"Nr rachunku ZUS\", \"NIP płatnika\", \"Typ ident.uzupełn.\", \"Identyfikator uzupełn.\", \"Typ "
+      "wpłaty\", "
+      "\"Deklaracja\", \"Numer deklaracji\", \"Typ identyfikatora\", \"Rok\", \"Typ okresu\", \"Nr okresu\" "
+      "FROM \"NPrzelew.DB\" ORDER BY \"Data\" COLLATE PL, rowid");
+  const QByteArray sqlText = sql.toUtf8();
+  for (auto _ : state) {
+    state.PauseTiming();
+    firm.Unmark();
+    state.ResumeTiming();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(firm.db->handle(), sqlText.constData(), int(sqlText.size()), &st, nullptr);
+    size_t total = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < 30; ++c)
+        total += size_t(sqlite3_column_bytes(st, c));
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(total);
+    QFile out(firm.target + u(".bare"));
+    out.open(QIODevice::WriteOnly);
+    for (qsizetype at = 0; at < bytes.size(); at += 1 << 20)
+      out.write(bytes.mid(at, 1 << 20));
+    out.flush();
+    ::fsync(out.handle()); // the export's file is made durable before it replaces the target
+    out.close();
+    Database::Transaction tr(*firm.db);
+    firm.db->exec(u("UPDATE \"NPrzelew.DB\" SET \"Wyeksportowany\" = 1 WHERE \"@I\" IN (SELECT value FROM "
+                    "json_each(?))"),
+                  {QString::fromLatin1(ids)});
+    tr.commit();
+  }
+}
+
+} // namespace
+
+BENCHMARK(BM_Export)->Arg(SysCitibank)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline)->Arg(SysCitibank)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

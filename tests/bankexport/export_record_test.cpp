@@ -1,0 +1,282 @@
+// The export record's rules as tables: account forms, postal-code splits, pieces at each system's cut
+// lengths, the BNP "[" split, the title slots per kind, the text cleaning of every system, and the
+// Citibank block.
+#include "bankexport/export_record.h"
+#include "bankexport/line_builders.h"
+#include "foundation/codepage.h"
+
+#include <gtest/gtest.h>
+
+namespace dz {
+namespace {
+
+QString u(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+TransferRow OrdinaryRow() {
+  TransferRow r;
+  r.wp = u("P");
+  r.kind = KindOrdinary;
+  r.date = QDate(2011, 4, 28);
+  r.amount = Money::FromUnits(12345678); // 1234.5678
+  r.currency = u("PLN");
+  r.title1 = u("Faktura 1/2011");
+  r.payerName1 = u("Firma");
+  r.payerAccount = u("1090 1522 0000 0000 5225 5177");
+  r.zlk = u("94");
+  r.payeeName1 = u("Odbiorca");
+  r.bankNo = u("10201026");
+  r.payeeAccount = u("0000 1102 0012 3456");
+  r.lk = u("45");
+  return r;
+}
+
+ExportRecord Fill(const TransferRow &row, int system = SysCitibank, RecordOptions options = {}) {
+  ExportRecord r;
+  BankNames banks;
+  banks.Add(u("1020 1026"), u("PKO BP spaced"));
+  banks.Add(u("10901522"), u("Bank Zachodni"));
+  banks.Add(u("10201026"), u("PKO BP"));
+  FillExportRecord(row, system, options, &banks, r);
+  return r;
+}
+
+TEST(ExportRecordTest, PayerAccountForms) {
+  struct Case {
+    const char *zlk, *account, *payerAccount, *rest;
+  } cases[] = {
+      // 24 digits after the check digits: the whole valid number, the rest after the bank number.
+      {"94", "1090 1522 0000 0000 5225 5177", "94109015220000000052255177", "0000000052255177"},
+      // The same account written with hyphens is not valid: check digits, a hyphen, the account.
+      {"94", "10901522-0000-0000-5225-5177", "94-10901522-0000-0000-5225-5177", "0000000052255177"},
+      // An old account: eight bank digits, a hyphen and the number, no check digits.
+      {"", "10901522-123456789", "10901522-123456789", "123456789"},
+      // Wrong check digits without hyphens: the digits together.
+      {"00", "1090 1522 0000 0000 5225 5177", "00109015220000000052255177", " 0000 0000 5225 5177"},
+  };
+  for (const Case &c : cases) {
+    TransferRow row = OrdinaryRow();
+    row.zlk = u(c.zlk);
+    row.payerAccount = u(c.account);
+    const ExportRecord r = Fill(row);
+    EXPECT_EQ(r.PayerAccount, u(c.payerAccount)) << c.account;
+    EXPECT_EQ(r.PayerAccountRest, u(c.rest)) << c.account;
+    EXPECT_EQ(r.PayerBankNo, u("10901522"));
+  }
+  EXPECT_EQ(PayerIbanForm(u("94"), u("1090 1522 0000 0000 5225 5177")), u("PL94109015220000000052255177"));
+  EXPECT_EQ(PayerIbanForm(u(""), u("10901522-1")), u("PL0010901522-1"));
+  EXPECT_EQ(PayerAccountRepForm(u("94"), u("1090 1522 0000 0000 5225 5177"), u("10901522"), true),
+            u("10901522-94109015220000000052255177"));
+}
+
+TEST(ExportRecordTest, PayeeAccountFormsAndZus) {
+  ExportRecord r = Fill(OrdinaryRow());
+  EXPECT_EQ(r.PayeeAccount, u("45102010260000110200123456"));
+  EXPECT_EQ(r.PayeeIban, u("PL45102010260000110200123456"));
+  EXPECT_EQ(r.PayeeBankAndAccount, u("10201026-0000 1102 0012 3456"));
+  EXPECT_EQ(r.PayeeBankName, u("PKO BP"));
+  EXPECT_EQ(r.PayerBankName, u("Bank Zachodni"));
+
+  TransferRow bad = OrdinaryRow();
+  bad.lk = u("00");
+  EXPECT_EQ(Fill(bad).PayeeAccount, u("00-10201026-0000 1102 0012 3456"));
+  bad.lk.clear();
+  EXPECT_EQ(Fill(bad).PayeeAccount, u("10201026-0000 1102 0012 3456"));
+
+  // The repeated bank number only for the three systems that offer it.
+  const RecordOptions repeat{true, true};
+  EXPECT_EQ(Fill(OrdinaryRow(), SysMulticash, repeat).PayeeAccountRep,
+            u("10201026-45102010260000110200123456"));
+  EXPECT_EQ(Fill(OrdinaryRow(), SysCitibank, repeat).PayeeAccountRep, u("45102010260000110200123456"));
+
+  TransferRow zus = OrdinaryRow();
+  zus.kind = KindZus;
+  zus.zus = true;
+  zus.zusAccount = u("US");
+  r = Fill(zus);
+  EXPECT_EQ(r.PayeeBankNo, u("10101023"));
+  EXPECT_EQ(r.PayeeCheckDigits, u("83"));
+  EXPECT_EQ(r.PayeeAccount, u("83101010230000261395100000"));
+  zus.zusAccount = u("51");
+  EXPECT_EQ(Fill(zus).PayeeBankNo, u(""));
+}
+
+TEST(ExportRecordTest, PayerBankNameBySpacedKey) {
+  TransferRow row = OrdinaryRow();
+  row.payerAccount = u("1020 1026 0000 1102 0012 3456");
+  row.zlk = u("11");
+  // No number starts with "10201026"… except the exact one; make a register without it.
+  BankNames banks;
+  banks.Add(u("1020 1026"), u("Spaced"));
+  ExportRecord r;
+  FillExportRecord(row, SysCitibank, {}, &banks, r);
+  EXPECT_EQ(r.PayerBankName, u("Spaced"));
+  EXPECT_EQ(BankNumberKeys(u("11 1020 1026")).spaced, u("1110 2010"));
+}
+
+TEST(ExportRecordTest, PostalCodeSplits) {
+  struct Case {
+    const char *name1, *name2, *code, *line1, *line2, *city;
+  } cases[] = {
+      {"ul. Długa 5 00-950 Warszawa", "", "00-950", "ul. Długa 5 Warszawa", "", "."},
+      {"Jan Kowalski", "ul. Krótka 1 31-100 Kraków", "31-100", "Jan Kowalski", "ul. Krótka 1 Kraków", "."},
+      {"Jan Kowalski", "Rynek 1", ".", "Jan Kowalski", "Rynek 1", "."},
+      {"Jan Kowalski", "123456789012345678901234567890123456789", ".", "Jan Kowalski",
+       "12345678901234567890123456789012", "3456789"},
+      // A code glued to more digits is no code.
+      {"00-9501 Warszawa", "", ".", "00-9501 Warszawa", "", "."},
+  };
+  for (const Case &c : cases) {
+    const PayeeAddress a = SplitPayeeAddress(u(c.name1), u(c.name2));
+    EXPECT_EQ(a.postalCode, u(c.code)) << c.name1;
+    EXPECT_EQ(a.line1, u(c.line1)) << c.name1;
+    EXPECT_EQ(a.line2, u(c.line2)) << c.name1;
+    EXPECT_EQ(a.city, u(c.city)) << c.name1;
+  }
+}
+
+TEST(ExportRecordTest, PiecesAtEachSystemsCutLengths) {
+  const QString title = u("123456789012345678901234567890123456789012345678901234"); // 54
+  struct Case {
+    int system, b, c;
+  } cases[] = {{SysCitibank, 35, 35}, {SysBNPParibas, 32, 32}, {SysGBPZ, 34, 34}, {SysVideoTEL, 35, 34}};
+  for (const Case &c : cases) {
+    TransferRow row = OrdinaryRow();
+    row.title1 = title;
+    row.payeeName1 = title;
+    const ExportRecord r = Fill(row, c.system);
+    EXPECT_EQ(r.Title1a, title.left(c.b)) << c.system;
+    if (c.system != SysBNPParibas) {
+      EXPECT_EQ(r.Title1b, title.mid(c.b)) << c.system;
+      EXPECT_EQ(r.Title1Full, title);
+    }
+    EXPECT_EQ(r.PayeeName1a, title.left(c.c)) << c.system;
+    EXPECT_EQ(r.PayeeName1b, title.mid(c.c, c.c)) << c.system;
+  }
+  // A title no longer than the cut has no second piece.
+  TransferRow shortRow = OrdinaryRow();
+  shortRow.title1 = title.left(35);
+  EXPECT_EQ(Fill(shortRow).Title1b, u(""));
+}
+
+TEST(ExportRecordTest, BnpBracketSplit) {
+  TransferRow row = OrdinaryRow();
+  row.title1 = u("Faktura");
+  row.title2 = u("opis [kod 123]");
+  ExportRecord r = Fill(row, SysBNPParibas);
+  EXPECT_EQ(r.Title1a, u("Faktura"));
+  EXPECT_EQ(r.Title1b, u("opis "));
+  EXPECT_EQ(r.Title2a, u("[kod 123]"));
+  EXPECT_EQ(r.Title1Full, u(""));
+  row.title2 = QString(40, QLatin1Char('x'));
+  r = Fill(row, SysBNPParibas);
+  EXPECT_EQ(r.Title1b, QString(32, QLatin1Char('x')));
+  EXPECT_EQ(r.Title2a, QString(8, QLatin1Char('x')));
+}
+
+TEST(ExportRecordTest, TitleSlotsPerKind) {
+  TransferRow row = OrdinaryRow();
+  row.title1 = u(" Faktura ");
+  row.title2 = u("Druga");
+  row.payerNip = u("525-000-12-34");
+  row.identifierType = u("N");
+  row.year = 5;
+  row.periodType = u("M");
+  row.periodNo = u("03");
+  row.supplementaryIdType = u("P");
+  row.supplementaryId = u("80010112345");
+  row.paymentType = u("S");
+  row.declaration = u("032011");
+  row.declarationNo = u("01");
+  struct Case {
+    int kind;
+    const char *texts[4];
+  } cases[] = {{KindOrdinary, {" Faktura ", "", "Druga", ""}},
+               {KindTax, {"5250001234", "N", "05M03", "Faktura Druga"}},
+               {KindZus, {"5250001234", "P 80010112345", "S 032011 01", ""}}};
+  for (const Case &c : cases) {
+    row.kind = c.kind;
+    const ExportRecord r = Fill(row);
+    for (int s = 1; s <= 4; ++s)
+      EXPECT_EQ(TitleSlot(r, s), u(c.texts[s - 1])) << "kind " << c.kind << " slot " << s;
+  }
+}
+
+TEST(ExportRecordTest, CleanTextPerSystem) {
+  const QString input = u("-a;b|c\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r\tŁ€");
+  struct Case {
+    int system;
+    const char *expected; // as code page 1250 shown in UTF-8
+  } cases[] = {
+      {SysBGZ, "-a,b|c\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysBankSpoldzielczy, "-a;b|c\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysBZWBK24, "-a;bc\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysCitibank, "-a;b|c\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysBNPParibas, "-a;b|c\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysGBPZ, "-a;b|c\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysGetin, "-a;b|c\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysGoniec, "-a;b|c\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysDBDirect, "-a b|c'd,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysDefCOM, "-a;b/c\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysEIntegrum, "-a b|c\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysHeuthesBaset, "-a b|c'd,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysKB24, "-a,b|c\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysMinibank24, "-a;bc\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysMulticash, " -a;b c d e f'g h i&j{k}l#m%n o p q:r ŁX"},
+      {SysNetbank, "-a;b|c'd e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysVeririvKB, "-a;b|c'd,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysSezamBPH, "-a;b c d,e/f g h i j k l m n=o?p\\q:r Ł€"},
+      {SysVideoTEL, "-a;b|c'd,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+      {SysZorbaPKOBP, "-a,b|c\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q:r Ł€"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(FromCp1250(CleanValue(c.system, input)), u(c.expected)) << c.system;
+  // A character code page 1250 lacks becomes '?' first and is then cleaned as '?'.
+  EXPECT_EQ(CleanValue(SysMulticash, u("a☺b")), QByteArray("a b"));
+  // The Part's example: a leading hyphen, a comma and a slash.
+  EXPECT_EQ(CleanValue(SysMulticash, u("-1,5/6")), QByteArray(" -1 5 6"));
+  EXPECT_EQ(CleanValue(SysCitibank, u("a\r\nb")), QByteArray("a  b"));
+}
+
+TEST(LineFormsTest, AmountsAndDates) {
+  EXPECT_EQ(AmountText(Money::FromUnits(12345678), '.'), QByteArray("1234.57"));
+  EXPECT_EQ(AmountText(Money::FromUnits(-12345), ','), QByteArray("-1,23"));
+  EXPECT_EQ(AmountText(Money::FromUnits(50), '.'), QByteArray("0.01")); // half away from zero
+  EXPECT_EQ(GroszeText(Money::FromUnits(12345678)), QByteArray("123457"));
+  EXPECT_EQ(DatePattern(QDate(1999, 12, 31), u("DD/MM/YY")), QByteArray("31/12/99"));
+  EXPECT_EQ(DatePattern(QDate(2011, 4, 28), u("YYYY-MM-DD")), QByteArray("2011-04-28"));
+}
+
+TEST(CitibankLinesTest, BlocksOfBothVariants) {
+  ExportOptions options;
+  const ExportRecord r = Fill(OrdinaryRow());
+  for (int variant : {0, 1}) {
+    options.Set(u("CitiSystem"), variant);
+    auto builder = MakeLineBuilder(SysCitibank, options);
+    ASSERT_TRUE(builder);
+    EXPECT_TRUE(builder->Takes(KindOrdinary));
+    EXPECT_FALSE(builder->Takes(KindTax));
+    EXPECT_FALSE(builder->Takes(KindZus));
+    QByteArray out;
+    builder->AppendLine(r, {}, out);
+    const QList<QByteArray> lines = out.split('\n');
+    ASSERT_EQ(lines.size(), variant == 0 ? 24 : 26);
+    EXPECT_EQ(lines[3], variant == 0 ? QByteArray("REF1\r") : QByteArray("\r"));
+    EXPECT_EQ(lines[5], QByteArray("0052255177\r"));
+    EXPECT_EQ(lines.last(), QByteArray("-1"));
+    EXPECT_TRUE(out.contains("\r\n7\r\n1234.57\r\n8\r\n28/04/11\r\n9\r\nFaktura 1/2011\r\n"));
+  }
+  // A value that reads "-1" would close the block: the row is refused.
+  TransferRow row = OrdinaryRow();
+  row.title1 = u("-1");
+  auto builder = MakeLineBuilder(SysCitibank, options);
+  QByteArray out;
+  EXPECT_THROW(builder->AppendLine(Fill(row), {}, out), RowRefused);
+  // Systems not made yet have no builder.
+  EXPECT_FALSE(MakeLineBuilder(SysBGZ, options));
+  EXPECT_FALSE(MakeLineBuilder(25, options));
+}
+
+} // namespace
+} // namespace dz
