@@ -364,6 +364,7 @@ SqlFragment Dataset::keyCondition(const QVariantList &key, qint64 rowid, bool fo
     QString expr;
     bool asc;
     QVariant v;
+    bool rowid; // never null: no null alternative, which would keep the engine from seeking
   };
   std::vector<Term> terms;
   int ki = 0;
@@ -380,19 +381,30 @@ SqlFragment Dataset::keyCondition(const QVariantList &key, qint64 rowid, bool fo
       v = ki < key.size() ? key[ki] : QVariant();
       ++ki;
     }
-    terms.push_back({o.expr, forward ? !o.desc : o.desc, v});
+    terms.push_back({o.expr, forward ? !o.desc : o.desc, v, o.column < 0});
   }
   SqlFragment out;
   std::function<QString(size_t)> build = [&](size_t i) -> QString {
     if (i == terms.size())
       return inclusive ? QStringLiteral("1") : QStringLiteral("0");
     const Term &t = terms[i];
+    if (inclusive && i + 1 == terms.size()) {
+      // After or equal on the last term in one comparison, which the engine can seek on.
+      if (t.v.isNull())
+        return t.asc ? QStringLiteral("1") : t.expr + QStringLiteral(" IS NULL");
+      out.params << t.v;
+      return t.asc     ? t.expr + QStringLiteral(" >= ?")
+             : t.rowid ? t.expr + QStringLiteral(" <= ?")
+                       : QStringLiteral("(%1 <= ? OR %1 IS NULL)").arg(t.expr);
+    }
     QString after;
     if (t.v.isNull()) {
       after = t.asc ? t.expr + QStringLiteral(" IS NOT NULL") : QStringLiteral("0");
     } else {
       out.params << t.v;
-      after = t.asc ? t.expr + QStringLiteral(" > ?") : QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(t.expr);
+      after = t.asc    ? t.expr + QStringLiteral(" > ?")
+              : t.rowid ? t.expr + QStringLiteral(" < ?")
+                        : QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(t.expr);
     }
     QString eq;
     if (t.v.isNull()) {

@@ -145,7 +145,9 @@ int Dataset::countBudgeted(const SqlFragment *extra, qint64 deadlineMs) {
   SqlFragment w = where_;
   if (extra)
     AppendCondition(w, *extra);
-  const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1%2")
+  // COUNT(*) of a whole table is one engine step the progress handler never interrupts; counting
+  // the row ids walks the rows and gives up in time.
+  const QString sql = QStringLiteral("SELECT COUNT(rowid) FROM %1%2")
                           .arg(schemaTable_, w.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + w.sql);
   sqlite3 *h = db_->handle();
   sqlite3_stmt *st = nullptr;
