@@ -166,7 +166,9 @@ int Dataset::countBudgeted(const SqlFragment *extra, qint64 deadlineMs) {
 
 bool Dataset::countWithin(int budgetMs, ViewPosition &out) {
   requireOpen();
-  if (hasRecordFilter())
+  // A budget already spent gives up before the engine is asked (a short count would never reach
+  // the progress handler).
+  if (hasRecordFilter() || budgetMs < 0)
     return false;
   const qint64 deadline = NowMs() + budgetMs;
   int total = count_;

@@ -26,7 +26,6 @@ Qt::Alignment ToQt(Alignment a) {
 TGridModel::TGridModel(QObject *parent) : QAbstractTableModel(parent) {
   // The count runs once the screen is shown (a zero timer fires after the paint posted before it).
   countTimer_.setSingleShot(true);
-  countTimer_.setInterval(0);
   connect(&countTimer_, &QTimer::timeout, this, &TGridModel::RunCount);
 }
 
@@ -333,7 +332,7 @@ void TGridModel::Number(bool keepNumbering, bool inserting) {
   else if (!keepNumbering)
     currentNumber_ = 0;
   if ((currentNumber_ <= 0 || count_ < 0) && !countFailed_)
-    countTimer_.start();
+    countTimer_.start(0);
   // At the end of the view the numbers come from its count.
   if (currentNumber_ <= 0 && atEnd_ && count_ > 0)
     currentNumber_ = count_ - afterCurrent;
@@ -342,6 +341,11 @@ void TGridModel::Number(bool keepNumbering, bool inserting) {
 void TGridModel::RunCount() {
   if (!dataset_ || !dataset_->isOpen() || current_ < 0 || countFailed_ || (currentNumber_ > 0 && count_ >= 0))
     return;
+  // Not in the middle of a long run over the table (its controls off): asked again a little later.
+  if (dataset_->controlsDisabled()) {
+    countTimer_.start(50);
+    return;
+  }
   Dataset::ViewPosition vp;
   try {
     if (!dataset_->countWithin(countBudgetMs_, vp)) {
