@@ -1,7 +1,8 @@
 // The list windows' grid (model and painting) over the 1,000,000-row table, a screen of 30 rows:
-// opening on the first and on the last row, 100 Down and 10 PgDn, 10 PgUp from the last row (past
-// the cursor's pages), a locate by "@I" and by the start of a name, a filter with its first
-// screen; each beside bare sqlite3 statements reading the same screen.
+// opening on the first and on the last row (and on the first with the count that follows the
+// screen), 100 Down and 10 PgDn, 10 PgUp from the last row (past the cursor's pages), a locate by
+// "@I" and by the start of a name, a filter with its first screen; each beside bare sqlite3
+// statements reading the same screen.
 #include "lists/ui/list_grid.h"
 #include "platform/db_dataset.h"
 #include "transfers_table.h"
@@ -88,6 +89,18 @@ void GridOpenFirst(benchmark::State &state) {
     ds->open();
     g.grid.gridModel()->setDataset(ds.get());
     g.Paint();
+    g.grid.gridModel()->setDataset(nullptr);
+  }
+}
+// The same with the count that follows the first screen (over this table it gives up at its budget).
+void GridOpenFirstAndCount(benchmark::State &state) {
+  Grid &g = SharedGrid();
+  for (auto _ : state) {
+    auto ds = Table();
+    ds->open();
+    g.grid.gridModel()->setDataset(ds.get());
+    g.Paint();
+    QCoreApplication::processEvents();
     g.grid.gridModel()->setDataset(nullptr);
   }
 }
@@ -220,6 +233,22 @@ void GridLocateName(benchmark::State &state) {
   }
   g.grid.gridModel()->setDataset(nullptr);
 }
+// One Up after the locate: the cursor reads the page before its own.
+void GridLocateNameUp(benchmark::State &state) {
+  Grid &g = SharedGrid();
+  auto ds = Table(QStringLiteral("wg Nazwy"));
+  ds->open();
+  g.grid.gridModel()->setDataset(ds.get());
+  int i = 0;
+  for (auto _ : state) {
+    i = (i * 7919 + 13) % 100000;
+    ds->locate(QStringLiteral("Nazwa odbiorcy 1"), QVariant(QStringLiteral("nowak %1").arg(i)),
+               LocateOptions{true, true});
+    g.grid.moveByKey(Qt::Key_Up, Qt::NoModifier);
+    g.Paint();
+  }
+  g.grid.gridModel()->setDataset(nullptr);
+}
 void BareGridLocateName(benchmark::State &state) {
   const std::string before =
       Sql("WHERE \"Nazwa odbiorcy 1\" COLLATE PL_NOCASE < ? ORDER BY \"Nazwa odbiorcy 1\" "
@@ -264,12 +293,14 @@ void BareGridFilter(benchmark::State &state) {
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);                \
   BENCHMARK(Bare##name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 DZ_PAIR(GridOpenFirst)
+BENCHMARK(GridOpenFirstAndCount)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 DZ_PAIR(GridOpenLast)
 DZ_PAIR(GridDown100)
 DZ_PAIR(GridPgDn10)
 DZ_PAIR(GridPgUp10FromLast)
 DZ_PAIR(GridLocateId)
 DZ_PAIR(GridLocateName)
+BENCHMARK(GridLocateNameUp)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 DZ_PAIR(GridFilter)
 
 int main(int argc, char **argv) {

@@ -364,6 +364,7 @@ SqlFragment Dataset::keyCondition(const QVariantList &key, qint64 rowid, bool fo
     QString expr;
     bool asc;
     QVariant v;
+    bool rowid; // never null: no null alternative, which would keep the engine from seeking
   };
   std::vector<Term> terms;
   int ki = 0;
@@ -380,35 +381,42 @@ SqlFragment Dataset::keyCondition(const QVariantList &key, qint64 rowid, bool fo
       v = ki < key.size() ? key[ki] : QVariant();
       ++ki;
     }
-    terms.push_back({o.expr, forward ? !o.desc : o.desc, v});
+    terms.push_back({o.expr, forward ? !o.desc : o.desc, v, o.column < 0});
   }
-  SqlFragment out;
-  std::function<QString(size_t)> build = [&](size_t i) -> QString {
+  // Each part carries its own parameters: a comparison left out takes its value with it.
+  std::function<SqlFragment(size_t)> build = [&](size_t i) -> SqlFragment {
     if (i == terms.size())
-      return inclusive ? QStringLiteral("1") : QStringLiteral("0");
+      return {inclusive ? QStringLiteral("1") : QStringLiteral("0"), {}};
     const Term &t = terms[i];
-    QString after;
-    if (t.v.isNull()) {
-      after = t.asc ? t.expr + QStringLiteral(" IS NOT NULL") : QStringLiteral("0");
-    } else {
-      out.params << t.v;
-      after = t.asc ? t.expr + QStringLiteral(" > ?") : QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(t.expr);
+    if (inclusive && i + 1 == terms.size()) {
+      // After or equal on the last term in one comparison, which the engine can seek on.
+      if (t.v.isNull())
+        return {t.asc ? QStringLiteral("1") : t.expr + QStringLiteral(" IS NULL"), {}};
+      return {t.asc     ? t.expr + QStringLiteral(" >= ?")
+              : t.rowid ? t.expr + QStringLiteral(" <= ?")
+                        : QStringLiteral("(%1 <= ? OR %1 IS NULL)").arg(t.expr),
+              {t.v}};
     }
-    QString eq;
+    SqlFragment after, eq;
     if (t.v.isNull()) {
-      eq = t.expr + QStringLiteral(" IS NULL");
+      after.sql = t.asc ? t.expr + QStringLiteral(" IS NOT NULL") : QStringLiteral("0");
+      eq.sql = t.expr + QStringLiteral(" IS NULL");
     } else {
-      out.params << t.v;
-      eq = t.expr + QStringLiteral(" = ?");
+      after = {t.asc     ? t.expr + QStringLiteral(" > ?")
+               : t.rowid ? t.expr + QStringLiteral(" < ?")
+                         : QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(t.expr),
+               {t.v}};
+      eq = {t.expr + QStringLiteral(" = ?"), {t.v}};
     }
-    QString inner = build(i + 1);
-    if (inner == QLatin1String("0"))
+    const SqlFragment inner = build(i + 1);
+    if (inner.sql == QLatin1String("0"))
       return after;
-    if (inner == QLatin1String("1"))
-      return QStringLiteral("(%1 OR %2)").arg(after, eq);
-    return QStringLiteral("(%1 OR (%2 AND %3))").arg(after, eq, inner);
+    if (inner.sql == QLatin1String("1"))
+      return {QStringLiteral("(%1 OR %2)").arg(after.sql, eq.sql), after.params + eq.params};
+    return {QStringLiteral("(%1 OR (%2 AND %3))").arg(after.sql, eq.sql, inner.sql),
+            after.params + eq.params + inner.params};
   };
-  out.sql = build(0);
+  SqlFragment out = build(0);
   // A bound on the leading term lets the index seek instead of scanning from one end.
   if (!terms.empty() && terms.size() > 1 && !terms[0].v.isNull() && terms[0].asc) {
     out.sql = QStringLiteral("%1 >= ? AND %2").arg(terms[0].expr, out.sql);
@@ -616,10 +624,42 @@ bool Dataset::fetchForward() {
 bool Dataset::fetchBackward() {
   if (atStart_ || pages_.empty())
     return false;
-  const Page &firstPage = *pages_.front();
-  SqlFragment from = keyCondition(keyOf(firstPage, 0), firstPage.rowids.front(), false, false);
   pageSize_ = std::min(pageSize_ * 2, kMaxPage);
-  auto page = fetch(false, &from, pageSize_);
+  // On an ascending leading term the key condition alone, with its "or null" branch, makes the
+  // engine walk the index from its far end; a bound on that term lets it seek: first the rows up to
+  // the key's leading value, then those whose leading term is null (they come first in the order).
+  const Page &firstPage = *pages_.front();
+  const QVariantList key = keyOf(firstPage, 0);
+  const qint64 rowid = firstPage.rowids.front();
+  SqlFragment from = keyCondition(key, rowid, false, false);
+  std::shared_ptr<Page> page;
+  if (order_.empty() || order_[0].desc) {
+    page = fetch(false, &from, pageSize_);
+  } else {
+    const bool rowidLed = order_[0].column < 0; // never null
+    const QVariant lead = rowidLed ? QVariant(rowid) : key.isEmpty() ? QVariant() : key.front();
+    if (!lead.isNull()) {
+      const SqlFragment upToKey{order_[0].expr + QStringLiteral(" <= ?"), {lead}};
+      page = fetch(false, &from, pageSize_, &upToKey);
+    }
+    if (!rowidLed && (!page || page->size() < pageSize_)) {
+      const SqlFragment nullLed{order_[0].expr + QStringLiteral(" IS NULL"), {}};
+      auto rest = fetch(false, &from, pageSize_ - (page ? page->size() : 0), &nullLed);
+      if (!page) {
+        page = rest;
+      } else {
+        // The rows led by nulls follow the others in this backward page.
+        const auto base = static_cast<quint32>(page->arena.size());
+        page->rowids.insert(page->rowids.end(), rest->rowids.begin(), rest->rowids.end());
+        const size_t first = page->cells.size();
+        page->cells.insert(page->cells.end(), rest->cells.begin(), rest->cells.end());
+        for (size_t i = first; i < page->cells.size(); ++i)
+          if (page->cells[i].type == Cell::Text || page->cells[i].type == Cell::Blob)
+            page->cells[i].s.off += base;
+        page->arena.append(rest->arena);
+      }
+    }
+  }
   if (page->size() < pageSize_) {
     atStart_ = true;
   }

@@ -107,8 +107,8 @@ public:
   int visitRowsBeside(bool forward, int count, const std::function<void(qint64 rowid)> &visit,
                       bool fromCurrent = false);
   // The rows of the view and the number of rows before the current one, when the engine counts
-  // them within budgetMs milliseconds; false when the budget ran out or a record filter would have
-  // to see every row.
+  // them within budgetMs milliseconds; false when the budget ran out (a negative one at once) or a
+  // record filter would have to see every row.
   struct ViewPosition {
     int count = 0;
     int position = 0;

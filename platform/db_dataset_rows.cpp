@@ -145,7 +145,9 @@ int Dataset::countBudgeted(const SqlFragment *extra, qint64 deadlineMs) {
   SqlFragment w = where_;
   if (extra)
     AppendCondition(w, *extra);
-  const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1%2")
+  // COUNT(*) of a whole table is one engine step the progress handler never interrupts; counting
+  // the row ids walks the rows and gives up in time.
+  const QString sql = QStringLiteral("SELECT COUNT(rowid) FROM %1%2")
                           .arg(schemaTable_, w.sql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + w.sql);
   sqlite3 *h = db_->handle();
   sqlite3_stmt *st = nullptr;
@@ -164,7 +166,9 @@ int Dataset::countBudgeted(const SqlFragment *extra, qint64 deadlineMs) {
 
 bool Dataset::countWithin(int budgetMs, ViewPosition &out) {
   requireOpen();
-  if (hasRecordFilter())
+  // A budget already spent gives up before the engine is asked (a short count would never reach
+  // the progress handler).
+  if (hasRecordFilter() || budgetMs < 0)
     return false;
   const qint64 deadline = NowMs() + budgetMs;
   int total = count_;

@@ -273,8 +273,25 @@ QVariant FromStorage(FieldType type, const QVariant &s) {
     return s.toDouble();
   case FieldType::Logical:
     return s.toLongLong() != 0;
-  case FieldType::Date:
-    return QDate::fromString(s.toString(), QStringLiteral("yyyy-MM-dd"));
+  case FieldType::Date: {
+    // The stored form read straight: the format parser costs more than the rest of a grid's row.
+    const QString t = s.toString();
+    if (t.size() == 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-')) {
+      int part[3] = {0, 0, 0};
+      bool digits = true;
+      for (int i = 0, p = 0; i < 10 && digits; ++i) {
+        if (i == 4 || i == 7) {
+          ++p;
+          continue;
+        }
+        digits = t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9');
+        part[p] = part[p] * 10 + (t[i].unicode() - '0');
+      }
+      if (digits)
+        return QDate(part[0], part[1], part[2]);
+    }
+    return QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+  }
   case FieldType::Time:
     return QTime::fromString(s.toString(), QStringLiteral("HH:mm:ss.zzz"));
   case FieldType::Timestamp:

@@ -23,7 +23,11 @@ Qt::Alignment ToQt(Alignment a) {
 
 } // namespace
 
-TGridModel::TGridModel(QObject *parent) : QAbstractTableModel(parent) {}
+TGridModel::TGridModel(QObject *parent) : QAbstractTableModel(parent) {
+  // The count runs once the screen is shown (a zero timer fires after the paint posted before it).
+  countTimer_.setSingleShot(true);
+  connect(&countTimer_, &QTimer::timeout, this, &TGridModel::RunCount);
+}
 
 TGridModel::~TGridModel() {
   if (dataset_)
@@ -39,6 +43,7 @@ void TGridModel::setDataset(Dataset *dataset) {
   if (dataset_)
     dataset_->addObserver(this);
   count_ = -1;
+  countFailed_ = false;
   currentNumber_ = 0;
   currentOffset_ = 0;
   setColumns(columns_);
@@ -99,9 +104,74 @@ int TGridModel::moveBy(int distance) {
   inReload_ = false;
   if (currentNumber_ > 0)
     currentNumber_ += moved;
-  currentOffset_ = std::clamp(std::max(was, 0) + moved, 0, screenRows_ - 1);
-  Rebuild(true);
+  bool shifted = false;
+  try {
+    shifted = ShiftScreen(moved);
+  } catch (...) {
+    // The full read below meets the same fault and reports it.
+  }
+  if (!shifted) {
+    currentOffset_ = std::clamp(std::max(was, 0) + moved, 0, screenRows_ - 1);
+    Rebuild(true);
+  }
   return moved;
+}
+
+bool TGridModel::ShiftScreen(int moved) {
+  const int screen = std::max(1, screenRows_);
+  const int held = int(rows_.size());
+  // Only a browsed screen that is whole (or the whole view) and saw no change while the cursor
+  // moved is kept; it is then the screen a full read would give.
+  if (changedWhileMoving_ || current_ < 0 || current_ >= held || dataset_->state() != DatasetState::Browse ||
+      dataset_->isEmpty() || !(held == screen || (atStart_ && atEnd_)))
+    return false;
+  const int target = current_ + moved;
+  auto collect = [this](std::vector<Row> &into) {
+    return [this, &into](qint64 id) { into.push_back(ReadRow(id)); };
+  };
+  // The new screen is made apart: a row that fails to read leaves the old one whole.
+  std::vector<Row> next;
+  int current = target;
+  bool atStart = atStart_, atEnd = atEnd_;
+  if (target >= 0 && target < held) {
+    // Still on the screen: only the current row changes.
+  } else if (held == screen && target >= held && target - held < screen) {
+    // Rows come in below: those between the last one shown and the current one, then it.
+    const int k = target - held + 1;
+    std::vector<Row> between;
+    if (dataset_->visitRowsBeside(false, k - 1, collect(between)) != k - 1)
+      return false;
+    next.assign(rows_.begin() + k, rows_.end());
+    next.insert(next.end(), between.rbegin(), between.rend());
+    next.push_back(ReadRow(dataset_->currentRowId()));
+    current = held - 1;
+    atStart = false;
+    atEnd = dataset_->visitRowsBeside(true, 1, [](qint64) {}) == 0;
+  } else if (held == screen && target < 0 && -target < screen) {
+    // Rows come in above: the current one, then those down to the first one shown.
+    const int k = -target;
+    next.push_back(ReadRow(dataset_->currentRowId()));
+    if (dataset_->visitRowsBeside(true, k - 1, collect(next)) != k - 1)
+      return false;
+    next.insert(next.end(), rows_.begin(), rows_.end() - k);
+    current = 0;
+    atEnd = false;
+    atStart = dataset_->visitRowsBeside(false, 1, [](qint64) {}) == 0;
+  } else {
+    return false;
+  }
+  if (!next.empty())
+    rows_.swap(next);
+  current_ = current;
+  atStart_ = atStart;
+  atEnd_ = atEnd;
+  currentOffset_ = current_;
+  Number(true, false);
+  if (columnCount() > 0)
+    emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, columnCount() - 1));
+  emit headerDataChanged(Qt::Vertical, 0, int(rows_.size()) - 1);
+  emit screenChanged();
+  return true;
 }
 
 void TGridModel::first() {
@@ -191,6 +261,7 @@ void TGridModel::reload() {
 }
 
 void TGridModel::Rebuild(bool keepNumbering) {
+  changedWhileMoving_ = false;
   beginResetModel();
   rows_.clear();
   fields_.clear();
@@ -248,27 +319,50 @@ void TGridModel::Rebuild(bool keepNumbering) {
   rows_.insert(rows_.end(), after.begin(), after.end());
   currentOffset_ = current_;
 
+  Number(keepNumbering, inserting);
+  done();
+}
+
+void TGridModel::Number(bool keepNumbering, bool inserting) {
   const int afterCurrent = int(rows_.size()) - 1 - current_ - (inserting ? 1 : 0);
   if (atStart_ && atEnd_)
     count_ = int(rows_.size()) - (inserting ? 1 : 0);
   if (atStart_)
-    currentNumber_ = nb + 1;
+    currentNumber_ = current_ + 1;
   else if (!keepNumbering)
     currentNumber_ = 0;
-  if ((currentNumber_ <= 0 || count_ < 0) && !countFailed_) {
-    Dataset::ViewPosition vp;
-    if (dataset_->countWithin(countBudgetMs_, vp)) {
-      count_ = vp.count;
-      if (currentNumber_ <= 0)
-        currentNumber_ = vp.position + 1;
-    } else {
-      countFailed_ = true;
-    }
-  }
+  if ((currentNumber_ <= 0 || count_ < 0) && !countFailed_)
+    countTimer_.start(0);
   // At the end of the view the numbers come from its count.
   if (currentNumber_ <= 0 && atEnd_ && count_ > 0)
     currentNumber_ = count_ - afterCurrent;
-  done();
+}
+
+void TGridModel::RunCount() {
+  if (!dataset_ || !dataset_->isOpen() || current_ < 0 || countFailed_ || (currentNumber_ > 0 && count_ >= 0))
+    return;
+  // Not in the middle of a long run over the table (its controls off): asked again a little later.
+  if (dataset_->controlsDisabled()) {
+    countTimer_.start(50);
+    return;
+  }
+  Dataset::ViewPosition vp;
+  try {
+    if (!dataset_->countWithin(countBudgetMs_, vp)) {
+      countFailed_ = true;
+      return;
+    }
+  } catch (...) {
+    // Without a count the numbers wait and the scroll bar keeps its three places.
+    countFailed_ = true;
+    return;
+  }
+  count_ = vp.count;
+  if (currentNumber_ <= 0)
+    currentNumber_ = vp.position + 1;
+  if (!rows_.empty() && columnCount() > 0)
+    emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, columnCount() - 1), {Qt::DisplayRole});
+  emit screenChanged();
 }
 
 int TGridModel::rowNumber(int row) const {
@@ -383,8 +477,12 @@ bool TGridModel::columnEditable(int column) const {
 }
 
 void TGridModel::datasetEvent(Dataset &, DatasetEvent event, Field *) {
-  if (inReload_)
+  if (inReload_) {
+    // Anything but the move itself (a handler of the scroll changing rows) reads the screen anew.
+    if (event != DatasetEvent::RecordChanged)
+      changedWhileMoving_ = true;
     return;
+  }
   switch (event) {
   case DatasetEvent::Opened:
     count_ = -1;

@@ -2,13 +2,15 @@
 // current row, read beside the cursor without moving it (Dataset::visitRowsBeside); the grid's
 // current row is the table's current row, and moving it moves the cursor. The row numbers ("Lp")
 // and the scroll bar's place come from either end of the view or from a count that gives up
-// when it would keep the screen waiting; nothing here counts from the start row by row.
+// when it would keep the screen waiting (run once the screen is shown); nothing here counts from
+// the start row by row. A move by less than a screen reads only the rows that come into view.
 #pragma once
 
 #include "lists/layout_storage.h"
 #include "platform/db_dataset.h"
 
 #include <QAbstractTableModel>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -112,6 +114,13 @@ private:
   };
   Row ReadRow(qint64 rowid) const;
   void Rebuild(bool keepNumbering);
+  // After a move of the cursor by less than a screen: keeps the rows still in view and reads only
+  // those coming in. False when the screen has to be read whole.
+  bool ShiftScreen(int moved);
+  // "Lp" of the current row and the view's count from the screen's ends or the budgeted count.
+  void Number(bool keepNumbering, bool inserting);
+  // The budgeted count, run after the screen was shown; fills in "Lp" and the scroll bar.
+  void RunCount();
   void LeaveRow();
 
   Dataset *dataset_ = nullptr;
@@ -133,7 +142,9 @@ private:
   int count_ = -1;        // rows of the view, -1 unknown
   bool atStart_ = false, atEnd_ = false;
   bool inReload_ = false;
+  bool changedWhileMoving_ = false; // an event other than the move came while the cursor moved
   bool countFailed_ = false; // the count gave up on this view: not tried again until it changes
+  QTimer countTimer_;
 };
 
 } // namespace dz

@@ -53,6 +53,7 @@ protected:
     ds->open();
     model = std::make_unique<TGridModel>();
     model->setScreenRows(10);
+    model->setCountBudgetMs(1000); // the fixture's counts never give up on a busy machine
     model->setColumns({{QStringLiteral("Lp"), QStringLiteral("Lp"), 5},
                        {QStringLiteral("Nazwa"), {}, 0},
                        {QStringLiteral("Opis"), {}, 0},
@@ -60,7 +61,10 @@ protected:
                        {QStringLiteral("@F6"), {}, 0},
                        {QStringLiteral("Kwota"), {}, 0}});
     model->setDataset(ds.get());
+    Settle();
   }
+  // The count runs once the screen is shown.
+  static void Settle() { QCoreApplication::processEvents(); }
   QString Cell(int row, int column) const { return model->index(row, column).data().toString(); }
   QString CurrentName() const { return ds->fieldByName(QStringLiteral("Nazwa")).asString(); }
   static QString Name(int i) { return QStringLiteral("Wiersz %1").arg(i, 5, 10, QLatin1Char('0')); }
@@ -96,6 +100,8 @@ TEST_F(GridModelTest, ScreenFollowsTheCursorUnderTheModelTester) {
   // A move the model did not make (a locate) keeps the row's place and counts its number.
   ASSERT_TRUE(ds->locate(QStringLiteral("Nazwa"), Name(50)));
   EXPECT_EQ(Cell(model->currentRow(), 1), Name(50));
+  EXPECT_EQ(Cell(model->currentRow(), 0), QString()) << "numbered when the count has run";
+  Settle();
   EXPECT_EQ(Cell(model->currentRow(), 0), QStringLiteral("50"));
 
   // Edit, insert and cancel as the record page does them.
@@ -145,11 +151,36 @@ TEST_F(GridModelTest, WalkingTenThousandRowsHoldsOneScreenAndKeepsTheNumbers) {
   EXPECT_EQ(Cell(model->currentRow(), 0), QStringLiteral("9820"));
 }
 
+TEST_F(GridModelTest, MovesByLessThanAScreenShowWhatAFullReadShows) {
+  Fill(100);
+  Open();
+  QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  auto screen = [this] {
+    QStringList rows;
+    for (int r = 0; r < model->rowCount(); ++r)
+      rows << Cell(r, 1) + (r == model->currentRow() ? QStringLiteral(" *") : QString());
+    return rows;
+  };
+  const int moves[] = {1, 1, 8, 1, 3, 9, -1, -9, -4, 9, 9, -9, 5, -10, 10, 0, 25, -25, 200, -1, -8, -200};
+  for (const int d : moves) {
+    model->moveBy(d);
+    const QStringList shifted = screen();
+    const TGridModel::ScrollInfo s = model->scrollInfo();
+    const int number = model->rowNumber(model->currentRow());
+    model->reload();
+    Settle();
+    EXPECT_EQ(shifted, screen()) << "after a move by " << d;
+    EXPECT_EQ(s.place, model->scrollInfo().place) << d;
+    EXPECT_EQ(number, CurrentName().mid(7).toInt()) << d;
+  }
+}
+
 TEST_F(GridModelTest, WithoutACountTheNumbersWaitAndTheScrollBarHasThreePlaces) {
   Fill(300);
   Open();
   model->setCountBudgetMs(-1); // every count gives up at once
   ASSERT_TRUE(ds->locate(QStringLiteral("Nazwa"), Name(150)));
+  Settle();
   const TGridModel::ScrollInfo s = model->scrollInfo();
   EXPECT_FALSE(s.proportional);
   EXPECT_EQ(s.place, TGridModel::ScrollInfo::Middle);

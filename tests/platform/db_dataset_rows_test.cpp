@@ -113,6 +113,20 @@ TEST_F(RowsBesideTest, BackwardsPastTheKeysValueIntoRowsLedByNulls) {
   EXPECT_EQ(Beside(false, 2), (QStringList{N(2998), N(2996)}));
 }
 
+TEST_F(RowsBesideTest, BackFromALocatedRowOnATextIndex) {
+  // The cursor holds nothing before the located row: every row before it is read by key.
+  ds->open();
+  ASSERT_TRUE(ds->locate(QStringLiteral("Nazwa"), N(2222)));
+  EXPECT_EQ(Beside(false, 3), (QStringList{N(2221), N(2220), N(2219)}));
+  EXPECT_EQ(ds->moveBy(-2), -2);
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), N(2220));
+  EXPECT_EQ(ds->moveBy(-2000), -2000);
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), N(220));
+  EXPECT_EQ(ds->moveBy(-300), -220);
+  EXPECT_TRUE(ds->bof());
+  EXPECT_EQ(ds->recNo(), 1);
+}
+
 TEST_F(RowsBesideTest, CursorWalksBackFromTheEndPastItsPagesIntoRowsLedByNulls) {
   for (int i = 0; i < 3; ++i)
     db->exec(QStringLiteral("INSERT INTO \"Kontrah.DB\" (\"Nazwa\") VALUES (?)"),
