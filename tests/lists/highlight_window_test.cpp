@@ -73,6 +73,7 @@ protected:
       bin.exec(QStringLiteral("INSERT INTO \"Lista.DB\" (\"Nazwa\", \"@P\") VALUES (?, 0)"), {QStringLiteral("W%1").arg(i)});
       bin.exec(QStringLiteral("INSERT INTO \"BezP.DB\" (\"Nazwa\") VALUES (?)"), {QStringLiteral("B%1").arg(i)});
     }
+    DM = &Dm(); // the program's central data module, as the windows reach it
     Dm().DefPodswT.EnsureOpen();
     t.Bin = true;
     t.setName(QStringLiteral("ListaT"));
@@ -239,7 +240,7 @@ TEST_F(HighlightWindowTest, ReadModeWarningsAndTheAllUsersBox) {
     EXPECT_FALSE(d->btnKasuj->isEnabled());
     d->chkUserAll->click();
     after = Items(d->cbDefinicja);
-    EXPECT_FALSE(d->btnKasuj->isEnabled()) << "another user's definition, a plain user";
+    EXPECT_TRUE(d->btnKasuj->isEnabled()) << "user 1 deletes any user's definition";
     d->btnCancel->click();
   });
   EXPECT_EQ(d->Execute(QStringLiteral("HighlightListF"), false), QDialog::Rejected);
