@@ -1087,10 +1087,10 @@ void TLForm::LGridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifi
   if (button == Qt::LeftButton && table_ && table_->isOpen() && table_->HasP() && !(modifiers & Qt::AltModifier)) {
     if (ctrl && !shift) {
       table_->ToggleHighlight();
-      SumePanel->hide();
+      HideSums();
     } else if (shift && !ctrl && PreviousRow != -1) {
       ToggleRows(row, PreviousRow);
-      SumePanel->hide();
+      HideSums();
     }
   }
   PreviousRow = row;
