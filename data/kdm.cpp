@@ -237,13 +237,6 @@ T_KDM::T_KDM(TDM &dm, Settings &settings, KDMShell &shell) : dm_(dm), settings_(
   GrKontrT.beforeOpen = [this](Dataset &) { GrKontrTBeforeOpen(); };
   LkKontrTAll.beforeOpen = [this](Dataset &) { LkKontrTAllBeforeOpen(); };
 
-  // PDMCreate: the highlight filter, here also on the contractors' own table class.
-  TDM::SetHighlightFilters(*this);
-  KontrT.onFilterRecord = [](Dataset &d) {
-    bool accept = true;
-    TDM::HighlightFilterRecord(d, accept);
-    return accept;
-  };
   BankAccountChanging = false;
 }
 

@@ -16,7 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <typeinfo>
 
 namespace dz {
 
@@ -98,7 +97,6 @@ TDM::TDM(Settings &settings, TDMShell &shell) : settings_(settings), shell_(shel
   for (ZTable *t : {&OwnerT, &BankAccT, &UrzSkarbT, &ZestawT})
     t->onCalcFields = [](Dataset &ds) { SetRowNumber(ds); };
 
-  SetHighlightFilters(*this);
   InstallUpgradeHandlers();
   InstallDictionaryHandlers();
   InstallAccountHandlers();
@@ -117,25 +115,6 @@ TDM::~TDM() {
 }
 
 // ------------------------------------------------------------------------ general routines
-
-void TDM::HighlightFilterRecord(Dataset &dataset, bool &accept) {
-  auto *table = dynamic_cast<ZTable *>(&dataset);
-  if (table && table->HighlightedOnly)
-    accept = table->IsHighlighted();
-}
-
-void TDM::SetHighlightFilters(const DataModule &module) {
-  for (Dataset *ds : module.Components()) {
-    // Exactly the table class: a derived table brings its own record filter.
-    if (typeid(*ds) != typeid(ZTable))
-      continue;
-    ds->onFilterRecord = [](Dataset &d) {
-      bool accept = true;
-      HighlightFilterRecord(d, accept);
-      return accept;
-    };
-  }
-}
 
 void TDM::SetRowNumber(Dataset &dataset) {
   if (Field *lp = dataset.findField(QStringLiteral("Lp")))

@@ -119,11 +119,6 @@ public:
   std::function<int()> HomeCurrencyId;
 
   // ---- general routines
-  // The record filter of the tables: a ZTable with HighlightedOnly accepts only the current user's
-  // highlighted rows; any other dataset is left as accept says.
-  static void HighlightFilterRecord(Dataset &dataset, bool &accept);
-  // Installs HighlightFilterRecord on every component of the module whose class is exactly ZTable.
-  static void SetHighlightFilters(const DataModule &module);
   // The record number into the calculated field "Lp".
   static void SetRowNumber(Dataset &dataset);
   // Makes the folder the database main folder (MainDir) and reads the current firm's folder and

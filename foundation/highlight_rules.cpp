@@ -23,6 +23,13 @@ bool HighlightBitSet(int64_t mask, int userNo) {
   return HasHighlightBit(userNo) && (mask & HighlightBit(userNo)) != 0;
 }
 
+SqlFragment HighlightedRowsCondition(int userNo) {
+  if (!HasHighlightBit(userNo))
+    return SqlFragment{QStringLiteral("0"), {}};
+  return SqlFragment{QStringLiteral("(%1 & ?) <> 0").arg(QuoteIdentifier(QStringLiteral("@P"))),
+                     {QVariant::fromValue<qint64>(HighlightBit(userNo))}};
+}
+
 QString WithUserHighlightChar(const QString &chars, int userNo, bool on) {
   HighlightBit(userNo);
   QString out = chars;

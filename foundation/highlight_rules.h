@@ -6,6 +6,8 @@
 // sign bit) and the mask is always handled in its sign-extended form.
 #pragma once
 
+#include "platform/db_filter.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -23,6 +25,8 @@ int64_t HighlightBit(int userNo);
 QString HighlightUserRefusal();
 // Whether the user's bit is set in a stored "@P" value.
 bool HighlightBitSet(int64_t mask, int userNo);
+// The rows the user highlighted, as an SQL condition on "@P"; no row for a user without a bit.
+SqlFragment HighlightedRowsCondition(int userNo);
 // "@PS" padded with '0' to 33 characters, with '1' (on) or '0' (off) at the user's position.
 QString WithUserHighlightChar(const QString &chars, int userNo, bool on);
 

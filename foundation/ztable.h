@@ -257,6 +257,14 @@ public:
   // After three questions deletes the user's highlighted rows of the view in one transaction and
   // tells "OK. Usunięto <n> <pozycja>"; UM_DELETEDHIGHLIGHTED, UM_HIGHLIGHTCHANGED.
   void DeleteHighlighted();
+  // Sets (on) or clears the user's highlight of stored rows given by row id, each by a keyed
+  // statement, committing every `batch` rows. `step` follows each row; false stops the walk, the
+  // rows done so far kept. Returns the rows walked; no refresh and no notification.
+  struct RowHighlight {
+    qint64 rowid = 0;
+    bool on = false;
+  };
+  int SetRowsHighlight(const std::vector<RowHighlight> &rows, int batch, const std::function<bool()> &step = {});
   // Moves to the first row whose text or memo field contains the text (Polish case folding); stays
   // when none does.
   bool FindContaining(const QString &fieldName, const QString &text);
@@ -341,9 +349,8 @@ protected:
   void doOnNewRecord() override;
   void doOnCalcFields() override;
   bool calcFieldsWanted() const override;
-  // HighlightedOnly acts as a record filter of the table itself (ztable_highlights.cpp).
-  bool doFilterRecord() override;
-  bool hasRecordFilter() const override;
+  // HighlightedOnly is a condition of the view's SQL, acting while filtered (ztable_highlights.cpp).
+  SqlFragment filteredCondition() const override;
   void doWithinPost(qint64 rowid) override;   // own order and use counts with the row
   void doWithinDelete(qint64 rowid) override; // use counts released with the row
 

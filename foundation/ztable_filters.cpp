@@ -34,6 +34,24 @@ private:
   QByteArray position_;
 };
 
+// Filtering on with the text already in place. When it was on already a browsed view is read again:
+// the table's own conditions (the highlighted-only view) may have changed since it was built.
+void FilterOn(Dataset &ds) {
+  if (!ds.filtered())
+    ds.setFiltered(true);
+  else if (ds.state() == DatasetState::Browse)
+    ds.refresh();
+}
+
+// The text applied with filtering on.
+void FilterWith(Dataset &ds, const QString &text) {
+  const bool changed = text != ds.filter();
+  if (changed)
+    ds.setFilter(text);
+  if (!changed || !ds.filtered())
+    FilterOn(ds);
+}
+
 } // namespace
 
 void ZTable::SetFilter(const QString &text) {
@@ -44,11 +62,13 @@ void ZTable::SetFilter(const QString &text) {
     ViewChange change(*this);
     SyncRightsCondition();
     if (text == QLatin1String("*")) {
-      setFiltered(true);
+      FilterOn(*this);
+    } else if (!text.isEmpty()) {
+      FilterWith(*this, text);
     } else {
       if (text != filter())
         setFilter(text);
-      setFiltered(!text.isEmpty());
+      setFiltered(false);
     }
   } catch (...) {
     // A text the parser refused leaves the former filter in force.
@@ -99,11 +119,9 @@ void ZTable::SetBaseFilter(const QString &text, bool quiet) {
   ViewChange change(*this);
   SyncRightsCondition();
   if (text == QLatin1String("*") || text == QLatin1String("(*)")) {
-    setFilter(QString());
-    setFiltered(true);
+    FilterWith(*this, QString());
   } else if (!text.isEmpty()) {
-    setFilter(text);
-    setFiltered(true);
+    FilterWith(*this, text);
   } else {
     setFiltered(false);
     setFilter(QString());

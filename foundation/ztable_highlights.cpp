@@ -104,15 +104,9 @@ void ToggleStored(ZTable &t, qint64 rowid, int userNo) {
 
 // The stored rows of the table's view, in its order, read through a second cursor so that the
 // table itself does not move. The table's highlighted-only view acts there as it acts here.
-std::vector<qint64> ViewRows(ZTable &t, int userNo) {
+std::vector<qint64> ViewRows(ZTable &t) {
   Dataset second(t.database());
-  second.copySettingsFrom(t);
-  if (t.HighlightedOnly) {
-    auto inner = t.onFilterRecord;
-    second.onFilterRecord = [inner, userNo](Dataset &d) {
-      return HighlightBitSet(d.fieldByName(kP).asInt64(), userNo) && (!inner || inner(d));
-    };
-  }
+  second.copySettingsFrom(t); // the highlighted-only view comes with the view's conditions
   second.open();
   t.HighlightCursor = &second;
   try {
@@ -132,7 +126,7 @@ std::vector<qint64> ViewRows(ZTable &t, int userNo) {
 bool HighlightPass(ZTable &t, int mode, int threshold) {
   const int userNo = Vars().UserNo;
   HighlightBit(userNo);
-  const std::vector<qint64> rows = ViewRows(t, userNo);
+  const std::vector<qint64> rows = ViewRows(t);
   const QString verb = Verb(mode);
   Database::Transaction tx(*t.database());
   HighlightWriter writer(t, userNo);
@@ -336,6 +330,34 @@ void ZTable::DeleteHighlighted() {
   Notify(UM_HIGHLIGHTCHANGED);
 }
 
+int ZTable::SetRowsHighlight(const std::vector<RowHighlight> &rows, int batch, const std::function<bool()> &step) {
+  if (!HasP() || !isOpen() || rows.empty())
+    return 0;
+  const int userNo = Vars().UserNo;
+  HighlightBit(userNo);
+  batch = qMax(1, batch);
+  HighlightWriter writer(*this, userNo);
+  int walked = 0;
+  bool stopped = false;
+  while (walked < static_cast<int>(rows.size()) && !stopped) {
+    // A batch is one transaction, so a large walk does not pay a commit per row; a stop keeps the
+    // rows done, a failure rolls back only the open batch.
+    Database::Transaction tx(*database());
+    const int end = qMin(static_cast<int>(rows.size()), walked + batch);
+    while (walked < end) {
+      const RowHighlight &r = rows[static_cast<size_t>(walked)];
+      writer.Write(r.rowid, r.on ? HighlightOn : HighlightOff);
+      ++walked;
+      if (step && !step()) {
+        stopped = true;
+        break;
+      }
+    }
+    tx.commit();
+  }
+  return walked;
+}
+
 bool ZTable::FindContaining(const QString &fieldName, const QString &text) {
   if (!isOpen() || text.isEmpty())
     return false;
@@ -363,14 +385,15 @@ bool ZTable::FindContaining(const QString &fieldName, const QString &text) {
   return false;
 }
 
-bool ZTable::hasRecordFilter() const {
-  return filtered() && (HighlightedOnly || bool(onFilterRecord));
-}
-
-bool ZTable::doFilterRecord() {
-  if (HighlightedOnly && !IsHighlighted())
-    return false;
-  return Dataset::doFilterRecord();
+SqlFragment ZTable::filteredCondition() const {
+  SqlFragment condition = Dataset::filteredCondition();
+  // Asked while the view's SQL is built, before the system columns are noted: the structure tells.
+  if (HighlightedOnly && tableDef().findField(kP)) {
+    const SqlFragment own = HighlightedRowsCondition(Vars().UserNo);
+    condition.sql = condition.empty() ? own.sql : condition.sql + QStringLiteral(" AND ") + own.sql;
+    condition.params += own.params;
+  }
+  return condition;
 }
 
 } // namespace dz

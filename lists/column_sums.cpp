@@ -75,13 +75,8 @@ struct SqlView {
 SqlView ViewOf(ZTable &table, int64_t bit) {
   const Dataset::ViewSql v = table.viewSql();
   SqlView out{v.table, v.where, v.complete, false};
-  // The table class's highlighted-only view is a record filter SQL can say itself.
-  if (!v.complete && table.filtered() && table.HighlightedOnly && !table.onFilterRecord && table.HasP() &&
-      bit != 0) {
-    out.usable = true;
-    out.highlightedOnly = true;
-    out.where = And(out.where, HighlightCondition(bit));
-  }
+  // The table class's highlighted-only view is in the view's own SQL already.
+  out.highlightedOnly = v.complete && table.filtered() && table.HighlightedOnly && table.HasP() && bit != 0;
   return out;
 }
 

@@ -293,6 +293,10 @@ ListAction GridMenuItemAction(GridMenuItem item) {
     return ListAction::InvertHighlights;
   case GridMenuItem::UsunPodswietlone:
     return ListAction::DeleteHighlighted;
+  case GridMenuItem::ZapiszPodswietlenia:
+    return ListAction::SaveHighlights;
+  case GridMenuItem::OdczytajPodswietlenia:
+    return ListAction::ReadHighlights;
   default:
     return ListAction::Pass;
   }

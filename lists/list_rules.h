@@ -79,6 +79,8 @@ enum class ListAction {
   UnhighlightAll,    // Ctrl+N
   InvertHighlights,  // Ctrl+C
   DeleteHighlighted, // Ctrl+D
+  SaveHighlights,    // "Zapisz bieżące podświetlenia"
+  ReadHighlights,    // "Odczytaj podświetlenia z definicji"
 };
 
 // Where the key meets the window.

@@ -289,6 +289,8 @@ void Dataset::buildWhere() {
     }
     Append(w, f);
   }
+  if (filtered_)
+    Append(w, filteredCondition());
   if (rangeSet_) {
     auto convert = [&](const QVariantList &vals) {
       QVariantList out;
@@ -1583,6 +1585,7 @@ void Dataset::gotoNearest() { findNearest(takeSetKeyValues()); }
 
 void Dataset::refresh() {
   requireBrowse();
+  buildWhere(); // the table class's own conditions may have changed
   count_ = -1;
   stmts_.clear();
   if (hasCurrent()) {
@@ -1658,6 +1661,7 @@ void Dataset::copySettingsFrom(const Dataset &o) {
   rangeStart_ = o.rangeStart_;
   rangeEnd_ = o.rangeEnd_;
   extra_ = o.extra_;
+  filteredCondition_ = o.filteredCondition();
   readOnly_ = o.readOnly_;
   if (o.master_)
     setMasterSource(o.master_, o.masterFields_, o.detailFields_);

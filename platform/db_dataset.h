@@ -231,6 +231,10 @@ protected:
   // An extra condition in SQL over the table's columns (for the table class's own views);
   // params in storage form.
   void setExtraCondition(const SqlFragment &cond);
+  // The table class's own view condition that acts, like the filter text, only while filtered;
+  // asked whenever the view's SQL is built (open, filter, range, refresh). A second cursor made by
+  // copySettingsFrom carries the other's condition as it stands.
+  virtual SqlFragment filteredCondition() const { return filteredCondition_; }
   void notifyObservers(DatasetEvent ev, Field *f = nullptr);
 
 private:
@@ -349,6 +353,7 @@ private:
   bool filtered_ = false;
   FilterOptions filterOptions_;
   SqlFragment extra_;
+  SqlFragment filteredCondition_;
   // master/detail
   Dataset *master_ = nullptr;
   QString masterFields_, detailFields_;

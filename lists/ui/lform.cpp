@@ -433,6 +433,8 @@ bool TLForm::HasCommand(ListAction action) const {
   case ListAction::DeleteHighlighted:
   case ListAction::HighlightedOnly:
   case ListAction::AllRows:
+  case ListAction::SaveHighlights:
+  case ListAction::ReadHighlights:
     return table_ && table_->isOpen() && table_->HasP();
   case ListAction::FindDialog:
   case ListAction::FindNext:
@@ -883,30 +885,6 @@ void TLForm::RefreshPeriod() {
     ApplyPeriod();
 }
 
-void TLForm::ShowHighlighted(int mode) {
-  if (!table_)
-    return;
-  if ((mode == 0) == table_->HighlightedOnly)
-    return;
-  table_->HighlightedOnly = mode == 0;
-  const QString suffix = QStringLiteral(" - TYLKO PODŚWIETLONE");
-  QString caption = windowTitle();
-  if (caption.contains(suffix))
-    caption = CaptionBase.isEmpty() ? caption.left(caption.size() - suffix.size()) : CaptionBase;
-  if (table_->HasP()) {
-    if (mode == 0) {
-      caption = (CaptionBase.isEmpty() ? caption : CaptionBase) + suffix;
-      table_->SetFilter(QStringLiteral("*"));
-    } else {
-      table_->RestoreFilter();
-      table_->refresh();
-      hasLast_ = false;
-    }
-  }
-  setWindowTitle(caption);
-  UpdateButtons();
-}
-
 // ---------------------------------------------------------------- commands
 
 void TLForm::F4BtnClick() {
@@ -1011,10 +989,9 @@ void TLForm::GridPopupMenuPopup() {
   miPodswietlenia->setEnabled(list);
   for (GridMenuItem i :
        {GridMenuItem::TylkoPodswietlone, GridMenuItem::Wszystkie, GridMenuItem::PodswietlWszystkie,
-        GridMenuItem::OdswietlWszystkie, GridMenuItem::ZmienPodswietlenie, GridMenuItem::UsunPodswietlone})
+        GridMenuItem::OdswietlWszystkie, GridMenuItem::ZmienPodswietlenie, GridMenuItem::UsunPodswietlone,
+        GridMenuItem::ZapiszPodswietlenia, GridMenuItem::OdczytajPodswietlenia})
     item(i)->setEnabled(list && HasCommand(GridMenuItemAction(i)));
-  item(GridMenuItem::ZapiszPodswietlenia)->setEnabled(false);
-  item(GridMenuItem::OdczytajPodswietlenia)->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- keys
@@ -1110,10 +1087,10 @@ void TLForm::LGridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifi
   if (button == Qt::LeftButton && table_ && table_->isOpen() && table_->HasP() && !(modifiers & Qt::AltModifier)) {
     if (ctrl && !shift) {
       table_->ToggleHighlight();
-      SumePanel->hide();
+      HideSums();
     } else if (shift && !ctrl && PreviousRow != -1) {
       ToggleRows(row, PreviousRow);
-      SumePanel->hide();
+      HideSums();
     }
   }
   PreviousRow = row;
@@ -1346,6 +1323,12 @@ bool TLForm::RunAction(ListAction action, int key) {
     return true;
   case ListAction::DeleteHighlighted:
     table_->DeleteHighlighted();
+    return true;
+  case ListAction::SaveHighlights:
+    Zapiszbiecepodwietlenia1Click();
+    return true;
+  case ListAction::ReadHighlights:
+    Odczytajzapisanepodwietlenia1Click();
     return true;
   default:
     return false;

@@ -143,8 +143,10 @@ public:
   virtual void BeforeCallStatus() {}
   virtual void AfterCallStatus() {}
   virtual void CancelCallStatus() {}
-  virtual void Zapiszbiecepodwietlenia1Click() {}
-  virtual void Odczytajzapisanepodwietlenia1Click() {}
+  // Saves the user's highlights of the rows the window offers under a name; applies a saved set
+  // (lform_highlights.cpp).
+  virtual void Zapiszbiecepodwietlenia1Click();
+  virtual void Odczytajzapisanepodwietlenia1Click();
   virtual void UpdateButtons();
   virtual void CopyRecord();
   virtual void PasteRecord();
@@ -176,10 +178,8 @@ public:
   virtual void LoadPeriod();
   virtual void ApplyPeriod();
   virtual void ShowHighlighted(int mode);
-  virtual void ApplyHighlightDefinition(const QString &name, Dataset &dataset) {
-    (void)name;
-    (void)dataset;
-  }
+  // Highlights exactly the rows of the located definition among those the table offers.
+  virtual void ApplyHighlightDefinition(const QString &name, ZTable &dataset);
   // The commands of later parts: the find, the sum bar, the columns and the print menu.
   virtual void SearchBtnClick();
   virtual void FindNext();

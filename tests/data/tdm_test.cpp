@@ -288,53 +288,31 @@ TEST_F(TdmTest, CloseTablesInFolderClosesOnlyThatFolder) {
   EXPECT_FALSE(m.BankT.isOpen());
 }
 
-class DerivedTable : public ZTable {};
-
-class HighlightModule : public DataModule {
-public:
-  HighlightModule() {
-    AddComponent(plain);
-    AddComponent(derived);
-    AddComponent(dataset);
-  }
-  ZTable plain;
-  DerivedTable derived;
-  Dataset dataset;
-};
-
-TEST_F(TdmTest, HighlightFilterOnlyOnPlainTablesAndOnlyWithHighlightedOnly) {
+TEST_F(TdmTest, HighlightedOnlyViewOfAModuleTableIsTheViewsOwnSql) {
   MakeDatabase();
-  HighlightModule m;
-  TDM::SetHighlightFilters(m);
-  EXPECT_TRUE(bool(m.plain.onFilterRecord));
-  EXPECT_FALSE(bool(m.derived.onFilterRecord));
-  EXPECT_FALSE(bool(m.dataset.onFilterRecord));
+  TDM &m = Dm();
+  // No record filter of the module's own: the view stays SQL, counted and paged by the engine.
+  for (Dataset *ds : m.Components())
+    EXPECT_FALSE(bool(ds->onFilterRecord)) << ds->name().toStdString();
 
   Exec("BIN", "DELETE FROM \"BANK.DB\"");
   Exec("BIN",
        "INSERT INTO \"BANK.DB\" (\"Nazwa\", \"@P\") VALUES ('Zaznaczony', 2), ('Obcy', 1), ('Pusty', NULL)");
   SetCurrentUserNo(2);
-  m.plain.Bin = true;
-  m.plain.setTableName("BANK.DB");
-  m.plain.EnsureOpen();
-  m.plain.setFiltered(true);
-  EXPECT_EQ(m.plain.recordCount(), 3);
-  m.plain.HighlightedOnly = true;
-  m.plain.refresh();
-  ASSERT_EQ(m.plain.recordCount(), 1);
-  m.plain.first();
-  EXPECT_EQ(m.plain.fieldByName("Nazwa").asString(), "Zaznaczony");
-
-  // Any other dataset keeps what the caller decided.
-  Dataset other(&Db("BIN"));
-  other.setTableName("BANK.DB");
-  other.open();
-  bool accept = false;
-  TDM::HighlightFilterRecord(other, accept);
-  EXPECT_FALSE(accept);
-  accept = true;
-  TDM::HighlightFilterRecord(other, accept);
-  EXPECT_TRUE(accept);
+  ZTable &t = m.BankT;
+  t.EnsureOpen();
+  t.setFiltered(true);
+  EXPECT_EQ(t.recordCount(), 3);
+  t.HighlightedOnly = true;
+  t.refresh();
+  ASSERT_EQ(t.recordCount(), 1);
+  t.first();
+  EXPECT_EQ(t.fieldByName("Nazwa").asString(), "Zaznaczony");
+  EXPECT_TRUE(t.viewSql().complete);
+  // Only while filtered, as the filter text.
+  t.setFiltered(false);
+  EXPECT_EQ(t.recordCount(), 3);
+  t.HighlightedOnly = false;
 }
 
 TEST_F(TdmTest, FirmFieldsQuantityFormatAndFullBooks) {

@@ -555,9 +555,75 @@ TEST_F(HighlightTest, TableWithoutHighlightColumns) {
   EXPECT_EQ(owner.Take(), Msgs{});
   k.HighlightAll();
   EXPECT_EQ(owner.Take(), (Msgs{UM_HIGHLIGHTCHANGED}));
+  // Without "@P" the highlighted-only view hides no row.
   k.HighlightedOnly = true;
   k.SetFilter(QStringLiteral("*"));
-  EXPECT_EQ(k.recordCount(), 0);
+  EXPECT_EQ(k.recordCount(), 1);
+}
+
+TEST_F(HighlightTest, HighlightedOnlyViewIsPartOfTheViewsSql) {
+  Store(QStringLiteral("A"), 0b01);
+  Store(QStringLiteral("B"), 0b10);
+  Store(QStringLiteral("C"), 0b11);
+  Store(QStringLiteral("D"), 0);
+  ZTable t;
+  Open(t);
+  t.HighlightedOnly = true;
+  EXPECT_EQ(t.recordCount(), 4) << "acts only while filtered";
+  t.SetFilter(QStringLiteral("*"));
+  EXPECT_EQ(t.recordCount(), 2);
+  // Counted and paged by the engine: no row is handed to a record filter.
+  EXPECT_TRUE(t.viewSql().complete);
+  Dataset::ViewPosition at;
+  ASSERT_TRUE(t.countWithin(1000, at));
+  EXPECT_EQ(at.count, 2);
+  t.SetFilter(QStringLiteral("[Nazwa] <> 'A'"));
+  ASSERT_EQ(t.recordCount(), 1);
+  EXPECT_EQ(t.fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("C"));
+  // A second cursor sees the same rows.
+  Dataset second(t.database());
+  second.copySettingsFrom(t);
+  second.open();
+  EXPECT_EQ(second.recordCount(), 1);
+  t.RestoreFilter();
+  // The flag is read again at the next refresh, and a user's own bit decides.
+  t.HighlightedOnly = false;
+  t.refresh();
+  EXPECT_EQ(t.recordCount(), 4);
+  SetCurrentUserNo(2);
+  t.HighlightedOnly = true;
+  t.refresh();
+  EXPECT_EQ(t.recordCount(), 2);
+  t.last();
+  EXPECT_EQ(t.fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("C"));
+}
+
+TEST_F(HighlightTest, RowsHighlightedByKeyKeepOtherUsersAndStopWhereAsked) {
+  Store(QStringLiteral("A"), 0b100, QStringLiteral("001"));
+  Store(QStringLiteral("B"), 0b110, QStringLiteral("011"));
+  Store(QStringLiteral("C"), 0b010, QStringLiteral("01"));
+  ZTable t;
+  Open(t);
+  SetCurrentUserNo(2);
+  auto row = [&](const QString &name) {
+    return Db().scalar(QStringLiteral("SELECT rowid FROM \"Zlecenia.DB\" WHERE \"Nazwa\" = ?"), {name}).toLongLong();
+  };
+  const std::vector<ZTable::RowHighlight> rows = {
+      {row(QStringLiteral("A")), true}, {row(QStringLiteral("B")), false}, {row(QStringLiteral("C")), false}};
+  int steps = 0;
+  // Stopped after two rows: those two stay changed, the third is left.
+  EXPECT_EQ(t.SetRowsHighlight(rows, 1, [&] { return ++steps < 2; }), 2);
+  EXPECT_EQ(P(QStringLiteral("A")), 0b110);
+  EXPECT_EQ(PS(QStringLiteral("A")), Chars({2, 3}));
+  EXPECT_EQ(P(QStringLiteral("B")), 0b100);
+  EXPECT_EQ(P(QStringLiteral("C")), 0b010);
+  EXPECT_EQ(t.SetRowsHighlight(rows, 2), 3);
+  EXPECT_EQ(P(QStringLiteral("C")), 0);
+  EXPECT_EQ(PS(QStringLiteral("C")), Chars({}));
+  // Again: nothing to change.
+  EXPECT_EQ(t.SetRowsHighlight(rows, 10), 3);
+  EXPECT_EQ(P(QStringLiteral("A")), 0b110);
+  EXPECT_EQ(P(QStringLiteral("B")), 0b100);
 }
 
 } // namespace
