@@ -62,7 +62,11 @@ std::vector<LibraryLine> ReadLibraryFile(const QString &path) {
   if (f.size() > kMaxLibraryBytes)
     throw Error(QStringLiteral("Plik ") + QFileInfo(path).fileName() +
                 QStringLiteral(" jest zbyt duży, by był biblioteką."));
-  const QString text = FromCp1250(f.readAll());
+  return LibraryLines(f.readAll());
+}
+
+std::vector<LibraryLine> LibraryLines(const QByteArray &bytes) {
+  const QString text = FromCp1250(bytes);
   std::vector<LibraryLine> lines;
   int number = 0;
   for (QString line : text.split(QLatin1Char('\n'))) {

@@ -32,6 +32,8 @@ QString LibraryFileUrl(const Settings &settings, const QString &fileName);
 
 // The file's lines in code page 1250; a file of more than 16 MB is refused.
 std::vector<LibraryLine> ReadLibraryFile(const QString &path);
+// The lines of a file's bytes (code page 1250, lines ended by LF or CR LF).
+std::vector<LibraryLine> LibraryLines(const QByteArray &bytes);
 
 // The problem of a line, named with the file and the line: "<problem>\r\rPlik <file>, wiersz <n>:\r<text>".
 QString LibraryLineMessage(const QString &problem, const QString &fileName, const LibraryLine &line);
