@@ -28,9 +28,10 @@ const QString kName = QStringLiteral("Nazwa");
 // The tables of the common folder whose rows point at a bank; the contractors lie in every firm's
 // folder.
 const std::vector<LibraryReference> &CommonBankUsers() {
-  static const std::vector<LibraryReference> users = {{QStringLiteral("BANKACC.DB"), QStringLiteral("@IBank")},
-                                                      {QStringLiteral("URZSKARB.DB"), QStringLiteral("@IBank")},
-                                                      {QStringLiteral("Owners.DB"), QStringLiteral("@IBank")}};
+  static const std::vector<LibraryReference> users = {
+      {QStringLiteral("BANKACC.DB"), QStringLiteral("@IBank")},
+      {QStringLiteral("URZSKARB.DB"), QStringLiteral("@IBank")},
+      {QStringLiteral("Owners.DB"), QStringLiteral("@IBank")}};
   return users;
 }
 const LibraryReference kContractorBanks{QStringLiteral("KONTRAH.DB"), QStringLiteral("@IB")};
@@ -63,7 +64,8 @@ std::vector<BankLibraryEntry> ParseBankLibrary(const std::vector<LibraryLine> &l
 QString BankRenameQuestion(const QString &number, const QString &libraryName, const QString &storedName) {
   const QChar q = QLatin1Char('"');
   return QStringLiteral("Bank ") + q + libraryName + q + QStringLiteral(" o numerze ") + number +
-         QStringLiteral(" jest używany pod nazwą ") + q + storedName + q + QStringLiteral(", użyć nowej nazwy?");
+         QStringLiteral(" jest używany pod nazwą ") + q + storedName + q +
+         QStringLiteral(", użyć nowej nazwy?");
 }
 
 BankLibraryUpdate::BankLibraryUpdate(TDM &dm) : dm_(dm) {

@@ -58,7 +58,8 @@ QString LibraryFileUrl(const Settings &settings, const QString &fileName) {
 std::vector<LibraryLine> ReadLibraryFile(const QString &path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
-    throw Error(QStringLiteral("Nie można odczytać pliku ") + QDir::toNativeSeparators(path), f.errorString());
+    throw Error(QStringLiteral("Nie można odczytać pliku ") + QDir::toNativeSeparators(path),
+                f.errorString());
   if (f.size() > kMaxLibraryBytes)
     throw Error(QStringLiteral("Plik ") + QFileInfo(path).fileName() +
                 QStringLiteral(" jest zbyt duży, by był biblioteką."));
@@ -106,14 +107,15 @@ QSet<qint64> IdsUsedInFolders(const QStringList &folders, const LibraryReference
   return ids;
 }
 
-QList<qint64> UnusedRows(Database &common, const QString &table, const std::vector<LibraryReference> &references,
-                         const QSet<qint64> &usedElsewhere) {
+QList<qint64> UnusedRows(Database &common, const QString &table,
+                         const std::vector<LibraryReference> &references, const QSet<qint64> &usedElsewhere) {
   QList<qint64> ids;
   const QString t = OwnTable(common, table);
   if (t.isEmpty())
     return ids;
-  Statement st = common.prepare(QStringLiteral("SELECT T.%1 FROM %2 T WHERE %3 ORDER BY T.%1")
-                                    .arg(QuoteIdentifier(kId), t, UnusedCondition(common, table, references)));
+  Statement st =
+      common.prepare(QStringLiteral("SELECT T.%1 FROM %2 T WHERE %3 ORDER BY T.%1")
+                         .arg(QuoteIdentifier(kId), t, UnusedCondition(common, table, references)));
   while (st.step()) {
     const qint64 id = st.column(0).toLongLong();
     if (!usedElsewhere.contains(id))
@@ -132,7 +134,8 @@ int DeleteUnusedRows(Database &common, const QString &table, const std::vector<L
   const QVariant before = common.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t));
   for (qint64 id : ids)
     common.exec(sql, {id});
-  return int(before.toLongLong() - common.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toLongLong());
+  return int(before.toLongLong() -
+             common.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toLongLong());
 }
 
 int LibraryStepEvery(int lines) {

@@ -50,8 +50,8 @@ QSet<qint64> IdsUsedInFolders(const QStringList &folders, const LibraryReference
 
 // The rows of the common folder's table that nothing uses: use count "@UC" not above 0 and no row
 // of the common tables' columns pointing at them; minus the ids used in the firm folders.
-QList<qint64> UnusedRows(Database &common, const QString &table, const std::vector<LibraryReference> &references,
-                         const QSet<qint64> &usedElsewhere);
+QList<qint64> UnusedRows(Database &common, const QString &table,
+                         const std::vector<LibraryReference> &references, const QSet<qint64> &usedElsewhere);
 // Deletes those rows that are still unused at the time; returns how many went. Run inside the
 // update's transaction.
 int DeleteUnusedRows(Database &common, const QString &table, const std::vector<LibraryReference> &references,

@@ -99,8 +99,8 @@ std::vector<TaxOfficeLibraryEntry> ParseTaxOfficeLibrary(const std::vector<Libra
     if (l.text.trimmed().isEmpty())
       continue;
     if (l.text.count(QLatin1Char(';')) < kFields - 1)
-      throw Error(LibraryLineMessage(QStringLiteral("Wiersz biblioteki urzędów skarbowych ma mniej niż 20 pól."),
-                                     kFile, l));
+      throw Error(LibraryLineMessage(
+          QStringLiteral("Wiersz biblioteki urzędów skarbowych ma mniej niż 20 pól."), kFile, l));
     QString rest = l.text;
     QStringList f;
     for (int n = 0; n < kFields; ++n)
@@ -138,8 +138,8 @@ std::vector<TaxOfficeLibraryEntry> ParseTaxOfficeLibrary(const std::vector<Libra
 
 QString TaxOfficeByCodeQuestion(const QString &storedName, const QString &code) {
   const QChar q = QLatin1Char('"');
-  return QStringLiteral("Urząd skarbowy ") + q + storedName + q + QStringLiteral(" o kodzie ") + q + code + q +
-         QStringLiteral(" jest używany, aktualizować dane?");
+  return QStringLiteral("Urząd skarbowy ") + q + storedName + q + QStringLiteral(" o kodzie ") + q + code +
+         q + QStringLiteral(" jest używany, aktualizować dane?");
 }
 
 QString TaxOfficeByNameQuestion(const QString &libraryName) {
@@ -160,7 +160,8 @@ void TaxOfficeLibraryUpdate::Run() {
                   U("Łączenie z internetem - proszę czekać..."));
   HourglassCursor hourglass;
   const QString file = JoinPath(Vars().WorkDir, kFile);
-  if (!downloader.DownloadFile(LibraryFileUrl(dm_.settings(), kFile), file, false) || !QFileInfo::exists(file))
+  if (!downloader.DownloadFile(LibraryFileUrl(dm_.settings(), kFile), file, false) ||
+      !QFileInfo::exists(file))
     return;
   ProgressStep();
   ProgressStep(U("Wyszukiwanie nieużywanych urzędów skarbowych - proszę czekać..."));
@@ -175,8 +176,8 @@ void TaxOfficeLibraryUpdate::Run() {
   const std::vector<TaxOfficeLibraryEntry> entries = ParseTaxOfficeLibrary(lines);
 
   Database &db = *offices.database();
-  const QList<qint64> unused =
-      UnusedRows(db, offices.tableName(), CommonOfficeUsers(), IdsUsedInFolders(dm_.FirmFolders(), kTransferPayees));
+  const QList<qint64> unused = UnusedRows(db, offices.tableName(), CommonOfficeUsers(),
+                                          IdsUsedInFolders(dm_.FirmFolders(), kTransferPayees));
   dm_.shell().ReenableCondMessage(507, CondStorageUser);
 
   // The questions, against the offices that stay after the purge and the ones the file adds.
@@ -192,7 +193,8 @@ void TaxOfficeLibraryUpdate::Run() {
   std::vector<OfficeAction> actions(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     const TaxOfficeLibraryEntry &e = entries[i];
-    auto byCode = std::find_if(known.begin(), known.end(), [&](const OfficeKey &k) { return k.code == e.code; });
+    auto byCode =
+        std::find_if(known.begin(), known.end(), [&](const OfficeKey &k) { return k.code == e.code; });
     OfficeKey *found = nullptr;
     int answer = IdNo;
     if (byCode != known.end()) {
@@ -204,7 +206,8 @@ void TaxOfficeLibraryUpdate::Run() {
           std::find_if(known.begin(), known.end(), [&](const OfficeKey &k) { return k.name == e.name; });
       if (byName != known.end()) {
         found = &*byName;
-        answer = dm_.shell().ShowCondMessage(508, TaxOfficeByNameQuestion(e.name), CondStorageUser, CondQuestion);
+        answer =
+            dm_.shell().ShowCondMessage(508, TaxOfficeByNameQuestion(e.name), CondStorageUser, CondQuestion);
       }
     }
     if (found == nullptr) {
@@ -241,12 +244,12 @@ void TaxOfficeLibraryUpdate::Run() {
           else
             offices.append();
           const std::pair<QString, const QString *> values[] = {
-              {QStringLiteral("Nazwa"), &e.name},          {QStringLiteral("Nazwa 1"), &e.name1},
-              {QStringLiteral("Nazwa 2"), &e.name2},        {QStringLiteral("Kierunkowy"), &e.areaCode},
-              {U("Bezpośredni"), &e.phones.direct},          {QStringLiteral("Centrala"), &e.phones.switchboard},
-              {QStringLiteral("Fax"), &e.fax},              {QStringLiteral("CIT"), &e.cit},
-              {QStringLiteral("VAT"), &e.vat},              {QStringLiteral("PIT"), &e.pit},
-              {QStringLiteral("INNE"), &e.other},           {QStringLiteral("Kod"), &e.code}};
+              {QStringLiteral("Nazwa"), &e.name},    {QStringLiteral("Nazwa 1"), &e.name1},
+              {QStringLiteral("Nazwa 2"), &e.name2}, {QStringLiteral("Kierunkowy"), &e.areaCode},
+              {U("Bezpośredni"), &e.phones.direct},  {QStringLiteral("Centrala"), &e.phones.switchboard},
+              {QStringLiteral("Fax"), &e.fax},       {QStringLiteral("CIT"), &e.cit},
+              {QStringLiteral("VAT"), &e.vat},       {QStringLiteral("PIT"), &e.pit},
+              {QStringLiteral("INNE"), &e.other},    {QStringLiteral("Kod"), &e.code}};
           for (const auto &[name, value] : values)
             if (Field *f = offices.findField(name))
               f->setString(*value);

@@ -45,9 +45,10 @@ TBankAccountsF::TBankAccountsF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_
   NeedsFirm = false;
   IniSection = QStringLiteral("BankAccounts");
   SettingsKind = 2;
-  SetGridColumns({{QStringLiteral("Nazwa"), QStringLiteral("Nazwa"), 0},
-                  {QStringLiteral("Konto"), QStringLiteral("Konto"), 22},
-                  {kDefault, kDefault, 7, ColumnLook{.width = ScaleToScreen(49), .alignment = ColumnCenter}}});
+  SetGridColumns(
+      {{QStringLiteral("Nazwa"), QStringLiteral("Nazwa"), 0},
+       {QStringLiteral("Konto"), QStringLiteral("Konto"), 22},
+       {kDefault, kDefault, 7, ColumnLook{.width = ScaleToScreen(49), .alignment = ColumnCenter}}});
 
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(420), ScaleToScreen(200));
@@ -80,8 +81,9 @@ TBankAccountsF::TBankAccountsF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_
   LkEdit->setObjectName(QStringLiteral("LkEdit"));
   SetDBEditReadOnly(LkEdit, true, QColor(Qt::lightGray));
   LkEdit->setFocusPolicy(Qt::NoFocus);
-  LkEdit->setToolTip(QStringLiteral("Wyliczana automatycznie liczba kontrolna - powinna się zgadzać z 2 pierwszymi "
-                                    "cyframi numeru konta w nowym formacie"));
+  LkEdit->setToolTip(
+      QStringLiteral("Wyliczana automatycznie liczba kontrolna - powinna się zgadzać z 2 pierwszymi "
+                     "cyframi numeru konta w nowym formacie"));
   place(LkEdit, 24);
   KontoEdit = new ZDBEdit(box);
   KontoEdit->setObjectName(QStringLiteral("KontoEdit"));
@@ -142,8 +144,8 @@ void TBankAccountsF::FormShow() {
 
 void TBankAccountsF::UpdateCaption() {
   ZTable &firms = dm_.FirmT;
-  const QString firm = firms.isOpen() && !firms.isEmpty() ? firms.fieldByName(QStringLiteral("Nazwa")).asString()
-                                                         : QString();
+  const QString firm =
+      firms.isOpen() && !firms.isEmpty() ? firms.fieldByName(QStringLiteral("Nazwa")).asString() : QString();
   CaptionBase = QStringLiteral("RACHUNKI BANKOWE - ") + firm;
   const bool highlighted = Table() != nullptr && Table()->HighlightedOnly;
   setWindowTitle(CaptionBase + (highlighted ? kHighlightedSuffix : QString()));

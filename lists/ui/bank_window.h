@@ -18,9 +18,9 @@ class TBankF : public TLForm {
 public:
   explicit TBankF(TDM &dm, QWidget *parent = nullptr);
 
-  QAction *OdczytBankow = nullptr;       // "Pobierz aktualną listę banków z internetu"
+  QAction *OdczytBankow = nullptr;        // "Pobierz aktualną listę banków z internetu"
   QAction *miOdczytBankowBreak = nullptr; // the separator after it in the grid's menu
-  QAction *MulticashPKOSA1 = nullptr;    // "Eksport danych" -> "Multicash PKO SA"
+  QAction *MulticashPKOSA1 = nullptr;     // "Eksport danych" -> "Multicash PKO SA"
   // The downloader of the update; the program's shared one when not set.
   std::function<HttpDownloader &()> Downloader;
 

@@ -136,10 +136,10 @@ TUrzSkarbF::TUrzSkarbF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   BankEdit = edit(tsRachunki, "BankEdit", ScaleToScreen(170), y, 208);
   SetDBEditReadOnly(BankEdit, true, QColor(Qt::lightGray));
   y += row;
-  DomyslnyGroup = new ZDBRadioGroup(U("Domyślny rachunek"),
-                                    {QStringLiteral("CIT"), QStringLiteral("VAT"), QStringLiteral("PIT"),
-                                     QStringLiteral("INNE")},
-                                    tsRachunki);
+  DomyslnyGroup = new ZDBRadioGroup(
+      U("Domyślny rachunek"),
+      {QStringLiteral("CIT"), QStringLiteral("VAT"), QStringLiteral("PIT"), QStringLiteral("INNE")},
+      tsRachunki);
   DomyslnyGroup->setObjectName(QStringLiteral("DomyslnyGroup"));
   DomyslnyGroup->setFont(plain);
   DomyslnyGroup->setGeometry(labelX, y, ScaleToScreen(368), ScaleToScreen(64));

@@ -29,7 +29,7 @@ public:
   ZDBEdit *PrzNazwa1 = nullptr, *PrzNazwa2 = nullptr, *KodEdit = nullptr;
   ZDBEdit *KierunkowyEdit = nullptr;
   ZDBMemo *CentralaMemo = nullptr, *BezposredniMemo = nullptr, *WewMemo = nullptr, *FaxMemo = nullptr;
-  ZDBEdit *AccountEdits[4] = {};   // "CIT", "VAT", "PIT", "INNE"
+  ZDBEdit *AccountEdits[4] = {};    // "CIT", "VAT", "PIT", "INNE"
   ZDBEdit *CheckDigitEdits[4] = {}; // "LkCIT" …
   ZDBEdit *BankEdit = nullptr;      // "Bank", read-only
   ZDBRadioGroup *DomyslnyGroup = nullptr;

@@ -64,8 +64,11 @@ public:
 // A progress window whose Break is clicked at the given step (0: never).
 class BreakingView : public ProgressView {
 public:
-  BreakingView(TProgress &p, int breakAt, QStringList &messages) : progress_(p), breakAt_(breakAt), messages_(messages) {}
-  void ShowRun(const QString &caption, const QString &message, bool) override { messages_ << caption << message; }
+  BreakingView(TProgress &p, int breakAt, QStringList &messages)
+      : progress_(p), breakAt_(breakAt), messages_(messages) {}
+  void ShowRun(const QString &caption, const QString &message, bool) override {
+    messages_ << caption << message;
+  }
   void SetMessage(const QString &m) override { messages_ << m; }
   void SetBar(int) override {}
   void SetPercent(const QString &) override {}
@@ -151,8 +154,9 @@ protected:
     return Bin().scalar("SELECT last_insert_rowid()").toLongLong();
   }
   qint64 AddOffice(const QString &name, const QString &code, const QVariant &defaultKind) {
-    Bin().exec(U("INSERT INTO \"URZSKARB.DB\" (\"Nazwa\", \"Kod\", \"Domyślny\", \"@UC\") VALUES (?, ?, ?, 0)"),
-               {name, code.isEmpty() ? QVariant() : QVariant(code), defaultKind});
+    Bin().exec(
+        U("INSERT INTO \"URZSKARB.DB\" (\"Nazwa\", \"Kod\", \"Domyślny\", \"@UC\") VALUES (?, ?, ?, 0)"),
+        {name, code.isEmpty() ? QVariant() : QVariant(code), defaultKind});
     return Bin().scalar("SELECT last_insert_rowid()").toLongLong();
   }
   // The library file on the server, written in code page 1250.
@@ -172,11 +176,14 @@ protected:
     }
     return rows;
   }
-  QStringList Banks() { return Rows("SELECT \"@I\", \"Nr banku\", \"Nazwa\" FROM \"BANK.DB\" ORDER BY \"Nr banku\""); }
+  QStringList Banks() {
+    return Rows("SELECT \"@I\", \"Nr banku\", \"Nazwa\" FROM \"BANK.DB\" ORDER BY \"Nr banku\"");
+  }
   QStringList Offices() {
-    return Rows(U("SELECT \"@I\", \"Kod\", \"Nazwa\", \"Nazwa 1\", \"Nazwa 2\", \"Kierunkowy\", \"Centrala\", "
-                  "\"Bezpośredni\", \"Fax\", \"CIT\", \"VAT\", \"PIT\", \"INNE\", \"Domyślny\", \"@IBank\" "
-                  "FROM \"URZSKARB.DB\" ORDER BY \"@I\""));
+    return Rows(
+        U("SELECT \"@I\", \"Kod\", \"Nazwa\", \"Nazwa 1\", \"Nazwa 2\", \"Kierunkowy\", \"Centrala\", "
+          "\"Bezpośredni\", \"Fax\", \"CIT\", \"VAT\", \"PIT\", \"INNE\", \"Domyślny\", \"@IBank\" "
+          "FROM \"URZSKARB.DB\" ORDER BY \"@I\""));
   }
   QStringList Everything() { return Banks() + QStringList{"--"} + Offices(); }
   // Runs an update; the text of the error it ended with, empty when none.
@@ -251,7 +258,8 @@ TEST(LibraryLines, BankLinesAreCutAsTheServiceWritesThem) {
       ParseBankLibrary({{1, "x;10100000;Dobry"}, {2, QString::fromUtf8(bad)}});
       ADD_FAILURE() << bad;
     } catch (const Error &err) {
-      EXPECT_TRUE(err.text().startsWith(U("Nr banku musi się składać z ośmiu cyfr"))) << err.text().toStdString();
+      EXPECT_TRUE(err.text().startsWith(U("Nr banku musi się składać z ośmiu cyfr")))
+          << err.text().toStdString();
       EXPECT_TRUE(err.text().contains(U("Plik banki.csv, wiersz 2:\r") + QString::fromUtf8(bad)))
           << err.text().toStdString();
     }
@@ -265,13 +273,14 @@ TEST_F(LibraryUpdateTest, BanksAreRenamedOnAnswerAddedAndPurgedUnlessSomethingUs
   const qint64 byContractor = AddBank("10500002", "Kontrahenta");
   const qint64 counted = AddBank("10600005", "Policzony");
   Bin().exec("UPDATE \"BANK.DB\" SET \"@UC\" = 1 WHERE \"@I\" = ?", {counted});
-  Bin().exec("INSERT INTO \"BANKACC.DB\" (\"@IFirma\", \"Nazwa\", \"@IBank\") VALUES (1, 'Główny', ?)", {byAccount});
+  Bin().exec("INSERT INTO \"BANKACC.DB\" (\"@IFirma\", \"Nazwa\", \"@IBank\") VALUES (1, 'Główny', ?)",
+             {byAccount});
   AddOffice("US", "", 1);
   Bin().exec("UPDATE \"URZSKARB.DB\" SET \"@IBank\" = ?", {byOffice});
   // The contractor belongs to the second firm, not the current one.
   Db("DANE.12").exec("INSERT INTO \"KONTRAH.DB\" (\"@I\", \"@IB\") VALUES (1, ?)", {byContractor});
   Serve("banki.csv", U("1;10100000;Narodowy Bank Polski\r\n2;10200003;PKO BP\r\n\r\n3;12400001;Nowy; bank "
-                      "żółty\r\n4;10200003;PKO BP\r\n"));
+                       "żółty\r\n4;10200003;PKO BP\r\n"));
   // The bank listed twice is asked about twice: a No holds for its line only.
   shell2->window.answers = {{IdYes, false}, {IdNo, false}, {IdNo, false}};
   EXPECT_EQ(RunBanks(), "");
@@ -281,7 +290,8 @@ TEST_F(LibraryUpdateTest, BanksAreRenamedOnAnswerAddedAndPurgedUnlessSomethingUs
             U("Bank \"Narodowy Bank Polski\" o numerze 10100000 jest używany pod nazwą \"NBP stary\", użyć "
               "nowej nazwy?"));
   EXPECT_EQ(shell2->window.shown[0].kind, CondQuestion);
-  const QString newId = Bin().scalar("SELECT \"@I\" FROM \"BANK.DB\" WHERE \"Nr banku\" = '12400001'").toString();
+  const QString newId =
+      Bin().scalar("SELECT \"@I\" FROM \"BANK.DB\" WHERE \"Nr banku\" = '12400001'").toString();
   EXPECT_EQ(Banks(), QStringList({QStringLiteral("%1|10100000|Narodowy Bank Polski").arg(byAccount),
                                   QStringLiteral("%1|10200003|PKO stary").arg(byOffice),
                                   QStringLiteral("%1|10500002|Kontrahenta").arg(byContractor),
@@ -298,14 +308,16 @@ TEST_F(LibraryUpdateTest, BanksAreRenamedOnAnswerAddedAndPurgedUnlessSomethingUs
 TEST_F(LibraryUpdateTest, ARememberedAnswerHoldsForOneUpdateOnly) {
   const qint64 a = AddBank("10100000", "A stary");
   const qint64 b = AddBank("10200003", "B stary");
-  Bin().exec("INSERT INTO \"BANKACC.DB\" (\"@IFirma\", \"Nazwa\", \"@IBank\") VALUES (1, 'R1', ?), (1, 'R2', ?)",
-             {a, b});
+  Bin().exec(
+      "INSERT INTO \"BANKACC.DB\" (\"@IFirma\", \"Nazwa\", \"@IBank\") VALUES (1, 'R1', ?), (1, 'R2', ?)",
+      {a, b});
   Serve("banki.csv", "1;10100000;A nowy\r\n2;10200003;B nowy\r\n");
   // Yes with "do not show again": the second bank takes the remembered Yes.
   shell2->window.answers = {{IdYes, true}};
   EXPECT_EQ(RunBanks(), "");
   EXPECT_EQ(CondNumbers(), std::vector<int>({507}));
-  EXPECT_EQ(Banks(), QStringList({QStringLiteral("%1|10100000|A nowy").arg(a), QStringLiteral("%1|10200003|B nowy").arg(b)}));
+  EXPECT_EQ(Banks(), QStringList({QStringLiteral("%1|10100000|A nowy").arg(a),
+                                  QStringLiteral("%1|10200003|B nowy").arg(b)}));
   // The next update asks again.
   Serve("banki.csv", "1;10100000;A trzeci\r\n");
   shell2->window.answers = {{IdNo, false}};
@@ -333,7 +345,8 @@ TEST_F(LibraryUpdateTest, ABrokenFileABreakOrARefusedDownloadChangesNothing) {
       {"seven digits", "banki.csv", "1;10100000;Bank\r\n2;1020000;Siedem\r\n", "wiersz 2", true},
       {"short office line", "uskarb.csv", header + office("US A", account, "1471") + "US B;Urząd;1;2\r\n",
        "wiersz 3", false},
-      {"invalid account", "uskarb.csv", header + office("US A", "99" + account.mid(2), "1471"), "wiersz 2", false},
+      {"invalid account", "uskarb.csv", header + office("US A", "99" + account.mid(2), "1471"), "wiersz 2",
+       false},
       {"no short name", "uskarb.csv", header + office("", account, "1471"), "wiersz 2", false},
   };
   for (const Case &c : cases) {
@@ -362,10 +375,12 @@ TEST_F(LibraryUpdateTest, ABrokenFileABreakOrARefusedDownloadChangesNothing) {
   Serve("uskarb.csv", header);
   server.Stop();
   EXPECT_EQ(RunOffices(), "");
-  EXPECT_TRUE(user.texts().last().startsWith(U("Przerwano pobieranie danych ze strony "))) << user.texts().last().toStdString();
+  EXPECT_TRUE(user.texts().last().startsWith(U("Przerwano pobieranie danych ze strony ")))
+      << user.texts().last().toStdString();
   settings.WriteProgramString(U("Ogólne"), "AdresSerwisu", "");
   EXPECT_EQ(RunBanks(), "");
-  EXPECT_TRUE(user.texts().last().contains("/Service/Biblioteki/banki.csv")) << user.texts().last().toStdString();
+  EXPECT_TRUE(user.texts().last().contains("/Service/Biblioteki/banki.csv"))
+      << user.texts().last().toStdString();
   EXPECT_EQ(Everything(), before);
 }
 
@@ -377,13 +392,16 @@ TEST_F(LibraryUpdateTest, TaxOfficesAreMatchedByCodeThenNameAndKeepTheirChoiceOf
   // Paid to by a transfer of the second firm.
   Db("DANE.12").exec("INSERT INTO \"NPrzelew.DB\" (\"@IOdbiorca\") VALUES (?)", {byName});
   const qint64 unused = AddOffice(U("US Nieużywany"), "0001", 1);
-  const QString cit = AccountIn("10100039", "2223000000000001"), vat = AccountIn("10100039", "2223000000000002"),
-                pit = AccountIn("10100039", "2223000000000003"), other = AccountIn("10100039", "2223000000000004");
+  const QString cit = AccountIn("10100039", "2223000000000001"),
+                vat = AccountIn("10100039", "2223000000000002"),
+                pit = AccountIn("10100039", "2223000000000003"),
+                other = AccountIn("10100039", "2223000000000004");
   auto line = [&](const QString &name, const QString &phones, const QString &code) {
-    return name + U(";Urząd Skarbowy ") + name + ";ul. Prosta 1;22;" + phones + ";22 333 33 33, 22 444;" + cit +
-           ";" + vat + ";" + pit + ";x;" + other + ";;;;;;;;;" + code + " \r\n";
+    return name + U(";Urząd Skarbowy ") + name + ";ul. Prosta 1;22;" + phones + ";22 333 33 33, 22 444;" +
+           cit + ";" + vat + ";" + pit + ";x;" + other + ";;;;;;;;;" + code + " \r\n";
   };
-  Serve("uskarb.csv", "Nazwa;...\r\n" + line("US Stare Miasto", "22 111 11 11 (centrala), 22 222 22 22", "1471") +
+  Serve("uskarb.csv", "Nazwa;...\r\n" +
+                          line("US Stare Miasto", "22 111 11 11 (centrala), 22 222 22 22", "1471") +
                           line("US Nowe Miasto", "", "1472") + line(U("US Żoliborz"), "", "1473"));
   shell2->window.answers = {{IdYes, false}, {IdNo, false}};
   EXPECT_EQ(RunOffices(), "");
@@ -402,8 +420,9 @@ TEST_F(LibraryUpdateTest, TaxOfficesAreMatchedByCodeThenNameAndKeepTheirChoiceOf
                          .arg(fax, cit, vat, pit, other)
                          .arg(bank));
   EXPECT_EQ(rows[1], QStringLiteral("%1||US Nowe Miasto|||||||||||2|").arg(byName));
-  EXPECT_TRUE(rows[2].endsWith(U("|1473|US Żoliborz|Urząd Skarbowy US Żoliborz|ul. Prosta 1|22||\r\n|") + fax + "|" +
-                               cit + "|" + vat + "|" + pit + "|" + other + "|1|" + QString::number(bank)))
+  EXPECT_TRUE(rows[2].endsWith(U("|1473|US Żoliborz|Urząd Skarbowy US Żoliborz|ul. Prosta 1|22||\r\n|") +
+                               fax + "|" + cit + "|" + vat + "|" + pit + "|" + other + "|1|" +
+                               QString::number(bank)))
       << rows[2].toStdString();
   EXPECT_FALSE(rows.join(' ').startsWith(QString::number(unused) + "|"));
   EXPECT_TRUE(user.texts().contains(U("Import biblioteki urzędów skarbowych zakończony")));

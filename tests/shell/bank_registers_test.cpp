@@ -69,6 +69,9 @@ TEST_F(BankRegisters, TheBanksOpenModallyAndTakeABankTypedInTheGrid) {
       return;
     }
     caption = b->windowTitle();
+    // A picture for a person to look at, when asked for.
+    if (const QString pictures = qEnvironmentVariable("DZ_SCREENSHOT_DIR"); !pictures.isEmpty())
+      b->grab().save(pictures + "/banks.png");
     extraButton = b->ExtraButtons[0]->isVisibleTo(b) &&
                   b->ExtraButtons[0]->toolTip() == U("Pobierz aktualną listę banków z internetu");
     menuFirst = b->GridPopupMenu->actions().value(0) == b->OdczytBankow;
@@ -133,10 +136,13 @@ TEST_F(BankRegisters, ATaxOfficeEnteredOnItsPageTakesItsBankFromTheAccounts) {
       const QString account = "10100039" + rest + QString::number(10 + i);
       QTest::keyClicks(u->AccountEdits[i], NrbCheckDigits(account, 0) + account);
     }
+    if (const QString pictures = qEnvironmentVariable("DZ_SCREENSHOT_DIR"); !pictures.isEmpty())
+      u->grab().save(pictures + "/tax_office_accounts.png");
     u->OKBtn->click();
     Database bin = Bin();
-    Statement st = bin.prepare(U("SELECT \"Nazwa\", \"Nazwa 1\", \"CIT\", \"VAT\", \"PIT\", \"INNE\", \"@IBank\", "
-                                 "\"Domyślny\" FROM \"URZSKARB.DB\" WHERE \"Nazwa\" = 'US Testowy'"));
+    Statement st =
+        bin.prepare(U("SELECT \"Nazwa\", \"Nazwa 1\", \"CIT\", \"VAT\", \"PIT\", \"INNE\", \"@IBank\", "
+                      "\"Domyślny\" FROM \"URZSKARB.DB\" WHERE \"Nazwa\" = 'US Testowy'"));
     if (st.step())
       for (int c = 0; c < 8; ++c)
         stored << st.column(c).toString();
@@ -179,7 +185,8 @@ TEST_F(BankRegisters, TheAccountsChooseABankAndMoveTheDefaultWithinOneCurrency) 
     {
       Database bin = Bin();
       for (const auto &[name, isDefault, currency] :
-           {std::tuple{"A", 1, QVariant()}, std::tuple{"B", 0, QVariant()}, std::tuple{"C", 1, QVariant(99)}}) {
+           {std::tuple{"A", 1, QVariant()}, std::tuple{"B", 0, QVariant()},
+            std::tuple{"C", 1, QVariant(99)}}) {
         const QString digits = QStringLiteral("1010003922230000000000") + QString::number(int(name[0]));
         bin.exec(U("INSERT INTO \"BANKACC.DB\" (\"@IFirma\", \"Nazwa\", \"Konto\", \"Domyślny\", "
                    "\"@IWaluta\", \"Wroku\", \"Wmiesiacu\", \"Pierwszy\", \"Uklad\") VALUES "
@@ -191,6 +198,8 @@ TEST_F(BankRegisters, TheAccountsChooseABankAndMoveTheDefaultWithinOneCurrency) 
     ASSERT_NE(a, nullptr);
     a->ShowModeless();
     caption = a->windowTitle();
+    if (const QString pictures = qEnvironmentVariable("DZ_SCREENSHOT_DIR"); !pictures.isEmpty())
+      a->grab().save(pictures + "/bank_accounts.png");
     ZTable &t = *a->Table();
     ASSERT_TRUE(t.locate(QStringLiteral("Nazwa"), QStringLiteral("B")));
     a->Ustawjakodomylny1->trigger();
