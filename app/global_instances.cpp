@@ -6,6 +6,8 @@
 #include "foundation/progvars.h"
 #include "lists/ui/password_dialog.h"
 #include "lists/ui/list_print_hooks.h"
+#include "lists/ui/bank_window.h"
+#include "lists/ui/tax_office_window.h"
 #include "lists/ui/user_window.h"
 #include "platform/error.h"
 #include "platform/printers.h"
@@ -89,6 +91,22 @@ private:
   std::unique_ptr<TRDM> rdm_;
 };
 
+// The banks register (shown modally for browsing, and the one the bank lookups borrow while it is
+// visible) and the tax offices register of the main window.
+void InstallRegisterFactories(TDM &dm) {
+  PMainF->SetRegisterFactory(RegisterKind::Banki, [&dm]() -> ListWindow * {
+    auto *w = new TBankF(dm);
+    if (PMainF)
+      w->setWindowIcon(PMainF->BankiBtn->icon());
+    return w;
+  });
+  PMainF->SetRegisterFactory(RegisterKind::Urzedy, [&dm]() -> ListWindow * { return new TUrzSkarbF(dm); });
+  SharedBankWindow() = []() -> TBankF * {
+    ListWindow *w = PMainF ? PMainF->RegisterWindow(RegisterKind::Banki) : nullptr;
+    return w ? qobject_cast<TBankF *>(w->Widget()) : nullptr;
+  };
+}
+
 // The central data module of the run with the users' sessions, given to the main window for the
 // opening of the database.
 class DmHolder : public QObject {
@@ -116,13 +134,21 @@ public:
       return new TUserF(*dm, s->Accounts());
     };
     PMainF->PasswordDialogFactory = [s = session_.get()]() -> QDialog * { return new TfrmPass(s->Accounts()); };
+    InstallRegisterFactories(*dm_);
   }
   ~DmHolder() override {
     if (PMainF) {
       PMainF->SetStartData(nullptr, nullptr);
       PMainF->UsersWindowFactory = nullptr;
       PMainF->PasswordDialogFactory = nullptr;
+      // Their windows hold the module's tables: they go first.
+      for (RegisterKind kind : {RegisterKind::Banki, RegisterKind::Urzedy}) {
+        PMainF->SetRegisterFactory(kind, nullptr);
+        if (ListWindow *w = PMainF->RegisterWindow(kind))
+          delete w->Widget();
+      }
     }
+    SharedBankWindow() = nullptr;
     firms_->hooks().checkForcedLogout = nullptr;
     firms_->hooks().saveAndCloseListWindows = nullptr;
     session_.reset();

@@ -145,6 +145,8 @@ public:
   void SetQuantityFormat(Dataset &dataset, const QString &fieldName);
   // The current FIRM.DB row keeps full books ("Ksiegowosc" 4).
   bool FirmKeepsFullBooks();
+  // The folders of the firms of FIRM.DB that exist on disk, each once.
+  QStringList FirmFolders();
 
   // ---- structure upgrades
   // Adds a column the live table lacks, first to the empty template table (DB/BIN or DB) and then
@@ -337,7 +339,6 @@ private:
   int CurrentFirmId();
   void PlaceFirmOnCurrent();
   void ReplaceAddressDictionary(ZTable &table, Dictionary dictionary);
-  QStringList FirmFolders();
   void UpgradeOnOpen(ZTable &t);
   bool AddField(ZTable &t, const FieldDef &field, bool firmFolder, const std::optional<QVariant> &fill);
   AddResult AddToFolder(UpgradeTable &cache, const QString &tableName, const QString &folder, bool live,

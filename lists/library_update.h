@@ -1,0 +1,66 @@
+// The frame the bank and tax-office library updates share: the library file's address on the
+// maker's service, reading the downloaded file (code page 1250) into numbered lines, the rows of a
+// common table that nothing uses (its use count, the common tables that point at it and the same
+// column in every firm folder), and the Break of the progress run while the register is written.
+//
+// Both updates read and check the whole file before anything changes, ask their questions, and then
+// purge and write in one transaction of the common folder's database, so a broken file, a failure
+// or a Break leaves the register as it was.
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace dz {
+
+class Database;
+class Settings;
+
+// One line of a library file: its number in the file (from 1) and its text without the line end.
+struct LibraryLine {
+  int number = 0;
+  QString text;
+};
+
+// "AdresSerwisu" of program.ini followed by "/Service/Biblioteki/" and the file's name; without a
+// service address only the path (the download then fails with the downloader's own box). A badly
+// written address raises the setting's message.
+QString LibraryFileUrl(const Settings &settings, const QString &fileName);
+
+// The file's lines in code page 1250; a file of more than 16 MB is refused.
+std::vector<LibraryLine> ReadLibraryFile(const QString &path);
+// The lines of a file's bytes (code page 1250, lines ended by LF or CR LF).
+std::vector<LibraryLine> LibraryLines(const QByteArray &bytes);
+
+// The problem of a line, named with the file and the line: "<problem>\r\rPlik <file>, wiersz <n>:\r<text>".
+QString LibraryLineMessage(const QString &problem, const QString &fileName, const LibraryLine &line);
+
+// A column of a table that points at the rows being purged.
+struct LibraryReference {
+  QString table;
+  QString column;
+};
+
+// The identifiers a column holds in the table of each firm folder (folders and tables that do not
+// exist, or tables without the column, add nothing).
+QSet<qint64> IdsUsedInFolders(const QStringList &folders, const LibraryReference &reference);
+
+// The rows of the common folder's table that nothing uses: use count "@UC" not above 0 and no row
+// of the common tables' columns pointing at them; minus the ids used in the firm folders.
+QList<qint64> UnusedRows(Database &common, const QString &table,
+                         const std::vector<LibraryReference> &references, const QSet<qint64> &usedElsewhere);
+// Deletes those rows that are still unused at the time; returns how many went. Run inside the
+// update's transaction.
+int DeleteUnusedRows(Database &common, const QString &table, const std::vector<LibraryReference> &references,
+                     const QList<qint64> &ids);
+
+// After every `every` written lines of a file of `lines` lines one step of the progress run:
+// every ⌊lines / 14⌋ lines, every line for a file of fewer than 14 lines.
+int LibraryStepEvery(int lines);
+// Raises "Import przerwany przez użytkownika" when the user confirmed Break.
+void CheckLibraryBreak();
+
+} // namespace dz

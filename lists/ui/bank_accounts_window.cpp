@@ -1,0 +1,177 @@
+#include "lists/ui/bank_accounts_window.h"
+
+#include "data/tdm.h"
+#include "foundation/exception_handler.h"
+#include "foundation/files.h"
+#include "foundation/table_helpers.h"
+#include "foundation/ui/control_helpers.h"
+#include "foundation/ui/db_edits.h"
+#include "foundation/ui/db_lookup_combo_box.h"
+#include "lists/ui/bank_window.h"
+#include "lists/ui/db_check_box.h"
+#include "platform/error.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+
+namespace dz {
+
+namespace {
+
+QString U(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+void Report(QObject *sender) {
+  try {
+    HandleCurrentException(sender);
+  } catch (const Abort &) {
+  }
+}
+
+const QString kDefault = U("Domyślny");
+const QString kHighlightedSuffix = U(" - TYLKO PODŚWIETLONE");
+
+} // namespace
+
+TBankAccountsF::TBankAccountsF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
+  setObjectName(QStringLiteral("BankAccountsF"));
+  setWindowTitle(QStringLiteral("RACHUNKI BANKOWE"));
+  HelpContext = 30400;
+  DefaultSearchField = QStringLiteral("Nazwa");
+  SearchField = DefaultSearchField;
+  NeedsFirm = false;
+  IniSection = QStringLiteral("BankAccounts");
+  SettingsKind = 2;
+  SetGridColumns(
+      {{QStringLiteral("Nazwa"), QStringLiteral("Nazwa"), 0},
+       {QStringLiteral("Konto"), QStringLiteral("Konto"), 22},
+       {kDefault, kDefault, 7, ColumnLook{.width = ScaleToScreen(49), .alignment = ColumnCenter}}});
+
+  QGroupBox *box = PGroupBox;
+  box->resize(ScaleToScreen(420), ScaleToScreen(200));
+  QFont plain = font();
+  plain.setBold(false);
+  int y = ScaleToScreen(24);
+  const int labelX = ScaleToScreen(10), editX = ScaleToScreen(120), step = ScaleToScreen(26);
+  auto label = [&](const QString &text, QWidget *buddy) {
+    auto *l = new QLabel(text, box);
+    l->setFont(plain);
+    l->move(labelX, y + 3);
+    l->setBuddy(buddy);
+  };
+  auto place = [&](QWidget *w, int width) {
+    w->setFont(plain);
+    w->setGeometry(editX, y, ScaleToScreen(width), ScaleToScreen(21));
+  };
+
+  NazwaEdit = new ZDBEdit(box);
+  NazwaEdit->setObjectName(QStringLiteral("NazwaEdit"));
+  place(NazwaEdit, 120);
+  label(QStringLiteral("Nazwa rachunku"), NazwaEdit);
+  DomyslnyCheck = new ZDBCheckBox(QStringLiteral("Ustaw jako domyślny"), box);
+  DomyslnyCheck->setObjectName(QStringLiteral("DomyslnyCheck"));
+  DomyslnyCheck->setToolTip(QStringLiteral("Ustaw ten rachunek jako domyslny (główny) rachunek firmy"));
+  DomyslnyCheck->setFont(plain);
+  DomyslnyCheck->move(editX + ScaleToScreen(135), y);
+  y += step;
+  LkEdit = new ZDBEdit(box);
+  LkEdit->setObjectName(QStringLiteral("LkEdit"));
+  SetDBEditReadOnly(LkEdit, true, QColor(Qt::lightGray));
+  LkEdit->setFocusPolicy(Qt::NoFocus);
+  LkEdit->setToolTip(
+      QStringLiteral("Wyliczana automatycznie liczba kontrolna - powinna się zgadzać z 2 pierwszymi "
+                     "cyframi numeru konta w nowym formacie"));
+  place(LkEdit, 24);
+  KontoEdit = new ZDBEdit(box);
+  KontoEdit->setObjectName(QStringLiteral("KontoEdit"));
+  KontoEdit->setToolTip(QStringLiteral("Pełny numer konta bankowego"));
+  KontoEdit->setFont(plain);
+  KontoEdit->setGeometry(editX + ScaleToScreen(28), y, ScaleToScreen(260), ScaleToScreen(21));
+  label(QStringLiteral("Konto"), KontoEdit);
+  y += step;
+  BankCombo = new ZDBLookupComboBox(box);
+  BankCombo->setObjectName(QStringLiteral("BankCombo"));
+  BankCombo->setToolTip(QStringLiteral("Bank, w którym masz swoje konto"));
+  place(BankCombo, 288);
+  label(QStringLiteral("Bank"), BankCombo);
+  BankCombo->OnKartotekaClick = [this](ZDBLookupComboBox *, int key, int i, int &chooseResult) {
+    _3KartotekaClick(key, chooseResult, i);
+  };
+  y += step;
+  NrKlientaEdit = new ZDBEdit(box);
+  NrKlientaEdit->setObjectName(QStringLiteral("NrKlientaEdit"));
+  NrKlientaEdit->setToolTip(QStringLiteral("Nr klienta, np. do logowania do programu typu \"home banking\""));
+  place(NrKlientaEdit, 160);
+  label(QStringLiteral("Nr klienta"), NrKlientaEdit);
+  FocusControl = NazwaEdit;
+
+  QAction *first = GridPopupMenu->actions().value(0);
+  Ustawjakodomylny1 = new QAction(QStringLiteral("&Ustaw jako domyślny"), this);
+  Ustawjakodomylny1->setObjectName(QStringLiteral("Ustawjakodomylny1"));
+  GridPopupMenu->insertAction(first, Ustawjakodomylny1);
+  GridPopupMenu->insertSeparator(first);
+  connect(Ustawjakodomylny1, &QAction::triggered, this, [this] {
+    try {
+      Ustawjakodomylny1Click();
+    } catch (...) {
+      Report(this);
+    }
+  });
+  StatusPanel->hide();
+  resize(ScaleToScreen(169) + ScaleToScreen(300), ScaleToScreen(320));
+}
+
+void TBankAccountsF::BeforeShow() {
+  ZTable &t = dm_.BankAccT;
+  SetTable(&t);
+  NazwaEdit->setDataSource(&t, QStringLiteral("Nazwa"));
+  DomyslnyCheck->setDataSource(&t, kDefault);
+  LkEdit->setDataSource(&t, QStringLiteral("Lk"));
+  KontoEdit->setDataSource(&t, QStringLiteral("Konto"));
+  NrKlientaEdit->setDataSource(&t, QStringLiteral("Nr klienta"));
+}
+
+void TBankAccountsF::FormShow() {
+  TLPRForm::FormShow();
+  if (dm_.BankAccT.isOpen() && dm_.BankAccT.findField(QStringLiteral("Bank")))
+    BankCombo->setLookupField(&dm_.BankAccT, QStringLiteral("Bank"));
+  StatusPanel->hide();
+  UpdateCaption();
+}
+
+void TBankAccountsF::UpdateCaption() {
+  ZTable &firms = dm_.FirmT;
+  const QString firm =
+      firms.isOpen() && !firms.isEmpty() ? firms.fieldByName(QStringLiteral("Nazwa")).asString() : QString();
+  CaptionBase = QStringLiteral("RACHUNKI BANKOWE - ") + firm;
+  const bool highlighted = Table() != nullptr && Table()->HighlightedOnly;
+  setWindowTitle(CaptionBase + (highlighted ? kHighlightedSuffix : QString()));
+}
+
+void TBankAccountsF::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam) {
+  TLPRForm::OnTableMessage(table, message, wParam, lParam);
+  if (message == UM_AFTERSCROLL)
+    UpdateCaption();
+}
+
+void TBankAccountsF::Ustawjakodomylny1Click() {
+  ZTable &t = dm_.BankAccT;
+  if (!t.isOpen() || t.isEmpty() || t.fieldByName(kDefault).asBoolean())
+    return;
+  EditWithRetry(t);
+  t.fieldByName(kDefault).setBoolean(true);
+  PostChecked(t);
+}
+
+void TBankAccountsF::_3KartotekaClick(int key, int &chooseResult, int currentId) {
+  chooseResult = ChooseBank(key, currentId);
+}
+
+TBankAccountsF *NewBankAccountsWindow() {
+  return DM != nullptr ? new TBankAccountsF(*DM) : nullptr;
+}
+
+} // namespace dz
