@@ -43,10 +43,15 @@ void OpenPinDrivers(ZTable &table) {
   for (const PinDriverCodes &d : BuiltInPinDrivers()) {
     table.append();
     table.fieldByName(QStringLiteral("Nazwa")).setString(d.name);
-    const std::pair<const char *, const QByteArray *> codes[] = {
-        {"Inicjalizacja", &d.init}, {"Pica", &d.pica},         {"Elite", &d.elite},
-        {"CondenseON", &d.condenseOn}, {"CondenseOFF", &d.condenseOff}, {"BoldON", &d.boldOn},
-        {"BoldOFF", &d.boldOff},    {"SzerokiON", &d.wideOn},  {"SzerokiOFF", &d.wideOff}};
+    const std::pair<const char *, const QByteArray *> codes[] = {{"Inicjalizacja", &d.init},
+                                                                 {"Pica", &d.pica},
+                                                                 {"Elite", &d.elite},
+                                                                 {"CondenseON", &d.condenseOn},
+                                                                 {"CondenseOFF", &d.condenseOff},
+                                                                 {"BoldON", &d.boldOn},
+                                                                 {"BoldOFF", &d.boldOff},
+                                                                 {"SzerokiON", &d.wideOn},
+                                                                 {"SzerokiOFF", &d.wideOff}};
     for (const auto &[field, code] : codes)
       table.fieldByName(QString::fromLatin1(field)).setString(PinCodeText(*code));
     table.fieldByName(QStringLiteral("Wysokosc")).setInteger(d.lineHeight);

@@ -18,10 +18,8 @@ QString WhenText(const QDateTime &when) {
 
 const MakerDetails &Maker() {
   static const MakerDetails maker{
-      QStringLiteral("GLIMOR Sp. z o.o."),
-      QStringLiteral("ul. Zbożowa 14, 30-002 Kraków"),
-      QStringLiteral("tel. (12) 633 48 10"),
-      QStringLiteral("fax (12) 633 48 11"),
+      QStringLiteral("GLIMOR Sp. z o.o."),   QStringLiteral("ul. Zbożowa 14, 30-002 Kraków"),
+      QStringLiteral("tel. (12) 633 48 10"), QStringLiteral("fax (12) 633 48 11"),
       QStringLiteral("glimor@glimor.pl"),
   };
   return maker;
@@ -33,7 +31,8 @@ QString AboutDateText(const QDate &date) {
 
 QString ProgramFileDateText(const QString &programFile) {
   const QFileInfo info(programFile);
-  return QStringLiteral("program: ") + GetFileVersion(programFile) + QLatin1Char(' ') + WhenText(info.lastModified());
+  return QStringLiteral("program: ") + GetFileVersion(programFile) + QLatin1Char(' ') +
+         WhenText(info.lastModified());
 }
 
 QString ManualDateText(const QString &manualFile) {

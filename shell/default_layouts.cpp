@@ -17,9 +17,9 @@ const QString kSearchFieldKey = QStringLiteral("SField");
 
 // The long prefixes of the earlier versions and their short forms, in the order they are replaced.
 const std::pair<QByteArray, QByteArray> kKeyPrefixes[] = {
-    {"FName", "FN"},      {"TCaption", "TC"}, {"CWidth", "CW"},   {"CAlignment", "CA"},
-    {"CColor", "CC"},     {"CFName", "CFN"},  {"CFSize", "CFS"},  {"CFStyle", "CFT"},
-    {"CFColor", "CFC"},   {"CBStyle", "CBS"}, {"CReadOnly", "CR"},
+    {"FName", "FN"},    {"TCaption", "TC"}, {"CWidth", "CW"},    {"CAlignment", "CA"},
+    {"CColor", "CC"},   {"CFName", "CFN"},  {"CFSize", "CFS"},   {"CFStyle", "CFT"},
+    {"CFColor", "CFC"}, {"CBStyle", "CBS"}, {"CReadOnly", "CR"},
 };
 
 // The line without its end (CR LF, LF or a lone CR) and the end itself.
@@ -140,8 +140,12 @@ void ApplyDefaultLayoutFile(const IniDocument &defaults, IniFile &user, const De
   if (sections.isEmpty())
     throw Error(emptyText);
   const QString caption = QStringLiteral("Ustawianie");
-  auto sameSection = [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
-  auto kept = [&](const QString &section) { return !how.keepSection.isEmpty() && sameSection(section, how.keepSection); };
+  auto sameSection = [](const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+  };
+  auto kept = [&](const QString &section) {
+    return !how.keepSection.isEmpty() && sameSection(section, how.keepSection);
+  };
 
   // Each section is one change of the file: the lock of the file is never held while the
   // progress window lets other work run.

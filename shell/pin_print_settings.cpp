@@ -41,7 +41,9 @@ void WritePinPrintSettings(Settings &settings, const PinPrintSettings &values) {
   if (file == nullptr)
     return;
   file->Update([&](IniDocument &doc) {
-    auto set = [&](const char *key, const QString &value) { doc.SetValue(kSection, QString::fromLatin1(key), value); };
+    auto set = [&](const char *key, const QString &value) {
+      doc.SetValue(kSection, QString::fromLatin1(key), value);
+    };
     set("PinPrtWidth", QString::number(values.width));
     set("PinPrtHeight", QString::number(values.height));
     set("PinPrtStandardDrv", values.driver);

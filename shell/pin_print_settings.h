@@ -10,14 +10,14 @@ namespace dz {
 class Settings;
 
 struct PinPrintSettings {
-  int width = 150;                     // "PinPrtWidth": characters in a line
-  int height = 56;                     // "PinPrtHeight": lines on a page
+  int width = 150;                          // "PinPrtWidth": characters in a line
+  int height = 56;                          // "PinPrtHeight": lines on a page
   QString driver = QStringLiteral("EPSON"); // "PinPrtStandardDrv": a name of PINDRIV.DB
-  int leftMargin = 0;                  // "LMargin": characters
-  int codePage = 0;                    // "CodePage": an item of PinCodePageNames()
-  int extraFeed = 0;                   // "WysuwKoncowy": lines fed after the document
-  bool fillPage = true;                // "DopelniajDoStr": the last page filled to its end
-  bool noSeparatorLines = true;        // "PoziomeLinie": table rows without separating lines
+  int leftMargin = 0;                       // "LMargin": characters
+  int codePage = 0;                         // "CodePage": an item of PinCodePageNames()
+  int extraFeed = 0;                        // "WysuwKoncowy": lines fed after the document
+  bool fillPage = true;                     // "DopelniajDoStr": the last page filled to its end
+  bool noSeparatorLines = true;             // "PoziomeLinie": table rows without separating lines
   bool operator==(const PinPrintSettings &) const = default;
 };
 

@@ -182,9 +182,10 @@ void TMainF::LoadStartupSettings(int mode) {
   const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
   const int margin = ScaleToScreen(50);
   // A user without a place of his own gets the default one of the screen.
-  const QPoint place = ini.SectionExists(section) ? QPoint(ini.ReadInteger(section, QStringLiteral("Left"), 0),
-                                                           ini.ReadInteger(section, QStringLiteral("Top"), 0))
-                                                  : GetDefaultPosition(objectName());
+  const QPoint place = ini.SectionExists(section)
+                           ? QPoint(ini.ReadInteger(section, QStringLiteral("Left"), 0),
+                                    ini.ReadInteger(section, QStringLiteral("Top"), 0))
+                           : GetDefaultPosition(objectName());
   move(ClampSavedEdge(place.x(), screen.width(), margin), ClampSavedEdge(place.y(), screen.height(), margin));
   ArchiveDir = ini.ReadString(section, QStringLiteral("Katalog archiwum"), ArchiveDir);
   ArchiveFileName = ini.ReadString(section, QStringLiteral("Plik archiwum"), ArchiveFileName);

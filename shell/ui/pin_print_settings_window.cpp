@@ -46,10 +46,10 @@ TfrmIglowo::TfrmIglowo(Settings &settings, QWidget *parent) : QDialog(parent), s
                  Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
 
   Ustawienia = new QGroupBox(QStringLiteral(" Ustawienia "), this);
-  PinPrtWidth =
-      Spin(Ustawienia, "PinPrtWidth", QStringLiteral("Liczba znaków, które mieszczą się na kartce w jednej linii"));
-  PinPrtHeight =
-      Spin(Ustawienia, "PinPrtHeight", QStringLiteral("Liczba wierszy, które mieszczą się na jednej stronie. "));
+  PinPrtWidth = Spin(Ustawienia, "PinPrtWidth",
+                     QStringLiteral("Liczba znaków, które mieszczą się na kartce w jednej linii"));
+  PinPrtHeight = Spin(Ustawienia, "PinPrtHeight",
+                      QStringLiteral("Liczba wierszy, które mieszczą się na jednej stronie. "));
   cmbStandard = new QComboBox(Ustawienia);
   cmbStandard->setObjectName(QStringLiteral("cmbStandard"));
   LMargin = Spin(Ustawienia, "LMargin", {});
@@ -119,7 +119,8 @@ void TfrmIglowo::FormShow() {
   // A driver that is no longer in the table leaves the list without a choice.
   cmbStandard->setCurrentIndex(cmbStandard->findText(s.driver, Qt::MatchExactly));
   LMargin->setValue(s.leftMargin);
-  cmbStronaKodowa->setCurrentIndex(s.codePage >= 0 && s.codePage < cmbStronaKodowa->count() ? s.codePage : -1);
+  cmbStronaKodowa->setCurrentIndex(s.codePage >= 0 && s.codePage < cmbStronaKodowa->count() ? s.codePage
+                                                                                            : -1);
   WysuwKoncowy->setValue(s.extraFeed);
   cbxFillPage->setChecked(s.fillPage);
   cbxPoziomeLinie->setChecked(s.noSeparatorLines);

@@ -39,15 +39,22 @@ TEST_F(PinDrivers, AnEmptyTableGetsTheBuiltInDriversAgain) {
   struct Row {
     const char *field, *epson, *ibm;
   } const rows[] = {
-      {"Inicjalizacja", "27,80,15", "15"}, {"Pica", "27,80", "18"},         {"Elite", "27,77", "27,58"},
-      {"CondenseON", "15", "15"},          {"CondenseOFF", "", "18"},        {"BoldON", "27,71", "27,71"},
-      {"BoldOFF", "27,72", "27,72"},       {"SzerokiON", "27,87,1", "27,87,1"}, {"SzerokiOFF", "27,87,0", "27,87,0"},
+      {"Inicjalizacja", "27,80,15", "15"},
+      {"Pica", "27,80", "18"},
+      {"Elite", "27,77", "27,58"},
+      {"CondenseON", "15", "15"},
+      {"CondenseOFF", "", "18"},
+      {"BoldON", "27,71", "27,71"},
+      {"BoldOFF", "27,72", "27,72"},
+      {"SzerokiON", "27,87,1", "27,87,1"},
+      {"SzerokiOFF", "27,87,0", "27,87,0"},
       {"Wysokosc", "36", "36"},
   };
   for (const char *name : {"EPSON", "IBM"}) {
     ASSERT_TRUE(table.locate("Nazwa", QString::fromLatin1(name)));
     for (const Row &r : rows)
-      EXPECT_EQ(Field(r.field), QString::fromLatin1(name[0] == 'E' ? r.epson : r.ibm)) << name << " " << r.field;
+      EXPECT_EQ(Field(r.field), QString::fromLatin1(name[0] == 'E' ? r.epson : r.ibm))
+          << name << " " << r.field;
     EXPECT_GT(table.fieldByName("@I").asInteger(), 0);
   }
 

@@ -37,7 +37,8 @@ protected:
     ResetProgramVars();
   }
   QString Key(const char *key) {
-    return settings.UserIni()->ReadString(QStringLiteral("Wydruki"), QString::fromLatin1(key), QStringLiteral("-"));
+    return settings.UserIni()->ReadString(QStringLiteral("Wydruki"), QString::fromLatin1(key),
+                                          QStringLiteral("-"));
   }
 
   QTemporaryDir root;
