@@ -316,7 +316,7 @@ TEST_P(DefaultsFromMenuCases, CopiesAndClearsAsChosen) {
   EXPECT_EQ(value(u2, "TDwaF", "SField"), "-");
   EXPECT_EQ(value(u2, "TDwaF", "Top"), c.item == 2 ? "-" : "9");
 
-  // Query windows take the search field, a parameter like "TWidth" and "ShowH".
+  // Query windows copy the search field; clearing their parameters takes it, "TWidth" and "ShowH".
   EXPECT_EQ(value(uq, "TZapytanieF", "Left"), layouts ? left : "-");
   EXPECT_EQ(value(uq, "TZapytanieF", "SField"), c.item == 0 ? "Kolumna" : "-");
   EXPECT_EQ(value(uq, "TZapytanieF", "TWidth"), parameters ? "-" : "50");
