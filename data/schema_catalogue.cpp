@@ -545,6 +545,16 @@ CatalogueTable TableRights() {
               {Primary({"@I_WZOR", "TABLENAME"})});
 }
 
+// The control codes of dot-matrix printers in text mode, one named row per printer family.
+CatalogueTable PinDrivers() {
+  return Make({"PINDRIV.DB", Common, IdSource::AutoInc, "STEROWNIKI DRUKAREK TXT"},
+              {AutoId(), Long("@F7"), Long("@F6"), Stamp("@F7DataCzas"), Stamp("@F6DataCzas"),
+               Str("Nazwa", 40), Str("Inicjalizacja", 50), Str("LineSpacing", 50), Long("Wysokosc"),
+               Str("Pica", 50), Str("Elite", 20), Str("CondenseON", 20), Str("CondenseOFF", 20),
+               Str("BoldON", 20), Str("BoldOFF", 20), Str("SzerokiON", 20), Str("SzerokiOFF", 20)},
+              {Primary({"@I"}), Secondary(U("Nazwa"), {"Nazwa"}, true, false)});
+}
+
 CatalogueTable Transfers() {
   return Make({"NPrzelew.DB", Firm, IdSource::AutoInc, "PRZELEWY"},
               {AutoId(),
@@ -651,6 +661,7 @@ std::vector<CatalogueTable> BuildCatalogue() {
           Rates(),
           Groups(),
           TableRights(),
+          PinDrivers(),
           Transfers(),
           Titles(),
           Contractors(),

@@ -534,6 +534,18 @@ bool IniFile::ValueExists(const QString &section, const QString &key) const {
 }
 
 void IniFile::Update(const std::function<void(IniDocument &)> &edit) {
+  UpdateBytes([&](const QByteArray &bytes) -> std::optional<QByteArray> {
+    const IniDocument before = IniDocument::ParseBytes(bytes);
+    IniDocument doc = before;
+    edit(doc);
+    QByteArray out = doc.Bytes();
+    if (out == before.Bytes())
+      return std::nullopt;
+    return out;
+  });
+}
+
+void IniFile::UpdateBytes(const std::function<std::optional<QByteArray>(const QByteArray &)> &edit) {
   if (path_.isEmpty())
     ThrowWriteError(path_, QStringLiteral("Brak nazwy pliku"));
   const QFileInfo given(path_);
@@ -568,13 +580,10 @@ void IniFile::Update(const std::function<void(IniDocument &)> &edit) {
   if (lock.held())
     RemoveLeftTemporaries(folder, QFileInfo(target).fileName());
 
-  const IniDocument before = IniDocument::ParseBytes(bytes);
-  IniDocument doc = before;
-  edit(doc);
-  const QByteArray out = doc.Bytes();
-  if (out == before.Bytes())
+  const std::optional<QByteArray> out = edit(bytes);
+  if (!out)
     return;
-  ReplaceFile(target, out, private_, exists ? &st : nullptr);
+  ReplaceFile(target, *out, private_, exists ? &st : nullptr);
 }
 
 void IniFile::WriteString(const QString &section, const QString &key, const QString &value) {

@@ -140,6 +140,9 @@ public:
   // Several changes as one: read afresh under the lock, edited, written once. A writer that
   // finds nothing changed leaves the file alone.
   void Update(const std::function<void(IniDocument &)> &edit);
+  // The same for a change of the file's lines as they stand: edit gets the bytes on disk now and
+  // gives the new content, or nothing to leave the file alone.
+  void UpdateBytes(const std::function<std::optional<QByteArray>(const QByteArray &)> &edit);
 
 private:
   QString path_;

@@ -19,4 +19,12 @@ void ClearWindowParameters(IniFile &file, const QString &section);
 // that user's own file in the BIN folder of the database.
 void ClearWindowSettings(Settings &settings, const QString &section, int userNo);
 
+// Query windows keep fewer whole keys: CCount, Left, Top, Width, Height and ShowSysC; the same
+// column prefixes.
+bool IsQueryWindowLayoutKey(const QString &key);
+void ClearQueryWindowParameters(IniFile &file, const QString &section);
+// TMainF.ClearQueryWindowSettings: the same over the user's userQ<N>.ini (the open one for the
+// current user).
+void ClearQueryWindowSettings(Settings &settings, const QString &section, int userNo);
+
 } // namespace dz

@@ -50,7 +50,9 @@ TMainF::TMainF(QWidget *parent)
   CreateDatesCommands();
   CreateCalculatorCommand();
   CreateUpdateCommands();
+  CreateDefaultLayoutCommands();
   FormCreate();
+  CreateAboutBox();
 }
 
 TMainF::~TMainF() {
@@ -177,12 +179,14 @@ void TMainF::LoadStartupSettings(int mode) {
   }
   IniFile ini(DatabaseOwnIniPath());
   const QString section = QStringLiteral("Użytkownik_") + QString::number(v.UserNo);
-  if (ini.SectionExists(section)) {
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    const int margin = ScaleToScreen(50);
-    move(ClampSavedEdge(ini.ReadInteger(section, QStringLiteral("Left"), 0), screen.width(), margin),
-         ClampSavedEdge(ini.ReadInteger(section, QStringLiteral("Top"), 0), screen.height(), margin));
-  }
+  const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int margin = ScaleToScreen(50);
+  // A user without a place of his own gets the default one of the screen.
+  const QPoint place = ini.SectionExists(section)
+                           ? QPoint(ini.ReadInteger(section, QStringLiteral("Left"), 0),
+                                    ini.ReadInteger(section, QStringLiteral("Top"), 0))
+                           : GetDefaultPosition(objectName());
+  move(ClampSavedEdge(place.x(), screen.width(), margin), ClampSavedEdge(place.y(), screen.height(), margin));
   ArchiveDir = ini.ReadString(section, QStringLiteral("Katalog archiwum"), ArchiveDir);
   ArchiveFileName = ini.ReadString(section, QStringLiteral("Plik archiwum"), ArchiveFileName);
   v.SpxArchivePath = ArchiveFileName.left(80);

@@ -14,6 +14,7 @@
 #include "shell/ui/logon_dialog.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -457,7 +458,45 @@ public:
   // What the list windows use of the layouts: the user's files and the default-layout files.
   void InstallLayoutHooks();
   void RemoveLayoutHooks();
+  // The query windows' default file of the screen, opened unless open; the query window that read
+  // it closes it.
+  void OpenDefaultQueryLayouts();
+  IniFile *DefaultQueryLayouts() const;
+  void CloseDefaultQueryLayouts();
+  // One integer of a kind's default file of the screen, through a file object of the call's own
+  // (an open list window's handle stays as it is). Without a database: the default, no write.
+  int ReadDefaultInteger(int kind, const QString &section, const QString &key, int def);
+  void WriteDefaultInteger(int kind, const QString &section, const QString &key, int value);
+  // "Left" and "Top" of a section of the kind-1 default file (0 when absent).
+  QPoint GetDefaultPosition(const QString &section);
+  // Writes them there and tells the user for which screen.
+  void SaveDefaultPosition(const QString &section, int left, int top);
+  // Deletes a query window's parameters from userQ<number>.ini (shell/window_settings.h).
+  void ClearQueryWindowSettings(const QString &section, int userNo);
+  // "&Domyślne konfiguracje okien": the dialog, then ApplyDefaultLayouts by its choice.
+  void miDomyslneKonfiguracjeOkienClick();
+  // Shows the dialog and gives its result (tests answer it here; empty: modally).
+  std::function<int(class TfrmDefaults &dialog)> RunDefaultsDialog;
+  // The defaults of the screen into the user's files, kind 1, kind 2, then the query windows: the
+  // sections copied (layouts) and/or the windows' parameters cleared; the open list windows are
+  // closed first and reopened after, also when a step fails (shell/default_layouts.h).
+  void ApplyDefaultLayouts(bool layouts, bool parameters);
+  void ApplyDefaultLayoutsKind2(bool layouts, bool parameters);
+  void ApplyDefaultQueryLayouts(bool layouts, bool parameters);
+  // The one-time key conversion of BIN/<name>.ini, and of the kind-1 default files and the current
+  // user's user<N>.ini (at the opening and at each change of user).
+  void ConvertLayoutFileKeys(const QString &name);
+  void ConvertUserLayoutKeys();
+  // The menu item and Ctrl+Alt+F12 (the window's position as the screen's default).
+  void CreateDefaultLayoutCommands();
   // ---- end default window layouts
+
+  // ---- the about box (main_window_about.cpp)
+  // Made with the window, shown modally by "&O programie ...".
+  class TAboutF *AboutF = nullptr;
+  void CreateAboutBox();
+  void miOProgramieClick();
+  // ---- end about box
   // ---- program update (main_window_update.cpp)
   // "&Aktualizacja programu": sole use, the update window modally, sole use given back.
   void miAktualizacjaProgramuClick();
@@ -566,6 +605,7 @@ private:
   std::unique_ptr<Settings> settings_;
   std::unique_ptr<SharedQuery> query_;
   std::unique_ptr<IniFile> defaultLayouts_[2];
+  std::unique_ptr<IniFile> defaultQueryLayouts_;
   ExclusiveUse exclusive_{*settings_};
   LogonUsers *users_ = nullptr;
   StartData *data_ = nullptr;

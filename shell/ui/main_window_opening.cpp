@@ -174,6 +174,8 @@ void TMainF::OpenDatabase(int mode, int logonKind) {
       if (mode == 2)
         SelectFirmById(0);
       AfterLogin();
+      if (v.UserNo > 0)
+        ConvertUserLayoutKeys();
       if (v.UserNo > 0 && settings().UserIni() == nullptr)
         settings().OpenUserFiles(v.UserNo);
       AfterUserFilesOpened();
@@ -353,6 +355,7 @@ void TMainF::SetCurrentUser(int userNo) {
     SetCurrentUserNo(userNo);
     v.UserName = users.UserName(userNo);
     v.UserCrm = users.UserCrm(userNo);
+    ConvertUserLayoutKeys();
     settings().OpenUserFiles(userNo);
     OpenUserLog();
     OpenDiagLog();

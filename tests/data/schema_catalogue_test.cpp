@@ -112,6 +112,7 @@ TEST(SchemaCatalogue, SystemColumnsFolderAndIdentifierSource) {
       {"WALPOZ.DB", F::Common, I::AutoInc, with(stamps, {"@I", "@UC"})},
       {"RIGHTS.DB", F::Common, I::CounterFile, {"@I", "@UC"}},
       {"TBRIGHTS.DB", F::Common, I::AutoInc, {"@I"}},
+      {"PINDRIV.DB", F::Common, I::AutoInc, with(stamps, {"@I"})},
       {"NPrzelew.DB", F::Firm, I::AutoInc, {"@I", "@P", "@F7"}},
       {"Tresc.DB", F::Firm, I::AutoInc, {"@I", "@P"}},
       {"KONTRAH.DB", F::Firm, I::CounterFile, with(stamps, {"@I", "@P"})},

@@ -51,14 +51,12 @@ TEST_F(Menus, AdminGetsTheCommandsThatExistAndNothingElse) {
     EXPECT_GE(at, 0) << caption << " in " << qPrintable(captions.join("|"));
   }
   for (const char *name : {"miWyborFirmy", "miUzytkownicy", "miNowaBaza", "BazaDanychMenuItem", "miZamknij",
-                           "miZamknijOkna", "mnuNarzedziaItem", "miInstrukcja", "miGrupyUzytkownikow", "miHaslo",
-                           "miAktualizacja"})
+                           "miZamknijOkna", "mnuNarzedziaItem", "miInstrukcja", "miGrupyUzytkownikow",
+                           "miHaslo", "miAktualizacja", "miOProgramie", "miDomyslneKonfiguracje"})
     EXPECT_TRUE(enabled[name]) << name;
   // Windows this program does not have yet: their items stay disabled even for the administrator.
-  for (const char *name :
-       {"miParametry", "miWeryfikacja", "miKonwersja", "miKonwersjaDos",
-        "miOProgramie", "miZestawieniaSQL", "miMonitorBazy",
-        "miMonitorPamieci", "miDomyslneKonfiguracje", "miOdtwarzanie"})
+  for (const char *name : {"miParametry", "miWeryfikacja", "miKonwersja", "miKonwersjaDos",
+                           "miZestawieniaSQL", "miMonitorBazy", "miMonitorPamieci", "miOdtwarzanie"})
     EXPECT_FALSE(enabled[name]) << name;
   EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
 }

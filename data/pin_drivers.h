@@ -1,0 +1,35 @@
+// PINDRIV.DB, the dot-matrix printer drivers: one named row per printer family holding the control
+// codes of text-mode printing, each code its bytes as decimal numbers joined by "," ("27,80,15").
+// An empty table gets the two built-in drivers "EPSON" and "IBM" when it is opened.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace dz {
+
+class ZTable;
+
+// The codes of one printer family.
+struct PinDriverCodes {
+  QString name;
+  QByteArray init, pica, elite, condenseOn, condenseOff, boldOn, boldOff, wideOn, wideOff;
+  int lineHeight = 36; // 1/216 inch
+};
+// "EPSON" and "IBM", in this order.
+const std::vector<PinDriverCodes> &BuiltInPinDrivers();
+// "27,80,15".
+QString PinCodeText(const QByteArray &code);
+
+// tblPinDrivers: the common folder's table, shown as "STEROWNIKI DRUKAREK TXT", deletions
+// confirmed, ordered by the unique "Nazwa".
+void SetUpPinDriversTable(ZTable &table);
+// Opens the table when closed; an empty one gets the built-in drivers, each posted with the
+// table's checks.
+void OpenPinDrivers(ZTable &table);
+// The driver names in the order of "Nazwa".
+QStringList PinDriverNames(ZTable &table);
+
+} // namespace dz
