@@ -260,7 +260,6 @@ T_PrzDM::T_PrzDM(TDM &dm, T_KDM &kdm, Settings &settings, PrzDMShell &shell)
   DeclareTransferFields();
 
   // PDMCreate
-  TDM::SetHighlightFilters(*this);
   ImportMode = false;
   // A new default account of the firm changes what new transfers take: the register shows it.
   dm_.DefaultAccountPosted = [this] {
