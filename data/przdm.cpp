@@ -406,6 +406,13 @@ void T_PrzDM::NPrzelewTAfterOpen() {
   TrescT.EnsureOpen();
   dm_.FirmT.EnsureOpen();
   dm_.BankAccT.EnsureOpen();
+  // The tax offices name the recipients of tax transfers; without them those columns stay empty.
+  try {
+    dm_.UrzSkarbT.EnsureOpen();
+  } catch (const Abort &) {
+    throw;
+  } catch (const std::exception &) {
+  }
   UpgradeData();
 }
 
@@ -685,7 +692,8 @@ void T_PrzDM::RecipientFromRegisters() {
       found = kdm_.KontrT.lookup(kI, {id.value()}, QStringLiteral("Skrot;Konto brutto Wn"));
     } else {
       ZTable &offices = dm_.UrzSkarbT;
-      offices.EnsureOpen();
+      if (!offices.isOpen())
+        return;
       found = offices.lookup(kI, {id.value()}, QStringLiteral("Nazwa;Konto brutto Wn"));
     }
     const QVariantList values = found.toList();

@@ -518,6 +518,23 @@ TEST_F(PrzdmTest, CodedFieldsShowTheirTexts) {
   t.cancel();
 }
 
+TEST_F(PrzdmTest, DisplayLabelsTheReportsRelyOn) {
+  const std::pair<const char *, const char *> labels[] = {{"Nazwa odbiorcy 1", "Nazwa odbiorcy"},
+                                                          {"Nazwa zleceniodawcy 1", "Nazwa zleceniod.1"},
+                                                          {"Nazwa zleceniodawcy 2", "Nazwa zleceniod.2"},
+                                                          {"Nr rachunku zleceniodawcy", "Nr rach.zleceniod."},
+                                                          {"Tytułem 1", "Tytułem"},
+                                                          {"ZLk", "Lk rach.zleceniod."},
+                                                          {"Nr rachunku odbiorcy", "Nr rach.odbiorcy"},
+                                                          {"Nr rachunku bankowego ZUS", "Nr rach.ZUS"},
+                                                          {"Zus", "@Zus"},
+                                                          {"Data", "Data"},
+                                                          {"WP", "WP"},
+                                                          {"Kwota", "Kwota"}};
+  for (const auto &[field, label] : labels)
+    EXPECT_EQ(Prz().fieldByName(u(field)).displayLabel(), u(label)) << field;
+}
+
 TEST_F(PrzdmTest, AccountChangesTellTheOwningWindow) {
   ZTable &t = Prz();
   t.insert();
