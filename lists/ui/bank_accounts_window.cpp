@@ -48,7 +48,7 @@ TBankAccountsF::TBankAccountsF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_
   SetGridColumns(
       {{QStringLiteral("Nazwa"), QStringLiteral("Nazwa"), 0},
        {QStringLiteral("Konto"), QStringLiteral("Konto"), 22},
-       {kDefault, kDefault, 7, ColumnLook{.width = ScaleToScreen(49), .alignment = ColumnCenter}}});
+       {kDefault, kDefault, 7, ColumnLook{.width = ScaleToScreen(62), .alignment = ColumnCenter}}});
 
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(420), ScaleToScreen(200));

@@ -11,6 +11,8 @@
 #include "platform/error.h"
 
 #include <QAction>
+#include <QGridLayout>
+#include <QRadioButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -50,7 +52,7 @@ TUrzSkarbF::TUrzSkarbF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   SetGridColumns({{QStringLiteral("Nazwa"), QStringLiteral("Nazwa"), 0}});
 
   QGroupBox *box = PGroupBox;
-  box->resize(ScaleToScreen(440), ScaleToScreen(300));
+  box->resize(ScaleToScreen(440), ScaleToScreen(340));
   QFont plain = font();
   plain.setBold(false);
   const int labelX = ScaleToScreen(10), row = ScaleToScreen(26), h = ScaleToScreen(21);
@@ -133,7 +135,7 @@ TUrzSkarbF::TUrzSkarbF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
     y += row;
   }
   label(tsRachunki, QStringLiteral("Bank prowadzący rachunki:"), labelX, y);
-  BankEdit = edit(tsRachunki, "BankEdit", ScaleToScreen(170), y, 208);
+  BankEdit = edit(tsRachunki, "BankEdit", ScaleToScreen(190), y, 188);
   SetDBEditReadOnly(BankEdit, true, QColor(Qt::lightGray));
   y += row;
   DomyslnyGroup = new ZDBRadioGroup(
@@ -142,7 +144,12 @@ TUrzSkarbF::TUrzSkarbF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
       tsRachunki);
   DomyslnyGroup->setObjectName(QStringLiteral("DomyslnyGroup"));
   DomyslnyGroup->setFont(plain);
-  DomyslnyGroup->setGeometry(labelX, y, ScaleToScreen(368), ScaleToScreen(64));
+  DomyslnyGroup->setGeometry(labelX, y, ScaleToScreen(368), ScaleToScreen(70));
+  // Two columns: CIT and VAT, then PIT and INNE.
+  delete DomyslnyGroup->layout();
+  auto *columns = new QGridLayout(DomyslnyGroup);
+  for (int i = 0; i < 4; ++i)
+    columns->addWidget(DomyslnyGroup->button(i), i % 2, i / 2);
 
   // "&FK"
   KontoFKEdit = edit(tsFK, "KontoFKEdit", ScaleToScreen(120), ScaleToScreen(8), 120);
