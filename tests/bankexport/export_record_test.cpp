@@ -234,7 +234,7 @@ TEST(ExportRecordTest, CleanTextPerSystem) {
     EXPECT_EQ(FromCp1250(CleanValue(c.system, input)), u(c.expected)) << c.system;
   // A character code page 1250 lacks becomes '?' first and is then cleaned as '?'.
   EXPECT_EQ(CleanValue(SysMulticash, u("a☺b")), QByteArray("a b"));
-  // The Part's example: a leading hyphen, a comma and a slash.
+  // A leading hyphen, a comma and a slash.
   EXPECT_EQ(CleanValue(SysMulticash, u("-1,5/6")), QByteArray(" -1 5 6"));
   EXPECT_EQ(CleanValue(SysCitibank, u("a\r\nb")), QByteArray("a  b"));
 }
