@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 namespace dz::bench {
 
@@ -49,6 +50,26 @@ struct FirmRoot {
 
   QTemporaryDir root;
   Settings settings;
+};
+
+// One fixture at a time, keyed by its row count: the former one goes before the next is made, so two
+// large databases never stand together. main() calls Clear() before the folders' connections end
+// with the program.
+template <class T> class OneAtATime {
+public:
+  T &Of(int rows) {
+    if (!held_ || rows_ != rows) {
+      held_.reset();
+      held_ = std::make_unique<T>(rows);
+      rows_ = rows;
+    }
+    return *held_;
+  }
+  void Clear() { held_.reset(); }
+
+private:
+  int rows_ = -1;
+  std::unique_ptr<T> held_;
 };
 
 } // namespace dz::bench

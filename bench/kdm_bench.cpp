@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <map>
 #include <memory>
 
 using namespace dz;
@@ -75,16 +74,10 @@ struct Register {
   int posted = 0;
 };
 
-// One register at a time: the former one goes before the next is made, the last before the folders'
-// connections end with the program.
-std::map<int, std::unique_ptr<Register>> registers;
+bench::OneAtATime<Register> registers;
 
 Register &RegisterOf(int rows) {
-  if (!registers.count(rows)) {
-    registers.clear();
-    registers[rows] = std::make_unique<Register>(rows);
-  }
-  return *registers[rows];
+  return registers.Of(rows);
 }
 
 // With calcFields off the row's calculated fields (among them the table layer's row number "Lp",
@@ -136,7 +129,7 @@ int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  registers.clear();
+  registers.Clear();
   benchmark::Shutdown();
   return 0;
 }

@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <map>
 #include <memory>
 
 using namespace dz;
@@ -152,14 +151,10 @@ struct Register {
   int posted = 0;
 };
 
-std::map<int, std::unique_ptr<Register>> registers;
+bench::OneAtATime<Register> registers;
 
 Register &RegisterOf(int rows) {
-  if (!registers.count(rows)) {
-    registers.clear();
-    registers[rows] = std::make_unique<Register>(rows);
-  }
-  return *registers[rows];
+  return registers.Of(rows);
 }
 
 // With calcFields off the posted row's calculated fields (among them the table layer's row number
@@ -272,7 +267,7 @@ int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  registers.clear();
+  registers.Clear();
   benchmark::Shutdown();
   return 0;
 }
