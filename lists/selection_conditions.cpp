@@ -13,6 +13,9 @@
 #include "platform/error.h"
 
 #include <QLocale>
+#include <QSet>
+#include <algorithm>
+#include <memory>
 #include <cmath>
 #include <exception>
 
@@ -200,7 +203,14 @@ QString DisplayTextToStoredValue(Dataset &dataset, const QString &fieldName, con
   Field &x = scratch.fieldByName(fieldName);
   x.setCodeTexts(field->codeTexts());
   x.onSetText = field->onSetText;
-  x.setText(text);
+  try {
+    x.setText(text);
+  } catch (const DbError &e) {
+    // The code texts refuse a text that names no code: the row is left out like an empty one.
+    if (e.kind() != DbErrorKind::BadValue)
+      throw;
+    throw Abort();
+  }
   if (x.isNull())
     throw Abort();
   return QString::number(x.asInteger());
@@ -472,7 +482,7 @@ void SelectionConditions::Reinitialise(bool showSystemColumns) {
   {
     Database::Transaction tx(db);
     // Only the user's own rows: another user of the firm keeps his conditions.
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(stored, QuoteIdentifier(kIUser)), {Vars().UserNo});
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(stored, QuoteIdentifier(kIUser)), {qint64(Vars().UserNo)});
     Statement insert = db.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, NULL, ?)")
                                       .arg(stored, QuoteIdentifier(kIUser), QuoteIdentifier(kFieldName),
                                            QuoteIdentifier(kPole), QuoteIdentifier(kWarunek),
@@ -482,7 +492,7 @@ void SelectionConditions::Reinitialise(bool showSystemColumns) {
       if (!OffersConditionField(f, showSystemColumns))
         continue;
       const QString initial = InitialConditionValue(f);
-      insert.bind(1, Vars().UserNo);
+      insert.bind(1, qint64(Vars().UserNo));
       insert.bind(2, f.name());
       insert.bind(3, f.displayLabel().left(25));
       insert.bind(4, initial.isEmpty() ? QVariant() : QVariant(initial));
@@ -511,7 +521,7 @@ void SelectionConditions::Clear() {
       const Field *f = Queried->findField(row.fieldName);
       const QString initial = f ? InitialConditionValue(*f) : QString();
       update.bind(1, initial.isEmpty() ? QVariant() : QVariant(initial));
-      update.bind(2, Vars().UserNo);
+      update.bind(2, qint64(Vars().UserNo));
       update.bind(3, row.fieldName);
       update.step();
       update.reset();
@@ -690,6 +700,7 @@ SelectionOutcome ApplySelectionHighlights(ZTable &table, const std::vector<qint6
       InfoMsg(text);
   };
   std::vector<ZTable::RowHighlight> pending;
+  QSet<qint64> changing;
   auto flush = [&] {
     o.changed += table.SetRowsHighlight(pending, kRowsPerCommit);
     pending.clear();
@@ -704,7 +715,9 @@ SelectionOutcome ApplySelectionHighlights(ZTable &table, const std::vector<qint6
         qint64 rowid = 0, mask = 0;
         if (finder.Find(id, &rowid, &mask)) {
           ++o.found;
-          if (((mask & bit) != 0) != set) {
+          // A row the text names twice (a join) changes once.
+          if (((mask & bit) != 0) != set && !changing.contains(rowid)) {
+            changing.insert(rowid);
             pending.push_back({rowid, set});
             if (static_cast<int>(pending.size()) >= kRowsPerCommit)
               flush();

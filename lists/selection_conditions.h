@@ -12,6 +12,7 @@
 
 #include "foundation/ztable.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>

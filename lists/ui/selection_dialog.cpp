@@ -3,6 +3,7 @@
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
+#include "foundation/progress.h"
 #include "lists/ui/lform.h"
 #include "lists/ui/list_images.h"
 #include "platform/error.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace dz {
 

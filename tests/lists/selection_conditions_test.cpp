@@ -216,20 +216,20 @@ TEST_F(SelectionTest, RowValidation) {
 TEST_F(SelectionTest, HighlightsOnlyTheRowsTheViewOffersWithTheSummary) {
   // The window shows rows 1-5 only.
   t.SetFilter(QStringLiteral("[Ilosc] < 5"));
-  ScriptedUser user;
-  user.Answer(IdOk, QStringLiteral("OK. Znaleziono 2 pozycje.\nZmieniono podświetlenie 2 pozycji."));
+  user.Clear();
   SelectionOutcome o = ApplySelectionHighlights(t, Found({Row("Nazwa", "zaczyna się od", "kow")}), true);
   EXPECT_EQ(o.found, 2);
   EXPECT_EQ(o.changed, 2);
   EXPECT_EQ(Marked(), (std::vector<int>{1, 2}));
   EXPECT_EQ(Marked(2), std::vector<int>{}) << "another user's bit stays";
   // Found again: nothing to change; clearing takes the bit away.
-  user.Answer(IdOk, QStringLiteral("Zmieniono podświetlenie 0 pozycji."));
   EXPECT_EQ(ApplySelectionHighlights(t, {1, 2}, true).changed, 0);
-  user.Answer(IdOk, QStringLiteral("OK. Znaleziono 1 pozycję."));
   EXPECT_EQ(ApplySelectionHighlights(t, {2}, false).changed, 1);
   EXPECT_EQ(Marked(), std::vector<int>{1});
-  EXPECT_EQ(user.count(MsgKind::Information), 3);
+  EXPECT_EQ(user.texts(), (QStringList{"OK. Znaleziono 2 pozycje.\nZmieniono podświetlenie 2 pozycji.",
+                                       "OK. Znaleziono 2 pozycje.\nZmieniono podświetlenie 0 pozycji.",
+                                       "OK. Znaleziono 1 pozycję.\nZmieniono podświetlenie 1 pozycji."}));
+  EXPECT_EQ(user.count(MsgKind::Info), 3);
 }
 
 TEST_F(SelectionTest, SummaryWordsBreakAndFailure) {
@@ -253,10 +253,14 @@ TEST_F(SelectionTest, SummaryWordsBreakAndFailure) {
       ids.push_back(i); // 60 rows found: over the progress window's threshold
   {
     // A Break keeps the rows changed so far.
-    ScriptedUser user;
-    user.Answer(IdOk, QStringLiteral("Podświetlanie przerwane"));
+    user.Clear();
+    Vars().ProgressEnabled = true;
     BreakingUi breaking(3);
+    user.Answer(IdYes, QStringLiteral("Przerwać operację?"));
     const SelectionOutcome o = ApplySelectionHighlights(t, ids, true);
+    EXPECT_EQ(user.count(MsgKind::Warning), 1);
+    ASSERT_EQ(user.texts().size(), 2);
+    EXPECT_TRUE(user.texts()[1].startsWith(QStringLiteral("Podświetlanie przerwane\nZnaleziono ")));
     EXPECT_TRUE(o.stopped);
     EXPECT_GT(o.found, 0);
     EXPECT_LT(o.found, 60);
@@ -264,11 +268,11 @@ TEST_F(SelectionTest, SummaryWordsBreakAndFailure) {
   }
   {
     // A failing write: the summary first, then the failure passes on.
+    Bin().exec(QStringLiteral("UPDATE \"Sel.DB\" SET \"@P\" = 0"));
     Bin().exec(QStringLiteral("CREATE TRIGGER nie BEFORE UPDATE ON \"Sel.DB\" BEGIN SELECT RAISE(ABORT, 'nie'); END"));
-    ScriptedUser user;
-    user.Answer(IdOk, QStringLiteral("Zmieniono podświetlenie 0 pozycji."));
-    EXPECT_ANY_THROW(ApplySelectionHighlights(t, {6, 5}, false));
-    EXPECT_EQ(user.count(MsgKind::Information), 1);
+    user.Clear();
+    EXPECT_ANY_THROW(ApplySelectionHighlights(t, {6, 5}, true));
+    EXPECT_EQ(user.texts(), QStringList{"OK. Znaleziono 2 pozycje.\nZmieniono podświetlenie 0 pozycji."});
   }
 }
 
