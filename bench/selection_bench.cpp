@@ -28,7 +28,8 @@ QString Folder() {
     const QString dir = QDir::tempPath() + QStringLiteral("/dz_bench_1m_selection");
     QDir().mkpath(dir);
     Database db(dir);
-    if (db.tableExists(kTable) && db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"NPrzelew.DB\"")).toInt() == kRows)
+    if (db.tableExists(kTable) &&
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM \"NPrzelew.DB\"")).toInt() == kRows)
       return dir;
     if (db.tableExists(kTable))
       db.dropTable(kTable);
@@ -94,15 +95,15 @@ void BM_BareSelectThenUpdate(benchmark::State &state) {
     state.ResumeTiming();
     sqlite3_stmt *s = nullptr;
     sqlite3_prepare_v2(Db().handle(),
-                       QStringLiteral("SELECT \"@I\" FROM \"NPrzelew.DB\" WHERE %1").arg(kBareWhere).toUtf8(), -1, &s,
-                       nullptr);
+                       QStringLiteral("SELECT \"@I\" FROM \"NPrzelew.DB\" WHERE %1").arg(kBareWhere).toUtf8(),
+                       -1, &s, nullptr);
     std::vector<qint64> ids;
     while (sqlite3_step(s) == SQLITE_ROW)
       ids.push_back(sqlite3_column_int64(s, 0));
     sqlite3_finalize(s);
     sqlite3_exec(Db().handle(), "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_prepare_v2(Db().handle(), "UPDATE \"NPrzelew.DB\" SET \"@P\" = \"@P\" | 1 WHERE \"@I\" = ?", -1, &s,
-                       nullptr);
+    sqlite3_prepare_v2(Db().handle(), "UPDATE \"NPrzelew.DB\" SET \"@P\" = \"@P\" | 1 WHERE \"@I\" = ?", -1,
+                       &s, nullptr);
     for (qint64 id : ids) {
       sqlite3_bind_int64(s, 1, id);
       sqlite3_step(s);
@@ -121,9 +122,10 @@ void BM_BareOneUpdate(benchmark::State &state) {
     state.PauseTiming();
     ClearHighlights();
     state.ResumeTiming();
-    sqlite3_exec(Db().handle(),
-                 QStringLiteral("UPDATE \"NPrzelew.DB\" SET \"@P\" = \"@P\" | 1 WHERE %1").arg(kBareWhere).toUtf8(),
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        Db().handle(),
+        QStringLiteral("UPDATE \"NPrzelew.DB\" SET \"@P\" = \"@P\" | 1 WHERE %1").arg(kBareWhere).toUtf8(),
+        nullptr, nullptr, nullptr);
   }
 }
 BENCHMARK(BM_BareOneUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);

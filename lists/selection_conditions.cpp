@@ -15,9 +15,9 @@
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
-#include <memory>
 #include <cmath>
 #include <exception>
+#include <memory>
 
 namespace dz {
 
@@ -30,7 +30,8 @@ const QString kPole = QStringLiteral("Pole");
 const QString kWarunek = QStringLiteral("Warunek");
 const QString kWartosc = QStringLiteral("Wartosc");
 const QString kI = QStringLiteral("@I");
-const QString kDateFormatText = QStringLiteral("Data musi być wprowadzona w formacie DD.MM.RR lub DD.MM.RRRR");
+const QString kDateFormatText =
+    QStringLiteral("Data musi być wprowadzona w formacie DD.MM.RR lub DD.MM.RRRR");
 // Highlight changes committed together.
 constexpr int kRowsPerCommit = 500;
 
@@ -236,7 +237,8 @@ QDate ConditionDate(const QString &value) {
   return QDate(year, v.mid(3, 2).toInt(), v.mid(0, 2).toInt());
 }
 
-QString ValidateConditionRow(Dataset &queried, const QString &fieldName, const QString &op, const QString &value) {
+QString ValidateConditionRow(Dataset &queried, const QString &fieldName, const QString &op,
+                             const QString &value) {
   Field *field = queried.findField(fieldName);
   const QStringList offered = field ? OperatorsFor(*field) : SelectionOperators();
   if (!offered.contains(op))
@@ -255,9 +257,10 @@ QString ValidateConditionRow(Dataset &queried, const QString &fieldName, const Q
   if (c == ConditionClass::Float && !ParseDecimal(v, nullptr))
     throw Error(QStringLiteral("Niedozwolona wartość: ") + v);
   if (field->isLookup() && HasPolishLetters(v))
-    throw Error(QStringLiteral("W obecnej wersji programu nie działa selekcja dla pól wyszukiwanych zawierających "
-                               "polskie litery.\n\nWpisz w kolumnę 'Wartość' część wyrażenia \"") +
-                v + QStringLiteral("\" sprzed lub po polskiej literze i spróbuj ponownie."));
+    throw Error(
+        QStringLiteral("W obecnej wersji programu nie działa selekcja dla pól wyszukiwanych zawierających "
+                       "polskie litery.\n\nWpisz w kolumnę 'Wartość' część wyrażenia \"") +
+        v + QStringLiteral("\" sprzed lub po polskiej literze i spróbuj ponownie."));
   return v;
 }
 
@@ -332,7 +335,8 @@ SelectionSql BuildSelectionSql(Dataset &queried, const std::vector<ConditionRow>
       const QStringList keys = l.keyFields.split(QLatin1Char(';'));
       const QStringList lookupKeys = l.lookupKeyFields.split(QLatin1Char(';'));
       for (int i = 0; i < keys.size() && i < lookupKeys.size(); ++i)
-        where += FieldRef(u'A', keys[i]) + QLatin1Char('=') + FieldRef(letter, lookupKeys[i]) + QStringLiteral(" AND ");
+        where += FieldRef(u'A', keys[i]) + QLatin1Char('=') + FieldRef(letter, lookupKeys[i]) +
+                 QStringLiteral(" AND ");
       if (!IsStringField(result))
         upper = false;
       QString resultName = l.resultField;
@@ -364,7 +368,8 @@ SelectionSql BuildSelectionSql(Dataset &queried, const std::vector<ConditionRow>
     }
     if (upper)
       literal = UpperCasePL(literal);
-    const bool quoted = c != ConditionClass::Coded && c != ConditionClass::Integer && c != ConditionClass::Float;
+    const bool quoted =
+        c != ConditionClass::Coded && c != ConditionClass::Integer && c != ConditionClass::Float;
     auto q = [&](const QString &v) { return quoted ? Quoted(v) : v; };
     switch (code) {
     case 7:
@@ -482,11 +487,12 @@ void SelectionConditions::Reinitialise(bool showSystemColumns) {
   {
     Database::Transaction tx(db);
     // Only the user's own rows: another user of the firm keeps his conditions.
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(stored, QuoteIdentifier(kIUser)), {qint64(Vars().UserNo)});
-    Statement insert = db.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, NULL, ?)")
-                                      .arg(stored, QuoteIdentifier(kIUser), QuoteIdentifier(kFieldName),
-                                           QuoteIdentifier(kPole), QuoteIdentifier(kWarunek),
-                                           QuoteIdentifier(kWartosc)));
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(stored, QuoteIdentifier(kIUser)),
+            {qint64(Vars().UserNo)});
+    Statement insert =
+        db.prepare(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, NULL, ?)")
+                       .arg(stored, QuoteIdentifier(kIUser), QuoteIdentifier(kFieldName),
+                            QuoteIdentifier(kPole), QuoteIdentifier(kWarunek), QuoteIdentifier(kWartosc)));
     for (int i = 0; i < Queried->fieldCount(); ++i) {
       const Field &f = Queried->field(i);
       if (!OffersConditionField(f, showSystemColumns))
@@ -592,9 +598,12 @@ QString SelectionQuestion(SelectionCommand command, bool noConditions, bool show
   if (command == SelectionCommand::NoChange)
     return showHighlighted ? QStringLiteral("Pokazać TYLKO PODŚWIETLONE WCZEŚNIEJ pozycje?")
                            : QStringLiteral("Pokazać WSZYSTKIE pozycje?");
-  return (command == SelectionCommand::Highlight ? QStringLiteral("Podświetlić ") : QStringLiteral("Odświetlić ")) +
-         (noConditions ? QStringLiteral("WSZYSTKIE") : QStringLiteral("znalezione")) + QStringLiteral(" pozycje") +
-         (showHighlighted ? QStringLiteral(" i pokazać TYLKO PODŚWIETLONE?") : QStringLiteral(" i pokazać WSZYSTKIE?"));
+  return (command == SelectionCommand::Highlight ? QStringLiteral("Podświetlić ")
+                                                 : QStringLiteral("Odświetlić ")) +
+         (noConditions ? QStringLiteral("WSZYSTKIE") : QStringLiteral("znalezione")) +
+         QStringLiteral(" pozycje") +
+         (showHighlighted ? QStringLiteral(" i pokazać TYLKO PODŚWIETLONE?")
+                          : QStringLiteral(" i pokazać WSZYSTKIE?"));
 }
 
 QString SelectionTypeMismatchText() {
@@ -628,7 +637,8 @@ public:
   explicit ViewRowFinder(ZTable &t) {
     const Dataset::ViewSql v = t.viewSql();
     if (v.complete) {
-      QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE ").arg(QuoteIdentifier(QStringLiteral("@P")), v.table);
+      QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE ")
+                        .arg(QuoteIdentifier(QStringLiteral("@P")), v.table);
       if (!v.where.empty())
         sql += QLatin1Char('(') + v.where.sql + QStringLiteral(") AND ");
       sql += QuoteIdentifier(kI) + QStringLiteral(" = ?");

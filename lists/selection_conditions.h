@@ -54,7 +54,8 @@ struct ConditionRow {
 
 // Checks a row before it is stored; returns the value to store (a date's "-" become "."). Raises
 // dz::Error with the dialog's texts.
-QString ValidateConditionRow(Dataset &queried, const QString &fieldName, const QString &op, const QString &value);
+QString ValidateConditionRow(Dataset &queried, const QString &fieldName, const QString &op,
+                             const QString &value);
 
 // A typed date (DD.MM.RR or DD.MM.RRRR, any non-digit as separator) as a real date; two-digit
 // years 00-49 are 20xx, 50-99 are 19xx. Invalid when it is none.

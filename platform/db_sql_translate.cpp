@@ -397,7 +397,8 @@ private:
       size_t p = prev(i);
       // A negative number: the sign stands between the comparison and the digits.
       bool negative = false;
-      if (t.type == Tok::Number && p != SIZE_MAX && t_[p].type == Tok::Punct && t_[p].text == QLatin1String("-")) {
+      if (t.type == Tok::Number && p != SIZE_MAX && t_[p].type == Tok::Punct &&
+          t_[p].text == QLatin1String("-")) {
         const size_t before = prev(p);
         if (before != SIZE_MAX && isCmp(before)) {
           p = before;

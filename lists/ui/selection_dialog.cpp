@@ -81,8 +81,9 @@ TQueryF::TQueryF(QWidget *parent) : QDialog(parent) {
   QueryString = new QPlainTextEdit(this);
   QueryString->setObjectName(QStringLiteral("QueryString"));
   QueryString->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  QueryString->setToolTip(QStringLiteral("Ustawione w tabelce wyżej warunki przetłumaczone na wyrażenie SQL.\n"
-                                         "Jeśli chcesz i potrafisz, możesz je samodzielnie zmodyfikować."));
+  QueryString->setToolTip(
+      QStringLiteral("Ustawione w tabelce wyżej warunki przetłumaczone na wyrażenie SQL.\n"
+                     "Jeśli chcesz i potrafisz, możesz je samodzielnie zmodyfikować."));
   SqlLabel->setBuddy(QueryString);
 
   HighlightBox = new QGroupBox(QStringLiteral("Polecenia"), this);

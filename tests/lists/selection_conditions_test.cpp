@@ -26,11 +26,13 @@ protected:
     TdmTest::SetUp();
     MakeDatabase();
     Database &db = Bin();
-    TableDef cities{QStringLiteral("Miasta.DB"), {F("@I", FieldType::AutoInc), F("Nazwa", FieldType::Alpha, 30)}, {}};
+    TableDef cities{
+        QStringLiteral("Miasta.DB"), {F("@I", FieldType::AutoInc), F("Nazwa", FieldType::Alpha, 30)}, {}};
     cities.indexes = {{QString(), {QStringLiteral("@I")}, true, false, false, true}};
-    TableDef banks{QStringLiteral("Banki.DB"),
-                   {F("@I", FieldType::AutoInc), F("Nazwa", FieldType::Alpha, 30), F("Miasto", FieldType::Long)},
-                   {}};
+    TableDef banks{
+        QStringLiteral("Banki.DB"),
+        {F("@I", FieldType::AutoInc), F("Nazwa", FieldType::Alpha, 30), F("Miasto", FieldType::Long)},
+        {}};
     banks.indexes = cities.indexes;
     TableDef sel{QStringLiteral("Sel.DB"),
                  {F("@I", FieldType::AutoInc), F("@P", FieldType::Long), F("Nazwa", FieldType::Alpha, 40),
@@ -42,13 +44,15 @@ protected:
     db.createTable(banks);
     db.createTable(sel);
     db.exec(QStringLiteral("INSERT INTO \"Miasta.DB\" (\"Nazwa\") VALUES ('Opole'), ('Kraków')"));
-    db.exec(QStringLiteral("INSERT INTO \"Banki.DB\" (\"Nazwa\", \"Miasto\") VALUES ('PKO', 1), ('Pekao', 2)"));
+    db.exec(
+        QStringLiteral("INSERT INTO \"Banki.DB\" (\"Nazwa\", \"Miasto\") VALUES ('PKO', 1), ('Pekao', 2)"));
     const char *names[] = {"Kowalski", "kowalczyk", "Nowak", "a\"b", "Zieliński", "Kowal"};
     for (int i = 0; i < 6; ++i)
-      db.exec(QStringLiteral("INSERT INTO \"Sel.DB\" (\"@P\", \"Nazwa\", \"Ilosc\", \"Kwota\", \"Data\", \"Kod\", "
-                             "\"Bank\") VALUES (0, ?, ?, ?, ?, ?, ?)"),
-              {QString::fromUtf8(names[i]), i, qint64(i) * 500000, QStringLiteral("2011-02-0%1").arg(i + 1), i % 3,
-               i % 2 + 1});
+      db.exec(QStringLiteral(
+                  "INSERT INTO \"Sel.DB\" (\"@P\", \"Nazwa\", \"Ilosc\", \"Kwota\", \"Data\", \"Kod\", "
+                  "\"Bank\") VALUES (0, ?, ?, ?, ?, ?, ?)"),
+              {QString::fromUtf8(names[i]), i, qint64(i) * 500000, QStringLiteral("2011-02-0%1").arg(i + 1),
+               i % 3, i % 2 + 1});
     cityT.setTableName(QStringLiteral("Miasta.DB"));
     cityT.setDatabase(&db);
     cityT.open();
@@ -76,7 +80,8 @@ protected:
   Database &Bin() { return Db(QStringLiteral("BIN")); }
   std::vector<int> Marked(int userNo = 1) {
     std::vector<int> out;
-    Statement st = Bin().prepare(QStringLiteral("SELECT \"@I\" FROM \"Sel.DB\" WHERE (\"@P\" & ?) <> 0 ORDER BY 1"));
+    Statement st =
+        Bin().prepare(QStringLiteral("SELECT \"@I\" FROM \"Sel.DB\" WHERE (\"@P\" & ?) <> 0 ORDER BY 1"));
     st.bind(1, QVariant::fromValue<qint64>(HighlightBit(userNo)));
     while (st.step())
       out.push_back(st.column(0).toInt());
@@ -105,20 +110,26 @@ TEST_F(SelectionTest, GoldenSqlTexts) {
       {{Row("Data", "=", "01.02.2011")}, "SELECT A.'@I' FROM Sel.DB A WHERE A.'Data'=\"01.02.2011\"", {1}},
       // Two lookups take the letters B and C; the second goes two levels down (C, then D).
       {{Row("BankNazwa", "=", "pko"), Row("BankMiasto", "zawiera", "pol")},
-       "SELECT A.'@I' FROM Sel.DB A, \"Banki.DB\" B, \"Banki.DB\" C, \"Miasta.DB\" D WHERE  (A.'Bank'=B.'@I' AND "
-       "UPPER(B.'Nazwa')=\"PKO\") AND  (A.'Bank'=C.'@I' AND  C.'Miasto'=D.'@I' AND UPPER(D.'Nazwa') LIKE \"%POL%\")",
+       "SELECT A.'@I' FROM Sel.DB A, \"Banki.DB\" B, \"Banki.DB\" C, \"Miasta.DB\" D WHERE  (A.'Bank'=B.'@I' "
+       "AND "
+       "UPPER(B.'Nazwa')=\"PKO\") AND  (A.'Bank'=C.'@I' AND  C.'Miasto'=D.'@I' AND UPPER(D.'Nazwa') LIKE "
+       "\"%POL%\")",
        {1, 3, 5}},
       {{Row("Nazwa", "", "kow"), Row("Ilosc", "", "0")}, "SELECT A.'@I' FROM Sel.DB A", {1, 2, 3, 4, 5, 6}},
       // A coded field by its text; a text that matches no code leaves the row out.
       {{Row("Kod", "=", "dwa")}, "SELECT A.'@I' FROM Sel.DB A WHERE A.'Kod'=2", {3, 6}},
-      {{Row("Kod", "=", "trzy"), Row("Ilosc", "<", "2")}, "SELECT A.'@I' FROM Sel.DB A WHERE A.'Ilosc'<2", {1, 2}},
+      {{Row("Kod", "=", "trzy"), Row("Ilosc", "<", "2")},
+       "SELECT A.'@I' FROM Sel.DB A WHERE A.'Ilosc'<2",
+       {1, 2}},
       // Numbers parsed: a decimal comma, a sign; "jest puste" needs no value.
       {{Row("Kwota", "<=", "-0,5"), Row("Uwagi", "jest puste", "")},
        "SELECT A.'@I' FROM Sel.DB A WHERE A.'Kwota'<=-0.5 AND A.'Uwagi' IS NULL",
        {}},
       {{Row("Kwota", "=", "150,00")}, "SELECT A.'@I' FROM Sel.DB A WHERE A.'Kwota'=150", {4}},
       // A two-digit year in four digits.
-      {{Row("Data", ">", "03.02.11")}, "SELECT A.'@I' FROM Sel.DB A WHERE A.'Data'>\"03.02.2011\"", {4, 5, 6}},
+      {{Row("Data", ">", "03.02.11")},
+       "SELECT A.'@I' FROM Sel.DB A WHERE A.'Data'>\"03.02.2011\"",
+       {4, 5, 6}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.sql);
@@ -160,7 +171,8 @@ TEST_F(SelectionTest, HostileValuesSelectWhatTheRowSaysAndChangeNothing) {
     }
   }
   EXPECT_EQ(Bin().scalar(QStringLiteral("SELECT COUNT(*) FROM \"Sel.DB\"")).toLongLong(), before);
-  EXPECT_EQ(Bin().scalar(QStringLiteral("SELECT COUNT(*) FROM \"Sel.DB\" WHERE \"Nazwa\" = 'x'")).toLongLong(), 0);
+  EXPECT_EQ(
+      Bin().scalar(QStringLiteral("SELECT COUNT(*) FROM \"Sel.DB\" WHERE \"Nazwa\" = 'x'")).toLongLong(), 0);
   // A wrong date typed into the text gives the dialog's own message.
   try {
     RunSelectionQuery(t, QStringLiteral("SELECT A.'@I' FROM Sel.DB A WHERE A.'Data'=\"31.02.2011\""));
@@ -196,8 +208,8 @@ TEST_F(SelectionTest, RowValidation) {
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + c.op + " " + c.value);
     try {
-      const QString stored =
-          ValidateConditionRow(t, QString::fromUtf8(c.field), QString::fromUtf8(c.op), QString::fromUtf8(c.value));
+      const QString stored = ValidateConditionRow(t, QString::fromUtf8(c.field), QString::fromUtf8(c.op),
+                                                  QString::fromUtf8(c.value));
       EXPECT_TRUE(c.message.isEmpty()) << "accepted";
       EXPECT_EQ(stored, c.stored);
     } catch (const Error &e) {
@@ -243,8 +255,9 @@ TEST_F(SelectionTest, SummaryWordsBreakAndFailure) {
                   .arg(w.found)
                   .arg(QString::fromUtf8(w.word)));
   bool warning = false;
-  EXPECT_EQ(SelectionSummary({4, 3, true}, false, &warning),
-            QStringLiteral("Odświetlanie przerwane\nZnaleziono 4 pozycji\nZmieniono podświetlenie 3 pozycji"));
+  EXPECT_EQ(
+      SelectionSummary({4, 3, true}, false, &warning),
+      QStringLiteral("Odświetlanie przerwane\nZnaleziono 4 pozycji\nZmieniono podświetlenie 3 pozycji"));
   EXPECT_TRUE(warning);
 
   std::vector<qint64> ids;
@@ -269,7 +282,8 @@ TEST_F(SelectionTest, SummaryWordsBreakAndFailure) {
   {
     // A failing write: the summary first, then the failure passes on.
     Bin().exec(QStringLiteral("UPDATE \"Sel.DB\" SET \"@P\" = 0"));
-    Bin().exec(QStringLiteral("CREATE TRIGGER nie BEFORE UPDATE ON \"Sel.DB\" BEGIN SELECT RAISE(ABORT, 'nie'); END"));
+    Bin().exec(QStringLiteral(
+        "CREATE TRIGGER nie BEFORE UPDATE ON \"Sel.DB\" BEGIN SELECT RAISE(ABORT, 'nie'); END"));
     user.Clear();
     EXPECT_ANY_THROW(ApplySelectionHighlights(t, {6, 5}, true));
     EXPECT_EQ(user.texts(), QStringList{"OK. Znaleziono 2 pozycje.\nZmieniono podświetlenie 0 pozycji."});
@@ -287,7 +301,8 @@ TEST_F(SelectionTest, EachUserKeepsOwnConditionsAndReportTriples) {
   QStringList offered;
   for (const ConditionRow &r : mine.Rows())
     offered << r.fieldName;
-  EXPECT_EQ(offered, (QStringList{"Nazwa", "Ilosc", "Kwota", "Data", "Kod", "Uwagi", "Bank", "BankNazwa", "BankMiasto"}));
+  EXPECT_EQ(offered, (QStringList{"Nazwa", "Ilosc", "Kwota", "Data", "Kod", "Uwagi", "Bank", "BankNazwa",
+                                  "BankMiasto"}));
   mine.SetRow(QStringLiteral("Nazwa"), QStringLiteral("="), QStringLiteral("a\"b"));
   mine.SetRow(QStringLiteral("Data"), QStringLiteral(">"), QStringLiteral("01-02-11"));
   EXPECT_FALSE(mine.NoConditions);
@@ -327,7 +342,8 @@ TEST_F(SelectionTest, EachUserKeepsOwnConditionsAndReportTriples) {
 
 TEST_F(SelectionTest, DisplayTextToStoredValue) {
   EXPECT_EQ(DisplayTextToStoredValue(t, QStringLiteral("Kod"), QStringLiteral("jeden")), QStringLiteral("1"));
-  EXPECT_EQ(DisplayTextToStoredValue(t, QStringLiteral("Nazwa"), QStringLiteral("jeden")), QStringLiteral("jeden"));
+  EXPECT_EQ(DisplayTextToStoredValue(t, QStringLiteral("Nazwa"), QStringLiteral("jeden")),
+            QStringLiteral("jeden"));
   EXPECT_THROW(DisplayTextToStoredValue(t, QStringLiteral("Kod"), QString()), Abort);
   // A converter of its own, which needs the field's name.
   t.fieldByName(QStringLiteral("Kod")).onSetText = [](Field &f, const QString &text) {

@@ -102,7 +102,8 @@ protected:
   std::vector<int> Marked() {
     std::vector<int> out;
     Statement st =
-        Db(QStringLiteral("BIN")).prepare(QStringLiteral("SELECT \"@I\" FROM \"Lista.DB\" WHERE (\"@P\" & 1) <> 0 ORDER BY 1"));
+        Db(QStringLiteral("BIN"))
+            .prepare(QStringLiteral("SELECT \"@I\" FROM \"Lista.DB\" WHERE (\"@P\" & 1) <> 0 ORDER BY 1"));
     while (st.step())
       out.push_back(st.column(0).toInt());
     return out;
@@ -183,7 +184,8 @@ TEST_F(SelectionDialogTest, ClearingRefusalsAndNoConditions) {
     EXPECT_EQ(d.Grid->item(ilosc, 3)->text(), QStringLiteral("0"));
     EXPECT_FALSE(d.CommitRow(ilosc, QStringLiteral(">"), QStringLiteral("12a")));
     EXPECT_TRUE(d.CommitRow(ilosc, QStringLiteral(">"), QStringLiteral("2")));
-    EXPECT_EQ(d.QueryString->toPlainText(), QStringLiteral("SELECT A.'@I' FROM Lista.DB A WHERE A.'Ilosc'>2"));
+    EXPECT_EQ(d.QueryString->toPlainText(),
+              QStringLiteral("SELECT A.'@I' FROM Lista.DB A WHERE A.'Ilosc'>2"));
     d.WyzerujBtnClick();
     EXPECT_EQ(d.Grid->item(ilosc, 3)->text(), QStringLiteral("0"));
     EXPECT_EQ(d.QueryString->toPlainText(), QStringLiteral("SELECT A.'@I' FROM Lista.DB A"));
@@ -195,7 +197,8 @@ TEST_F(SelectionDialogTest, ClearingRefusalsAndNoConditions) {
   });
   QTest::keyClick(w.LGrid, Qt::Key_Minus, Qt::KeypadModifier);
   EXPECT_TRUE(Marked().empty());
-  EXPECT_TRUE(user.texts().contains(QStringLiteral("Niedozwolona wartość: 12a"))) << qPrintable(user.texts().join("|"));
+  EXPECT_TRUE(user.texts().contains(QStringLiteral("Niedozwolona wartość: 12a")))
+      << qPrintable(user.texts().join("|"));
   EXPECT_EQ(user.pendingAnswers(), 0);
 }
 
@@ -239,8 +242,9 @@ TEST_F(SelectionDialogTest, ReportModeReadsAndWritesTriples) {
   EXPECT_FALSE(sqlShown);
   EXPECT_TRUE(okShown);
   EXPECT_EQ(triples, d->ReportConditions);
-  EXPECT_EQ(sql, QStringLiteral("SELECT A.'@I' FROM Lista.DB A WHERE UPPER(A.'Nazwa') LIKE \"%\"\"MAŁA\"\"%\" AND "
-                                "A.'Ilosc'>=1"));
+  EXPECT_EQ(sql,
+            QStringLiteral("SELECT A.'@I' FROM Lista.DB A WHERE UPPER(A.'Nazwa') LIKE \"%\"\"MAŁA\"\"%\" AND "
+                           "A.'Ilosc'>=1"));
   std::vector<qint64> found = RunSelectionQuery(t, sql);
   EXPECT_EQ(found, std::vector<qint64>{5});
 }

@@ -30,7 +30,8 @@ protected:
   QStringList Highlighted() {
     QStringList out;
     Database bin = Bin();
-    Statement st = bin.prepare("SELECT \"Nazwa\" FROM \"USERS.DB\" WHERE (\"@P\" & 1) <> 0 ORDER BY \"Nazwa\"");
+    Statement st =
+        bin.prepare("SELECT \"Nazwa\" FROM \"USERS.DB\" WHERE (\"@P\" & 1) <> 0 ORDER BY \"Nazwa\"");
     while (st.step())
       out << st.column(0).toString();
     return out;
@@ -72,7 +73,8 @@ TEST_F(UsersWindowSelection, KeypadPlusHighlightsTheUsersFound) {
   EXPECT_EQ(highlighted, QStringList{"ADMIN"});
   EXPECT_TRUE(onlyHighlighted);
   EXPECT_EQ(shown, QStringList{"ADMIN"});
-  EXPECT_TRUE(user.texts().contains(QStringLiteral("OK. Znaleziono 1 pozycję.\nZmieniono podświetlenie 1 pozycji.")))
+  EXPECT_TRUE(
+      user.texts().contains(QStringLiteral("OK. Znaleziono 1 pozycję.\nZmieniono podświetlenie 1 pozycji.")))
       << qPrintable(user.texts().join("|"));
 }
 
