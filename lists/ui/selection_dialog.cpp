@@ -197,9 +197,8 @@ void TQueryF::FormShow() {
       ~Relock() { l = true; }
     } relock{Conditions.Locked};
     Conditions.Reinitialise(system);
-  } else {
-    Conditions.Rebuild();
   }
+  // Otherwise the conditions and the SQL text (a hand edit too) stay as the last call left them.
   // The mode's item, the last one in report mode.
   HighlightItems[mode_ == 3 ? 2 : qBound(0, mode_, 2)]->setChecked(true);
   if (mode_ == 3)
