@@ -639,6 +639,15 @@ CatalogueTable ContractorGroups() {
               {Primary({"@I"}), Secondary(WithNoBreakSpace("Nazwa"), {"Nazwa"}, true, false)});
 }
 
+// The selection dialog's conditions, one row per offered field and user. The field name is wider
+// than a label: a longer name cut short would no longer find its field.
+CatalogueTable SelectionConditions() {
+  return Make({"Query.db", Firm, IdSource::AutoInc, "WARUNKI SELEKCJI"},
+              {AutoId(), Long("@IUser"), Str("FieldName", 60), Str("Pole", 25), Str("Warunek", 25),
+               Str("Wartosc", 250)},
+              {Primary({"@I"}), Secondary(U("IUser"), {"@IUser", "@I"}, false, false)});
+}
+
 std::vector<CatalogueTable> BuildCatalogue() {
   return {Users(),
           Firms(),
@@ -667,7 +676,8 @@ std::vector<CatalogueTable> BuildCatalogue() {
           Contractors(),
           Notes(),
           ContractorAddresses(),
-          ContractorGroups()};
+          ContractorGroups(),
+          SelectionConditions()};
 }
 
 } // namespace

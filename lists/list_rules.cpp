@@ -276,7 +276,7 @@ ListAction GridMenuItemAction(GridMenuItem item) {
   case GridMenuItem::Wlasciwosci:
     return ListAction::Properties;
   case GridMenuItem::Filtr:
-    return ListAction::SelectHighlight;
+    return ListAction::SelectionFilter;
   case GridMenuItem::SumaListy:
     return ListAction::SumBar;
   case GridMenuItem::KolumnyListy:

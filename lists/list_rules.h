@@ -70,6 +70,7 @@ enum class ListAction {
   AllRows,           // Ctrl+keypad -
   SelectHighlight,   // keypad +: the selection dialog, "Podświetl"
   SelectUnhighlight, // keypad -: the selection dialog, "Odświetl"
+  SelectionFilter,   // the "Filtr" button and menu item: the selection dialog, "Nie zmieniaj"
   Maximize,          // F5
   Refresh,           // Ctrl+F5
   ZamknijClick,      // F10

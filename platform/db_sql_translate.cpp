@@ -16,6 +16,12 @@ namespace {
   throw DbError(DbErrorKind::BadSql, QStringLiteral("Błąd wyrażenia SQL: ") + why, sql);
 }
 
+// A literal that does not fit the column it is compared with: its own kind, so that a caller can
+// tell a wrong value from a wrong statement.
+[[noreturn]] void BadValue(const QString &why, const QString &sql) {
+  throw DbError(DbErrorKind::BadValue, QStringLiteral("Błąd wyrażenia SQL: ") + why, sql);
+}
+
 struct Tok {
   enum Type { Space, Word, Number, SQuote, DQuote, Param, Punct } type;
   QString text; // for quotes: the unquoted value
@@ -389,13 +395,23 @@ private:
         continue;
       const Tok *col = nullptr;
       size_t p = prev(i);
+      // A negative number: the sign stands between the comparison and the digits.
+      bool negative = false;
+      if (t.type == Tok::Number && p != SIZE_MAX && t_[p].type == Tok::Punct &&
+          t_[p].text == QLatin1String("-")) {
+        const size_t before = prev(p);
+        if (before != SIZE_MAX && isCmp(before)) {
+          p = before;
+          negative = true;
+        }
+      }
       if (p != SIZE_MAX && isCmp(p)) {
         size_t pp = prev(p);
         if (pp != SIZE_MAX && t_[pp].isColumn)
           col = &t_[pp];
       }
       size_t n = next(i + 1);
-      if (!col && isCmp(n)) {
+      if (!col && !negative && isCmp(n)) {
         size_t nn = next(n + 1);
         if (nn < t_.size() && t_[nn].isColumn)
           col = &t_[nn];
@@ -414,13 +430,13 @@ private:
           if (!s.isNull())
             t.out = SqlString(s.toString());
         } catch (const DbError &) {
-          Bad(QStringLiteral("błędna data ") + t.text, src_);
+          BadValue(QStringLiteral("błędna data ") + t.text, src_);
         }
       } else if (col->colType == FieldType::Money && t.type == Tok::Number) {
         try {
           t.out = QString::number(ToStorage(def, t.text).toLongLong());
         } catch (const DbError &) {
-          Bad(QStringLiteral("błędna kwota ") + t.text, src_);
+          BadValue(QStringLiteral("błędna kwota ") + t.text, src_);
         }
       }
     }

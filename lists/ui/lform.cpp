@@ -76,7 +76,7 @@ const char *const kToolHints[kToolButtonCount] = {"Wydruki (F2)",
 const char *const kToolNames[kToolButtonCount] = {"PrnBtn",   "SearchBtn", "StLocBtn",
                                                   "QueryBtn", "SumeBtn",   "ChgColsBtn"};
 const ListAction kToolActions[kToolButtonCount] = {ListAction::PrintMenu,  ListAction::FindDialog,
-                                                   ListAction::Properties, ListAction::SelectHighlight,
+                                                   ListAction::Properties, ListAction::SelectionFilter,
                                                    ListAction::SumBar,     ListAction::Columns};
 
 // A refusal of the window's own checks (no table, no settings section, no firm): never taken for
@@ -441,6 +441,10 @@ bool TLForm::HasCommand(ListAction action) const {
   case ListAction::Properties:
   case ListAction::WorkingPeriod:
     return true;
+  case ListAction::SelectHighlight:
+  case ListAction::SelectUnhighlight:
+  case ListAction::SelectionFilter:
+    return table_ && table_->isOpen();
   default:
     return false;
   }
@@ -1303,8 +1307,13 @@ bool TLForm::RunAction(ListAction action, int key) {
     ShowHighlighted(1);
     return true;
   case ListAction::SelectHighlight:
+    OpenSelectionDialog(0);
+    return true;
   case ListAction::SelectUnhighlight:
-    SelectionDialog(action == ListAction::SelectHighlight);
+    OpenSelectionDialog(1);
+    return true;
+  case ListAction::SelectionFilter:
+    OpenSelectionDialog(2);
     return true;
   case ListAction::Maximize:
     F5BtnClick();

@@ -186,8 +186,9 @@ public:
   virtual void ShowSumBar();
   virtual void ChgColsBtnClick();
   virtual void PrnBtnClick();
-  virtual void QueryBtnClick() {}
-  virtual void SelectionDialog(bool highlight) { (void)highlight; }
+  // The selection dialog over the window's table (lform_selection.cpp): mode 0 "Podświetl"
+  // (keypad +), 1 "Odświetl" (keypad -), 2 "Nie zmieniaj" (the "Filtr" button and menu item).
+  virtual void OpenSelectionDialog(int mode);
   virtual void ExportDbf();
   virtual void SaveDefaultLayout();
   virtual void WorkingPeriodAction();

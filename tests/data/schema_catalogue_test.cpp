@@ -119,6 +119,7 @@ TEST(SchemaCatalogue, SystemColumnsFolderAndIdentifierSource) {
       {"UWAGI.DB", F::Firm, I::AutoInc, {"@I"}},
       {"KONTRADR.DB", F::Firm, I::AutoInc, with(stamps, {"@I", "@P", "@UC"})},
       {"GRKONTR.DB", F::Firm, I::AutoInc, {"@I", "@UC"}},
+      {"Query.db", F::Firm, I::AutoInc, {"@I"}},
   };
   ASSERT_EQ(std::size(expected), SchemaCatalogue().size());
   const QStringList systemNames = {"@I",          "@J", "@F7", "@F7DataCzas", "@F6",

@@ -204,8 +204,8 @@ TEST_F(ListWindowTest, ANarrowWindowHidesToolButtonsFromTheRight) {
   w.resize(800, 300);
   QCoreApplication::processEvents();
   EXPECT_TRUE(w.ExtraButtons[0]->isVisible()) << "widening shows it again";
-  // Commands of later parts stay disabled.
-  EXPECT_FALSE(w.ToolButtons[QueryBtn]->isEnabled());
+  // The filter button opens the selection dialog over a table with rows.
+  EXPECT_EQ(w.ToolButtons[QueryBtn]->isEnabled(), !t.isEmpty());
   w.close();
 }
 

@@ -109,6 +109,27 @@ TEST_F(SqlTest, ChangesWithParameters) {
   EXPECT_EQ(d.findField(QStringLiteral("Opis"))->size, 20);
 }
 
+// A negative amount compared with a money column is in currency units too, and a literal that does
+// not fit its column is told apart from a wrong statement.
+TEST_F(SqlTest, NegativeAmountsAndWrongValues) {
+  firm->exec(QStringLiteral("UPDATE \"NPrzelew.DB\" SET \"Kwota\" = -25000 WHERE \"Nazwa\" = 'ślusarz'"));
+  EXPECT_EQ(names(QStringLiteral("SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A WHERE A.'Kwota'<-2")),
+            QStringList{QStringLiteral("ślusarz")});
+  EXPECT_EQ(names(QStringLiteral("SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A WHERE A.'Kwota'<=-2.5")),
+            QStringList{QStringLiteral("ślusarz")});
+  EXPECT_TRUE(names(QStringLiteral("SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A WHERE A.'Kwota'<-3")).isEmpty());
+  for (const char *sql : {"SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A WHERE A.'Data'=\"31.02.2011\"",
+                          "SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A WHERE A.'Kwota'=1.2.3"}) {
+    try {
+      Query q(*firm);
+      q.setSql(QString::fromUtf8(sql));
+      ADD_FAILURE() << sql;
+    } catch (const DbError &e) {
+      EXPECT_EQ(e.kind(), DbErrorKind::BadValue) << sql;
+    }
+  }
+}
+
 TEST_F(SqlTest, RefusedTexts) {
   const char *bad[] = {
       "SELECT A.'Brak' FROM \"NPrzelew.DB\" A",                     // unknown field
