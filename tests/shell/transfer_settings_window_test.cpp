@@ -17,6 +17,7 @@
 #include "support/modal_script.h"
 #include "support/scripted_user.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
