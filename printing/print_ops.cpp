@@ -50,15 +50,18 @@ struct CoordsFields {
 };
 // By overprint layout.
 const std::array<CoordsFields, 3> kCoordsFields = {{
-    {&TPrintPrzelCfg::Left1h, &TPrintPrzelCfg::Left2h, nullptr, &TPrintPrzelCfg::Top1h, &TPrintPrzelCfg::Top2h},
-    {&TPrintPrzelCfg::Left1v, &TPrintPrzelCfg::Left2v, nullptr, &TPrintPrzelCfg::Top1v, &TPrintPrzelCfg::Top2v},
+    {&TPrintPrzelCfg::Left1h, &TPrintPrzelCfg::Left2h, nullptr, &TPrintPrzelCfg::Top1h,
+     &TPrintPrzelCfg::Top2h},
+    {&TPrintPrzelCfg::Left1v, &TPrintPrzelCfg::Left2v, nullptr, &TPrintPrzelCfg::Top1v,
+     &TPrintPrzelCfg::Top2v},
     {&TPrintPrzelCfg::Left1h3, &TPrintPrzelCfg::Left2h3, &TPrintPrzelCfg::Left3h3, &TPrintPrzelCfg::Top1h3,
      &TPrintPrzelCfg::Top2h3},
 }};
 
 // Full-print parts in the order BO, O, Z, BZ.
-const std::array<QString TPrintPrzelCfg::*, 4> kLetters = {&TPrintPrzelCfg::odcinekBO, &TPrintPrzelCfg::odcinekO,
-                                                           &TPrintPrzelCfg::odcinekZ, &TPrintPrzelCfg::odcinekBZ};
+const std::array<QString TPrintPrzelCfg::*, 4> kLetters = {
+    &TPrintPrzelCfg::odcinekBO, &TPrintPrzelCfg::odcinekO, &TPrintPrzelCfg::odcinekZ,
+    &TPrintPrzelCfg::odcinekBZ};
 const std::array<bool TPrintPrzelCfg::*, 4> kPrintParts = {&TPrintPrzelCfg::PrintBO, &TPrintPrzelCfg::PrintO,
                                                            &TPrintPrzelCfg::PrintZ, &TPrintPrzelCfg::PrintBZ};
 const std::array<bool TPrintPrzelCfg::*, 4> kDateParts = {&TPrintPrzelCfg::DateBO, &TPrintPrzelCfg::DateO,

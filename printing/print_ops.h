@@ -119,9 +119,9 @@ extern const QString kAmountPatternError;
 
 // What the dialog shows for the values.
 struct PrintOpsShow {
-  bool fullTab = true;       // "Pełny wydruk"
-  bool overprintTab = false; // "Nadruk"
-  bool letters = true;       // "Litery"
+  bool fullTab = true;                 // "Pełny wydruk"
+  bool overprintTab = false;           // "Nadruk"
+  bool letters = true;                 // "Litery"
   std::array<bool, 4> fullPart{};      // a full-print part's letter, date and "Konto" boxes
   std::array<bool, 4> overprintPart{}; // an overprint part's date and "Konto" boxes
   bool kontoGroups = false;

@@ -67,7 +67,8 @@ public:
   CoordsSheet(const CoordsEditorSpec &spec, QWidget *parent) : QWidget(parent), spec_(spec) {
     const double w = spec.landscape ? kLongSide : kShortSide;
     const double h = spec.landscape ? kShortSide : kLongSide;
-    sheet_ = QRect(kSpinColumn, kSpinStrip, CoordsPixels(w, spec.mmPerPixelX), CoordsPixels(h, spec.mmPerPixelY));
+    sheet_ =
+        QRect(kSpinColumn, kSpinStrip, CoordsPixels(w, spec.mmPerPixelX), CoordsPixels(h, spec.mmPerPixelY));
     setFixedSize(sheet_.right() + 12, sheet_.bottom() + 12);
   }
   const QRect &SheetRect() const { return sheet_; }
@@ -134,7 +135,7 @@ private:
 
 TCoordsF::TCoordsF(int layout, QWidget *parent) : QDialog(parent), layout_(layout) {
   const CoordsEditorSpec &spec = CoordsSpec(layout);
-  setObjectName(layout == 0 ? QStringLiteral("Coords2F")
+  setObjectName(layout == 0   ? QStringLiteral("Coords2F")
                 : layout == 1 ? QStringLiteral("Coords1F")
                               : QStringLiteral("Coords3F"));
   setWindowTitle(QStringLiteral("Współrzędne formularza [mm]"));

@@ -22,13 +22,8 @@ struct RowText {
   const char *caption;
 };
 const RowText kRows[NarrowRowCount] = {
-    {"Odbiorca", "Odbiorca"},
-    {"RachOdb", "Nr rachunku odbiorcy"},
-    {"Tytulem", "Tytułem"},
-    {"Kwota", "Kwota"},
-    {"Slownie", "Słownie"},
-    {"Zleceniodawca", "Zleceniodawca"},
-    {"Uwaga", "Uwaga"},
+    {"Odbiorca", "Odbiorca"}, {"RachOdb", "Nr rachunku odbiorcy"}, {"Tytulem", "Tytułem"}, {"Kwota", "Kwota"},
+    {"Slownie", "Słownie"},   {"Zleceniodawca", "Zleceniodawca"},  {"Uwaga", "Uwaga"},
 };
 
 } // namespace

@@ -23,11 +23,12 @@ TPrintConfigMessageF::TPrintConfigMessageF(Settings &settings, ZTable *transfers
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
   Label1 = new QLabel(
-      QStringLiteral("Zostanie wydrukowane polecenie przelewu (wpłaty) na 2 czystych kartkach papieru (2 "
-                     "odcinki na stronie). Formularz zostanie wydrukowany w kolorze czerwonym (jeśli drukarka "
-                     "potrafi drukować w kolorze).\n\nJeśli chcesz wydrukować na jednej czystej kartce 4 odcinki "
-                     "lub tylko nadrukować treść przelewu na kartkach z gotowym fomularzem lub zmienić inne "
-                     "ustawienia wydruku kliknij w przycisk:"),
+      QStringLiteral(
+          "Zostanie wydrukowane polecenie przelewu (wpłaty) na 2 czystych kartkach papieru (2 "
+          "odcinki na stronie). Formularz zostanie wydrukowany w kolorze czerwonym (jeśli drukarka "
+          "potrafi drukować w kolorze).\n\nJeśli chcesz wydrukować na jednej czystej kartce 4 odcinki "
+          "lub tylko nadrukować treść przelewu na kartkach z gotowym fomularzem lub zmienić inne "
+          "ustawienia wydruku kliknij w przycisk:"),
       this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setWordWrap(true);
@@ -94,7 +95,8 @@ void TPrintConfigMessageF::ParametryBtnClick() {
 void TPrintConfigMessageF::done(int result) {
   if (NiePokazujBox->isChecked()) {
     try {
-      settings_.WriteUserBool(TPrintPrzelCfg::kBaseSection, QStringLiteral("ShowPrintConfigMessage"), 1, false);
+      settings_.WriteUserBool(TPrintPrzelCfg::kBaseSection, QStringLiteral("ShowPrintConfigMessage"), 1,
+                              false);
     } catch (...) {
       try {
         HandleCurrentException(this);

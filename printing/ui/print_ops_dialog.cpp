@@ -105,9 +105,12 @@ protected:
                {{small, h / 2, w - small, h - h / 2}, "4"}};
     } else if (layout_ == 2) {
       const int small = w * 2 / 9;
-      cells = {{{0, 0, small, h / 2}, "1"},         {{small, 0, small, h / 2}, "2"},
-               {{2 * small, 0, w - 2 * small, h / 2}, ""}, {{0, h / 2, small, h - h / 2}, "3"},
-               {{small, h / 2, small, h - h / 2}, "4"}, {{2 * small, h / 2, w - 2 * small, h - h / 2}, ""}};
+      cells = {{{0, 0, small, h / 2}, "1"},
+               {{small, 0, small, h / 2}, "2"},
+               {{2 * small, 0, w - 2 * small, h / 2}, ""},
+               {{0, h / 2, small, h - h / 2}, "3"},
+               {{small, h / 2, small, h - h / 2}, "4"},
+               {{2 * small, h / 2, w - 2 * small, h - h / 2}, ""}};
     } else {
       cells = {{{0, 0, w / 2, h / 2}, "1"},
                {{w / 2, 0, w - w / 2, h / 2}, "2"},
@@ -245,8 +248,9 @@ QWidget *TPrintOpsF::BuildFullTab() {
                              {QStringLiteral("&szary"), QStringLiteral("c&zerwony")});
   PUklad = MakeGroup(tab, "PUklad", QStringLiteral("Układ"),
                      {QStringLiteral("&2 odcinki"), QStringLiteral("&4 odcinki")});
-  rgOdcien = MakeGroup(tab, "rgOdcien", QStringLiteral("Odcień"),
-                       {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}, true);
+  rgOdcien =
+      MakeGroup(tab, "rgOdcien", QStringLiteral("Odcień"),
+                {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}, true);
   spinMargines = new QSpinBox(tab);
   spinMargines->setObjectName(QStringLiteral("spinMargines"));
   spinMargines->setRange(-99, 99);
@@ -255,7 +259,8 @@ QWidget *TPrintOpsF::BuildFullTab() {
 
   const char *partNames[] = {"BO", "O", "Z", "BZ"};
   const QString partCaptions[] = {QStringLiteral("dla banku odbiorcy"), QStringLiteral("dla odbiorcy"),
-                                  QStringLiteral("dla zleceniodawcy"), QStringLiteral("dla banku zleceniodawcy")};
+                                  QStringLiteral("dla zleceniodawcy"),
+                                  QStringLiteral("dla banku zleceniodawcy")};
   // The Date and Konto boxes of the payee's bank keep their lower-case "o".
   const char *dateNames[] = {"DateBo", "DateO", "DateZ", "DateBZ"};
   const char *kontoNames[] = {"KontoBo", "KontoO", "KontoZ", "KontoBZ"};
@@ -290,8 +295,9 @@ QWidget *TPrintOpsF::BuildFullTab() {
   odcinkiLayout->addLayout(columns);
   odcinkiLayout->addWidget(ABCDBox);
 
-  WPAlwaysBox = MakeGroup(tab, "WPAlwaysBox", QStringLiteral("W / P"),
-                          {QStringLiteral("&zawsze W i P"), QStringLiteral("&W lub P"), QStringLiteral("&skreślone")});
+  WPAlwaysBox =
+      MakeGroup(tab, "WPAlwaysBox", QStringLiteral("W / P"),
+                {QStringLiteral("&zawsze W i P"), QStringLiteral("&W lub P"), QStringLiteral("&skreślone")});
 
   auto *margin = new QHBoxLayout;
   margin->addWidget(marginLabel);
@@ -317,7 +323,8 @@ QWidget *TPrintOpsF::BuildOverprintTab() {
   auto *tab = new QWidget;
   tab->setObjectName(QStringLiteral("Nadruk"));
   Uklad = MakeGroup(tab, "Uklad", QStringLiteral("Układ"),
-                    {QStringLiteral("&4 duże odcinki (poziomo)"), QStringLiteral("&2 małe + 2 duże odcinki (pionowo)"),
+                    {QStringLiteral("&4 duże odcinki (poziomo)"),
+                     QStringLiteral("&2 małe + 2 duże odcinki (pionowo)"),
                      QStringLiteral("4 &małe + 2 duże odcinki (poziomo)")});
   const char *panelNames[] = {"Panel_4", "Panel_2_2", "Panel_4_2"};
   auto *diagrams = new QHBoxLayout;
@@ -600,7 +607,8 @@ void TPrintOpsF::OkBtnClick() {
     try {
       StoreControls();
       cfg_->Save();
-      settings_.WriteUserBool(TPrintPrzelCfg::kBaseSection, QStringLiteral("ShowPrintConfigMessage"), 1, false);
+      settings_.WriteUserBool(TPrintPrzelCfg::kBaseSection, QStringLiteral("ShowPrintConfigMessage"), 1,
+                              false);
     } catch (...) {
       ShowFailure(this);
       try {

@@ -138,14 +138,14 @@ void TSetPrzelF::DefaultBtnClick() {
 }
 
 void TSetPrzelF::UsersBtnClick() {
-  if (ConfirmMsg(QStringLiteral("Na pewno ustawić takie parametry wszystkim użytkownikom?"), MbYesNo) != IdYes)
+  if (ConfirmMsg(QStringLiteral("Na pewno ustawić takie parametry wszystkim użytkownikom?"), MbYesNo) !=
+      IdYes)
     return;
   if (hooks_.users == nullptr || !hooks_.clearWindowSettings)
     return;
   try {
-    ForEachUser(*hooks_.users, Vars().UserNo, [this](int userNo) {
-      hooks_.clearWindowSettings(TPrintPrzelCfg::kBaseSection, userNo);
-    });
+    ForEachUser(*hooks_.users, Vars().UserNo,
+                [this](int userNo) { hooks_.clearWindowSettings(TPrintPrzelCfg::kBaseSection, userNo); });
   } catch (...) {
     ShowFailure(this);
   }

@@ -489,7 +489,9 @@ void TPMainF::miUstPrzelewyClick() {
   }
   SetPrzelHooks hooks;
   hooks.reloadProgramChoices = [this] { ReloadProgramChoices(false); };
-  hooks.clearWindowSettings = [this](const QString &section, int userNo) { ClearWindowSettings(section, userNo); };
+  hooks.clearWindowSettings = [this](const QString &section, int userNo) {
+    ClearWindowSettings(section, userNo);
+  };
   hooks.transferChoicesChanged = [this] {
     if (ListWindow *transfers = RegisterWindow(RegisterKind::Przelewy))
       if (ZTable *t = transfers->Table(); t != nullptr && t->OwnerWindow != nullptr)

@@ -245,7 +245,8 @@ TEST_F(PrintOpsDialogTest, CoordinateEditorAndNarrowOptionsReachTheConfiguration
     EXPECT_TRUE(narrow->DomyslneBtn->isVisible());
     narrow->ZamknijBtn->click();
   });
-  script.Then("dz::TPrintOpsF", [](QWidget *again) { static_cast<TPrintOpsF *>(again)->OkBtn->click(); }, true);
+  script.Then(
+      "dz::TPrintOpsF", [](QWidget *again) { static_cast<TPrintOpsF *>(again)->OkBtn->click(); }, true);
   dialog->EditConfig(0, cfg);
   EXPECT_EQ(cfg.Left3h3, 8020);
   EXPECT_EQ(cfg.Top2h3, 10510);

@@ -39,17 +39,72 @@ protected:
 // Every stored field as text, for comparing two configurations whole.
 QStringList Fields(const TPrintPrzelCfg &c) {
   QStringList out;
-  for (const bool b : {c.NWPAlways, c.NPrintPLN, c.Date1, c.Date2, c.Date3, c.Date4, c.Konto1, c.Konto2, c.Konto3,
-                       c.Konto4, c.nrwRachOdbOn, c.nrwOdbiorcaOn, c.nrwTytulemOn, c.nrwKwotaOn, c.nrwSlownieOn,
-                       c.nrwZleceniodawcaOn, c.nrwUwagaOn, c.NadrukPelnyNrRachZus, c.Print1, c.Print2, c.Print3,
-                       c.Print4, c.ABCD, c.PrintO, c.PrintBO, c.PrintZ, c.PrintBZ, c.DateBO, c.DateO, c.DateZ,
-                       c.DateBZ, c.KontoBO, c.KontoO, c.KontoZ, c.KontoBZ, c.PrzelewWTrybieRecznym,
-                       c.PelnyTypWydruku, c.SlownieWSkrocie, c.IBANPrintSpaceRecznyOdb, c.IBANPrintSpaceRecznyZlec})
+  for (const bool b : {c.NWPAlways,
+                       c.NPrintPLN,
+                       c.Date1,
+                       c.Date2,
+                       c.Date3,
+                       c.Date4,
+                       c.Konto1,
+                       c.Konto2,
+                       c.Konto3,
+                       c.Konto4,
+                       c.nrwRachOdbOn,
+                       c.nrwOdbiorcaOn,
+                       c.nrwTytulemOn,
+                       c.nrwKwotaOn,
+                       c.nrwSlownieOn,
+                       c.nrwZleceniodawcaOn,
+                       c.nrwUwagaOn,
+                       c.NadrukPelnyNrRachZus,
+                       c.Print1,
+                       c.Print2,
+                       c.Print3,
+                       c.Print4,
+                       c.ABCD,
+                       c.PrintO,
+                       c.PrintBO,
+                       c.PrintZ,
+                       c.PrintBZ,
+                       c.DateBO,
+                       c.DateO,
+                       c.DateZ,
+                       c.DateBZ,
+                       c.KontoBO,
+                       c.KontoO,
+                       c.KontoZ,
+                       c.KontoBZ,
+                       c.PrzelewWTrybieRecznym,
+                       c.PelnyTypWydruku,
+                       c.SlownieWSkrocie,
+                       c.IBANPrintSpaceRecznyOdb,
+                       c.IBANPrintSpaceRecznyZlec})
     out << QString::number(b);
-  for (const int i : {c.Left1v, c.Left2v, c.Top1v, c.Top2v, c.Left1h, c.Left2h, c.Top1h, c.Top2h, c.Left1h3,
-                      c.Left2h3, c.Left3h3, c.Top1h3, c.Top2h3, c.nrwRachOdbTop, c.nrwOdbiorcaTop, c.nrwTytulemTop,
-                      c.nrwKwotaTop, c.nrwSlownieTop, c.nrwZleceniodawcaTop, c.nrwUwagaTop, c.nrwCzcionkaSize,
-                      c.RodzajNadruku, c.WPAlways, c.Odcien, c.Margines})
+  for (const int i : {c.Left1v,
+                      c.Left2v,
+                      c.Top1v,
+                      c.Top2v,
+                      c.Left1h,
+                      c.Left2h,
+                      c.Top1h,
+                      c.Top2h,
+                      c.Left1h3,
+                      c.Left2h3,
+                      c.Left3h3,
+                      c.Top1h3,
+                      c.Top2h3,
+                      c.nrwRachOdbTop,
+                      c.nrwOdbiorcaTop,
+                      c.nrwTytulemTop,
+                      c.nrwKwotaTop,
+                      c.nrwSlownieTop,
+                      c.nrwZleceniodawcaTop,
+                      c.nrwUwagaTop,
+                      c.nrwCzcionkaSize,
+                      c.RodzajNadruku,
+                      c.WPAlways,
+                      c.Odcien,
+                      c.Margines})
     out << QString::number(i);
   out << c.nrwUwaga << c.nrwCzcionka << c.KolorFormularza << c.odcinekO << c.odcinekBO << c.odcinekZ
       << c.odcinekBZ << c.FormatReczny << c.FormatMaszynowy << c.Ext;
@@ -112,11 +167,10 @@ TEST_F(PrintOpsTest, LayoutIsStoredFromTheChosenPrintType) {
     int choose;   // then the layout chosen in that type's group
     int expected; // RodzajNadruku stored
   } cases[] = {
-      {2, 0, 0, 0}, // overprint layout 2, then full print "&2 odcinki"
-      {1, 1, 2, 2}, // full print "&4 odcinki", then overprint layout 2
-      {2, 0, -1, 1}, // layout 2 shown on the two-item group as "&4 odcinki"
-      {2, 1, -1, 2},
-      {7, 1, -1, 2}, // beyond the items: the nearest
+      {2, 0, 0, 0},                  // overprint layout 2, then full print "&2 odcinki"
+      {1, 1, 2, 2},                  // full print "&4 odcinki", then overprint layout 2
+      {2, 0, -1, 1},                 // layout 2 shown on the two-item group as "&4 odcinki"
+      {2, 1, -1, 2},  {7, 1, -1, 2}, // beyond the items: the nearest
       {-3, 0, -1, 0},
   };
   for (const Case &c : cases) {
@@ -136,8 +190,11 @@ TEST_F(PrintOpsTest, ColourAndLettersByItem) {
     const char *stored;
     int item;
     const char *saved;
-  } colours[] = {{"czarny", 0, "czarny"}, {"czerwony", 1, "czerwony"}, {"Czarny", 1, "czerwony"},
-                 {"szary", 1, "czerwony"}, {"", 1, "czerwony"}};
+  } colours[] = {{"czarny", 0, "czarny"},
+                 {"czerwony", 1, "czerwony"},
+                 {"Czarny", 1, "czerwony"},
+                 {"szary", 1, "czerwony"},
+                 {"", 1, "czerwony"}};
   for (const Colour &c : colours) {
     cfg.KolorFormularza = QString::fromUtf8(c.stored);
     PrintOpsValues v;
@@ -226,7 +283,10 @@ TEST(PrintOpsRules, AmountPatternsNeedACapitalN) {
   struct Case {
     const char *reczny, *maszynowy;
     bool valid;
-  } cases[] = {{"N---", "**N**", true}, {"", "**N**", false}, {"N", "", false}, {"n---", "N", false},
+  } cases[] = {{"N---", "**N**", true},
+               {"", "**N**", false},
+               {"N", "", false},
+               {"n---", "N", false},
                {"xNx", "N", true}};
   for (const Case &c : cases) {
     PrintOpsValues v;

@@ -8,8 +8,8 @@
 #include "foundation/files.h"
 #include "foundation/ini_file.h"
 #include "foundation/progvars.h"
-#include "platform/error.h"
 #include "lists/ui/list_window.h"
+#include "platform/error.h"
 #include "shell/ui/transfer_main_window.h"
 #include "support/file_helpers.h"
 #include "support/scripted_user.h"
@@ -217,9 +217,9 @@ TEST_F(TransferMainWindow, MenusOfTheProgram) {
   // the transfer configuration does.
   main->UpdateMenus(false);
   main->UpdateSettingsMenus();
-  for (QAction *a : {main->PrzelewyBtn, main->KontrahenciBtn, main->BankiBtn, main->BankiBtn2,
-                     main->UrzedyBtn, main->miOknaPrzelewy, main->miOknaBanki, main->miImport,
-                     main->miMakietyDokumentow})
+  for (QAction *a :
+       {main->PrzelewyBtn, main->KontrahenciBtn, main->BankiBtn, main->BankiBtn2, main->UrzedyBtn,
+        main->miOknaPrzelewy, main->miOknaBanki, main->miImport, main->miMakietyDokumentow})
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   EXPECT_TRUE(main->miUstPrzelewy->isEnabled());
   EXPECT_TRUE(main->miKsiegowanie->isEnabled());

@@ -58,7 +58,9 @@ public:
   bool ChooseMode() const override { return false; }
   bool Modal() const override { return false; }
   void ReloadSettingsOnShow() override {}
-  void TableMessage(ZTable &, int message, std::intptr_t, std::intptr_t) override { messages.push_back(message); }
+  void TableMessage(ZTable &, int message, std::intptr_t, std::intptr_t) override {
+    messages.push_back(message);
+  }
 
   ZTable table_;
   std::vector<int> messages;
@@ -121,7 +123,8 @@ TEST_F(TransferSettingsWindow, MenuOpensTheWindowAndTheOrdinaryKindIsSavedIntoPr
         b->click();
     d->OkBtn->click();
   });
-  script.Then("dz::TSetPrzelF", [](QWidget *w) { static_cast<TSetPrzelF *>(w)->ZamknijBtn->click(); }, true);
+  script.Then(
+      "dz::TSetPrzelF", [](QWidget *w) { static_cast<TSetPrzelF *>(w)->ZamknijBtn->click(); }, true);
   main->miUstPrzelewy->trigger();
   const IniDocument saved = Read(Program());
   EXPECT_EQ(saved.Value("Veririv", "_9"), "0");
@@ -154,9 +157,10 @@ TEST_F(TransferSettingsWindow, AllUsersGetTheCommonParametersAndKeepTheirLayouts
 
   user.Answer(IdNo, "Na pewno ustawić takie parametry wszystkim użytkownikom?");
   user.Answer(IdYes, "Na pewno ustawić takie parametry wszystkim użytkownikom?");
-  TSetPrzelF window(main->settings(), {.clearWindowSettings = [this](const QString &s, int n) {
-                      main->ClearWindowSettings(s, n);
-                    }, .users = &DM->UserT});
+  TSetPrzelF window(
+      main->settings(),
+      {.clearWindowSettings = [this](const QString &s, int n) { main->ClearWindowSettings(s, n); },
+       .users = &DM->UserT});
   window.show();
   EXPECT_TRUE(window.UserCanChange->isChecked());
   EXPECT_TRUE(window.UsersBtn->isVisible());
@@ -178,8 +182,9 @@ TEST_F(TransferSettingsWindow, AllUsersGetTheCommonParametersAndKeepTheirLayouts
 }
 
 TEST_F(TransferSettingsWindow, RestoringTheDefaultsErasesTheThreeSections) {
-  Write(Program(), "[Ksiegowanie]\r\nWspolpraca z=GLFK\r\n[Veririv]\r\nUserCanChange=1\r\n_9=0\r\n_73=3\r\n"
-                   "Podatki2Odc=1\r\n[Przelew_PIT]\r\n_9=1\r\n_10=1\r\n[Przelew_ZUS]\r\n_8=1\r\n[Inne]\r\nx=1\r\n");
+  Write(Program(),
+        "[Ksiegowanie]\r\nWspolpraca z=GLFK\r\n[Veririv]\r\nUserCanChange=1\r\n_9=0\r\n_73=3\r\n"
+        "Podatki2Odc=1\r\n[Przelew_PIT]\r\n_9=1\r\n_10=1\r\n[Przelew_ZUS]\r\n_8=1\r\n[Inne]\r\nx=1\r\n");
   user.Answer(IdYes, "Na pewno przywrócić domyślne ustawienia parametrów?");
   int reloads = 0;
   TSetPrzelF window(main->settings(), {.reloadProgramChoices = [&] {
