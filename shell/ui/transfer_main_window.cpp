@@ -11,6 +11,8 @@
 #include "foundation/paths.h"
 #include "foundation/progvars.h"
 #include "platform/error.h"
+#include "printing/set_przel.h"
+#include "printing/ui/set_przel_window.h"
 #include "shell/form_pictures.h"
 
 #include <QAction>
@@ -172,6 +174,7 @@ void TPMainF::CreateProgramMenus() {
   miUstPrzelewy = NewItem(mnuUstawienia, "miUstPrzelewy", QStringLiteral("Przelewy"));
   miMakietyDokumentow = NewItem(mnuUstawienia, "miMakietyDokumentow", QStringLiteral("Makiety dokumentów"));
   mnuUstawienia->insertAction(afterParametry, miUstPrzelewy);
+  ConnectItem(miUstPrzelewy, [this] { miUstPrzelewyClick(); });
   mnuUstawienia->insertAction(afterParametry, miMakietyDokumentow);
   mnuKsiegowanie = new QMenu(QStringLiteral("&Księgowanie"), mnuUstawienia);
   mnuKsiegowanie->setObjectName(QStringLiteral("mnuKsiegowanie"));
@@ -474,6 +477,29 @@ void TPMainF::SaveBookkeepingChoice() {
       break;
     }
   settings().WriteProgramString(kBookkeepingSection, kBookkeepingKey, code);
+}
+
+// ---------------------------------------------------------------- transfer configuration
+
+void TPMainF::miUstPrzelewyClick() {
+  // The item's enabled state is no check of the right: the window checks it again.
+  if (RightsReadable() && !GroupRight(QStringLiteral("NA_PS"))) {
+    ErrorMsg(QStringLiteral("Nie masz praw do zmiany ustawień przelewów"));
+    return;
+  }
+  SetPrzelHooks hooks;
+  hooks.reloadProgramChoices = [this] { ReloadProgramChoices(false); };
+  hooks.clearWindowSettings = [this](const QString &section, int userNo) {
+    ClearWindowSettings(section, userNo);
+  };
+  hooks.transferChoicesChanged = [this] {
+    if (ListWindow *transfers = RegisterWindow(RegisterKind::Przelewy))
+      if (ZTable *t = transfers->Table(); t != nullptr && t->OwnerWindow != nullptr)
+        t->Notify(UM_PRINTSETTINGSCHANGED);
+  };
+  hooks.users = DM ? &DM->UserT : nullptr;
+  TSetPrzelF window(settings(), std::move(hooks), this);
+  window.exec();
 }
 
 // ---------------------------------------------------------------- own documents, pictures, web

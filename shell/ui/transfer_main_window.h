@@ -47,6 +47,8 @@ public:
   void UrzSkarbClick() { UrzedyBtnClick(); }
   void BankiClick();
   void TresciClick();
+  // "&Ustawienia" → "Przelewy": the transfer configuration window, modal.
+  void miUstPrzelewyClick();
 
   // ---- book-keeping program
   void GKSClick();

@@ -213,13 +213,15 @@ TEST_F(TransferMainWindow, MenusOfTheProgram) {
   const QList<QAction *> zbiory = main->mnuZbiory->actions();
   EXPECT_EQ(zbiory.indexOf(main->miImport) + 2, zbiory.indexOf(main->miZamknij));
 
-  // Full rights, no register installed: nothing of the registers, the import or the templates works.
+  // Full rights, no register installed: nothing of the registers, the import or the templates works;
+  // the transfer configuration does.
   main->UpdateMenus(false);
   main->UpdateSettingsMenus();
-  for (QAction *a : {main->PrzelewyBtn, main->KontrahenciBtn, main->BankiBtn, main->BankiBtn2,
-                     main->UrzedyBtn, main->miOknaPrzelewy, main->miOknaBanki, main->miImport,
-                     main->miUstPrzelewy, main->miMakietyDokumentow})
+  for (QAction *a :
+       {main->PrzelewyBtn, main->KontrahenciBtn, main->BankiBtn, main->BankiBtn2, main->UrzedyBtn,
+        main->miOknaPrzelewy, main->miOknaBanki, main->miImport, main->miMakietyDokumentow})
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+  EXPECT_TRUE(main->miUstPrzelewy->isEnabled());
   EXPECT_TRUE(main->miKsiegowanie->isEnabled());
   EXPECT_TRUE(main->GKS->isEnabled());
 }
