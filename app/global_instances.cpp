@@ -7,6 +7,7 @@
 #include "lists/ui/password_dialog.h"
 #include "lists/ui/list_print_hooks.h"
 #include "lists/ui/bank_window.h"
+#include "lists/ui/firm_window.h"
 #include "lists/ui/tax_office_window.h"
 #include "lists/ui/user_window.h"
 #include "platform/error.h"
@@ -134,6 +135,13 @@ public:
       return new TUserF(*dm, s->Accounts());
     };
     PMainF->PasswordDialogFactory = [s = session_.get()]() -> QDialog * { return new TfrmPass(s->Accounts()); };
+    // The firms register, with the icon of the main window's "Firmy" button.
+    PMainF->FirmsWindowFactory = []() -> TLForm * {
+      TFirmF *w = NewFirmWindow();
+      if (w != nullptr && PMainF)
+        w->setWindowIcon(PMainF->tlbFirma->icon());
+      return w;
+    };
     InstallRegisterFactories(*dm_);
   }
   ~DmHolder() override {
@@ -141,6 +149,7 @@ public:
       PMainF->SetStartData(nullptr, nullptr);
       PMainF->UsersWindowFactory = nullptr;
       PMainF->PasswordDialogFactory = nullptr;
+      PMainF->FirmsWindowFactory = nullptr;
       // Their windows hold the module's tables: they go first.
       for (RegisterKind kind : {RegisterKind::Banki, RegisterKind::Urzedy}) {
         PMainF->SetRegisterFactory(kind, nullptr);

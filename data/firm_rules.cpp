@@ -426,6 +426,7 @@ void FirmRules::Install() {
   AppendHandler(firms.afterPost, [this](Dataset &) { AfterPost(); });
   AppendHandler(firms.beforeDelete, [this](Dataset &) { BeforeDelete(); });
   AppendHandler(firms.afterDelete, [this](Dataset &) { AfterDelete(); });
+  firms.WithinDelete = [this](ZTable &, qint64) { WithinDelete(); };
   if (t_.firmsTmp) {
     // The second cursor brings the file up to date like the first, unless that one is open (and
     // so already current: the structure change would close it).
@@ -843,6 +844,7 @@ QString FirmRules::OwnFirmFolder(const QString &katalog, int firmNo) const {
 }
 
 void FirmRules::DeleteFirmRows(int firmNo) {
+  std::vector<ZTable *> details;
   for (ZTable *t : {t_.bankAccounts, t_.owners, t_.placeAddresses}) {
     if (!t)
       continue;
@@ -850,8 +852,38 @@ void FirmRules::DeleteFirmRows(int firmNo) {
     // questions, each releasing what it used.
     if (t->masterSource() != t_.firms)
       throw Error(QStringLiteral("Tabela %1 nie jest powiązana z firmą %2").arg(t->tableName()).arg(firmNo));
-    ZTable::SilentGuard silent(*t);
-    t->DeleteAllRecords();
+    t->SetTableFolder();
+    if (t->database() != t_.firms->database())
+      throw Error(QStringLiteral("Tabela %1 nie leży w katalogu firm").arg(t->tableName()));
+    details.push_back(t);
+  }
+  if (details.empty() || !t_.firms->database())
+    return;
+  // All the rows go, or none: inside a firm's delete this is part of its transaction.
+  std::optional<Database::Transaction> rows;
+  rows.emplace(*t_.firms->database());
+  try {
+    for (ZTable *t : details) {
+      ZTable::SilentGuard silent(*t);
+      t->DeleteAllRecords();
+    }
+  } catch (...) {
+    rows.reset();
+    RefreshDetails(details);
+    throw;
+  }
+  rows->commit();
+}
+
+void FirmRules::RefreshDetails(const std::vector<ZTable *> &details) {
+  // The rows are back in the file: the views that had dropped them read them again.
+  for (ZTable *t : details) {
+    if (!t || !t->isOpen())
+      continue;
+    try {
+      t->refresh();
+    } catch (const std::exception &) {
+    }
   }
 }
 
@@ -928,6 +960,9 @@ void FirmRules::ReleasePendingDelete() {
   if (!pendingDelete_)
     return;
   ZTable &firms = *t_.firms;
+  // A delete that failed after the firm's rows began to go: their views read the file again.
+  if (pendingDelete_->rowsTouched)
+    RefreshDetails({t_.bankAccounts, t_.owners, t_.placeAddresses});
   if (pendingDelete_->rowId >= 0 && firms.database())
     firms.database()->locks().unlockRecord(firms.tableDef().name, pendingDelete_->rowId,
                                            static_cast<Dataset *>(&firms));
@@ -972,18 +1007,28 @@ void FirmRules::BeforeDelete() {
   firms.database()->locks().lockRecord(firms.tableDef().name, rowId, static_cast<Dataset *>(&firms));
   pending.rowId = rowId;
   pendingDelete_ = pending;
+}
+
+void FirmRules::WithinDelete() {
+  // The firm's rows go inside the transaction that removes the firm row: a refusal of any of them
+  // brings the firm row back with them.
+  if (!pendingDelete_)
+    return;
   try {
-    DeleteFirmRows(firmNo);
+    DeleteFirmRows(pendingDelete_->firmNo);
   } catch (...) {
+    // DeleteFirmRows has put its rows back; the firm row comes back with the transaction.
     ReleasePendingDelete();
     throw;
   }
+  pendingDelete_->rowsTouched = true;
 }
 
 void FirmRules::AfterDelete() {
   if (!pendingDelete_)
     return;
-  const PendingDelete pending = *pendingDelete_;
+  PendingDelete pending = *pendingDelete_;
+  pendingDelete_->rowsTouched = false;
   ReleasePendingDelete();
   // The row is gone: what remains keyed by its number goes too, so that a new firm given the
   // number inherits nothing. A failure here no longer touches another firm.

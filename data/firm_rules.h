@@ -137,7 +137,8 @@ public:
   // The one-time data upgrades of FIRM.DB, each once per firm section of program.ini.
   void RunOneTimeUpgrades();
   // Removes the rows of the firm in the common tables keyed by its number (bank accounts,
-  // owners, business addresses).
+  // owners, business addresses), all of them or, when one is refused, none. A firm's delete does
+  // it inside the transaction that removes the firm row.
   void DeleteFirmRows(int firmNo);
   // Refills the folder of the current row from the templates; other subfolders than ARCHIWUM
   // are kept. When the new folder cannot be made, the old one is put back and the call raises.
@@ -158,6 +159,8 @@ private:
   void AfterPost();
   void BeforeDelete();
   void AfterDelete();
+  void WithinDelete();
+  void RefreshDetails(const std::vector<ZTable *> &details);
   void InstallFields();
   void CopyIdentityToOffices(int firmNo);
   void RemoveFirmFolder(const QString &folder);
@@ -177,6 +180,7 @@ private:
     int firmNo = 0;
     QString folder;    // empty: the folder stays (none, or not the firm's own)
     qint64 rowId = -1; // the firm row, locked by this cursor before its data began to go
+    bool rowsTouched = false; // the firm's rows began to go (their views may have dropped them)
   };
   void ReleasePendingDelete();
   std::optional<PendingDelete> pendingDelete_;

@@ -116,6 +116,9 @@ public:
   // Work of the data module inside the transaction of a post, after the row was written and before
   // the commit; not for silent posts. A throw rolls the row back with it.
   std::function<void(ZTable &, qint64 rowid)> WithinPost;
+  // Likewise inside the transaction of a delete, after the row was removed; not for silent
+  // deletes. A throw brings the row back with everything done within.
+  std::function<void(ZTable &, qint64 rowid)> WithinDelete;
 
   // ---- record identifiers (foundation/record_ids.cpp)
   // Where "@I" of a new row comes from; the data modules set it from their table declarations.

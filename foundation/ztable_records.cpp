@@ -16,11 +16,12 @@ void ZTable::doWithinPost(qint64 rowid) {
 }
 
 void ZTable::doWithinDelete(qint64 rowid) {
-  (void)rowid;
-  if (!releasePending_)
-    return;
-  releasePending_ = false;
-  ApplyReferenceCounts(true);
+  if (releasePending_) {
+    releasePending_ = false;
+    ApplyReferenceCounts(true);
+  }
+  if (WithinDelete && !silent_)
+    WithinDelete(*this, rowid);
 }
 
 } // namespace dz

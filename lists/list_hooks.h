@@ -4,6 +4,7 @@
 // window is made; without one a list window does without (no help, no calculator).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -15,8 +16,12 @@ struct ListWindowHooks {
   std::function<void(int helpContext)> callHelp;
   // Ctrl+F3: the desktop calculator.
   std::function<void()> runCalculator;
-  // TMainF.LastDeactivatedForm: set to a window's name, cleared with an empty one.
+  // TMainF.LastDeactivatedForm: set to a window's name, cleared with an empty one; and read.
   std::function<void(const QString &name)> setLastDeactivatedForm;
+  std::function<QString()> lastDeactivatedForm;
+  // TMainF.ShowFirmLogo with the current firm's picture as the firms window shows it (stored bytes,
+  // empty: none).
+  std::function<void(const QByteArray &logo)> showFirmLogo;
   // Closes the main window's shared query and clears its text.
   std::function<void()> closeSharedQuery;
   // True when an administrator ended this session (the program is ending).

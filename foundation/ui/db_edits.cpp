@@ -46,6 +46,10 @@ void ZDBEdit::edited(const QString &typed) {
       showField(); // the record cannot be changed: its text comes back
       return;
     }
+    if (WriteOnExit) {
+      pending_ = true;
+      return;
+    }
     link_.writeText(text);
     pending_ = false;
   } catch (const Abort &) {
@@ -64,6 +68,10 @@ bool ZDBEdit::commitPending() {
   if (!pending_)
     return true;
   try {
+    if (WriteOnExit && !link_.editing()) {
+      pending_ = false;
+      return true;
+    }
     link_.writeText(text());
     pending_ = false;
     return true;

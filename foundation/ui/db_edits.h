@@ -27,6 +27,9 @@ public:
 
   // The first letter typed into an empty field becomes a capital.
   bool FirstLetterBig = false;
+  // Typing only puts the record into edit; the text goes into the field when the control is left
+  // (commitPending), so that rules following the field's changes see the whole text once.
+  bool WriteOnExit = false;
   int tag() const { return tag_; }
   void setTag(int t) { tag_ = t; }
 

@@ -14,6 +14,10 @@ ZDBMemo::ZDBMemo(QWidget *owner) : QPlainTextEdit(owner) {
     if (showing_ || !link_.canModify())
       return;
     try {
+      if (WriteOnExit) {
+        pending_ = link_.edit();
+        return;
+      }
       // The field keeps the lines as the library and the other programs write them: CR LF.
       QString text = toPlainText();
       text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -32,7 +36,33 @@ void ZDBMemo::setDataSource(Dataset *dataset, const QString &fieldName) {
   link_.bind(dataset, fieldName);
 }
 
+void ZDBMemo::commitPending() {
+  if (!pending_)
+    return;
+  pending_ = false;
+  if (!link_.editing())
+    return;
+  try {
+    QString text = toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    if (const Field *f = link_.field(); f == nullptr || f->asString() != text)
+      link_.write(text);
+  } catch (...) {
+    try {
+      HandleCurrentException(this);
+    } catch (const Abort &) {
+    }
+    showField();
+  }
+}
+
+void ZDBMemo::focusOutEvent(QFocusEvent *event) {
+  commitPending();
+  QPlainTextEdit::focusOutEvent(event);
+}
+
 void ZDBMemo::showField() {
+  pending_ = false;
   showing_ = true;
   const Field *f = link_.field();
   QString text = f != nullptr ? f->asString() : QString();

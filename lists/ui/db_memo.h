@@ -14,15 +14,21 @@ class ZDBMemo : public QPlainTextEdit {
 public:
   explicit ZDBMemo(QWidget *owner);
   void setDataSource(Dataset *dataset, const QString &fieldName);
+  // Typing only puts the record into edit; the text goes into the field when the memo is left
+  // (or by commitPending), so that the field changes once for the whole text.
+  bool WriteOnExit = false;
+  void commitPending();
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
+  void focusOutEvent(QFocusEvent *event) override;
 
 private:
   void showField();
 
   FieldLink link_;
   bool showing_ = false;
+  bool pending_ = false;
 };
 
 } // namespace dz

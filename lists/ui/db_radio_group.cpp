@@ -41,7 +41,9 @@ int ZDBRadioGroup::itemIndex() const {
 
 void ZDBRadioGroup::showField() {
   Field *f = link_.field();
-  const int value = f != nullptr && !f->isNull() ? f->asInteger() : -1;
+  int value = f != nullptr && !f->isNull() ? f->asInteger() : -1;
+  if (!Values.isEmpty())
+    value = f != nullptr && !f->isNull() ? int(Values.indexOf(f->displayText())) : -1;
   for (int i = 0; i < buttons_.size(); ++i) {
     const QSignalBlocker block(buttons_[i]);
     buttons_[i]->setChecked(i == value);
@@ -54,7 +56,10 @@ void ZDBRadioGroup::choose(int index) {
     return;
   }
   try {
-    link_.write(index);
+    if (!Values.isEmpty())
+      link_.writeText(Values.value(index));
+    else
+      link_.write(index);
   } catch (...) {
     try {
       HandleCurrentException(this);

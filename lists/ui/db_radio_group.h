@@ -18,6 +18,10 @@ class ZDBRadioGroup : public QGroupBox {
 public:
   ZDBRadioGroup(const QString &caption, const QStringList &items, QWidget *owner);
   void setDataSource(Dataset *dataset, const QString &fieldName);
+  // The texts of the buttons' values: when given, a button stands for the field's display text
+  // equal to its value and a click writes that text (the field's own text rule stores it);
+  // without them a button stands for the stored number equal to its index.
+  QStringList Values;
   // The value shown; -1 when no button is checked.
   int itemIndex() const;
   QRadioButton *button(int index) const { return buttons_.value(index); }

@@ -292,6 +292,8 @@ public:
   void SetStatusPanelWidths();
   // The current firm's logo, fitted into its box.
   void ShowFirmLogo();
+  // The same with the picture given (the stored bytes; empty: none).
+  void ShowFirmLogoPicture(const QByteArray &stored);
   // Docks "Użytkownicy", "Firmy" and "Firmy / Użytkownicy" again.
   virtual void DockUserFirmToolbars();
   // A key with Alt: runs the matching button of "Główne okna", else of "Firmy / Użytkownicy".
@@ -407,6 +409,12 @@ public:
   // ---- list windows: the users window, the calculator, the list windows' hooks (main_window_lists.cpp)
   // Makes the users window (installed by the program; without it the users buttons stay disabled).
   std::function<class TLForm *()> UsersWindowFactory;
+  // Makes the firms register (installed by the program; without it the firm buttons stay disabled
+  // and the firm is chosen from a plain list).
+  std::function<class TLForm *()> FirmsWindowFactory;
+  // "Firmy" and the logo's double click: the firms register once, modally; then the firm boxes
+  // refilled on the current firm.
+  void FirmaBoxDblClick();
   // The name of the list window deactivated last; cleared by a mouse move or key over a list window.
   QString LastDeactivatedForm;
   // "Użytkownicy": the users window, modally; then the user boxes refilled.

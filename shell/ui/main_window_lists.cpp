@@ -1,5 +1,5 @@
 // The main window's side of the list windows: the users window opened from the "Użytkownicy"
-// buttons, the user groups window and the password dialog, the desktop calculator, and the hooks through which a list window reaches this window
+// buttons, the firms register from the "Firmy" buttons and the logo, the user groups window and the password dialog, the desktop calculator, and the hooks through which a list window reaches this window
 // (lists/list_hooks.h).
 #include "shell/ui/main_window.h"
 
@@ -31,6 +31,25 @@ void TMainF::tlbUserClick() {
   window->ShowModalOnce();
   FillUserCombo();
   SelectUserInCombo();
+}
+
+void TMainF::FirmaBoxDblClick() {
+  if (!FirmsWindowFactory || CheckForcedLogout())
+    return;
+  TLForm *window = FirmsWindowFactory();
+  if (window == nullptr)
+    return;
+  window->ShowModalOnce();
+  // The register puts the firms back on the current firm when it closes; its name may have changed.
+  FillFirmCombo();
+  ProgramVars &v = Vars();
+  if (data_ != nullptr && v.FirmNo > 0) {
+    const QString name = data_->FirmName(v.FirmNo);
+    if (!name.isEmpty())
+      v.FirmName = name;
+  }
+  SelectFirmInCombo();
+  ShowFirmLogo();
 }
 
 void TMainF::miGrupyUzytkownikowClick() {
@@ -68,6 +87,8 @@ void TMainF::InstallListHooks() {
   h.callHelp = [](int context) { dz::CallHelp(HelpContext, context); };
   h.closeSharedQuery = [this] { Query().Close(); };
   h.setLastDeactivatedForm = [this](const QString &name) { LastDeactivatedForm = name; };
+  h.lastDeactivatedForm = [this] { return LastDeactivatedForm; };
+  h.showFirmLogo = [this](const QByteArray &logo) { ShowFirmLogoPicture(logo); };
   h.checkForcedLogout = [this] { return CheckForcedLogout(); };
   h.readUserBool = [this](const QString &section, const QString &key, int kind, bool def) {
     try {
@@ -105,6 +126,8 @@ void TMainF::RemoveListHooks() {
   h.callHelp = nullptr;
   h.closeSharedQuery = nullptr;
   h.setLastDeactivatedForm = nullptr;
+  h.lastDeactivatedForm = nullptr;
+  h.showFirmLogo = nullptr;
   h.checkForcedLogout = nullptr;
   h.readUserBool = nullptr;
   h.showCondMessage = nullptr;

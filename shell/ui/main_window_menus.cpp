@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -54,6 +56,25 @@ void RunGuarded(QObject *sender, const std::function<void()> &handler) {
     }
   }
 }
+
+// The double click on the firm's logo.
+class LogoDoubleClick : public QObject {
+public:
+  LogoDoubleClick(QObject *parent, std::function<void()> onDoubleClick)
+      : QObject(parent), onDoubleClick_(std::move(onDoubleClick)) {}
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+      onDoubleClick_();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  std::function<void()> onDoubleClick_;
+};
 
 } // namespace
 
@@ -151,6 +172,14 @@ void TMainF::CreateMenus() {
   ConnectItem(miUzytkownicy, [this] { UserBoxDblClick(nullptr); });
   for (QToolButton *button : {tlbUser, tlbUserBis})
     connect(button, &QToolButton::clicked, this, [this] { RunGuarded(this, [this] { tlbUserClick(); }); });
+  for (QToolButton *button : {tlbFirma, tlbFirmaBis})
+    connect(button, &QToolButton::clicked, this, [this] { RunGuarded(this, [this] { FirmaBoxDblClick(); }); });
+  LogoImage->installEventFilter(new LogoDoubleClick(LogoImage, [this] {
+    RunGuarded(this, [this] {
+      if (tlbFirma->isEnabled())
+        FirmaBoxDblClick();
+    });
+  }));
   ConnectItem(miNowaBaza, [this] { miNowaBazaDanychClick(); });
   ConnectItem(BazaDanychMenuItem, [this] { BazaDanychMenuItemClick(); });
   ConnectItem(miGrupyUzytkownikow, [this] { miGrupyUzytkownikowClick(); });
@@ -211,11 +240,13 @@ void TMainF::UpdateMenus(bool broken) {
   miUstawienia->setEnabled(!restricted);
   SetItemEnabled(miUzytkownicy, !restricted);
   SetItemEnabled(miWyborFirmy, !restricted && right("GO_FI"));
-  // The firms register is not part of this program yet: its buttons stay disabled whatever the
-  // rights say. The users window is for user 1 and the administrators.
-  for (QToolButton *button : {tlbFirma, tlbFirmaBis, tlbOwners})
+  // The firms register's buttons by the same right; the owners button has no command in this
+  // program and stays off. The users window is for user 1 and the administrators.
+  for (QToolButton *button : {tlbFirma, tlbFirmaBis})
     if (button != nullptr)
-      button->setEnabled(false);
+      button->setEnabled(!restricted && right("GO_FI") && bool(FirmsWindowFactory));
+  if (tlbOwners != nullptr)
+    tlbOwners->setEnabled(false);
   for (QToolButton *button : {tlbUser, tlbUserBis})
     if (button != nullptr)
       button->setEnabled(!restricted && (user1 || admin) && bool(UsersWindowFactory));

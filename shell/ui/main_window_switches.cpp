@@ -35,8 +35,8 @@ namespace {
 // An item of a choice list: its number and its text.
 using Choice = std::pair<int, QString>;
 
-// The list chooser that stands in for the firms and users registers: the number of the chosen
-// entry, 0 when cancelled.
+// The list chooser that stands in for the firms and users registers where the program has none:
+// the number of the chosen entry, 0 when cancelled.
 int ChooseFromList(QWidget *parent, const QString &caption, const QString &label,
                    const std::vector<Choice> &items, int current) {
   if (items.empty())
@@ -76,6 +76,12 @@ QString WithoutTrailingSeparators(QString folder) {
 } // namespace
 
 int TMainF::ChooseFirmFromList(int current) {
+  if (FirmsWindowFactory) {
+    // The firms register as a chooser, started at the current firm (a cancel gives it back).
+    TLForm *window = FirmsWindowFactory();
+    if (window != nullptr)
+      return TLForm::ChooseAndFree(window, 0, current);
+  }
   return ChooseFromList(this, QStringLiteral("Wybór firmy"), QStringLiteral("Firma:"), Data().Firms(),
                         current);
 }

@@ -505,18 +505,23 @@ void TMainF::SetStatusPanelWidths() {
 }
 
 void TMainF::ShowFirmLogo() {
-  const int boxWidth = ScaleToScreen(130);
-  const int boxHeight = ScaleToScreen(55);
-  QPixmap picture;
+  QByteArray stored;
   if (data_ != nullptr && Vars().FirmNo > 0) {
     try {
-      const QByteArray stored = data_->FirmLogo(Vars().FirmNo);
-      if (!stored.isEmpty())
-        picture.loadFromData(stored);
+      stored = data_->FirmLogo(Vars().FirmNo);
     } catch (const Error &) {
       // An unreadable picture shows no logo; the firm itself is not affected.
     }
   }
+  ShowFirmLogoPicture(stored);
+}
+
+void TMainF::ShowFirmLogoPicture(const QByteArray &stored) {
+  const int boxWidth = ScaleToScreen(130);
+  const int boxHeight = ScaleToScreen(55);
+  QPixmap picture;
+  if (!stored.isEmpty())
+    picture.loadFromData(stored);
   LogoFirmyPanel->setFixedSize(boxWidth, boxHeight);
   if (picture.isNull()) {
     LogoImage->clear();

@@ -594,9 +594,8 @@ void TPMainF::UpdateSettingsMenus() {
     return;
   auto right = [this](const char *column) { return GroupRight(QString::fromLatin1(column)); };
   UpdateRegisterItems(DatabaseBroken);
-  // The firm register is not part of this program yet: its button is only ever kept disabled here.
-  if (tlbFirmaBis != nullptr && !right("GO_FI"))
-    tlbFirmaBis->setEnabled(false);
+  if (tlbFirmaBis != nullptr)
+    tlbFirmaBis->setEnabled(right("GO_FI") && bool(FirmsWindowFactory));
   const bool settingsRight = right("NA_PS");
   for (QAction *item : {miParametry, miUstPrzelewy, miMakietyDokumentow})
     SetItemEnabled(item, settingsRight);

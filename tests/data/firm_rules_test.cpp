@@ -575,6 +575,58 @@ TEST_F(FirmTest, DeletingAFirmRemovesEverythingKeyedByItsNumber) {
   EXPECT_TRUE(FolderHasTables(Path(QStringLiteral("DANE.2"))));
 }
 
+TEST_F(FirmTest, AFirmWhoseRowIsRefusedMidwayKeepsAllItsRowsAndUseCounts) {
+  TwoFirms();
+  ZTable banks;
+  banks.setTableName(QStringLiteral("BANK.DB"));
+  banks.Bin = true;
+  Bin().exec(QStringLiteral("INSERT INTO \"BANK.DB\" (\"@I\", \"Nazwa\", \"Nr banku\", \"@UC\") "
+                            "VALUES (500, 'Bank Testowy', '10100039', 1)"));
+  Bin().exec(QStringLiteral("UPDATE \"BANKACC.DB\" SET \"@IBank\" = 500 WHERE \"@IFirma\" = 2"));
+  InsertRows(Bin(), QStringLiteral("BANKACC.DB"),
+             {{{QStringLiteral("@IFirma"), 2}, {QStringLiteral("Nazwa"), QStringLiteral("Drugi")}}});
+  bankAccounts.AddReference(QStringLiteral("@IBank"), QStringLiteral("@I"), banks);
+  bankAccounts.EnsureOpen();
+  owners.EnsureOpen();
+  GoTo(2);
+  // Another cursor edits the firm's owner: the owners go after the accounts, so the refusal comes
+  // when the accounts are already gone within the delete.
+  ZTable otherUser;
+  otherUser.setTableName(QStringLiteral("Owners.DB"));
+  otherUser.Bin = true;
+  otherUser.EnsureOpen();
+  ASSERT_TRUE(otherUser.locate(QStringLiteral("@IFirma;@I"), QVariantList{2, 1}));
+  otherUser.edit();
+  auto answerBoth = [this] { user.Answer(IdYes, U("Usuwasz firmę")).Answer(IdYes, U("Na pewno usunąć?")); };
+  answerBoth();
+  EXPECT_THROW(firms.remove(), std::exception);
+  EXPECT_TRUE(firms.locate(QStringLiteral("@I"), 2));
+  EXPECT_EQ(Rows("BANKACC.DB", 2), 2);
+  EXPECT_EQ(Rows("Owners.DB", 2), 1);
+  EXPECT_EQ(Rows("ADRMPD.DB", 2), 1);
+  EXPECT_EQ(Bin().scalar(QStringLiteral("SELECT \"@UC\" FROM \"BANK.DB\" WHERE \"@I\" = 500")).toInt(), 1);
+  EXPECT_TRUE(FolderHasTables(Path(QStringLiteral("DANE.2"))));
+  EXPECT_TRUE(IniFile(ProgramIniPath()).SectionExists(QStringLiteral("Firma_2")));
+  // The accounts' view reads them again.
+  EXPECT_EQ(bankAccounts.recordCount(), 2);
+
+  // Once the other user is done, the same delete takes everything.
+  otherUser.cancel();
+  otherUser.close();
+  GoTo(2);
+  answerBoth();
+  firms.remove();
+  EXPECT_FALSE(firms.locate(QStringLiteral("@I"), 2));
+  for (const char *t : {"BANKACC.DB", "Owners.DB", "ADRMPD.DB"})
+    EXPECT_EQ(Rows(t, 2), 0) << t;
+  EXPECT_EQ(Bin().scalar(QStringLiteral("SELECT \"@UC\" FROM \"BANK.DB\" WHERE \"@I\" = 500")).toInt(), 0);
+  EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("DANE.2"))));
+  EXPECT_EQ(Rows("BANKACC.DB", 1), 1);
+  bankAccounts.FreeReferences();
+  banks.close();
+  EXPECT_EQ(user.pendingAnswers(), 0);
+}
+
 TEST_F(FirmTest, DeleteRefusals) {
   TwoFirms();
   GoTo(2);

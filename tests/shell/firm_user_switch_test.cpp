@@ -6,6 +6,7 @@
 
 #include "data/tdm.h"
 #include "foundation/ztable.h"
+#include "lists/ui/firm_window.h"
 #include "lists/ui/lform.h"
 #include "lists/ui/list_window.h"
 #include "shell/ui/logon_dialog.h"
@@ -16,6 +17,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -52,17 +54,17 @@ private:
   QStringList *folders_;
 };
 
-// Chooses the entry of that text in the active choice list.
+// Chooses the firm of that name in the firms register choosing.
 std::function<void(QWidget *)> ChooseInList(const QString &text) {
   return [text](QWidget *w) {
-    auto *dialog = qobject_cast<QInputDialog *>(w);
-    if (dialog == nullptr) {
-      ADD_FAILURE() << "a choice list was expected, not " << w->metaObject()->className();
+    auto *firms = qobject_cast<TFirmF *>(w);
+    if (firms == nullptr || !firms->ChooseMode()) {
+      ADD_FAILURE() << "the firms register choosing was expected, not " << w->metaObject()->className();
       w->close();
       return;
     }
-    dialog->setTextValue(text);
-    dialog->accept();
+    ASSERT_TRUE(firms->Table()->locate(QStringLiteral("Nazwa"), text)) << qPrintable(text);
+    QTest::keyClick(firms->LGrid, Qt::Key_Return);
   };
 }
 

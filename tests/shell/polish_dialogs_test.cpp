@@ -1,11 +1,11 @@
 // The dialogs the running program opens so far, as a new user meets them: every caption of their
 // buttons, labels and hints is the system's Polish one (also in Qt's own file and choice dialogs,
 // whose dates of changes are Polish too),
-// the logon dialog stands in the middle of the screen and shows "*" for each password character,
-// and the choice lists stand over the main window, not at the top edge of the screen.
+// the logon dialog stands in the middle of the screen and shows "*" for each password character.
 #include "main_window_fixture.h"
 
 #include "foundation/ui/date_edits.h"
+#include "lists/ui/firm_window.h"
 #include "shell/ui/background_settings_dialog.h"
 #include "shell/ui/database_folder_dialog.h"
 #include "shell/ui/set_date_dialog.h"
@@ -158,11 +158,10 @@ TEST_F(PolishDialogs, EveryDialogOpenedSoFarSpeaksPolish) {
     dialog->PasswordEdit->clear();
     dialog->OkBtn->click();
   });
-  QList<QRect> choosers;
   auto chooser = [&](QWidget *w) {
-    EXPECT_NE(qobject_cast<QInputDialog *>(w), nullptr) << w->metaObject()->className();
-    choosers << w->frameGeometry();
-    InspectAndCancel()(w);
+    EXPECT_NE(qobject_cast<TFirmF *>(w), nullptr) << w->metaObject()->className();
+    Inspect(w);
+    w->close();
   };
   modalAnswers.push_back(chooser);            // "Wybór firmy"
   modalAnswers.push_back(InspectAndCancel()); // "Wybór użytkownika": the users window choosing
@@ -184,9 +183,8 @@ TEST_F(PolishDialogs, EveryDialogOpenedSoFarSpeaksPolish) {
   modalAnswers.push_back(InspectAndCancel()); // "Utwórz nową bazę danych"
   user.Answer(IdYes, "Program utworzy dodatkową pustą bazę danych");
 
-  QRect mainWindow, screen;
+  QRect screen;
   Run({}, [&] {
-    mainWindow = PMainF->frameGeometry();
     screen = PMainF->screen()->availableGeometry();
     PMainF->miWyborFirmy->trigger();
     PMainF->miUzytkownicy->trigger();
@@ -196,7 +194,7 @@ TEST_F(PolishDialogs, EveryDialogOpenedSoFarSpeaksPolish) {
     PMainF->miNowaBaza->trigger();
   });
   EXPECT_EQ(modalsAnswered, 10);
-  EXPECT_EQ(windows, QStringList({"dz::TUserPass", "QInputDialog", "dz::TUserF", "dz::TSetDateF",
+  EXPECT_EQ(windows, QStringList({"dz::TUserPass", "dz::TFirmF", "dz::TUserF", "dz::TSetDateF",
                                   "dz::DateCalendarDialog", "dz::TBazaDanF", "QFileDialog", "dz::TfrmSetTlo",
                                   "QFileDialog", "dz::TfrmNewDBase"}));
   EXPECT_TRUE(english.isEmpty()) << qPrintable(english.join("\n"));
@@ -209,12 +207,6 @@ TEST_F(PolishDialogs, EveryDialogOpenedSoFarSpeaksPolish) {
     EXPECT_LE(std::abs(r.center().y() - screen.center().y()), 1);
   }
   EXPECT_EQ(passwordShown, "***");
-  // The choice lists across the middle of the main window, below the strip it makes.
-  ASSERT_EQ(choosers.size(), 1);
-  for (const QRect &r : choosers) {
-    EXPECT_LE(std::abs(r.center().x() - mainWindow.center().x()), 1);
-    EXPECT_GT(r.top(), mainWindow.bottom());
-  }
 }
 
 } // namespace

@@ -1,0 +1,448 @@
+#include "lists/ui/owner_window.h"
+
+#include "data/firm_rules.h"
+#include "data/owners.h"
+#include "data/tdm.h"
+#include "foundation/files.h"
+#include "foundation/ui/control_helpers.h"
+#include "foundation/ui/date_edits.h"
+#include "foundation/ui/db_edits.h"
+#include "foundation/ui/db_lookup_combo_box.h"
+#include "lists/ui/db_check_box.h"
+#include "lists/ui/db_radio_group.h"
+#include "lists/ui/tax_office_window.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace dz {
+
+namespace {
+
+QString U(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+// The grey of a locked address: red, green and blue 223.
+const QColor kLockedGrey(223, 223, 223);
+
+} // namespace
+
+void TaxOfficesByName(TDM &dm) {
+  ZTable &offices = dm.UrzSkarbT;
+  if (!offices.isOpen() || offices.state() == DatasetState::Browse)
+    offices.setIndexName(U("Nazwa urzędu skarbowego"));
+}
+
+TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
+  setObjectName(QStringLiteral("OwnerF"));
+  setWindowTitle(U("WŁAŚCICIELE"));
+  HelpContext = 30500;
+  DefaultSearchField = QStringLiteral("Nazwisko");
+  SearchField = DefaultSearchField;
+  IniSection = QStringLiteral("Owner");
+  DataKind = 39;
+  NeedsFirm = false;
+  SetGridColumns({{QStringLiteral("Nazwisko"), QStringLiteral("Nazwisko"), 0, ColumnLook{.width = ScaleToScreen(127)}},
+                  {U("Imię"), U("Imię"), 0, ColumnLook{.width = ScaleToScreen(85)}}});
+
+  QGroupBox *box = PGroupBox;
+  box->resize(ScaleToScreen(470), ScaleToScreen(440));
+  QFont plain = font();
+  plain.setBold(false);
+  const int h = ScaleToScreen(21), row = ScaleToScreen(25);
+  auto label = [&](QWidget *on, const QString &text, int x, int y, QWidget *buddy = nullptr) {
+    auto *l = new QLabel(text, on);
+    l->setFont(plain);
+    l->move(x, y + 3);
+    if (buddy != nullptr)
+      l->setBuddy(buddy);
+    return l;
+  };
+  auto edit = [&](QWidget *on, const QString &field, int x, int y, int width) {
+    auto *e = new ZDBEdit(on);
+    e->setObjectName(field);
+    e->setFont(plain);
+    e->setGeometry(x, y, ScaleToScreen(width), h);
+    bindings_.emplace_back(e, field);
+    return e;
+  };
+  auto date = [&](QWidget *on, const QString &field, int x, int y) {
+    auto *e = new ZDBDate(on);
+    e->setObjectName(field);
+    e->setFont(plain);
+    e->setGeometry(x, y, ScaleToScreen(100), h);
+    bindings_.emplace_back(e, field);
+    return e;
+  };
+  auto combo = [&](QWidget *on, const QString &field, const QStringList &items, int x, int y, int width) {
+    auto *c = new ZDBComboBox(on);
+    c->setObjectName(field);
+    c->setFont(plain);
+    c->SetItemList(items);
+    c->setGeometry(x, y, ScaleToScreen(width), h);
+    bindings_.emplace_back(c, field);
+    return c;
+  };
+  auto check = [&](QWidget *on, const QString &caption, const QString &field, int x, int y) {
+    auto *c = new ZDBCheckBox(caption, on);
+    c->setObjectName(field);
+    c->setFont(plain);
+    c->move(x, y);
+    c->adjustSize();
+    bindings_.emplace_back(c, field);
+    return c;
+  };
+
+  // Above the tabs.
+  const int x0 = ScaleToScreen(10), x1 = ScaleToScreen(130);
+  int y = ScaleToScreen(22);
+  NazwiskoEdit = edit(box, QStringLiteral("Nazwisko"), ScaleToScreen(80), y, 200);
+  label(box, QStringLiteral("Nazwisko"), x0, y, NazwiskoEdit);
+  ImieEdit = edit(box, U("Imię"), ScaleToScreen(330), y, 120);
+  label(box, U("Imię"), ScaleToScreen(295), y, ImieEdit);
+  y += row;
+  RodzajCombo = combo(box, QStringLiteral("Rodzaj"), OwnerKindNames(), ScaleToScreen(80), y, 200);
+  label(box, QStringLiteral("Rodzaj"), x0, y, RodzajCombo);
+  y += row + ScaleToScreen(4);
+
+  PageControl = new QTabWidget(box);
+  PageControl->setObjectName(QStringLiteral("PageControl"));
+  PageControl->setFont(plain);
+  PageControl->setGeometry(x0, y, ScaleToScreen(450), ScaleToScreen(360));
+  auto page = [&](QTabWidget *tabs, const char *name, const QString &caption) {
+    auto *w = new QWidget;
+    w->setObjectName(QString::fromLatin1(name));
+    tabs->addTab(w, caption);
+    return w;
+  };
+  tsDanePersonalne = page(PageControl, "tsDanePersonalne", QStringLiteral("Dane personalne"));
+  tsAdresy = page(PageControl, "tsAdresy", QStringLiteral("Adresy"));
+  tsUbezpieczenia = page(PageControl, "tsUbezpieczenia", QStringLiteral("Ubezpieczenia"));
+  tsPodatki = page(PageControl, "tsPodatki", QStringLiteral("Podatki"));
+
+  // "Dane personalne"
+  y = ScaleToScreen(8);
+  const struct {
+    const char *caption, *field;
+    int width;
+  } personal[] = {{"Drugie imię", "Drugie imię", 150},      {"Nazwisko rodowe", "Nazwisko rodowe", 250},
+                  {"Imię ojca", "Imię ojca", 150},          {"Imię matki", "Imię matki", 150}};
+  for (const auto &p : personal) {
+    label(tsDanePersonalne, U(p.caption), x0, y, edit(tsDanePersonalne, U(p.field), x1, y, p.width));
+    y += row;
+  }
+  label(tsDanePersonalne, QStringLiteral("Data urodzenia"), x0, y, date(tsDanePersonalne, QStringLiteral("Data urodzenia"), x1, y));
+  y += row;
+  label(tsDanePersonalne, QStringLiteral("Miejsce urodzenia"), x0, y,
+        edit(tsDanePersonalne, QStringLiteral("Miejsce urodzenia"), x1, y, 200));
+  y += row;
+  label(tsDanePersonalne, QStringLiteral("Obywatelstwo"), x0, y,
+        edit(tsDanePersonalne, QStringLiteral("Obywatelstwo"), x1, y, 150));
+  y += row;
+  label(tsDanePersonalne, U("Płeć"), x0, y, combo(tsDanePersonalne, QStringLiteral("Plec"), SexNames(), x1, y, 120));
+  y += row;
+  label(tsDanePersonalne, QStringLiteral("Pesel"), x0, y, edit(tsDanePersonalne, QStringLiteral("PESEL"), x1, y, 120));
+  y += row;
+  label(tsDanePersonalne, QStringLiteral("NIP"), x0, y, edit(tsDanePersonalne, QStringLiteral("NIP"), x1, y, 120));
+  y += row;
+  label(tsDanePersonalne, QStringLiteral("Rodzaj dokumentu"), x0, y,
+        combo(tsDanePersonalne, QStringLiteral("Rodzaj dokumentu"), DocumentKindNames(), x1, y, 150));
+  y += row;
+  label(tsDanePersonalne, QStringLiteral("Seria i nr"), x0, y,
+        edit(tsDanePersonalne, QStringLiteral("Seria i nr"), x1, y, 100));
+  y += row;
+  label(tsDanePersonalne, U("Organ wydający"), x0, y, edit(tsDanePersonalne, U("Organ wydający"), x1, y, 280));
+
+  // "Adresy": three tabs of one layout.
+  AdresyControl = new QTabWidget(tsAdresy);
+  AdresyControl->setObjectName(QStringLiteral("AdresyControl"));
+  AdresyControl->setFont(plain);
+  AdresyControl->setGeometry(ScaleToScreen(4), ScaleToScreen(4), ScaleToScreen(436), ScaleToScreen(326));
+  tsZameldowania = AddressTab(QString());
+  tsZameldowania->setObjectName(QStringLiteral("tsZameldowania"));
+  AdresyControl->addTab(tsZameldowania, QStringLiteral("Zameldowania"));
+  tsZamieszkania = AddressTab(QStringLiteral("Z "));
+  tsZamieszkania->setObjectName(QStringLiteral("tsZamieszkania"));
+  AdresyControl->addTab(tsZamieszkania, QStringLiteral("Zamieszkania"));
+  tsKorespondencji = AddressTab(QStringLiteral("K "));
+  tsKorespondencji->setObjectName(QStringLiteral("tsKorespondencji"));
+  AdresyControl->addTab(tsKorespondencji, QStringLiteral("Korespondencji"));
+  const QRect groupPlace(ScaleToScreen(290), ScaleToScreen(176), ScaleToScreen(136), ScaleToScreen(84));
+  DBRadioGroup4 = new ZDBRadioGroup(QString(), {QStringLiteral("jak zameldowania"), QStringLiteral("inny adres")},
+                                    tsZamieszkania);
+  DBRadioGroup4->setObjectName(QStringLiteral("DBRadioGroup4"));
+  DBRadioGroup4->Values = {QStringLiteral("0"), QStringLiteral("1")};
+  DBRadioGroup4->setFont(plain);
+  DBRadioGroup4->setGeometry(groupPlace);
+  DBRadioGroup5 = new ZDBRadioGroup(
+      QString(), {QStringLiteral("jak zameldowania"), QStringLiteral("jak zamieszkania"), QStringLiteral("inny adres")},
+      tsKorespondencji);
+  DBRadioGroup5->setObjectName(QStringLiteral("DBRadioGroup5"));
+  DBRadioGroup5->Values = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+  DBRadioGroup5->setFont(plain);
+  DBRadioGroup5->setGeometry(groupPlace);
+  connect(DBRadioGroup4, &ZDBRadioGroup::chosen, this, [this] { DBRadioGroup4Click(); });
+  connect(DBRadioGroup5, &ZDBRadioGroup::chosen, this, [this] { DBRadioGroup5Click(); });
+
+  // "Ubezpieczenia"
+  y = ScaleToScreen(8);
+  const int x2 = ScaleToScreen(170);
+  label(tsUbezpieczenia, U("Stopień niepełnospr."), x0, y,
+        combo(tsUbezpieczenia, QStringLiteral("Grupa inwalidzka"), DisabilityGroupNames(), x2, y, 200));
+  y += row;
+  label(tsUbezpieczenia, QStringLiteral("Prawo do em./renty"), x0, y,
+        combo(tsUbezpieczenia, QStringLiteral("Prawo do emer-renty"), PensionRightNames(), x2, y, 200));
+  y += row;
+  ZDBEdit *kod = edit(tsUbezpieczenia, QStringLiteral("Kod tytulu ubezpieczenia"), x2, y, 60);
+  kod->setToolTip(U("Wypełnij jeśli różny od 0510 lub 0511"));
+  label(tsUbezpieczenia, U("Kod tytułu ubezpieczenia"), x0, y, kod);
+  y += row + ScaleToScreen(2);
+  auto *podstawy = new QGroupBox(QStringLiteral("Podstawy"), tsUbezpieczenia);
+  podstawy->setObjectName(QStringLiteral("Podstawy"));
+  podstawy->setFont(plain);
+  podstawy->setGeometry(x0, y, ScaleToScreen(260), ScaleToScreen(130));
+  {
+    int py = ScaleToScreen(18);
+    check(podstawy, QStringLiteral("Indywidualne"), QStringLiteral("PStInd"), x0, py);
+    py += row;
+    const std::pair<const char *, const char *> bases[] = {{"emerytalno-rentowa:", "Podstawa E-R"},
+                                                           {"chorobowo-wypadkowa:", "Podstawa C-W"},
+                                                           {"zdrowotna:", "Podstawa Zdr"}};
+    for (const auto &[caption, field] : bases) {
+      label(podstawy, U(caption), x0, py, edit(podstawy, U(field), ScaleToScreen(150), py, 90));
+      py += row;
+    }
+    check(podstawy, U("Przekroczenie podst. emer.-rentowej"), QStringLiteral("Przekr. E-R"), x0, py);
+  }
+  auto *raporty = new ZDBRadioGroup(QStringLiteral("Raporty ZUS"),
+                                    {QStringLiteral("Razem z pracown."), QStringLiteral("Indywidualnie")},
+                                    tsUbezpieczenia);
+  raporty->setObjectName(QStringLiteral("RapInd"));
+  raporty->Values = {QStringLiteral("1"), QStringLiteral("0")};
+  raporty->setFont(plain);
+  raporty->setGeometry(ScaleToScreen(280), y, ScaleToScreen(155), ScaleToScreen(60));
+  bindings_.emplace_back(raporty, QStringLiteral("RapInd"));
+  y += ScaleToScreen(136);
+  const std::pair<const char *, const char *> insurances[] = {{"Ubezp. &wypadkowe", "Ubezp. W."},
+                                                              {"Ubezp. &chorobowe", "Ubezp. C."},
+                                                              {"Ubezp. &emerytalne", "Ubezp. E."},
+                                                              {"Ubezp. &rentowe", "Ubezp. R."},
+                                                              {"Ubezp. &zdrowotne", "Ubezp. Z."}};
+  int iy = y;
+  for (int i = 0; i < 5; ++i) {
+    check(tsUbezpieczenia, U(insurances[i].first), U(insurances[i].second), i < 3 ? x0 : ScaleToScreen(150), iy);
+    iy = i == 2 ? y : iy + ScaleToScreen(20);
+  }
+  check(tsUbezpieczenia, U("Nazwa skrócona i REGON na DRA"), QStringLiteral("Nazwa skr.na DRA"), x0,
+        y + ScaleToScreen(64));
+  // Shown as the description has it; it has no action here.
+  KartaZasilkowaBtn = new QPushButton(U("Karta zasiłkowa"), tsUbezpieczenia);
+  KartaZasilkowaBtn->setObjectName(QStringLiteral("KartaZasilkowaBtn"));
+  KartaZasilkowaBtn->setFont(plain);
+  KartaZasilkowaBtn->setGeometry(ScaleToScreen(300), y + ScaleToScreen(20), ScaleToScreen(120), ScaleToScreen(25));
+
+  // "Podatki"
+  UrzadCombo = new ZDBLookupComboBox(tsPodatki);
+  UrzadCombo->setObjectName(QStringLiteral("UrzadCombo"));
+  UrzadCombo->setFont(plain);
+  UrzadCombo->setGeometry(x1, ScaleToScreen(8), ScaleToScreen(280), h);
+  label(tsPodatki, U("Urząd skarbowy"), x0, ScaleToScreen(8), UrzadCombo);
+  UrzadCombo->OnKartotekaClick = [this](ZDBLookupComboBox *, int key, int i, int &chooseResult) {
+    ZDBLookupComboBox1KartotekaClick(key, chooseResult, i);
+  };
+  UrzadCombo->installEventFilter(this);
+
+  FocusControl = NazwiskoEdit;
+  StatusPanel->hide();
+  resize(ScaleToScreen(240) + ScaleToScreen(490), ScaleToScreen(520));
+}
+
+QWidget *TOwnerF::AddressTab(const QString &prefix) {
+  auto *tab = new QWidget;
+  QFont plain = font();
+  plain.setBold(false);
+  const int h = ScaleToScreen(21), row = ScaleToScreen(25);
+  const int lx = ScaleToScreen(8), ex = ScaleToScreen(100);
+  int y = ScaleToScreen(8);
+  auto label = [&](const QString &text, int x, int top, QWidget *buddy) {
+    auto *l = new QLabel(text, tab);
+    l->setFont(plain);
+    l->move(x, top + 3);
+    l->setBuddy(buddy);
+  };
+  auto edit = [&](const char *field, int x, int top, int width) {
+    auto *e = new ZDBEdit(tab);
+    e->setObjectName(prefix + U(field));
+    e->setFont(plain);
+    e->setGeometry(x, top, ScaleToScreen(width), h);
+    bindings_.emplace_back(e, prefix + U(field));
+    return e;
+  };
+  auto *kraj = new ZDBLookupComboBox(tab);
+  kraj->setObjectName(prefix + QStringLiteral("Kraj"));
+  kraj->setFont(plain);
+  kraj->Kartoteka = false;
+  kraj->setGeometry(ex, y, ScaleToScreen(180), h);
+  label(QStringLiteral("Kraj"), lx, y, kraj);
+  y += row;
+  auto *woj = new ZDBComboBox(tab);
+  woj->setObjectName(prefix + U("Województwo"));
+  woj->setFont(plain);
+  woj->SetItemList(VoivodeshipNames());
+  woj->setGeometry(ex, y, ScaleToScreen(180), h);
+  bindings_.emplace_back(woj, prefix + U("Województwo"));
+  label(U("Województwo"), lx, y, woj);
+  y += row;
+  const std::pair<const char *, const char *> lines[] = {
+      {"Powiat", "Powiat"}, {"Gmina", "Gmina"}, {"Miejscowość", "Miejscowość"}, {"Ulica", "Ulica"}};
+  for (const auto &[caption, field] : lines) {
+    label(U(caption), lx, y, edit(field, ex, y, 220));
+    y += row;
+  }
+  label(QStringLiteral("Nr domu"), lx, y, edit("Nr domu", ex, y, 50));
+  label(QStringLiteral("lokalu"), ScaleToScreen(160), y, edit("Nr lokalu_5", ScaleToScreen(200), y, 50));
+  y += row;
+  label(QStringLiteral("Kod pocztowy"), lx, y, edit("Kod pocztowy", ex, y, 60));
+  label(QStringLiteral("Poczta"), ScaleToScreen(170), y, edit("Poczta", ScaleToScreen(215), y, 150));
+  y += row;
+  label(QStringLiteral("Telefon"), lx, y, edit("Telefon", ex, y, 150));
+  y += row;
+  label(QStringLiteral("Fax"), lx, y, edit("Fax", ex, y, 150));
+  y += row;
+  label(QStringLiteral("E-mail"), lx, y, edit("E-mail", ex, y, 180));
+  y += row;
+  auto *data = new ZDBDate(tab);
+  data->setObjectName(prefix + QStringLiteral("Data"));
+  data->setFont(plain);
+  data->setToolTip(U("Adres ważny od tej daty"));
+  data->setGeometry(ex, y, ScaleToScreen(100), h);
+  bindings_.emplace_back(data, prefix + QStringLiteral("Data"));
+  label(QStringLiteral("Data"), lx, y, data);
+  // The address button: shown as the description has it; it has no action.
+  auto *more = new QPushButton(QStringLiteral("..."), tab);
+  more->setObjectName(prefix + QStringLiteral("AdresBtn"));
+  more->setGeometry(ScaleToScreen(330), ScaleToScreen(58), ScaleToScreen(25), h);
+  return tab;
+}
+
+void TOwnerF::BeforeShow() {
+  ZTable &t = dm_.OwnerT;
+  SetTable(&t);
+  for (const auto &[w, field] : bindings_) {
+    if (auto *e = qobject_cast<ZDBEdit *>(w))
+      e->setDataSource(&t, field);
+    else if (auto *d = qobject_cast<ZDBDate *>(w))
+      d->setDataSource(&t, field);
+    else if (auto *c = qobject_cast<ZDBComboBox *>(w))
+      c->setDataSource(&t, field);
+    else if (auto *b = qobject_cast<ZDBCheckBox *>(w))
+      b->setDataSource(&t, field);
+    else if (auto *r = qobject_cast<ZDBRadioGroup *>(w))
+      r->setDataSource(&t, field);
+  }
+  DBRadioGroup4->setDataSource(&t, QStringLiteral("@ZOps"));
+  DBRadioGroup5->setDataSource(&t, QStringLiteral("@KOps"));
+}
+
+void TOwnerF::FormShow() {
+  TLPRForm::FormShow();
+  ZTable &t = dm_.OwnerT;
+  if (t.isOpen()) {
+    for (const auto &[tab, prefix] : {std::pair{tsZameldowania, QString()}, std::pair{tsZamieszkania, QStringLiteral("Z ")},
+                                      std::pair{tsKorespondencji, QStringLiteral("K ")}})
+      if (auto *kraj = tab->findChild<ZDBLookupComboBox *>(prefix + QStringLiteral("Kraj")))
+        kraj->setLookup(&t, prefix + QStringLiteral("@IKraj"), &dm_.tblKraj, QStringLiteral("@I"),
+                        QStringLiteral("Nazwa"));
+    UrzadCombo->setLookupField(&t, U("Urząd Skarbowy"));
+  }
+  StatusPanel->hide();
+  SourceDataChange();
+}
+
+void TOwnerF::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam) {
+  TLPRForm::OnTableMessage(table, message, wParam, lParam);
+  if (message == UM_AFTERINSERT) {
+    AdresyControl->setCurrentWidget(tsZameldowania);
+    PageControl->setCurrentWidget(tsDanePersonalne);
+  }
+  if (message == UM_AFTERINSERT || message == UM_AFTERSCROLL || message == UM_AFTERPOST ||
+      message == UM_AFTERCANCEL || message == UM_AFTEREDIT)
+    SourceDataChange();
+}
+
+void TOwnerF::SourceDataChange() {
+  ZTable *t = Table();
+  KartaZasilkowaBtn->setEnabled(t == nullptr || t->state() != DatasetState::Insert);
+}
+
+void TOwnerF::ApplyAddressOption(int option) {
+  switch (option) {
+  case 0:
+    LockAddressPage(tsZamieszkania, true);
+    break;
+  case 1:
+    LockAddressPage(tsZamieszkania, false);
+    break;
+  case 2:
+  case 3:
+    LockAddressPage(tsKorespondencji, true);
+    break;
+  case 4:
+    LockAddressPage(tsKorespondencji, false);
+    break;
+  default:
+    break;
+  }
+}
+
+void TOwnerF::LockAddressPage(QWidget *tab, bool lock) {
+  for (QObject *child : tab->children()) {
+    if (auto *e = qobject_cast<ZDBEdit *>(child))
+      SetDBEditReadOnly(e, lock, kLockedGrey);
+    else if (auto *d = qobject_cast<ZDBDate *>(child))
+      SetDBDateEditReadOnly(d, lock, kLockedGrey);
+    else if (auto *c = qobject_cast<ZDBComboBox *>(child))
+      SetDBComboBoxReadOnly(c, lock, kLockedGrey);
+    else if (auto *l = qobject_cast<ZDBLookupComboBox *>(child)) {
+      SetDBLookupReadOnly(l, lock, kLockedGrey);
+      l->Kartoteka = false;
+    } else if (auto *b = qobject_cast<QPushButton *>(child))
+      b->setEnabled(!lock);
+  }
+}
+
+void TOwnerF::DBRadioGroup4Click() {
+  const int index = DBRadioGroup4->itemIndex();
+  if (index < 0)
+    return;
+  ApplyAddressOption(index);
+  if (ZTable *t = Table(); t != nullptr && t->isOpen() && t->state() != DatasetState::Browse)
+    TDM::CopyOwnerAddress(*t, index);
+}
+
+void TOwnerF::DBRadioGroup5Click() {
+  const int index = DBRadioGroup5->itemIndex();
+  if (index < 0)
+    return;
+  ApplyAddressOption(index + 2);
+  if (ZTable *t = Table(); t != nullptr && t->isOpen() && t->state() != DatasetState::Browse)
+    TDM::CopyOwnerAddress(*t, index + 2);
+}
+
+bool TOwnerF::eventFilter(QObject *watched, QEvent *event) {
+  // Ad14Enter: the lookup lists the tax offices by name.
+  if (watched == UrzadCombo && event->type() == QEvent::FocusIn)
+    TaxOfficesByName(dm_);
+  return TLPRForm::eventFilter(watched, event);
+}
+
+void TOwnerF::ZDBLookupComboBox1KartotekaClick(int key, int &chooseResult, int currentId) {
+  TLForm *window = new TUrzSkarbF(dm_);
+  chooseResult = TLForm::ChooseAndFree(window, key, currentId);
+}
+
+} // namespace dz
