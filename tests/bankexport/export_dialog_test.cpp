@@ -312,7 +312,7 @@ TEST_F(ExportDialogTest, BankSlaskiSwitchesTheRepeatBoxesOnClickAndOnLeaving) {
   QApplication::sendEvent(bank, &leave);
   EXPECT_TRUE(payee->isEnabled());
   EXPECT_TRUE(payer->isEnabled());
-  dialog.reject();
+  dialog.CloseBtn()->click();
   EXPECT_FALSE(settings.ReadUserBool(u("Veririv"), u("MulticashOnlyFirstPart"), 1, true));
 }
 

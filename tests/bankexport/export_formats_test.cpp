@@ -178,8 +178,9 @@ TEST(NetbankLineTest, AlwaysSeventyEightCommas) {
         EXPECT_EQ(FromCp1250(f[37]), u("Jan Kowalski Nowak i Spółka z ba"));
       }
       EXPECT_FALSE(line.contains("  "));
-      if (kind == KindOrdinary)
+      if (kind == KindOrdinary) {
         EXPECT_EQ(f[11], "a b c 'd'");
+      }
     }
 }
 
