@@ -255,6 +255,32 @@ BankNames ReadBankNames(Database &db) {
   return names;
 }
 
+// The current firm's names and accounts, read once.
+ExportFirm ReadExportFirm(Database &db, int firmNo) {
+  ExportFirm firm;
+  if (firmNo <= 0)
+    return firm;
+  if (const auto ref = db.resolveTable(QStringLiteral("FIRM.DB"))) {
+    Statement st =
+        db.prepare(QStringLiteral("SELECT \"Nazwa 1\", \"Nazwa 2\" FROM ") + QuoteIdentifier(ref->schema) +
+                   QLatin1Char('.') + QuoteIdentifier(ref->name) + QStringLiteral(" WHERE \"@I\" = ?"));
+    st.bindAll({qint64(firmNo)});
+    if (st.step()) {
+      firm.name1 = st.column(0).toString();
+      firm.name2 = st.column(1).toString();
+    }
+  }
+  if (const auto ref = db.resolveTable(QStringLiteral("BANKACC.DB"))) {
+    Statement st = db.prepare(QStringLiteral("SELECT \"Konto\" FROM ") + QuoteIdentifier(ref->schema) +
+                              QLatin1Char('.') + QuoteIdentifier(ref->name) +
+                              QStringLiteral(" WHERE \"@IFirma\" = ? ORDER BY \"@I\""));
+    st.bindAll({qint64(firmNo)});
+    while (st.step())
+      firm.accounts << st.column(0).toString();
+  }
+  return firm;
+}
+
 QString RowRefusal(const QString &reason, const TransferRow &row) {
   QString payee = (row.payeeName1.trimmed() + QLatin1Char(' ') + row.payeeName2.trimmed()).trimmed();
   return reason + QStringLiteral("\r\nOdbiorca: ") + payee + QStringLiteral(", data: ") +
@@ -310,6 +336,7 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
   Database &db = *dataset.database();
   dataset.checkBrowseMode();
   const BankNames banks = ReadBankNames(db);
+  const ExportFirm firm = ReadExportFirm(db, request.firmNo);
   const RecordOptions recordOptions{request.options.Bool(QStringLiteral("PayeeRepeatBankNo")),
                                     request.options.Bool(QStringLiteral("PayerRepeatBankNo"))};
 
@@ -325,15 +352,19 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
     bool headerDone = false;
     bool skipExported = false;
     auto header = [&](const ExportRecord *first) {
-      if (headerDone)
-        return;
       headerDone = true;
-      const QByteArray h = builder->Header(first);
+      const QByteArray h = builder->Header(first, LineContext{0, &firm, &banks});
       if (!h.isEmpty())
         buffer += h + "\r\n";
     };
     while (rows->Next(row)) {
       ++result.visited;
+      // The header is made from the dataset's first row, whatever its "WP".
+      if (!headerDone) {
+        rows->Complete(row);
+        FillExportRecord(row, request.system, recordOptions, &banks, record);
+        header(&record);
+      }
       if (row.wp == QLatin1String("P")) {
         if (request.transfersTable && row.exported) {
           if (!skipExported) {
@@ -353,9 +384,8 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
           if (builder->AmountAsGrosze() && row.amount.IsNegative())
             throw Error(RowRefusal(kNegativeAmountRefusal, row));
           FillExportRecord(row, request.system, recordOptions, &banks, record);
-          header(&record);
           try {
-            builder->AppendLine(record, LineContext{result.visited}, buffer);
+            builder->AppendLine(record, LineContext{result.visited, &firm, &banks}, buffer);
           } catch (const RowRefused &refused) {
             throw Error(RowRefusal(refused.reason(), row));
           }
@@ -372,7 +402,8 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
       if (hooks.step && !hooks.step(percent))
         throw Error(kExportBreakText);
     }
-    header(nullptr);
+    if (!headerDone)
+      header(nullptr);
     Reach("written");
     out.Commit();
   }

@@ -38,6 +38,7 @@ struct BankExportRequest {
   ExportOptions options;
   bool transfersTable = false; // the dataset is the transfers module's table: message 11 is asked
   int64_t highlightBit = 0;    // the user's bit in "@P" for a highlighted-only view
+  int firmNo = 0;              // the current firm, whose names and accounts some formats read
 };
 
 // What the run asks of its caller. Every member may stay empty.

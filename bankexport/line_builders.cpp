@@ -23,10 +23,36 @@ void LineBuilder::AppendValue(QByteArray &out, const QString &text) const {
   out += CleanText(system_, ToCp1250Quick(text));
 }
 
+QByteArray LineBuilder::Clean(const QString &text) const {
+  return CleanText(system_, ToCp1250Quick(text));
+}
+
 std::unique_ptr<LineBuilder> MakeLineBuilder(int system, const ExportOptions &options) {
   switch (system) {
+  case SysBGZ:
+    return MakeBGZBuilder(options);
   case SysCitibank:
     return MakeCitibankBuilder(options);
+  case SysDBDirect:
+    return MakeDBDirectBuilder(options);
+  case SysEIntegrum:
+    return MakeEIntegrumBuilder(options);
+  case SysHeuthesBaset:
+    return MakeHeuthesBasetBuilder(options);
+  case SysKB24:
+    return MakeKB24Builder(options);
+  case SysMinibank24:
+    return MakeMinibank24Builder(options);
+  case SysMulticash:
+    return MakeMulticashBuilder(options);
+  case SysNetbank:
+    return MakeNetbankBuilder(options);
+  case SysVeririvKB:
+    return MakeVeririvKBBuilder(options);
+  case SysVideoTEL:
+    return MakeVideoTELBuilder(options);
+  case SysZorbaPKOBP:
+    return MakeZorbaBuilder(options);
   default:
     return nullptr;
   }
@@ -38,6 +64,26 @@ QByteArray AmountText(const Money &amount, char separator) {
 
 QByteArray GroszeText(const Money &amount) {
   return QByteArray::number(static_cast<qlonglong>(amount.Abs().ToGrosze()));
+}
+
+QByteArray TrimBlanks(const QByteArray &text) {
+  qsizetype from = 0, to = text.size();
+  while (from < to && text[from] == ' ')
+    ++from;
+  while (to > from && text[to - 1] == ' ')
+    --to;
+  return text.mid(from, to - from);
+}
+
+QByteArray CollapseBlanks(const QByteArray &text) {
+  QByteArray out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != ' ' || !out.endsWith(' '))
+      out += c;
+  while (out.endsWith(' '))
+    out.chop(1);
+  return out;
 }
 
 QByteArray DatePattern(const QDate &date, const QString &pattern) {

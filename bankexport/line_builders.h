@@ -9,13 +9,23 @@
 #include "bankexport/export_record.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <memory>
 
 namespace dz {
 
+// The current firm as the run reads it once: its two name lines and its bank accounts' "Konto" as
+// stored, in the register's order.
+struct ExportFirm {
+  QString name1, name2;
+  QStringList accounts;
+};
+
 // What a builder may read besides the record.
 struct LineContext {
-  int rowCounter = 0; // rows visited so far, whatever their "WP"
+  int rowCounter = 0;               // rows visited so far, whatever their "WP"
+  const ExportFirm *firm = nullptr; // null: no firm (no accounts, empty names)
+  const BankNames *banks = nullptr; // the banks register as read for the run
 };
 
 class LineBuilder {
@@ -31,9 +41,11 @@ public:
   }
   // Whether the amount goes out as grosze digits without a sign (a negative amount is refused).
   virtual bool AmountAsGrosze() const { return false; }
-  // The header written before the first row (without its CR LF); empty: none.
-  virtual QByteArray Header(const ExportRecord *first) {
+  // The header written before the first row (without its CR LF); empty: none. `first` is the
+  // dataset's first row whatever its "WP", null for an empty dataset.
+  virtual QByteArray Header(const ExportRecord *first, const LineContext &context) {
     (void)first;
+    (void)context;
     return {};
   }
   // Appends the row's line, or its lines joined by CR LF, without the final CR LF. A row that cannot
@@ -43,6 +55,8 @@ public:
 protected:
   // The value through the system's text rules, appended.
   void AppendValue(QByteArray &out, const QString &text) const;
+  // The value through the system's text rules.
+  QByteArray Clean(const QString &text) const;
 
 private:
   int system_;
@@ -71,7 +85,47 @@ QByteArray GroszeText(const Money &amount);
 // "DD", "MM", "YYYY", "YY" replaced; every other character stands for itself.
 QByteArray DatePattern(const QDate &date, const QString &pattern);
 
+// Blanks (only blanks) off both ends.
+QByteArray TrimBlanks(const QByteArray &text);
+// Every run of blanks made one blank, the blanks at the end dropped.
+QByteArray CollapseBlanks(const QByteArray &text);
+
+// The control sum of a Minibank24 line: each item's byte sum (code page 1250) times 2 to the item's
+// number, the total divided by tens while above ten digits, the fraction kept, rounded half up.
+class Minibank24Checksum {
+public:
+  // The value trimmed and its blanks collapsed, as the line holds it; its sum is added.
+  QByteArray Add(const QByteArray &value);
+  QByteArray Total() const { return Reduce(total_); }
+  static QByteArray Reduce(quint64 total);
+
+private:
+  int count_ = 0;
+  quint64 total_ = 0;
+};
+
+// VideoTEL's helpers: "??????" (an empty line between two) made "???" and a "???" at the end
+// dropped; the firm's account whose digits equal the payer's, as stored (else the payer's own);
+// "T" when payer and payee are both the firm by name and in one bank, else "N".
+QString CollapseLineBreaks(const QString &text);
+QString FirmAccountAsStored(const QString &payerAccount, const ExportFirm *firm);
+QByteArray OwnTransferFlag(const ExportRecord &record, const ExportFirm *firm);
+
 // The builders made so far (one function per format file).
 std::unique_ptr<LineBuilder> MakeCitibankBuilder(const ExportOptions &options);
+// Comma-separated: Multicash/Eliksir, Netbank, Minibank24.
+std::unique_ptr<LineBuilder> MakeMulticashBuilder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeNetbankBuilder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeMinibank24Builder(const ExportOptions &options);
+// Quoted fields separated by blanks: VideoTEL, Veririv KB.
+std::unique_ptr<LineBuilder> MakeVideoTELBuilder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeVeririvKBBuilder(const ExportOptions &options);
+// Semicolon- and tab-separated: BGŻ, DB-Direct, e-Integrum, Heuthes-Baset, KB24, Zorba PKO BP.
+std::unique_ptr<LineBuilder> MakeBGZBuilder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeDBDirectBuilder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeEIntegrumBuilder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeHeuthesBasetBuilder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeKB24Builder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeZorbaBuilder(const ExportOptions &options);
 
 } // namespace dz

@@ -64,6 +64,12 @@ struct Firm {
         st.reset();
       }
     }
+    db->exec(
+        u("INSERT INTO \"FIRM.DB\" (\"@I\", \"Nazwa\", \"Katalog\", \"Nazwa 1\", \"Nazwa 2\") VALUES (1, "
+          "'Firma', 'DANE.1', 'Przedsiębiorstwo Handlowo-Usługowe', 'ul. Fabryczna 12 00-950 Warszawa')"));
+    db->exec(u("INSERT INTO \"BANKACC.DB\" (\"@IFirma\", \"Nazwa\", \"Konto\") VALUES (1, 'Pomocniczy', "
+               "'11 1020 1026 0000 1102 0012 3456'), (1, 'Główny', ?)"),
+             {Account("10901522", 52255177)});
     Statement st = db->prepare(u(
         "INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem 1\", "
         "\"Tytułem 2\", \"Nazwa zleceniodawcy 1\", \"Nazwa zleceniodawcy 2\", \"Nr rachunku zleceniodawcy\", "
@@ -112,6 +118,7 @@ BankExportResult Export(Firm &firm, int system) {
   BankExportRequest request;
   request.system = system;
   request.target = firm.target;
+  request.firmNo = 1;
   return RunBankExport(transfers, request, {});
 }
 
@@ -191,8 +198,15 @@ void BM_Baseline(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_Export)->Arg(SysCitibank)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Baseline)->Arg(SysCitibank)->Unit(benchmark::kMillisecond);
+// The systems built, in list order.
+void Systems(benchmark::internal::Benchmark *b) {
+  for (int system : {SysBGZ, SysCitibank, SysDBDirect, SysEIntegrum, SysHeuthesBaset, SysKB24, SysMinibank24,
+                     SysMulticash, SysNetbank, SysVeririvKB, SysVideoTEL, SysZorbaPKOBP})
+    b->Arg(system);
+}
+
+BENCHMARK(BM_Export)->Apply(Systems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Baseline)->Apply(Systems)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);

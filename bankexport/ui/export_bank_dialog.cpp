@@ -157,6 +157,7 @@ void TExportBankF::BuildControls() {
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
   auto *onlyFirst = qobject_cast<QCheckBox *>(controls_.value(QStringLiteral("OnlyFirstPart")));
   connect(onlyFirst, &QCheckBox::clicked, this, &TExportBankF::OnlyFirstPartClick);
+  onlyFirst->installEventFilter(this); // leaving the box applies the rule too
   auto *date = qobject_cast<QCheckBox *>(controls_.value(QStringLiteral("TransferDate")));
   connect(date, &QCheckBox::clicked, this, &TExportBankF::chkDataPrzelewuClick);
   for (const char *name : {"KB24Format", "CitiSystem"}) {
@@ -282,6 +283,12 @@ void TExportBankF::keyPressEvent(QKeyEvent *event) {
   QDialog::keyPressEvent(event);
 }
 
+bool TExportBankF::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::FocusOut && watched == controls_.value(QStringLiteral("OnlyFirstPart")))
+    OnlyFirstPartClick();
+  return QDialog::eventFilter(watched, event);
+}
+
 void TExportBankF::OnlyFirstPartClick() {
   const bool on = qobject_cast<QCheckBox *>(controls_.value(QStringLiteral("OnlyFirstPart")))->isChecked();
   controls_.value(QStringLiteral("PayeeRepeatBankNo"))->setEnabled(!on);
@@ -325,6 +332,7 @@ void TExportBankF::StartBtnClick() {
   request.options = CurrentOptions();
   request.transfersTable = PrzDM && dataset_ == &PrzDM->NPrzelewT;
   request.highlightBit = Vars().UserBit;
+  request.firmNo = Vars().FirmNo;
 
   BankExportHooks hooks;
   hooks.reenableExportedBefore = [this] {

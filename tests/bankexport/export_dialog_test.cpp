@@ -9,6 +9,7 @@
 #include "lists/list_hooks.h"
 #include "support/scripted_user.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -228,7 +229,7 @@ TEST_F(ExportDialogTest, RefusalsWriteNothing) {
 
   // A system whose format is not made yet.
   TExportBankF other(settings, eshell);
-  ASSERT_TRUE(other.Prepare(SysBGZ, Prz()));
+  ASSERT_TRUE(other.Prepare(SysBZWBK24, Prz()));
   other.FileNameEdit()->setText(target);
   other.StartBtn()->click();
   EXPECT_EQ(script.texts().last(),
@@ -279,6 +280,59 @@ TEST_F(ExportDialogTest, OnlyTheRowsTheListShows) {
   EXPECT_FALSE(file.contains("Faktura 1/2011"));
   Prz().onFilterRecord = nullptr;
   Prz().setFiltered(false);
+}
+
+TEST_F(ExportDialogTest, BankSlaskiSwitchesTheRepeatBoxesOnClickAndOnLeaving) {
+  settings.WriteUserBool(u("Veririv"), u("MulticashOnlyFirstPart"), 1, true);
+  TExportBankF dialog(settings, eshell);
+  ASSERT_TRUE(dialog.Prepare(SysMulticash, Prz()));
+  EXPECT_EQ(dialog.windowTitle(), u("Eksport danych do systemu \"Multicash/Eliksir\""));
+  EXPECT_EQ(dialog.FileNameEdit()->text(), u("\"") + Path(u("Eliksir.pli")) + u("\""));
+  dialog.show();
+  auto *bank = qobject_cast<QCheckBox *>(dialog.OptionControl(u("OnlyFirstPart")));
+  QWidget *payee = dialog.OptionControl(u("PayeeRepeatBankNo"));
+  QWidget *payer = dialog.OptionControl(u("PayerRepeatBankNo"));
+  ASSERT_TRUE(bank && payee && payer);
+  EXPECT_TRUE(bank->isVisibleTo(&dialog));
+  EXPECT_TRUE(dialog.OptionControl(u("PolishLetters"))->isVisibleTo(&dialog));
+  EXPECT_FALSE(dialog.OptionControl(u("Internet"))->isVisibleTo(&dialog));
+  // Opening does not apply the rule: both boxes start enabled although "Bank Śląski" is ticked.
+  EXPECT_TRUE(bank->isChecked());
+  EXPECT_TRUE(payee->isEnabled());
+  EXPECT_TRUE(payer->isEnabled());
+  bank->click();
+  EXPECT_TRUE(payee->isEnabled());
+  bank->click();
+  EXPECT_FALSE(payee->isEnabled());
+  EXPECT_FALSE(payer->isEnabled());
+  // Changed without a click, the rule follows when the focus leaves the box.
+  bank->setChecked(false);
+  EXPECT_FALSE(payee->isEnabled());
+  QFocusEvent leave(QEvent::FocusOut);
+  QApplication::sendEvent(bank, &leave);
+  EXPECT_TRUE(payee->isEnabled());
+  EXPECT_TRUE(payer->isEnabled());
+  dialog.CloseBtn()->click();
+  EXPECT_FALSE(settings.ReadUserBool(u("Veririv"), u("MulticashOnlyFirstPart"), 1, true));
+}
+
+TEST_F(ExportDialogTest, MulticashFileFromTheDialog) {
+  ScriptedUser script;
+  target = Path(u("Eliksir.pli"));
+  TExportBankF dialog(settings, eshell);
+  ASSERT_TRUE(dialog.Prepare(SysMulticash, Prz()));
+  dialog.show();
+  dialog.SetOptionValue(u("PolishLetters"), 2);
+  dialog.StartBtn()->click();
+  EXPECT_EQ(script.texts().last(), u("OK. Export zakończony pomyślnie"));
+  const QList<QByteArray> lines = ReadAll(target).split('\n');
+  // Four transfers "P" (the cash payment "W" has no line), each line ended by CR LF.
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_TRUE(lines[0].startsWith("110,19991231,100,10901522,0,")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].startsWith("110,20110428,123457,10901522,0,")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(",\"\",\"\",\"51\"\r"));
+  EXPECT_TRUE(lines[3].startsWith("120,20110428,7000,")) << lines[3].toStdString();
+  EXPECT_EQ(Marked(), (std::vector<int>{1, 2, 3, 4}));
 }
 
 } // namespace

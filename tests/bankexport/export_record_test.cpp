@@ -274,7 +274,7 @@ TEST(CitibankLinesTest, BlocksOfBothVariants) {
   QByteArray out;
   EXPECT_THROW(builder->AppendLine(Fill(row), {}, out), RowRefused);
   // Systems not made yet have no builder.
-  EXPECT_FALSE(MakeLineBuilder(SysBGZ, options));
+  EXPECT_FALSE(MakeLineBuilder(SysBZWBK24, options));
   EXPECT_FALSE(MakeLineBuilder(25, options));
 }
 

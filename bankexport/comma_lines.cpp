@@ -1,0 +1,307 @@
+// The comma-separated systems: Multicash/Eliksir (quoted text fields, its own account forms and a
+// choice of code page for the whole line), Netbank (always 79 fields) and Minibank24 (text fields
+// between bars and a control sum over the fields).
+#include "bankexport/line_builders.h"
+
+#include "foundation/account_numbers.h"
+#include "foundation/polish_text.h"
+
+namespace dz {
+namespace {
+
+QString Chars(const QString &s, int from, int to) {
+  return from > s.size() ? QString() : s.mid(from - 1, to - from + 1);
+}
+
+class MulticashBuilder : public LineBuilder {
+public:
+  explicit MulticashBuilder(const ExportOptions &o)
+      : LineBuilder(SysMulticash), onlyFirstPart_(o.Bool(QStringLiteral("OnlyFirstPart"))),
+        bre_(o.Bool(QStringLiteral("BRE"))), ibre_(o.Bool(QStringLiteral("IBRE"))),
+        investBank_(o.Bool(QStringLiteral("InvestBank"))), bise_(o.Bool(QStringLiteral("BISE"))),
+        payeeRepeat_(o.Bool(QStringLiteral("PayeeRepeatBankNo"))),
+        payerRepeat_(o.Bool(QStringLiteral("PayerRepeatBankNo"))),
+        withoutCheckDigits_(o.Bool(QStringLiteral("PayerWithoutCheckDigits"))),
+        declarationYearFirst_(o.Bool(QStringLiteral("ZusDeclarationYYYYMM"))),
+        letters_(o.Has(QStringLiteral("PolishLetters")) ? o.Index(QStringLiteral("PolishLetters")) : 1) {}
+
+  bool AmountAsGrosze() const override { return true; }
+
+  QString PayeeAccount(const ExportRecord &r) const {
+    QString a;
+    if (onlyFirstPart_)
+      a = r.PayeeAccountRest;
+    else if (payeeRepeat_ || IsValidNrb(r.PayeeCheckDigits + r.PayeeBankNo + r.PayeeAccountRest))
+      a = r.PayeeAccount;
+    else
+      a = r.PayeeAccountRest;
+    return RemoveSpaces(a.left(34));
+  }
+
+  QString PayerAccount(const ExportRecord &r) const {
+    QString a;
+    if (onlyFirstPart_) {
+      const qsizetype dash = r.PayerAccountRest.indexOf(QLatin1Char('-'));
+      a = (dash < 0 ? r.PayerAccountRest : r.PayerAccountRest.left(dash)).left(10);
+    } else if (!payerRepeat_ && !IsValidNrb(r.PayerCheckDigits + r.PayerBankNo + r.PayerAccountRest)) {
+      a = r.PayerAccountRest.left(34);
+    } else {
+      a = withoutCheckDigits_ ? r.PayerAccount.mid(2) : r.PayerAccount;
+    }
+    return RemoveSpaces(a);
+  }
+
+  QByteArray Names(const QString &n1a, const QString &n1b, const QString &n2a, const QString &n2b) const {
+    if (bre_)
+      return Clean(n1a) + '|' + Clean(n2a) + '|' + Clean(n2b) + '|';
+    return Clean(n1a) + '|' + Clean(n1b) + '|' + Clean(n2a) + '|' + Clean(n2b);
+  }
+
+  QByteArray Titles(const ExportRecord &r) const {
+    switch (r.Kind) {
+    case KindTax:
+      return "/TI/" + Clean(r.IdentifierType + r.PayerNip) + "|/OKR/" +
+             Clean(r.Year + r.PeriodType + r.PeriodNo) + "/SFP/" + Clean(r.Title1a.trimmed()) + "|/TXT/" +
+             Clean(r.Title2a.trimmed()) + "|";
+    case KindZus: {
+      const QString d =
+          declarationYearFirst_ ? Chars(r.Declaration, 3, 6) + Chars(r.Declaration, 1, 2) : r.Declaration;
+      return Clean(r.PayerNip) + '|' + Clean(r.SupplementaryIdType + r.SupplementaryId) + '|' +
+             Clean(r.PaymentType + d + r.DeclarationNo) + '|' + Clean(r.Title2b);
+    }
+    default:
+      return Clean(r.Title1a) + '|' + Clean(r.Title1b) + '|' + Clean(r.Title2a) + '|' + Clean(r.Title2b);
+    }
+  }
+
+  void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
+    QByteArray line;
+    line.reserve(320);
+    auto quoted = [&line](const QByteArray &v) {
+      line += '"';
+      line += v;
+      line += '"';
+    };
+    const QByteArray payerBank = investBank_ ? QByteArray("16800007") : Clean(r.PayerBankNo);
+    if (!bise_)
+      line += r.Kind == KindZus ? "120" : "110";
+    line += ',' + DatePattern(r.Date, QStringLiteral("YYYYMMDD")) + ',' + GroszeText(r.Amount) + ',' +
+            payerBank + ',';
+    line += bise_ ? Clean(r.PayeeBankNo) : QByteArray("0");
+    line += ',';
+    quoted(Clean(PayerAccount(r)));
+    line += ',';
+    quoted(Clean(PayeeAccount(r)));
+    line += ',';
+    quoted(Names(r.PayerName1a, r.PayerName1b, r.PayerName2a, r.PayerName2b));
+    line += ',';
+    quoted(Names(r.PayeeName1a, r.PayeeName1b, r.PayeeName2a, r.PayeeName2b));
+    line += ',';
+    line += bise_ ? payerBank : QByteArray("0");
+    line += ',' + Clean(r.PayeeBankNo) + ',';
+    quoted(Titles(r));
+    line += ",\"\",\"\",";
+    quoted(bise_ ? QByteArray() : r.Kind == KindTax ? QByteArray("71") : QByteArray("51"));
+    if (ibre_ || bise_) {
+      line += ',';
+      quoted(ibre_ && !bise_ ? QByteArray("REF:") : QByteArray());
+    }
+    switch (letters_) {
+    case 0:
+      out += StripPolishLetters(line);
+      break;
+    case 2:
+      out += line;
+      break;
+    case 3:
+      out += Cp1250ToIso88592(line);
+      break;
+    default:
+      out += Cp1250ToCp852(line);
+      break;
+    }
+  }
+
+private:
+  bool onlyFirstPart_, bre_, ibre_, investBank_, bise_, payeeRepeat_, payerRepeat_, withoutCheckDigits_,
+      declarationYearFirst_;
+  int letters_;
+};
+
+class NetbankBuilder : public LineBuilder {
+public:
+  explicit NetbankBuilder(const ExportOptions &o)
+      : LineBuilder(SysNetbank), extraPayeeData_(o.Bool(QStringLiteral("PayeeExtraData"))) {}
+
+  void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
+    QByteArray f[80]; // fields 1 … 79
+    f[3] = Clean(r.PayerAccount);
+    f[4] = Clean(r.PayeeAccount);
+    f[5] = AmountText(r.Amount, '.');
+    f[6] = "111";
+    f[7] = DatePattern(r.Date, QStringLiteral("YYYYMMDD"));
+    f[8] = f[9] = "1";
+    switch (r.Kind) {
+    case KindTax:
+      f[12] = Clean(r.PayerNip + QLatin1Char(' ') + r.IdentifierType + QLatin1Char(' ') + r.Year +
+                    r.PeriodType + r.PeriodNo);
+      f[13] = Clean(r.Title1a.trimmed());
+      f[14] = Clean(r.Title2a.trimmed());
+      break;
+    case KindZus:
+      f[12] =
+          Clean(r.PayerNip + QLatin1Char('/') + r.SupplementaryIdType + r.SupplementaryId + QLatin1Char('/') +
+                r.PaymentType + r.Declaration + r.DeclarationNo + QLatin1Char('/') + r.Title2b.trimmed());
+      break;
+    default:
+      f[12] = Clean(r.Title1a.trimmed());
+      f[13] = Clean(r.Title1b.trimmed());
+      f[14] = Clean(r.Title2a.trimmed());
+      f[15] = Clean(r.Title2b.trimmed());
+      break;
+    }
+    if (extraPayeeData_) {
+      f[37] = Clean(r.PayeeName1a.left(20));
+      f[38] = Clean(r.PayeeName1a);
+    }
+    f[41] = f[43] = Clean(r.PayeeBankNo);
+    f[45] = "111";
+    f[47] = "0";
+    f[48] = "1";
+    f[49] = "0";
+    f[50] = Clean(r.PayeeName1a.left(20));
+    f[51] = Clean(r.PayeeName1a);
+    f[52] = Clean(r.PayeeName1b);
+    f[53] = Clean(r.PayeeName2a);
+    f[54] = Clean(r.PayeeName2b);
+    f[66] = f[68] = Clean(r.PayerBankNo);
+    f[70] = "111";
+    f[72] = f[73] = f[74] = "1";
+    f[75] = Clean(r.PayerName1a.left(20));
+    f[76] = Clean(r.PayerName1a);
+    f[77] = Clean(r.PayerName1b);
+    f[78] = Clean(r.PayerName2a);
+    f[79] = Clean(r.PayerName2b);
+    QByteArray line;
+    line.reserve(400);
+    for (int i = 1; i <= 79; ++i) {
+      if (i > 1)
+        line += ',';
+      line += f[i];
+    }
+    out += CollapseBlanks(line);
+  }
+
+private:
+  bool extraPayeeData_;
+};
+
+class Minibank24Builder : public LineBuilder {
+public:
+  explicit Minibank24Builder(const ExportOptions &o) : LineBuilder(SysMinibank24) {
+    auto code = [&o](const char *name, const char *def) {
+      const QString n = QString::fromLatin1(name);
+      return o.Has(n) ? o.Text(n) : QString::fromLatin1(def);
+    };
+    codes_[KindOrdinary] = code("OperationOrdinary", "2");
+    codes_[KindTax] = code("OperationTax", "16");
+    codes_[KindZus] = code("OperationZus", "3");
+  }
+
+  QByteArray Title(const ExportRecord &r) const {
+    switch (r.Kind) {
+    case KindTax:
+      return Clean(QStringLiteral("/TI/") + r.IdentifierType + r.PayerNip + QStringLiteral("/OKR/") + r.Year +
+                   r.PeriodType + r.PeriodNo + QStringLiteral("/SFP/") + r.Title1a.trimmed() +
+                   QStringLiteral("/TXT/") + r.Title2a.trimmed());
+    case KindZus: {
+      const char separator = char(254);
+      QByteArray t =
+          Clean(r.PayerNip) + separator + Clean(r.SupplementaryIdType + r.SupplementaryId) + separator +
+          Clean(r.PaymentType + Chars(r.Declaration, 3, 6) + Chars(r.Declaration, 1, 2) + r.DeclarationNo);
+      if (!r.Title2a.trimmed().isEmpty())
+        t += separator + Clean(r.Title2a.trimmed());
+      return t;
+    }
+    default:
+      return Clean(r.Title1a.trimmed() + QLatin1Char(' ') + r.Title1b.trimmed() + QLatin1Char(' ') +
+                   r.Title2a.trimmed() + QLatin1Char(' ') + r.Title2b.trimmed());
+    }
+  }
+
+  void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
+    Minibank24Checksum sum;
+    auto field = [&](const QByteArray &value, bool barred, bool first = false) {
+      if (!first)
+        out += ',';
+      if (barred)
+        out += '|';
+      out += sum.Add(value);
+      if (barred)
+        out += '|';
+    };
+    field("0", false, true);
+    field(QByteArray::number(context.rowCounter), false);
+    field(Clean(r.PayerBankNo), true);
+    field(Clean(r.PayerIban), true);
+    field(Clean(r.PayeeBankNo), true);
+    field(Clean(r.PayeeIban), true);
+    field({}, true);
+    field(Title(r), true);
+    // The sum takes the amount in whole złoty, the line shows it with two decimals.
+    sum.Add(QByteArray::number(static_cast<qlonglong>(r.Amount.Rounded(0).WholeZloty())));
+    out += ',' + AmountText(r.Amount, '.');
+    field("PLN", true);
+    field(Clean(r.PayeeName1a.trimmed() + QLatin1Char(' ') + r.PayeeName1b.trimmed() + QLatin1Char(' ') +
+                r.PayeeName2a.trimmed() + QLatin1Char(' ') + r.PayeeName2b.trimmed()),
+          true);
+    field({}, true);
+    field({}, true);
+    field(r.Kind == KindTax ? "7" : r.Kind == KindZus ? "5" : "1", true);
+    field(Clean(codes_[r.Kind >= 0 && r.Kind <= 2 ? r.Kind : 0]), false);
+    field(DatePattern(r.Date, QStringLiteral("YYYY-MM-DD")), true);
+    field({}, true);
+    out += ',' + sum.Total();
+  }
+
+private:
+  QString codes_[3];
+};
+
+} // namespace
+
+QByteArray Minibank24Checksum::Add(const QByteArray &value) {
+  const QByteArray v = CollapseBlanks(TrimBlanks(value));
+  ++count_;
+  qint64 s = 0;
+  for (char c : v)
+    s += static_cast<unsigned char>(c);
+  total_ += quint64(s) << count_;
+  return v;
+}
+
+QByteArray Minibank24Checksum::Reduce(quint64 total) {
+  // Divided by tens while above ten digits, the fraction kept exactly, then rounded half up.
+  constexpr quint64 kMax = 9999999999ULL;
+  quint64 divisor = 1;
+  while (total / divisor > kMax || (total / divisor == kMax && total % divisor != 0))
+    divisor *= 10;
+  quint64 q = total / divisor;
+  if (divisor > 1 && 2 * (total % divisor) >= divisor)
+    ++q;
+  return QByteArray::number(q);
+}
+
+std::unique_ptr<LineBuilder> MakeMulticashBuilder(const ExportOptions &options) {
+  return std::make_unique<MulticashBuilder>(options);
+}
+
+std::unique_ptr<LineBuilder> MakeNetbankBuilder(const ExportOptions &options) {
+  return std::make_unique<NetbankBuilder>(options);
+}
+
+std::unique_ptr<LineBuilder> MakeMinibank24Builder(const ExportOptions &options) {
+  return std::make_unique<Minibank24Builder>(options);
+}
+
+} // namespace dz

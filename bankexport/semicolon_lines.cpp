@@ -1,0 +1,263 @@
+// The systems with fields separated by semicolons (KB24 also by TAB): BGŻ, DB-Direct (quoted text
+// fields, two layouts, plain letters), e-Integrum, Heuthes-Baset (with a package header from the
+// dataset's first row), KB24 (a field count by kind) and Zorba PKO BP (ISO 8859-2 letters).
+#include "bankexport/line_builders.h"
+
+#include "foundation/polish_text.h"
+
+namespace dz {
+namespace {
+
+QString Chars(const QString &s, int from, int to) {
+  return from > s.size() ? QString() : s.mid(from - 1, to - from + 1);
+}
+
+// Fields joined by a separator, none after the last.
+QByteArray Join(std::initializer_list<QByteArray> fields, char separator) {
+  QByteArray out;
+  bool first = true;
+  for (const QByteArray &f : fields) {
+    if (!first)
+      out += separator;
+    first = false;
+    out += f;
+  }
+  return out;
+}
+
+QByteArray Quoted(const QByteArray &value) {
+  return '"' + value + '"';
+}
+
+class BGZBuilder : public LineBuilder {
+public:
+  BGZBuilder() : LineBuilder(SysBGZ) {}
+  void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
+    out +=
+        Join({Clean(r.PayeeBankNo), Clean(r.PayeeAccount), AmountText(r.Amount, ','), Clean(r.PayeeName1a),
+              Clean(r.PayeeName1b), Clean(r.PayeeName2a), Clean(r.PayeeName2b), Clean(r.PayerBankNo),
+              Clean(r.PayerAccount), Clean(TitleSlot(r, 1)), Clean(TitleSlot(r, 2)), Clean(TitleSlot(r, 3)),
+              Clean(TitleSlot(r, 4)), "PLN", DatePattern(r.Date, QStringLiteral("DD/MM/YYYY"))},
+             ';');
+  }
+};
+
+class DBDirectBuilder : public LineBuilder {
+public:
+  explicit DBDirectBuilder(const ExportOptions &o)
+      : LineBuilder(SysDBDirect), internet_(o.Bool(QStringLiteral("Internet"))),
+        individual_(o.Bool(QStringLiteral("Individual"))) {}
+
+  void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
+    QByteArray line;
+    line.reserve(300);
+    auto field = [&line](const QByteArray &value) {
+      line += value;
+      line += ';';
+    };
+    field(DatePattern(r.Date, QStringLiteral("DD.MM.YYYY")));
+    field(AmountText(r.Amount, '.'));
+    field("\"PLN\"");
+    field(Quoted(Clean(r.PayeeName1a)));
+    field(Quoted(Clean(r.PayeeName1b)));
+    field(Quoted(Clean(r.PayeeName2a)));
+    field(Quoted(Clean(r.PayeeName2b).left(9)));
+    field("\"PL\"");
+    field(Quoted(Clean(r.PayeeAccount)));
+    field("\"\"");
+    for (int i = internet_ ? 4 : 7; i > 0; --i)
+      field("\"\"");
+    field(Quoted(Clean(r.PayerAccount)));
+    // The currency and the first title slot are joined by a comma, not a semicolon.
+    field("\"PLN\"," + Quoted(Clean(TitleSlot(r, 1))));
+    field(Quoted(Clean(TitleSlot(r, 2))));
+    field(Quoted(Clean(TitleSlot(r, 3))));
+    field(Quoted(Clean(TitleSlot(r, 4))));
+    field(individual_ ? Quoted(QByteArray::number(context.rowCounter)) : QByteArray("\"\""));
+    if (internet_) {
+      field("\"\"");
+      field("0");
+      field("\"\"");
+      field("\"\"");
+    }
+    out += StripPolishLetters(line);
+  }
+
+private:
+  bool internet_, individual_;
+};
+
+class EIntegrumBuilder : public LineBuilder {
+public:
+  EIntegrumBuilder() : LineBuilder(SysEIntegrum) {}
+  void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
+    const QLatin1Char blank(' ');
+    out += Join({Clean(r.PayeeName1a), Clean(r.PayeeAccount), Clean(r.PayeeName1a), Clean(r.PayeeName1b),
+                 Clean(r.PayeeName2a), Clean(r.PayeeName2b),
+                 Clean(r.Title1a + blank + r.Title1b + blank + r.Title2a + blank + r.Title2b),
+                 AmountText(r.Amount, '.')},
+                ';');
+  }
+};
+
+class HeuthesBasetBuilder : public LineBuilder {
+public:
+  HeuthesBasetBuilder() : LineBuilder(SysHeuthesBaset) {}
+
+  QByteArray Header(const ExportRecord *first, const LineContext &context) override {
+    QString bankNo, bankName, name1, name2, account;
+    if (first) {
+      if (first->PayerBankNo.size() == 8) {
+        bankNo = first->PayerBankNo;
+        if (const QString *name = context.banks ? context.banks->Exact(bankNo) : nullptr)
+          bankName = *name;
+      }
+      name1 = first->PayerName1Full;
+      name2 = first->PayerName2Full;
+      account = first->PayerAccount;
+    }
+    QByteArray out = Clean(QString::fromUtf8("GRYFBANK PAKIET ZLECEŃ")) + "\r\n";
+    out += "NB=" + Clean(bankName) + "\r\n";
+    out += "NRB=" + Clean(bankNo) + "\r\n";
+    out += "NF=" + Clean(name1) + "\r\n";
+    out += "AF=" + Clean(name2) + "\r\n";
+    out += "NKF=" + Clean(account) + "\r\n";
+    out += "LT=\r\nST=\r\n";
+    return out;
+  }
+
+  void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
+    out += QByteArray::number(context.rowCounter) + ';';
+    out += Quoted(Clean(r.PayeeName1a) + '|' + Clean(r.PayeeName1b) + '|' + Clean(r.PayeeName2a)) + ';';
+    out += ';';
+    out += Clean(r.PayeeAccount) + ';';
+    out += AmountText(r.Amount, '.') + ';';
+    out += ';';
+    out += Quoted(Clean(TitleSlot(r, 1)) + '|' + Clean(TitleSlot(r, 2)) + '|' + Clean(TitleSlot(r, 3)) + '|' +
+                  Clean(TitleSlot(r, 4))) +
+           ';';
+    out += "\"\";ZLP;;\"\";;";
+  }
+};
+
+class KB24Builder : public LineBuilder {
+public:
+  explicit KB24Builder(const ExportOptions &o)
+      : LineBuilder(SysKB24), separator_(o.Index(QStringLiteral("KB24Format")) == 1 ? ';' : '\t'),
+        payerAccount_(o.Bool(QStringLiteral("KB24PayerAccount"))) {}
+
+  void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
+    if (payerAccount_)
+      out += Clean(r.PayerAccount) + separator_;
+    const QByteArray amount = AmountText(r.Amount, '.');
+    switch (r.Kind) {
+    case KindTax:
+      out += Join({{},
+                   amount,
+                   "PLN",
+                   Clean(r.PayeeName1Full).left(35),
+                   Clean(r.PayeeName2Full),
+                   Clean(r.PayeeAccount),
+                   {},
+                   Clean(r.PayerNip),
+                   {},
+                   {},
+                   {},
+                   {},
+                   Clean(r.IdentifierType),
+                   Clean(r.Title1a.trimmed()).left(6),
+                   Clean(r.Year + r.PeriodType + r.PeriodNo),
+                   {},
+                   {},
+                   "N"},
+                  separator_);
+      break;
+    case KindZus:
+      out += Join({{},
+                   amount,
+                   "PLN",
+                   {},
+                   {},
+                   {},
+                   Clean(r.PayerNip),
+                   Clean(r.SupplementaryId),
+                   Clean(r.PaymentType),
+                   Clean(Chars(r.Declaration, 1, 2) + QLatin1Char('/') + Chars(r.Declaration, 3, 6)),
+                   Clean(r.DeclarationNo),
+                   Clean(r.PayeeAccount),
+                   Clean(r.SupplementaryIdType),
+                   {},
+                   {},
+                   Clean(r.Title2a.trimmed())},
+                  separator_);
+      break;
+    default:
+      out += Join({Clean(r.Title1Full + QLatin1Char(' ') + r.Title2Full), amount, "PLN",
+                   Clean(r.PayeeName1Full).left(35), Clean(r.PayeeName2Full), Clean(r.PayeeAccount)},
+                  separator_);
+      break;
+    }
+  }
+
+private:
+  char separator_;
+  bool payerAccount_;
+};
+
+class ZorbaBuilder : public LineBuilder {
+public:
+  ZorbaBuilder() : LineBuilder(SysZorbaPKOBP) {}
+
+  QByteArray Title(const ExportRecord &r) const {
+    const QLatin1Char blank(' ');
+    switch (r.Kind) {
+    case KindTax:
+      return Clean(r.PayerNip + blank + r.IdentifierType + blank + r.Year + r.PeriodType + r.PeriodNo +
+                   blank + r.Title1a.trimmed() + blank + r.Title2a.trimmed());
+    case KindZus:
+      return Clean(r.PayerNip + QLatin1Char('/') + r.SupplementaryIdType + r.SupplementaryId +
+                   QLatin1Char('/') + r.PaymentType + r.Declaration + r.DeclarationNo + QLatin1Char('/') +
+                   r.Title2b.trimmed());
+    default:
+      return Clean(r.Title1a.trimmed() + blank + r.Title1b.trimmed() + blank + r.Title2a.trimmed() + blank +
+                   r.Title2b.trimmed());
+    }
+  }
+
+  void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
+    QByteArray line;
+    for (const QByteArray &f :
+         {Clean(r.PayeeAccount), AmountText(r.Amount, '.'), Clean(r.PayeeName1a.trimmed()).left(35),
+          Clean(r.PayeeName1b.trimmed()).left(35), Clean(r.PayeeName2a).left(35), Title(r).left(35)})
+      line += f + ';';
+    out += CollapseBlanks(Cp1250ToIso88592(line));
+  }
+};
+
+} // namespace
+
+std::unique_ptr<LineBuilder> MakeBGZBuilder(const ExportOptions &) {
+  return std::make_unique<BGZBuilder>();
+}
+
+std::unique_ptr<LineBuilder> MakeDBDirectBuilder(const ExportOptions &options) {
+  return std::make_unique<DBDirectBuilder>(options);
+}
+
+std::unique_ptr<LineBuilder> MakeEIntegrumBuilder(const ExportOptions &) {
+  return std::make_unique<EIntegrumBuilder>();
+}
+
+std::unique_ptr<LineBuilder> MakeHeuthesBasetBuilder(const ExportOptions &) {
+  return std::make_unique<HeuthesBasetBuilder>();
+}
+
+std::unique_ptr<LineBuilder> MakeKB24Builder(const ExportOptions &options) {
+  return std::make_unique<KB24Builder>(options);
+}
+
+std::unique_ptr<LineBuilder> MakeZorbaBuilder(const ExportOptions &) {
+  return std::make_unique<ZorbaBuilder>();
+}
+
+} // namespace dz
