@@ -15,6 +15,7 @@
 #include "printing/ui/pdf_file_dialog.h"
 #include "shell/ui/transfer_main_window.h"
 
+#include <QToolButton>
 #include <memory>
 
 namespace dz {

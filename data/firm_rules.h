@@ -178,9 +178,9 @@ private:
   // What a delete in progress must finish once the row is gone.
   struct PendingDelete {
     int firmNo = 0;
-    QString folder;    // empty: the folder stays (none, or not the firm's own)
-    qint64 rowId = -1; // the firm row, locked by this cursor before its data began to go
-    bool rowsTouched = false; // the firm's rows began to go (their views may have dropped them)
+    QString folder;           // empty: the folder stays (none, or not the firm's own)
+    qint64 rowId = -1;        // the firm row, locked by this cursor before its data began to go
+    bool rowsTouched = false; // the firm's rows are gone within the delete
   };
   void ReleasePendingDelete();
   std::optional<PendingDelete> pendingDelete_;

@@ -70,7 +70,8 @@ QString QtFilter(const QString &filter) {
     return filter;
   QString patterns = parts[1];
   patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-  return parts[0].section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  return parts[0].section(QLatin1Char('('), 0, 0).trimmed() + QStringLiteral(" (") + patterns +
+         QLatin1Char(')');
 }
 
 } // namespace
@@ -93,7 +94,8 @@ private:
   T_FirmF &w_;
 };
 
-T_FirmF::T_FirmF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm), watcher_(std::make_unique<Watcher>(*this)) {
+T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
+    : TLPRForm(parent), dm_(dm), watcher_(std::make_unique<Watcher>(*this)) {
   setObjectName(QStringLiteral("FirmF"));
   setWindowTitle(QStringLiteral("FIRMY"));
   HelpContext = 30200;
@@ -104,7 +106,8 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm), watcher_
   NeedsFirm = false;
   SetGridColumns(
       {{QStringLiteral("Nazwa"), QStringLiteral("Nazwa"), 0, ColumnLook{.width = ScaleToScreen(120)}},
-       {QStringLiteral("NazwaPelna"), QStringLiteral("NazwaPelna"), 0, ColumnLook{.width = ScaleToScreen(256)}}});
+       {QStringLiteral("NazwaPelna"), QStringLiteral("NazwaPelna"), 0,
+        ColumnLook{.width = ScaleToScreen(256)}}});
 
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(520), ScaleToScreen(470));
@@ -259,7 +262,8 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm), watcher_
   y += row;
   check(tsDane, U("Zatrudnienie poniżej 25 etatów"), QStringLiteral("Ponizej25Etatow"), lx, y);
   y += ScaleToScreen(22);
-  label(tsDane, QStringLiteral("Rodzaj &jednostki"), lx, y, combo(tsDane, QStringLiteral("Rodzaj jednostki"), ex, y, 180));
+  label(tsDane, QStringLiteral("Rodzaj &jednostki"), lx, y,
+        combo(tsDane, QStringLiteral("Rodzaj jednostki"), ex, y, 180));
 
   // "&Dane do przelewów"
   y = ScaleToScreen(8);
@@ -287,7 +291,8 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm), watcher_
   PrzMiejscowosc->hide();
   PrzMiejscowoscLabel->hide();
   y += row;
-  label(tsPrzelewy, QStringLiteral("&NIP"), lx, y, edit(tsPrzelewy, QStringLiteral("NIP"), ScaleToScreen(100), y, 120));
+  label(tsPrzelewy, QStringLiteral("&NIP"), lx, y,
+        edit(tsPrzelewy, QStringLiteral("NIP"), ScaleToScreen(100), y, 120));
   y += row;
   label(tsPrzelewy, QStringLiteral("&REGON"), lx, y,
         edit(tsPrzelewy, QStringLiteral("Regon"), ScaleToScreen(100), y, 130));
@@ -314,7 +319,8 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm), watcher_
   label(tsAdres, QStringLiteral("lokalu"), ScaleToScreen(160), y,
         edit(tsAdres, QStringLiteral("Nr lokalu"), ScaleToScreen(200), y, 50));
   y += row;
-  label(tsAdres, QStringLiteral("Kod pocztowy"), lx, y, edit(tsAdres, QStringLiteral("Kod pocztowy"), ax, y, 60));
+  label(tsAdres, QStringLiteral("Kod pocztowy"), lx, y,
+        edit(tsAdres, QStringLiteral("Kod pocztowy"), ax, y, 60));
   label(tsAdres, QStringLiteral("Poczta"), ScaleToScreen(170), y,
         edit(tsAdres, QStringLiteral("Poczta"), ScaleToScreen(215), y, 170));
   y += row;
@@ -352,7 +358,8 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm), watcher_
     label(tsInne, U(caption), lx, y, edit(tsInne, U(field), ix, y, 300));
     y += row;
   }
-  label(tsInne, QStringLiteral("Data rejestracji"), lx, y, date(tsInne, QStringLiteral("DataRejestracji"), ix, y));
+  label(tsInne, QStringLiteral("Data rejestracji"), lx, y,
+        date(tsInne, QStringLiteral("DataRejestracji"), ix, y));
   label(tsInne, QStringLiteral("Numer w rejestrze"), ScaleToScreen(250), y,
         edit(tsInne, QStringLiteral("NumerWRejestrze"), ScaleToScreen(360), y, 110));
   y += row;
@@ -373,7 +380,8 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm), watcher_
     auto *group = new QGroupBox(caption, tsInne);
     group->setFont(plain);
     group->setGeometry(x, y, ScaleToScreen(230), ScaleToScreen(80));
-    label(group, U("Imię"), ScaleToScreen(8), ScaleToScreen(20), edit(group, U(first), ScaleToScreen(70), ScaleToScreen(20), 150));
+    label(group, U("Imię"), ScaleToScreen(8), ScaleToScreen(20),
+          edit(group, U(first), ScaleToScreen(70), ScaleToScreen(20), 150));
     label(group, QStringLiteral("Nazwisko"), ScaleToScreen(8), ScaleToScreen(46),
           edit(group, U(last), ScaleToScreen(70), ScaleToScreen(46), 150));
   };
@@ -438,7 +446,15 @@ void T_FirmF::FormShow() {
   ZTable &t = dm_.FirmT;
   if (!t.isOpen())
     return;
-  KrajCombo->setLookup(&t, QStringLiteral("@IKraj"), &dm_.tblKraj, QStringLiteral("@I"), QStringLiteral("Nazwa"));
+  // The tables the lookups read; one that cannot open leaves its lookup empty.
+  for (ZTable *lookup : {&dm_.tblKraj, &dm_.UrzSkarbT}) {
+    try {
+      lookup->EnsureOpen();
+    } catch (const std::exception &) {
+    }
+  }
+  KrajCombo->setLookup(&t, QStringLiteral("@IKraj"), &dm_.tblKraj, QStringLiteral("@I"),
+                       QStringLiteral("Nazwa"));
   if (t.findField(QStringLiteral("UrzadSkarbowy")))
     UrzadCombo->setLookupField(&t, QStringLiteral("UrzadSkarbowy"));
   const int firmNo = Vars().FirmNo;
@@ -504,7 +520,8 @@ void T_FirmF::ZPCHRChanged() {
   ZTable &t = dm_.FirmT;
   const bool on = t.isOpen() && !t.isEmpty() ? t.fieldByName(QStringLiteral("ZPCHR")).asBoolean()
                                              : ZpchrCheck->isChecked();
-  for (QWidget *w : std::initializer_list<QWidget *>{NrDecyzjiEdit, DataDecyzjiEdit, NrDecyzjiLabel, DataDecyzjiLabel})
+  for (QWidget *w :
+       std::initializer_list<QWidget *>{NrDecyzjiEdit, DataDecyzjiEdit, NrDecyzjiLabel, DataDecyzjiLabel})
     w->setEnabled(on);
 }
 
@@ -626,7 +643,8 @@ void T_FirmF::LoadLogo() {
   QImageReader reader(&buffer);
   const QByteArray format = reader.format().toLower();
   if ((format != "bmp" && format != "png") || reader.read().isNull())
-    throw Error(U("Plik ") + NativePath(file) + U(" nie zawiera obrazu BMP ani PNG. Logo pozostaje bez zmian."));
+    throw Error(U("Plik ") + NativePath(file) +
+                U(" nie zawiera obrazu BMP ani PNG. Logo pozostaje bez zmian."));
   ZTable &t = dm_.FirmT;
   if (!t.isOpen())
     return;
@@ -643,8 +661,8 @@ void T_FirmF::SaveLogo() {
   if (file.isEmpty())
     return;
   QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly) || out.write(t.fieldByName(QStringLiteral("Logo")).value().toByteArray()) < 0 ||
-      !out.commit())
+  if (!out.open(QIODevice::WriteOnly) ||
+      out.write(t.fieldByName(QStringLiteral("Logo")).value().toByteArray()) < 0 || !out.commit())
     throw Error(U("Nie można zapisać pliku ") + NativePath(file), out.errorString());
 }
 

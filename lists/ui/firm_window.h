@@ -41,7 +41,8 @@ public:
   QMenu *LogoMenu = nullptr;
   QAction *Zmie1 = nullptr, *Usu1 = nullptr, *miSave = nullptr; // "Wczytaj", "Usuń", "Zapisz"
   QTabWidget *PageControl1 = nullptr;
-  QWidget *tsDane = nullptr, *tsPrzelewy = nullptr, *tsAdres = nullptr, *tsInne = nullptr, *tsNotatki = nullptr;
+  QWidget *tsDane = nullptr, *tsPrzelewy = nullptr, *tsAdres = nullptr, *tsInne = nullptr,
+          *tsNotatki = nullptr;
   ZDBMemo *LongName = nullptr;
   ZDBComboBox *RodzajPodatnikaCombo = nullptr; // "&Rodzaj podatnika"
   ZDBComboBox *KsiegowoscCombo = nullptr;      // "Rozliczenia"

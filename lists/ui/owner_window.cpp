@@ -46,8 +46,9 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   IniSection = QStringLiteral("Owner");
   DataKind = 39;
   NeedsFirm = false;
-  SetGridColumns({{QStringLiteral("Nazwisko"), QStringLiteral("Nazwisko"), 0, ColumnLook{.width = ScaleToScreen(127)}},
-                  {U("Imię"), U("Imię"), 0, ColumnLook{.width = ScaleToScreen(85)}}});
+  SetGridColumns(
+      {{QStringLiteral("Nazwisko"), QStringLiteral("Nazwisko"), 0, ColumnLook{.width = ScaleToScreen(127)}},
+       {U("Imię"), U("Imię"), 0, ColumnLook{.width = ScaleToScreen(85)}}});
 
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(470), ScaleToScreen(440));
@@ -129,13 +130,16 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   const struct {
     const char *caption, *field;
     int width;
-  } personal[] = {{"Drugie imię", "Drugie imię", 150},      {"Nazwisko rodowe", "Nazwisko rodowe", 250},
-                  {"Imię ojca", "Imię ojca", 150},          {"Imię matki", "Imię matki", 150}};
+  } personal[] = {{"Drugie imię", "Drugie imię", 150},
+                  {"Nazwisko rodowe", "Nazwisko rodowe", 250},
+                  {"Imię ojca", "Imię ojca", 150},
+                  {"Imię matki", "Imię matki", 150}};
   for (const auto &p : personal) {
     label(tsDanePersonalne, U(p.caption), x0, y, edit(tsDanePersonalne, U(p.field), x1, y, p.width));
     y += row;
   }
-  label(tsDanePersonalne, QStringLiteral("Data urodzenia"), x0, y, date(tsDanePersonalne, QStringLiteral("Data urodzenia"), x1, y));
+  label(tsDanePersonalne, QStringLiteral("Data urodzenia"), x0, y,
+        date(tsDanePersonalne, QStringLiteral("Data urodzenia"), x1, y));
   y += row;
   label(tsDanePersonalne, QStringLiteral("Miejsce urodzenia"), x0, y,
         edit(tsDanePersonalne, QStringLiteral("Miejsce urodzenia"), x1, y, 200));
@@ -143,11 +147,14 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   label(tsDanePersonalne, QStringLiteral("Obywatelstwo"), x0, y,
         edit(tsDanePersonalne, QStringLiteral("Obywatelstwo"), x1, y, 150));
   y += row;
-  label(tsDanePersonalne, U("Płeć"), x0, y, combo(tsDanePersonalne, QStringLiteral("Plec"), SexNames(), x1, y, 120));
+  label(tsDanePersonalne, U("Płeć"), x0, y,
+        combo(tsDanePersonalne, QStringLiteral("Plec"), SexNames(), x1, y, 120));
   y += row;
-  label(tsDanePersonalne, QStringLiteral("Pesel"), x0, y, edit(tsDanePersonalne, QStringLiteral("PESEL"), x1, y, 120));
+  label(tsDanePersonalne, QStringLiteral("Pesel"), x0, y,
+        edit(tsDanePersonalne, QStringLiteral("PESEL"), x1, y, 120));
   y += row;
-  label(tsDanePersonalne, QStringLiteral("NIP"), x0, y, edit(tsDanePersonalne, QStringLiteral("NIP"), x1, y, 120));
+  label(tsDanePersonalne, QStringLiteral("NIP"), x0, y,
+        edit(tsDanePersonalne, QStringLiteral("NIP"), x1, y, 120));
   y += row;
   label(tsDanePersonalne, QStringLiteral("Rodzaj dokumentu"), x0, y,
         combo(tsDanePersonalne, QStringLiteral("Rodzaj dokumentu"), DocumentKindNames(), x1, y, 150));
@@ -155,7 +162,8 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   label(tsDanePersonalne, QStringLiteral("Seria i nr"), x0, y,
         edit(tsDanePersonalne, QStringLiteral("Seria i nr"), x1, y, 100));
   y += row;
-  label(tsDanePersonalne, U("Organ wydający"), x0, y, edit(tsDanePersonalne, U("Organ wydający"), x1, y, 280));
+  label(tsDanePersonalne, U("Organ wydający"), x0, y,
+        edit(tsDanePersonalne, U("Organ wydający"), x1, y, 280));
 
   // "Adresy": three tabs of one layout.
   AdresyControl = new QTabWidget(tsAdresy);
@@ -172,14 +180,15 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   tsKorespondencji->setObjectName(QStringLiteral("tsKorespondencji"));
   AdresyControl->addTab(tsKorespondencji, QStringLiteral("Korespondencji"));
   const QRect groupPlace(ScaleToScreen(290), ScaleToScreen(176), ScaleToScreen(136), ScaleToScreen(84));
-  DBRadioGroup4 = new ZDBRadioGroup(QString(), {QStringLiteral("jak zameldowania"), QStringLiteral("inny adres")},
-                                    tsZamieszkania);
+  DBRadioGroup4 = new ZDBRadioGroup(
+      QString(), {QStringLiteral("jak zameldowania"), QStringLiteral("inny adres")}, tsZamieszkania);
   DBRadioGroup4->setObjectName(QStringLiteral("DBRadioGroup4"));
   DBRadioGroup4->Values = {QStringLiteral("0"), QStringLiteral("1")};
   DBRadioGroup4->setFont(plain);
   DBRadioGroup4->setGeometry(groupPlace);
   DBRadioGroup5 = new ZDBRadioGroup(
-      QString(), {QStringLiteral("jak zameldowania"), QStringLiteral("jak zamieszkania"), QStringLiteral("inny adres")},
+      QString(),
+      {QStringLiteral("jak zameldowania"), QStringLiteral("jak zamieszkania"), QStringLiteral("inny adres")},
       tsKorespondencji);
   DBRadioGroup5->setObjectName(QStringLiteral("DBRadioGroup5"));
   DBRadioGroup5->Values = {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
@@ -234,7 +243,8 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
                                                               {"Ubezp. &zdrowotne", "Ubezp. Z."}};
   int iy = y;
   for (int i = 0; i < 5; ++i) {
-    check(tsUbezpieczenia, U(insurances[i].first), U(insurances[i].second), i < 3 ? x0 : ScaleToScreen(150), iy);
+    check(tsUbezpieczenia, U(insurances[i].first), U(insurances[i].second), i < 3 ? x0 : ScaleToScreen(150),
+          iy);
     iy = i == 2 ? y : iy + ScaleToScreen(20);
   }
   check(tsUbezpieczenia, U("Nazwa skrócona i REGON na DRA"), QStringLiteral("Nazwa skr.na DRA"), x0,
@@ -243,7 +253,8 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   KartaZasilkowaBtn = new QPushButton(U("Karta zasiłkowa"), tsUbezpieczenia);
   KartaZasilkowaBtn->setObjectName(QStringLiteral("KartaZasilkowaBtn"));
   KartaZasilkowaBtn->setFont(plain);
-  KartaZasilkowaBtn->setGeometry(ScaleToScreen(300), y + ScaleToScreen(20), ScaleToScreen(120), ScaleToScreen(25));
+  KartaZasilkowaBtn->setGeometry(ScaleToScreen(300), y + ScaleToScreen(20), ScaleToScreen(120),
+                                 ScaleToScreen(25));
 
   // "Podatki"
   UrzadCombo = new ZDBLookupComboBox(tsPodatki);
@@ -315,13 +326,13 @@ QWidget *TOwnerF::AddressTab(const QString &prefix) {
   y += row;
   label(QStringLiteral("E-mail"), lx, y, edit("E-mail", ex, y, 180));
   y += row;
-  auto *data = new ZDBDate(tab);
-  data->setObjectName(prefix + QStringLiteral("Data"));
-  data->setFont(plain);
-  data->setToolTip(U("Adres ważny od tej daty"));
-  data->setGeometry(ex, y, ScaleToScreen(100), h);
-  bindings_.emplace_back(data, prefix + QStringLiteral("Data"));
-  label(QStringLiteral("Data"), lx, y, data);
+  auto *since = new ZDBDate(tab);
+  since->setObjectName(prefix + QStringLiteral("Data"));
+  since->setFont(plain);
+  since->setToolTip(U("Adres ważny od tej daty"));
+  since->setGeometry(ex, y, ScaleToScreen(100), h);
+  bindings_.emplace_back(since, prefix + QStringLiteral("Data"));
+  label(QStringLiteral("Data"), lx, y, since);
   // The address button: shown as the description has it; it has no action.
   auto *more = new QPushButton(QStringLiteral("..."), tab);
   more->setObjectName(prefix + QStringLiteral("AdresBtn"));
@@ -352,8 +363,9 @@ void TOwnerF::FormShow() {
   TLPRForm::FormShow();
   ZTable &t = dm_.OwnerT;
   if (t.isOpen()) {
-    for (const auto &[tab, prefix] : {std::pair{tsZameldowania, QString()}, std::pair{tsZamieszkania, QStringLiteral("Z ")},
-                                      std::pair{tsKorespondencji, QStringLiteral("K ")}})
+    for (const auto &[tab, prefix] :
+         {std::pair{tsZameldowania, QString()}, std::pair{tsZamieszkania, QStringLiteral("Z ")},
+          std::pair{tsKorespondencji, QStringLiteral("K ")}})
       if (auto *kraj = tab->findChild<ZDBLookupComboBox *>(prefix + QStringLiteral("Kraj")))
         kraj->setLookup(&t, prefix + QStringLiteral("@IKraj"), &dm_.tblKraj, QStringLiteral("@I"),
                         QStringLiteral("Nazwa"));

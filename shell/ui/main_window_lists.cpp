@@ -1,6 +1,7 @@
 // The main window's side of the list windows: the users window opened from the "Użytkownicy"
-// buttons, the firms register from the "Firmy" buttons and the logo, the user groups window and the password dialog, the desktop calculator, and the hooks through which a list window reaches this window
-// (lists/list_hooks.h).
+// buttons, the firms register from the "Firmy" buttons and the logo, the user groups window and
+// the password dialog, the desktop calculator, and the hooks through which a list window reaches
+// this window (lists/list_hooks.h).
 #include "shell/ui/main_window.h"
 
 #include "data/rdm.h"

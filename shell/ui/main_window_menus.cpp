@@ -173,7 +173,8 @@ void TMainF::CreateMenus() {
   for (QToolButton *button : {tlbUser, tlbUserBis})
     connect(button, &QToolButton::clicked, this, [this] { RunGuarded(this, [this] { tlbUserClick(); }); });
   for (QToolButton *button : {tlbFirma, tlbFirmaBis})
-    connect(button, &QToolButton::clicked, this, [this] { RunGuarded(this, [this] { FirmaBoxDblClick(); }); });
+    connect(button, &QToolButton::clicked, this,
+            [this] { RunGuarded(this, [this] { FirmaBoxDblClick(); }); });
   LogoImage->installEventFilter(new LogoDoubleClick(LogoImage, [this] {
     RunGuarded(this, [this] {
       if (tlbFirma->isEnabled())

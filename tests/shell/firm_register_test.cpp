@@ -178,7 +178,8 @@ TEST_F(FirmRegister, AGroupWithoutTheFirmsRightHasTheFirmButtonsOff) {
   LogOnAtStart("JAN", "TAJNE1");
   bool anyOn = true;
   Run({}, [&] {
-    anyOn = PMainF->tlbFirma->isEnabled() || PMainF->tlbFirmaBis->isEnabled() || PMainF->miWyborFirmy->isEnabled();
+    anyOn = PMainF->tlbFirma->isEnabled() || PMainF->tlbFirmaBis->isEnabled() ||
+            PMainF->miWyborFirmy->isEnabled();
   });
   ASSERT_TRUE(firstIdle);
   EXPECT_FALSE(anyOn);
@@ -189,7 +190,8 @@ TEST_F(FirmRegister, DeletingASecondFirmIsAllOrNothing) {
   {
     Database bin = Bin();
     bin.exec("INSERT INTO \"BANKACC.DB\" (\"@IFirma\", \"Nazwa\") VALUES (2, 'A'), (2, 'B')");
-    bin.exec(U("INSERT INTO \"Owners.DB\" (\"@IFirma\", \"@I\", \"Nazwisko\", \"Imię\") VALUES (2, 1, 'Nowak', 'Jan')"));
+    bin.exec(U("INSERT INTO \"Owners.DB\" (\"@IFirma\", \"@I\", \"Nazwisko\", \"Imię\") VALUES (2, 1, "
+               "'Nowak', 'Jan')"));
     bin.exec("INSERT INTO \"ADRMPD.DB\" (\"@IFirma\", \"@I\") VALUES (2, 1)");
   }
   StartInFirm(1, 1);
@@ -384,6 +386,8 @@ TEST_F(FirmRegister, TheOwnersAddressOptionsCopyAndLock) {
     copiedZ = t.fieldByName(U("Z Miejscowość")).asString();
     residenceAsRegistered = seen(*o, o->tsZamieszkania, "Z ");
     libraryHidden = !o->tsZamieszkania->findChild<ZDBLookupComboBox *>("Z Kraj")->Kartoteka;
+    o->PageControl->setCurrentWidget(o->tsAdresy);
+    o->AdresyControl->setCurrentWidget(o->tsZamieszkania);
     Picture(o, "owner_addresses.png");
     // 1: another residence keeps the copy, editable.
     o->DBRadioGroup4->button(1)->click();
@@ -418,7 +422,9 @@ TEST_F(FirmRegister, TheOwnersAddressOptionsCopyAndLock) {
   EXPECT_TRUE(correspondenceAsResidence.locked && correspondenceAsResidence.grey);
   EXPECT_EQ(copiedKRegistered, U("Kraków"));
   EXPECT_TRUE(afterMove.locked);
-  EXPECT_EQ(Bin().scalar(U("SELECT \"K Miejscowość\" FROM \"Owners.DB\" WHERE \"Nazwisko\" = 'Kowalski'")).toString(),
+  EXPECT_EQ(Bin()
+                .scalar(U("SELECT \"K Miejscowość\" FROM \"Owners.DB\" WHERE \"Nazwisko\" = 'Kowalski'"))
+                .toString(),
             U("Kraków"));
 }
 
