@@ -9,10 +9,6 @@
 namespace dz {
 namespace {
 
-QString Chars(const QString &s, int from, int to) {
-  return from > s.size() ? QString() : s.mid(from - 1, to - from + 1);
-}
-
 class MulticashBuilder : public LineBuilder {
 public:
   explicit MulticashBuilder(const ExportOptions &o)
@@ -64,8 +60,9 @@ public:
              Clean(r.Year + r.PeriodType + r.PeriodNo) + "/SFP/" + Clean(r.Title1a.trimmed()) + "|/TXT/" +
              Clean(r.Title2a.trimmed()) + "|";
     case KindZus: {
-      const QString d =
-          declarationYearFirst_ ? Chars(r.Declaration, 3, 6) + Chars(r.Declaration, 1, 2) : r.Declaration;
+      const QString d = declarationYearFirst_
+                            ? CharRange(r.Declaration, 3, 6) + CharRange(r.Declaration, 1, 2)
+                            : r.Declaration;
       return Clean(r.PayerNip) + '|' + Clean(r.SupplementaryIdType + r.SupplementaryId) + '|' +
              Clean(r.PaymentType + d + r.DeclarationNo) + '|' + Clean(r.Title2b);
     }
@@ -216,9 +213,10 @@ public:
                    QStringLiteral("/TXT/") + r.Title2a.trimmed());
     case KindZus: {
       const char separator = char(254);
-      QByteArray t =
-          Clean(r.PayerNip) + separator + Clean(r.SupplementaryIdType + r.SupplementaryId) + separator +
-          Clean(r.PaymentType + Chars(r.Declaration, 3, 6) + Chars(r.Declaration, 1, 2) + r.DeclarationNo);
+      QByteArray t = Clean(r.PayerNip) + separator + Clean(r.SupplementaryIdType + r.SupplementaryId) +
+                     separator +
+                     Clean(r.PaymentType + CharRange(r.Declaration, 3, 6) + CharRange(r.Declaration, 1, 2) +
+                           r.DeclarationNo);
       if (!r.Title2a.trimmed().isEmpty())
         t += separator + Clean(r.Title2a.trimmed());
       return t;

@@ -66,6 +66,10 @@ QByteArray GroszeText(const Money &amount) {
   return QByteArray::number(static_cast<qlonglong>(amount.Abs().ToGrosze()));
 }
 
+QString CharRange(const QString &text, int from, int to) {
+  return from > text.size() ? QString() : text.mid(from - 1, to - from + 1);
+}
+
 QByteArray TrimBlanks(const QByteArray &text) {
   qsizetype from = 0, to = text.size();
   while (from < to && text[from] == ' ')

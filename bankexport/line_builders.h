@@ -85,6 +85,8 @@ QByteArray GroszeText(const Money &amount);
 // "DD", "MM", "YYYY", "YY" replaced; every other character stands for itself.
 QByteArray DatePattern(const QDate &date, const QString &pattern);
 
+// Characters from … to (counted from 1) of a text; empty beyond its end.
+QString CharRange(const QString &text, int from, int to);
 // Blanks (only blanks) off both ends.
 QByteArray TrimBlanks(const QByteArray &text);
 // Every run of blanks made one blank, the blanks at the end dropped.

@@ -8,10 +8,6 @@
 namespace dz {
 namespace {
 
-QString Chars(const QString &s, int from, int to) {
-  return from > s.size() ? QString() : s.mid(from - 1, to - from + 1);
-}
-
 // Fields joined by a separator, none after the last.
 QByteArray Join(std::initializer_list<QByteArray> fields, char separator) {
   QByteArray out;
@@ -182,7 +178,7 @@ public:
                    Clean(r.PayerNip),
                    Clean(r.SupplementaryId),
                    Clean(r.PaymentType),
-                   Clean(Chars(r.Declaration, 1, 2) + QLatin1Char('/') + Chars(r.Declaration, 3, 6)),
+                   Clean(CharRange(r.Declaration, 1, 2) + QLatin1Char('/') + CharRange(r.Declaration, 3, 6)),
                    Clean(r.DeclarationNo),
                    Clean(r.PayeeAccount),
                    Clean(r.SupplementaryIdType),
