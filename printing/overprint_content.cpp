@@ -15,11 +15,12 @@ namespace dz {
 namespace {
 
 // The grid of the large part: left edges of the 27 box columns, top edges of the 9 box rows.
-constexpr std::array<double, 27> kColumnX = {
-    7.937,  12.964, 17.992, 23.019, 28.046, 33.073, 37.835, 42.863,  47.890,
-    52.917, 57.944, 62.971, 67.733, 72.760, 77.788, 82.815, 87.842,  92.869,
-    97.631, 102.658, 107.685, 112.713, 117.740, 122.767, 127.529, 132.556, 137.583};
-constexpr std::array<double, 9> kRowY = {4.233, 12.435, 20.638, 29.104, 37.571, 45.773, 54.240, 62.971, 71.173};
+constexpr std::array<double, 27> kColumnX = {7.937,   12.964,  17.992,  23.019,  28.046,  33.073,  37.835,
+                                             42.863,  47.890,  52.917,  57.944,  62.971,  67.733,  72.760,
+                                             77.788,  82.815,  87.842,  92.869,  97.631,  102.658, 107.685,
+                                             112.713, 117.740, 122.767, 127.529, 132.556, 137.583};
+constexpr std::array<double, 9> kRowY = {4.233,  12.435, 20.638, 29.104, 37.571,
+                                         45.773, 54.240, 62.971, 71.173};
 constexpr double kBottomLineY = 79.110;
 constexpr double kBoxW = 4.233, kBoxH = 4.498;
 constexpr double kLineH = 5.027, kBottomLineH = 4.763;
@@ -53,8 +54,8 @@ class PartBuilder {
 public:
   explicit PartBuilder(bool on) : on_(on) {}
 
-  // Boxes `first`… of a group, filled from `text` one character a box, `count` boxes from grid
-  // column `column` of grid row `row` (both from 1).
+  // The boxes prefix + firstNo … of a group: `count` boxes from column `column` of row `row` of the
+  // grid (both from 1), box i showing character textStart + i of `text`.
   void Boxes(const QString &prefix, int firstNo, int count, int row, int column, const QString &text,
              int textStart, bool prints) {
     for (int i = 0; i < count; ++i) {
@@ -65,7 +66,8 @@ public:
           prints);
     }
   }
-  void Add(const QString &name, const QRectF &home, const TextStyle &style, const QString &text, bool prints) {
+  void Add(const QString &name, const QRectF &home, const TextStyle &style, const QString &text,
+           bool prints) {
     part_.labels.push_back(OverprintLabel{name, home, style, text, prints && on_});
   }
   OverprintPart Take() { return std::move(part_); }
@@ -162,11 +164,13 @@ OverprintPart LargePartContent(const TOverprintRow &row, const TPrintPrzelCfg &c
     b.Boxes(QStringLiteral("NrRachOdb"), 18, 7, 4, 1, account, 17, box);
 
     const QString oLk = !box && fullNoValid ? T_PrzDM::FormatAccountNumber(fullNo) : QString();
-    const QString oBank =
-        !box && !fullNoValid ? ((row.NrBanku + QLatin1Char('-')).left(9) + row.NrRachOdb).left(53) : QString();
+    const QString oBank = !box && !fullNoValid
+                              ? ((row.NrBanku + QLatin1Char('-')).left(9) + row.NrRachOdb).left(53)
+                              : QString();
     b.Add(QStringLiteral("OLk"), QRectF(8.470, 20.638, 0, kLineH), AutoStyle(), oLk, !box);
     b.Add(QStringLiteral("ONrBanku"), QRectF(18.520, 20.638, 0, kLineH), AutoStyle(), oBank, !box);
-    b.Add(QStringLiteral("ONrRachunku"), QRectF(58.470, 20.638, kAccountW, kLineH), Arial(11), QString(), !box);
+    b.Add(QStringLiteral("ONrRachunku"), QRectF(58.470, 20.638, kAccountW, kLineH), Arial(11), QString(),
+          !box);
   }
 
   // 5. The cross-out marks strike the variant the order is not.
@@ -186,8 +190,9 @@ OverprintPart LargePartContent(const TOverprintRow &row, const TPrintPrzelCfg &c
     TextStyle letters = Arial(14);
     letters.hAlign = HAlign::Center;
     for (int i = 0; i < 3; ++i)
-      b.Add(QStringLiteral("Pln") + QString::number(i + 1), QRectF(kColumnX[size_t(11 + i)], kMarkTop, kBoxW, kMarkH),
-            letters, i < currency.size() ? QString(currency[i]) : QString(), true);
+      b.Add(QStringLiteral("Pln") + QString::number(i + 1),
+            QRectF(kColumnX[size_t(11 + i)], kMarkTop, kBoxW, kMarkH), letters,
+            i < currency.size() ? QString(currency[i]) : QString(), true);
   }
 
   // 7. Amount: refused before anything prints when the form's field cannot hold it.
@@ -239,8 +244,8 @@ OverprintPart LargePartContent(const TOverprintRow &row, const TPrintPrzelCfg &c
     const QString boxes = FixedWidth(row.NazwaZlec1, 27) + FixedWidth(row.NazwaZlec2, 27);
     b.Boxes(QStringLiteral("Nazwa_zlec"), 1, 27, 6, 1, boxes, 0, manual);
     b.Boxes(QStringLiteral("Nazwa_zlec"), 28, 27, 7, 1, boxes, 27, manual);
-    b.Add(QStringLiteral("NazwaZleceniodawcy"), QRectF(8.470, 45.773, kLineW, kLineH), Arial(11), row.NazwaZlec1,
-          !manual);
+    b.Add(QStringLiteral("NazwaZleceniodawcy"), QRectF(8.470, 45.773, kLineW, kLineH), Arial(11),
+          row.NazwaZlec1, !manual);
     b.Add(QStringLiteral("NazwaZleceniodawcyCd"), QRectF(8.470, 54.240, kLineW, kLineH), Arial(11),
           row.NazwaZlec2, !manual);
   }
@@ -249,18 +254,19 @@ OverprintPart LargePartContent(const TOverprintRow &row, const TPrintPrzelCfg &c
   {
     QString line1 = row.Tytulem1, line2 = row.Tytulem2;
     if (zus) {
-      line1 = FixedWidth(DigitsOnly(row.NipPlatnika), 10) + QLatin1Char(' ') + FixedWidth(row.TypIdentUzup, 1) +
-              QLatin1Char(' ') + FixedWidth(row.IdentUzup, 14);
+      line1 = FixedWidth(DigitsOnly(row.NipPlatnika), 10) + QLatin1Char(' ') +
+              FixedWidth(row.TypIdentUzup, 1) + QLatin1Char(' ') + FixedWidth(row.IdentUzup, 14);
       if (newZus)
         line2 = FixedWidth(row.TypWplaty, 1) + QLatin1Char(' ') + FixedWidth(row.NrDeklaracji, 2) +
-                QLatin1Char(' ') + FixedWidth(row.Deklaracja, 6) + QLatin1Char(' ') + FixedWidth(row.Tytulem2, 15);
+                QLatin1Char(' ') + FixedWidth(row.Deklaracja, 6) + QLatin1Char(' ') +
+                FixedWidth(row.Tytulem2, 15);
       else
         line2 = FixedWidth(row.TypWplaty, 1) + QStringLiteral("  ") + FixedWidth(row.Deklaracja, 6) +
                 QLatin1Char(' ') + FixedWidth(row.NrDeklaracji, 2);
     } else if (tax) {
-      line1 = FixedWidth(DigitsOnly(row.NipPlatnika), 14) + QLatin1Char(' ') + FixedWidth(row.TypIdentyfikatora, 1) +
-              QStringLiteral("   ") + FixedWidth(row.Rok, 2) + FixedWidth(row.TypOkresu, 1) +
-              FixedWidth(row.NrOkresu, 4) + QLatin1Char(' ');
+      line1 = FixedWidth(DigitsOnly(row.NipPlatnika), 14) + QLatin1Char(' ') +
+              FixedWidth(row.TypIdentyfikatora, 1) + QStringLiteral("   ") + FixedWidth(row.Rok, 2) +
+              FixedWidth(row.TypOkresu, 1) + FixedWidth(row.NrOkresu, 4) + QLatin1Char(' ');
       line2 = FixedWidth(row.Tytulem1, 7) + FixedWidth(row.Tytulem2, 20);
     }
     const QString boxes = box ? FixedWidth(line1, 27) + FixedWidth(line2, 27) : QString();
@@ -276,8 +282,8 @@ OverprintPart LargePartContent(const TOverprintRow &row, const TPrintPrzelCfg &c
     b.Add(QStringLiteral("DateLbl"), QRectF(8.990, kBottomLineY, 0, kBottomLineH), date, DateText(row.Data),
           !options.omitDate && part.date);
     // Grows from the centre of the ledger field of the small parts' width.
-    b.Add(QStringLiteral("KontoWn"), QRectF(36.513, kBottomLineY, 24.606, kBottomLineH), AutoStyle(HAlign::Center),
-          row.KontoOdb, options.fullBooks && part.ledger);
+    b.Add(QStringLiteral("KontoWn"), QRectF(36.513, kBottomLineY, 24.606, kBottomLineH),
+          AutoStyle(HAlign::Center), row.KontoOdb, options.fullBooks && part.ledger);
   }
   return b.Take();
 }
@@ -315,8 +321,8 @@ struct SmallTexts {
   QString account, payee, payer, amount, date, ledger;
 };
 
-SmallTexts CommonSmallTexts(const TOverprintRow &row, const TPrintPrzelCfg &cfg, const OverprintOptions &options,
-                            const PartSwitches &part, bool amountPrints) {
+SmallTexts CommonSmallTexts(const TOverprintRow &row, const TPrintPrzelCfg &cfg,
+                            const OverprintOptions &options, const PartSwitches &part, bool amountPrints) {
   SmallTexts t;
   t.account = SmallPartAccountText(row);
   t.payee = row.Zus ? kZusName : Trimmed2(row.NazwaOdb1, row.NazwaOdb2);

@@ -16,8 +16,8 @@ namespace dz {
 class TPrintPrzelCfg;
 
 struct OverprintLabel {
-  QString name;  // the form's label name ("Nazwa_odb1", "Kwota", "_NrRachO", …)
-  QRectF home;   // mm from the part's origin; the width of an auto-sized label is its design width
+  QString name; // the form's label name ("Nazwa_odb1", "Kwota", "_NrRachO", …)
+  QRectF home;  // mm from the part's origin; the width of an auto-sized label is its design width
   TextStyle style;
   QString text;
   bool prints = false; // the label's print rule; a label that does not print leaves its place empty

@@ -115,18 +115,18 @@ PageDocument ComposeOverprint(int layout, const TPrintPrzelCfg &cfg, const Overp
         const PartSwitches small = band == 1 ? PartSwitches{cfg.Print1, cfg.Date1, cfg.Konto1}
                                              : PartSwitches{cfg.Print3, cfg.Date3, cfg.Konto3};
         const QPointF largeAt = at + QPointF(cfg.Left2 - 2, 3);
-        PlaceOverprintPart(page, UprightSmallPartContent(row, cfg, options, small), at + QPointF(cfg.Left1 - 1, 3),
-                           sheet.width());
+        PlaceOverprintPart(page, UprightSmallPartContent(row, cfg, options, small),
+                           at + QPointF(cfg.Left1 - 1, 3), sheet.width());
         PlaceOverprintPart(page, LargePartContent(row, cfg, options, large), largeAt,
                            largeAt.x() + kLargePartRightMm);
       } else {
         const PartSwitches large{cfg.Print2, cfg.Date2, cfg.Konto2};
         const PartSwitches small{cfg.Print1, cfg.Date1, cfg.Konto1};
         const QPointF largeAt = at + QPointF(cfg.Left2 - 11, 2);
-        PlaceOverprintPart(page, NarrowPartContent(row, cfg, options, small, false), at + QPointF(cfg.Left1 - 1, 2),
-                           sheet.width());
-        PlaceOverprintPart(page, NarrowPartContent(row, cfg, options, small, true), at + QPointF(cfg.Left3 - 1, 2),
-                           sheet.width());
+        PlaceOverprintPart(page, NarrowPartContent(row, cfg, options, small, false),
+                           at + QPointF(cfg.Left1 - 1, 2), sheet.width());
+        PlaceOverprintPart(page, NarrowPartContent(row, cfg, options, small, true),
+                           at + QPointF(cfg.Left3 - 1, 2), sheet.width());
         PlaceOverprintPart(page, LargePartContent(row, cfg, options, large), largeAt,
                            largeAt.x() + kLargePartRightMm);
       }

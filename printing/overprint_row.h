@@ -26,16 +26,16 @@ struct TOverprintRow {
   QString NazwaZlec1, NazwaZlec2; // 54 each
   QString Tytulem1, Tytulem2;     // 54 each
   QDate Data;
-  QString NrRachZus;    // 2: the older social-insurance account code
-  QString TypIdentUzup; // 1
-  QString TypWplaty;    // 1
-  QString Zlk;          // 2
-  QString NipPlatnika;  // 10
-  QString IdentUzup;    // 14
-  QString Deklaracja;   // 6
-  QString NrDeklaracji; // 2
-  QString KontoOdb;     // 15: the payee's ledger account
-  bool Tax = false;     // "Rodzaj" 1
+  QString NrRachZus;         // 2: the older social-insurance account code
+  QString TypIdentUzup;      // 1
+  QString TypWplaty;         // 1
+  QString Zlk;               // 2
+  QString NipPlatnika;       // 10
+  QString IdentUzup;         // 14
+  QString Deklaracja;        // 6
+  QString NrDeklaracji;      // 2
+  QString KontoOdb;          // 15: the payee's ledger account
+  bool Tax = false;          // "Rodzaj" 1
   QString TypIdentyfikatora; // 1
   QString Rok;               // 2, "5" shown as "05", nothing as "0"
   QString NrOkresu;          // 4

@@ -24,14 +24,13 @@ void TOverprintForm::PrintTransfers(TPrintPrzelCfg &cfg) {
     return;
   PdfPrinting &hooks = services_.hooks;
   QWidget *parent = services_.previewParent;
-  OverprintTargets targets{
-      services_.transfers, services_.dm,
-      [&hooks](const PageDocument &doc, int printerIndex, int copies) {
-        PrintPagesWithHooks(hooks, printerIndex, QStringLiteral("Veririv"), doc, copies);
-      },
-      [&hooks, parent](const PageDocument &doc, int printerIndex) {
-        PreviewPages(doc, hooks.PrinterName(printerIndex), parent);
-      }};
+  OverprintTargets targets{services_.transfers, services_.dm,
+                           [&hooks](const PageDocument &doc, int printerIndex, int copies) {
+                             PrintPagesWithHooks(hooks, printerIndex, QStringLiteral("Veririv"), doc, copies);
+                           },
+                           [&hooks, parent](const PageDocument &doc, int printerIndex) {
+                             PreviewPages(doc, hooks.PrinterName(printerIndex), parent);
+                           }};
   RunOverprint(layout_, cfg, dialog, targets);
 }
 

@@ -22,11 +22,11 @@ class ZTable;
 
 // What the forms work with: the program's globals in the program, a test's own objects in tests.
 struct OverprintServices {
-  Settings &settings;  // program.ini ("Podatki2Odc")
-  TPrnRangeF &dialog;  // the print dialog (PrnRangeF)
-  ZTable &transfers;   // PrzDM.NPrzelewT
-  TDM &dm;             // DM.FirmT
-  PdfPrinting &hooks;  // the PDF hooks and the printer list (BrowseF's)
+  Settings &settings; // program.ini ("Podatki2Odc")
+  TPrnRangeF &dialog; // the print dialog (PrnRangeF)
+  ZTable &transfers;  // PrzDM.NPrzelewT
+  TDM &dm;            // DM.FirmT
+  PdfPrinting &hooks; // the PDF hooks and the printer list (BrowseF's)
   QWidget *previewParent = nullptr;
 };
 

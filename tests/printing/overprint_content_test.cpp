@@ -106,11 +106,13 @@ TEST(OverprintTexts, FixedWidthCountsCharactersAndAmountMustFit) {
   EXPECT_EQ(FixedWidth(QStringLiteral("Łódź"), 6), QStringLiteral("Łódź  "));
   EXPECT_EQ(FixedWidth(QStringLiteral("Zażółć gęślą"), 5), QStringLiteral("Zażół"));
   const Money amount = Money::FromUnits(12345050); // 1234,505 rounds half away from zero
-  EXPECT_EQ(OverprintAmountText(QStringLiteral("N------------"), amount, 12), QStringLiteral("1234,51------------"));
+  EXPECT_EQ(OverprintAmountText(QStringLiteral("N------------"), amount, 12),
+            QStringLiteral("1234,51------------"));
   EXPECT_EQ(OverprintAmountText(QStringLiteral("**N**"), amount, 50), QStringLiteral("**1234,51**"));
   EXPECT_EQ(OverprintAmountText(QStringLiteral("zł"), amount, 12), QStringLiteral("1234,51zł"));
   // Twelve boxes hold 999999999,99 but not a billion; the pattern's leading text counts.
-  EXPECT_EQ(OverprintAmountText(QStringLiteral("N-"), Money::FromGrosze(99999999999), 12), QStringLiteral("999999999,99-"));
+  EXPECT_EQ(OverprintAmountText(QStringLiteral("N-"), Money::FromGrosze(99999999999), 12),
+            QStringLiteral("999999999,99-"));
   EXPECT_EQ(ErrorText([] { OverprintAmountText(QStringLiteral("N-"), Money::FromZloty(1000000000), 12); }),
             QStringLiteral("Kwota 1000000000,00 nie mieści się w polu kwoty formularza"));
   EXPECT_EQ(ErrorText([] { OverprintAmountText(QStringLiteral("*N"), Money::FromZloty(100000000), 12); }),
@@ -168,10 +170,10 @@ TEST_F(OverprintContentTest, LargePartFillCases) {
          EXPECT_EQ(Group(p, "Nazwa_odb", 27), FixedWidth(QStringLiteral("Żółta Łódź sp. z o.o."), 27));
          EXPECT_EQ(Group(p, "Kwota", 12), QStringLiteral("1234,50-----"));
          EXPECT_EQ(Group(p, "NrRachZlec", 27), QStringLiteral("45102010260000110200123456 "));
-         EXPECT_EQ(Group(p, "Nazwa_zlec", 54),
-                   FixedWidth(QStringLiteral("Firma Zlecająca"), 27) + FixedWidth(QStringLiteral("Kraków"), 27));
-         EXPECT_EQ(Group(p, "tresc", 54),
-                   FixedWidth(QStringLiteral("Faktura 1/2011"), 27) + FixedWidth(QStringLiteral("za usługi"), 27));
+         EXPECT_EQ(Group(p, "Nazwa_zlec", 54), FixedWidth(QStringLiteral("Firma Zlecająca"), 27) +
+                                                   FixedWidth(QStringLiteral("Kraków"), 27));
+         EXPECT_EQ(Group(p, "tresc", 54), FixedWidth(QStringLiteral("Faktura 1/2011"), 27) +
+                                              FixedWidth(QStringLiteral("za usługi"), 27));
          EXPECT_FALSE(Prints(p, "OLk"));
          EXPECT_FALSE(Prints(p, "NazwaOdbiorcy"));
          EXPECT_FALSE(Prints(p, "NazwaZleceniodawcy"));

@@ -36,7 +36,8 @@ protected:
     }
     return rows;
   }
-  PageDocument Compose(int layout, const std::vector<TOverprintRow> &rows, const OverprintOptions &options = {}) {
+  PageDocument Compose(int layout, const std::vector<TOverprintRow> &rows,
+                       const OverprintOptions &options = {}) {
     cfg.SelectCoords(OverprintCoordsCode(layout));
     size_t next = 0;
     return ComposeOverprint(layout, cfg, options, [&](TOverprintRow &row) {
@@ -87,14 +88,16 @@ TEST_F(OverprintLayoutTest, FourLargePartsOneTransferPerSheet) {
     const Page &page = doc.pages[size_t(i)];
     EXPECT_EQ(page.orientation, PageOrientation::Landscape);
     const QString amount = QStringLiteral("**%1,00**").arg(i + 1);
-    ExpectPlaces(Places(page, amount), {{83.34, 29.104}, {83.34, 105 + 29.104}, {148.5 + 83.34, 105 + 29.104}},
+    ExpectPlaces(Places(page, amount),
+                 {{83.34, 29.104}, {83.34, 105 + 29.104}, {148.5 + 83.34, 105 + 29.104}},
                  "amount lines of bands 1, 2 and 4");
     ExpectPlaces(Places(page, QStringLiteral("Odbiorca%1").arg(i + 1)),
                  {{8.47, 4.233}, {8.47, 109.233}, {156.97, 109.233}}, "payee lines");
     // Nothing at all in the right top quarter.
     for (const PageItem &item : page.items)
-      if (const auto *t = std::get_if<TextItem>(&item))
+      if (const auto *t = std::get_if<TextItem>(&item)) {
         EXPECT_FALSE(t->box.left() >= 148.5 && t->box.top() < 105) << t->text.toStdString();
+      }
   }
 }
 
@@ -107,7 +110,10 @@ TEST_F(OverprintLayoutTest, FourLargePartsFollowTheCoordinates) {
   const PageDocument doc = Compose(LayoutFourLarge, Rows(1));
   ASSERT_EQ(doc.pages.size(), 1u);
   ExpectPlaces(Places(doc.pages[0], QStringLiteral("**1,00**")),
-               {{83.34 - 0.5, 29.104}, {83.34 - 0.5, 108 + 29.104}, {150.5 + 83.34, 29.104}, {150.5 + 83.34, 108 + 29.104}},
+               {{83.34 - 0.5, 29.104},
+                {83.34 - 0.5, 108 + 29.104},
+                {150.5 + 83.34, 29.104},
+                {150.5 + 83.34, 108 + 29.104}},
                "amount lines");
 }
 
@@ -141,16 +147,18 @@ TEST_F(OverprintLayoutTest, NarrowLayoutTwoTransfersPerSheet) {
   ExpectPlaces(Places(doc.pages[0], QStringLiteral("**1,00**")),
                {{8.5 + 7, 2 + 37.57}, {73 + 7, 2 + 37.57}, {128 + 83.34, 2 + 29.104}}, "first transfer");
   ExpectPlaces(Places(doc.pages[0], QStringLiteral("**2,00**")),
-               {{8.5 + 7, 107 + 37.57}, {73 + 7, 107 + 37.57}, {128 + 83.34, 107 + 29.104}}, "second transfer");
+               {{8.5 + 7, 107 + 37.57}, {73 + 7, 107 + 37.57}, {128 + 83.34, 107 + 29.104}},
+               "second transfer");
   ExpectPlaces(Places(doc.pages[1], QStringLiteral("**3,00**")),
                {{8.5 + 7, 2 + 37.57}, {73 + 7, 2 + 37.57}, {128 + 83.34, 2 + 29.104}}, "third transfer");
   for (const PageItem &item : doc.pages[0].items) {
     const auto *t = std::get_if<TextItem>(&item);
     ASSERT_TRUE(t);
-    if (t->box.left() < 128)
+    if (t->box.left() < 128) {
       EXPECT_EQ(t->style.font, (PageFont{QStringLiteral("Arial"), 6})) << t->text.toStdString();
-    else // Arial 11, the W/P mark 14 bold
+    } else { // Arial 11, the W/P mark 14 bold
       EXPECT_GE(t->style.font.pointSize, 11.0) << t->text.toStdString();
+    }
   }
   // The small parts switched off: the large parts alone.
   cfg.Print1 = false;

@@ -24,6 +24,8 @@
 namespace dz::test {
 namespace {
 
+const QString kNoError = QStringLiteral("<no error>");
+
 class OverprintPrintTest : public PrzdmTest {
 protected:
   static void SetUpTestSuite() { UseNoPrintServer(); }
@@ -35,13 +37,14 @@ protected:
     cfg.Load(0, TPrintPrzelCfg::kBaseSection, false);
     cfg.PelnyTypWydruku = false;
     // Payees "Odbiorca A" … of 1234,50 zł, 10,00 zł and 20,00 zł.
-    Statement st = Db(QStringLiteral("DANE.1"))
-                       .prepare(u("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", "
-                                  "\"Tytułem 1\", \"Nazwa zleceniodawcy 1\", \"Nr rachunku zleceniodawcy\", \"ZLk\", "
-                                  "\"Nazwa odbiorcy 1\", \"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Zus\") "
-                                  "VALUES (0, 'P', '2011-03-15', ?, 'PLN', 'Faktura', 'Firma', "
-                                  "'1020 1026 0000 1102 0012 3456', '45', ?, '10901522', '0000 0000 5225 5177', "
-                                  "'94', 0)"));
+    Statement st =
+        Db(QStringLiteral("DANE.1"))
+            .prepare(u("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", "
+                       "\"Tytułem 1\", \"Nazwa zleceniodawcy 1\", \"Nr rachunku zleceniodawcy\", \"ZLk\", "
+                       "\"Nazwa odbiorcy 1\", \"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Zus\") "
+                       "VALUES (0, 'P', '2011-03-15', ?, 'PLN', 'Faktura', 'Firma', "
+                       "'1020 1026 0000 1102 0012 3456', '45', ?, '10901522', '0000 0000 5225 5177', "
+                       "'94', 0)"));
     const std::pair<qint64, const char *> rows[] = {
         {12345000, "Odbiorca A"}, {100000, "Odbiorca B"}, {200000, "Odbiorca C"}};
     for (const auto &[units, payee] : rows) {
@@ -72,7 +75,7 @@ protected:
       ((*dialog).*button)->click();
     });
   }
-  // One run of a layout's form with the dialog answered; the error text, or empty.
+  // One run of a layout's form with the dialog answered; the error text, or "<no error>".
   QString Run(int layout, int range, QPushButton *TPrnRangeF::*button = &TPrnRangeF::PrintBtn) {
     Answer(range, button);
     const OverprintServices services = Services();
@@ -92,6 +95,12 @@ protected:
     EXPECT_EQ(Prz().recordCount(), 3) << what;
   }
   QString Pdf(const char *name) const { return QDir(out.path()).filePath(QLatin1String(name)); }
+  // Kept for a look when DZ_TEST_SHOTS names a folder.
+  static void Keep(const QString &pdf) {
+    const QString folder = qEnvironmentVariable("DZ_TEST_SHOTS");
+    if (!folder.isEmpty())
+      QFile::copy(pdf, QDir(folder).filePath(QFileInfo(pdf).fileName()));
+  }
 
   QTemporaryDir out;
   std::unique_ptr<TPrnRangeF> dialog;
@@ -106,9 +115,10 @@ TEST_F(OverprintPrintTest, CurrentTransferToAPdfFile) {
   GoTo("Odbiorca A");
   const QString pdf = Pdf("przelew.pdf");
   asker.answers << pdf;
-  EXPECT_EQ(Run(LayoutFourLarge, RangeCurrent), QString());
+  EXPECT_EQ(Run(LayoutFourLarge, RangeCurrent), kNoError);
   ASSERT_EQ(asker.proposed.size(), 1);
   EXPECT_TRUE(asker.proposed[0].endsWith(QStringLiteral("Veririv.pdf"))) << asker.proposed[0].toStdString();
+  Keep(pdf);
   EXPECT_EQ(PdfPageCount(pdf), 1);
   const QString info = PdfInfo(pdf);
   EXPECT_TRUE(info.contains(QRegularExpression(R"(Page size:\s+84[12](\.\d+)? x 595(\.\d+)? pts \(A4\))")))
@@ -116,7 +126,8 @@ TEST_F(OverprintPrintTest, CurrentTransferToAPdfFile) {
   const auto words = PdfWords(pdf);
   auto find = [&](const QString &start, double left, double top) {
     for (const PdfWord &w : words)
-      if (w.text.startsWith(start) && std::abs(w.boxMm.left() - left) < 0.3 && std::abs(w.boxMm.top() - top) < 0.3)
+      if (w.text.startsWith(start) && std::abs(w.boxMm.left() - left) < 0.3 &&
+          std::abs(w.boxMm.top() - top) < 0.3)
         return true;
     return false;
   };
@@ -137,7 +148,8 @@ TEST_F(OverprintPrintTest, RangeBackAfterPrintsFailuresAndRefusals) {
   GoTo("Odbiorca B");
   const QString pdf = Pdf("zaznaczone.pdf");
   asker.answers << pdf;
-  EXPECT_EQ(Run(LayoutFourSmallTwoLarge, RangeHighlighted), QString());
+  EXPECT_EQ(Run(LayoutFourSmallTwoLarge, RangeHighlighted), kNoError);
+  Keep(pdf);
   EXPECT_EQ(PdfPageCount(pdf), 1);
   QStringList payees;
   for (const PdfWord &w : PdfWords(pdf))
@@ -150,7 +162,8 @@ TEST_F(OverprintPrintTest, RangeBackAfterPrintsFailuresAndRefusals) {
   // A file that cannot be written: the error reaches the caller, the register is as it was.
   const QString bad = Pdf("brak/plik.pdf");
   asker.answers << bad;
-  EXPECT_EQ(Run(LayoutFourSmallTwoLarge, RangeHighlighted), QStringLiteral("Nie można zapisać pliku: ") + bad);
+  EXPECT_EQ(Run(LayoutFourSmallTwoLarge, RangeHighlighted),
+            QStringLiteral("Nie można zapisać pliku: ") + bad);
   ExpectRegisterAsBefore("Odbiorca B", "after the failure");
 
   // The preview shows the range and returns when closed.
@@ -164,7 +177,7 @@ TEST_F(OverprintPrintTest, RangeBackAfterPrintsFailuresAndRefusals) {
     }
   });
   poll.start(20);
-  EXPECT_EQ(Run(LayoutTwoSmallTwoLarge, RangeAll, &TPrnRangeF::Button4), QString());
+  EXPECT_EQ(Run(LayoutTwoSmallTwoLarge, RangeAll, &TPrnRangeF::Button4), kNoError);
   poll.stop();
   EXPECT_TRUE(previewed);
   ExpectRegisterAsBefore("Odbiorca B", "after the preview");
@@ -174,14 +187,15 @@ TEST_F(OverprintPrintTest, RangeBackAfterPrintsFailuresAndRefusals) {
   Prz().refresh();
   GoTo("Odbiorca B");
   const int asked = asker.proposed.size();
-  EXPECT_EQ(Run(LayoutFourLarge, RangeHighlighted), QString());
+  EXPECT_EQ(Run(LayoutFourLarge, RangeHighlighted), kNoError);
   EXPECT_TRUE(user.texts().contains(QStringLiteral("Brak pozycji"))) << user.texts().join("|").toStdString();
   EXPECT_EQ(asker.proposed.size(), asked);
   ExpectRegisterAsBefore("Odbiorca B", "after the empty range");
 
   // A billion złoty in the twelve boxes of manual mode: refused, nothing asked, nothing written.
-  Db(QStringLiteral("DANE.1")).exec(u("UPDATE \"NPrzelew.DB\" SET \"Kwota\" = 10000000000000 WHERE "
-                                      "\"Nazwa odbiorcy 1\" = 'Odbiorca C'"));
+  Db(QStringLiteral("DANE.1"))
+      .exec(u("UPDATE \"NPrzelew.DB\" SET \"Kwota\" = 10000000000000 WHERE "
+              "\"Nazwa odbiorcy 1\" = 'Odbiorca C'"));
   Prz().refresh();
   GoTo("Odbiorca B");
   cfg.PrzelewWTrybieRecznym = true;
@@ -194,7 +208,7 @@ TEST_F(OverprintPrintTest, RangeBackAfterPrintsFailuresAndRefusals) {
   ExpectRegisterAsBefore("Odbiorca B", "after the refusal");
 
   // Cancel prints nothing and changes nothing.
-  EXPECT_EQ(Run(LayoutFourLarge, RangeAll, &TPrnRangeF::AnulujBtn), QString());
+  EXPECT_EQ(Run(LayoutFourLarge, RangeAll, &TPrnRangeF::AnulujBtn), kNoError);
   EXPECT_EQ(asker.proposed.size(), asked);
   ExpectRegisterAsBefore("Odbiorca B", "after cancel");
 }
@@ -203,11 +217,12 @@ TEST_F(OverprintPrintTest, RangeBackAfterPrintsFailuresAndRefusals) {
 // account's digits from 1 April 2004, nothing of it before.
 TEST_F(OverprintPrintTest, RowReadThroughTheTransfersModule) {
   Database &firm = Db(QStringLiteral("DANE.1"));
-  firm.exec(u("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Nazwa odbiorcy 1\", \"Rok\", "
-              "\"Zus\", \"Nr rachunku ZUS\") VALUES "
-              "(1, 'P', '2011-03-16', 10000, 'Podatek', 5, 0, ''), "
-              "(2, 'P', '2004-04-01', 10000, 'ZUS nowy', NULL, 1, 'US'), "
-              "(2, 'P', '2004-03-31', 10000, 'ZUS stary', NULL, 1, '51')"));
+  firm.exec(u(
+      "INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Nazwa odbiorcy 1\", \"Rok\", "
+      "\"Zus\", \"Nr rachunku ZUS\") VALUES "
+      "(1, 'P', '2011-03-16', 10000, 'Podatek', 5, 0, ''), "
+      "(2, 'P', '2004-04-01', 10000, 'ZUS nowy', NULL, 1, 'US'), "
+      "(2, 'P', '2004-03-31', 10000, 'ZUS stary', NULL, 1, '51')"));
   Prz().refresh();
   GoTo("Podatek");
   TOverprintRow r = ReadRow(Prz());
