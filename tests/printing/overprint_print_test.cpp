@@ -213,6 +213,38 @@ TEST_F(OverprintPrintTest, RangeBackAfterPrintsFailuresAndRefusals) {
   ExpectRegisterAsBefore("Odbiorca B", "after cancel");
 }
 
+// "Wszystkie" over three transfers in layout 0: three sheets, each with one transfer four times, in
+// the register's order; the run hands the pages, the printer and the copies to the output.
+TEST_F(OverprintPrintTest, AllRowsOneSheetEach) {
+  TPrnRangeModel answers(settings);
+  answers.Outcome = OutcomePrint;
+  answers.RangeKind = RangeAll;
+  answers.Copies = 2;
+  answers.PrinterIndex = 0;
+  PageDocument printed;
+  int copies = 0;
+  GoTo("Odbiorca C");
+  cfg.SelectCoords(OverprintCoordsCode(LayoutFourLarge));
+  RunOverprint(LayoutFourLarge, cfg, answers,
+               OverprintTargets{Prz(), Dm(),
+                                [&](const PageDocument &doc, int, int n) {
+                                  printed = doc;
+                                  copies = n;
+                                },
+                                [](const PageDocument &, int) { ADD_FAILURE() << "no preview"; }});
+  EXPECT_EQ(copies, 2);
+  ASSERT_EQ(printed.pages.size(), 3u);
+  const char *payees[] = {"Odbiorca A", "Odbiorca B", "Odbiorca C"};
+  for (size_t i = 0; i < 3; ++i) {
+    int found = 0;
+    for (const PageItem &item : printed.pages[i].items)
+      if (const auto *t = std::get_if<TextItem>(&item); t && t->text == u(payees[i]))
+        ++found;
+    EXPECT_EQ(found, 4) << payees[i];
+  }
+  ExpectRegisterAsBefore("Odbiorca C", "after the run");
+}
+
 // The row as the printouts read it: the tax year with two characters, the new social-insurance
 // account's digits from 1 April 2004, nothing of it before.
 TEST_F(OverprintPrintTest, RowReadThroughTheTransfersModule) {
