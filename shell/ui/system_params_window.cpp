@@ -202,30 +202,30 @@ TParamSysF::TParamSysF(Settings &settings, ParamSysHost host, QWidget *parent)
   PageControl->addTab(prn, QStringLiteral("&Wydruki"));
 
   // "&Eksport"
-  auto *exp = new QWidget(PageControl);
-  auto *expLayout = new QVBoxLayout(exp);
-  auto *programs = new QGroupBox(QStringLiteral("Programy zewnętrzne"), exp);
+  auto *exportPage = new QWidget(PageControl);
+  auto *exportLayout = new QVBoxLayout(exportPage);
+  auto *programs = new QGroupBox(QStringLiteral("Programy zewnętrzne"), exportPage);
   auto *programsForm = new QFormLayout(programs);
   PPFileName = Edit("PPFileName", programs);
   EdFileName = Edit("EdFileName", programs);
   programsForm->addRow(QStringLiteral("Program Płatnika:"), PPFileName);
   programsForm->addRow(QStringLiteral("Edytor wydruków:"), EdFileName);
-  expLayout->addWidget(programs);
-  auto *folders = new QGroupBox(QStringLiteral("Katalogi eksportowe"), exp);
+  exportLayout->addWidget(programs);
+  auto *folders = new QGroupBox(QStringLiteral("Katalogi eksportowe"), exportPage);
   auto *foldersForm = new QFormLayout(folders);
   PPDirectory = Edit("PPDirectory", folders);
   foldersForm->addRow(QStringLiteral("Program Płatnika:"), PPDirectory);
-  expLayout->addWidget(folders);
+  exportLayout->addWidget(folders);
   auto *other = new QFormLayout;
-  PodpisDLL = Edit("PodpisDLL", exp);
+  PodpisDLL = Edit("PodpisDLL", exportPage);
   other->addRow(QStringLiteral("DLL podpisu elektronicznego"), PodpisDLL);
-  EFakturyDir = Edit("EFakturyDir", exp);
+  EFakturyDir = Edit("EFakturyDir", exportPage);
   EFakturyDir->setToolTip(QStringLiteral("Folder do przechowywania kopii e-faktur"));
-  lblEFakturyDir = new QLabel(QStringLiteral("Kopie e-faktur"), exp);
+  lblEFakturyDir = new QLabel(QStringLiteral("Kopie e-faktur"), exportPage);
   other->addRow(lblEFakturyDir, EFakturyDir);
-  expLayout->addLayout(other);
-  expLayout->addStretch();
-  PageControl->addTab(exp, QStringLiteral("&Eksport"));
+  exportLayout->addLayout(other);
+  exportLayout->addStretch();
+  PageControl->addTab(exportPage, QStringLiteral("&Eksport"));
 
   // "&Internet"
   auto *net = new QWidget(PageControl);
@@ -300,40 +300,40 @@ TParamSysF::TParamSysF(Settings &settings, ParamSysHost host, QWidget *parent)
   // "&Zaawansowane"
   auto *adv = new QWidget(PageControl);
   auto *advLayout = new QVBoxLayout(adv);
-  auto *system = new QGroupBox(QStringLiteral("System"), adv);
-  auto *systemLayout = new QVBoxLayout(system);
-  chkDiagnostics = Check("chkDiagnostics", QStringLiteral("Tryb diagnostyczny"), system);
-  systemLayout->addWidget(chkDiagnostics);
+  auto *systemBox = new QGroupBox(QStringLiteral("System"), adv);
+  auto *systemBoxLayout = new QVBoxLayout(systemBox);
+  chkDiagnostics = Check("chkDiagnostics", QStringLiteral("Tryb diagnostyczny"), systemBox);
+  systemBoxLayout->addWidget(chkDiagnostics);
   auto *archRow = new QHBoxLayout;
-  chkArchRemain = Check("chkArchRemain", QStringLiteral("Przypominaj o archiwizacji"), system);
+  chkArchRemain = Check("chkArchRemain", QStringLiteral("Przypominaj o archiwizacji"), systemBox);
   connect(chkArchRemain, &QCheckBox::clicked, this, &TParamSysF::UpdateArchiveDaysVisibility);
-  lblArchEvery = new QLabel(QStringLiteral("co"), system);
-  edtArchiveDays = new QSpinBox(system);
+  lblArchEvery = new QLabel(QStringLiteral("co"), systemBox);
+  edtArchiveDays = new QSpinBox(systemBox);
   edtArchiveDays->setObjectName(QStringLiteral("edtArchiveDays"));
   edtArchiveDays->setRange(0, 9999);
   edtArchiveDays->setToolTip(QStringLiteral("Co ile dni program będzie przypominał o wykonaniu archiwizacji "
                                             "danych.\r\nLiczba 0 oznacza, że przypomnienie będzie się "
                                             "pojawiało przy każdym zamknięciu programu."));
-  lblArchDays = new QLabel(QStringLiteral("dni"), system);
+  lblArchDays = new QLabel(QStringLiteral("dni"), systemBox);
   archRow->addWidget(chkArchRemain);
   archRow->addWidget(lblArchEvery);
   archRow->addWidget(edtArchiveDays);
   archRow->addWidget(lblArchDays);
   archRow->addStretch();
-  systemLayout->addLayout(archRow);
-  chkDatabase = Check("chkDatabase", QStringLiteral("Pokaż nazwę bazy danych"), system);
+  systemBoxLayout->addLayout(archRow);
+  chkDatabase = Check("chkDatabase", QStringLiteral("Pokaż nazwę bazy danych"), systemBox);
   chkDatabase->setToolTip(
       QStringLiteral("Pokazuje nazwę katalogu bazy danych na tytułowym pasku głównego okna programu"));
-  systemLayout->addWidget(chkDatabase);
-  chkLocalShare = Check("chkLocalShare", QStringLiteral("(BDE) LocalShare=True"), system);
+  systemBoxLayout->addWidget(chkDatabase);
+  chkLocalShare = Check("chkLocalShare", QStringLiteral("(BDE) LocalShare=True"), systemBox);
   chkLocalShare->setVisible(false);
-  chkRaport = Check("chkRaport", QStringLiteral("Włącz raportowanie błędów"), system);
-  systemLayout->addWidget(chkRaport);
-  Button7 = new QPushButton(QStringLiteral("Przywróć warunkowe komunikaty"), system);
+  chkRaport = Check("chkRaport", QStringLiteral("Włącz raportowanie błędów"), systemBox);
+  systemBoxLayout->addWidget(chkRaport);
+  Button7 = new QPushButton(QStringLiteral("Przywróć warunkowe komunikaty"), systemBox);
   Button7->setObjectName(QStringLiteral("Button7"));
   connect(Button7, &QPushButton::clicked, this, &TParamSysF::Button7Click);
-  systemLayout->addWidget(Button7);
-  advLayout->addWidget(system);
+  systemBoxLayout->addWidget(Button7);
+  advLayout->addWidget(systemBox);
   auto *perf = new QGroupBox(QStringLiteral("Wydajność"), adv);
   auto *perfForm = new QFormLayout(perf);
   Edit1 = Edit("Edit1", perf);

@@ -18,6 +18,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QScrollBar;
 class QSpinBox;
 class QTabWidget;
@@ -33,7 +34,7 @@ public:
   ParamRadioGroup(const QString &title, const QStringList &items, QWidget *parent);
   int ItemIndex() const;
   void SetItemIndex(int index);
-  QList<class QRadioButton *> Items;
+  QList<QRadioButton *> Items;
 
 private:
   QButtonGroup *group_ = nullptr;
