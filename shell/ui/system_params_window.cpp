@@ -494,9 +494,14 @@ void TParamSysF::OKBtnClick() {
       if (PageControl->widget(i)->isAncestorOf(field))
         PageControl->setCurrentIndex(i);
     ErrorMsg(bad->message);
-    field->setFocus();
-    if (auto *edit = qobject_cast<QLineEdit *>(field))
+    // A field of an unused proxy, or of the maker's mail server, is made correctable where it is.
+    field->setEnabled(true);
+    if (auto *edit = qobject_cast<QLineEdit *>(field)) {
+      if (edit->isReadOnly())
+        SetEditReadOnly(edit, false, kReadOnlyColour);
       edit->selectAll();
+    }
+    field->setFocus();
     return;
   }
   try {

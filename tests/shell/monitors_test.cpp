@@ -66,8 +66,11 @@ TEST(MemoryMonitor, RowsFromTheKernelsFigures) {
     EXPECT_EQ(row->value, value) << label;
   }
   EXPECT_EQ(rows[6].label, "Pamięc przydzielona dla programu (kB)");
+#ifndef __SANITIZE_ADDRESS__
+  // A sanitizer's allocator replaces the C library's, whose figures then stay 0.
   EXPECT_GT(rows[6].value, 0);
   EXPECT_GT(rows[7].value, 0);
+#endif
   EXPECT_GE(rows[6].value, rows[7].value);
 
   // A file that cannot be read gives zeros, not a division by zero.
@@ -126,6 +129,7 @@ protected:
     ResetProgramVars();
     Vars().MainDir = root.path();
     QDir(root.path()).mkdir("BIN");
+    { Database created(root.filePath("BIN")); }
     db = &FolderDatabase(root.filePath("BIN"));
     TableDef t;
     t.name = "Test.DB";
@@ -349,9 +353,11 @@ TEST_F(TableMonitorWindowTest, ShownRefreshedAndCommandsOnTheSelectedRow) {
   Select(w, "TESTOWA");
   db->exec("DELETE FROM \"Test.DB\" WHERE \"@I\" > 10");
   w.Odwie1->trigger();
-  for (int i = 0; i < w.TblList->topLevelItemCount(); ++i)
-    if (w.TblList->topLevelItem(i)->text(ColCaption) == "TESTOWA")
+  for (int i = 0; i < w.TblList->topLevelItemCount(); ++i) {
+    if (w.TblList->topLevelItem(i)->text(ColCaption) == "TESTOWA") {
       EXPECT_EQ(w.TblList->topLevelItem(i)->text(ColTotalRecs), "10");
+    }
+  }
 
   // Hidden, it refreshes nothing and opens no table.
   w.close();

@@ -80,6 +80,7 @@ TEST_F(ParamsFromMenu, TheWindowFromTheMenuActsOnTheOpenListWindows) {
     dialog.chkDatabase->setChecked(true);
     dialog.OKBtnClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    return dialog.result();
   };
   ASSERT_TRUE(w.miParametry->isEnabled());
   w.miParametry->trigger();

@@ -2,8 +2,10 @@
 // arithmetic, the Print.ini choices, the refusal of a bad number with nothing written, the
 // passwords kept out of the shared files, what acts at once, and the dot-matrix settings window.
 #include "data/database_folder.h"
+#include "foundation/codepage.h"
 #include "foundation/folder_databases.h"
 #include "foundation/ini_file.h"
+#include "foundation/paths.h"
 #include "foundation/print_shades.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
@@ -449,8 +451,8 @@ TEST_F(SystemParamsTest, ThePaletteLoadedAtTheChangeOfUserTakesOnlyColours) {
 }
 
 TEST_F(SystemParamsTest, PrintIniChoices) {
-  const QByteArray fixture = "[Lista banków]\r\nfont=Arial\r\ndefaults=1\r\nnogreys=0\r\n"
-                             "[Przelewy]\r\nbklightcell=1\r\n";
+  const QByteArray fixture = ToCp1250(QStringLiteral("[Lista banków]\r\nfont=Arial\r\ndefaults=1\r\nnogreys=0\r\n"
+                                                     "[Przelewy]\r\nbklightcell=1\r\n"));
   struct Case {
     int choice;
     const char *defaults, *nogreys;
@@ -512,6 +514,7 @@ TEST_F(SystemParamsTest, ABadNumberKeepsTheWindowOpenAndWritesNothing) {
     ScriptedUser scripted;
     TParamSysF w(settings, Host());
     QWidget *field = nullptr;
+    QWidget *focused = nullptr;
     bool stillOpen = false;
     Exec(w, [&] {
       w.SMTPPassword->setText("tajne");
@@ -519,13 +522,14 @@ TEST_F(SystemParamsTest, ABadNumberKeepsTheWindowOpenAndWritesNothing) {
       field = c.enter(w);
       w.OKBtn->click();
       stillOpen = w.isVisible();
+      focused = w.focusWidget();
       w.reject();
     });
     EXPECT_TRUE(stillOpen) << c.named;
     ASSERT_EQ(scripted.shown().size(), 1u) << c.named;
     EXPECT_EQ(scripted.shown()[0].request.kind, MsgKind::Error);
     EXPECT_TRUE(scripted.texts()[0].contains(QString::fromUtf8(c.named))) << scripted.texts()[0].toStdString();
-    EXPECT_EQ(w.focusWidget(), field) << c.named;
+    EXPECT_EQ(focused, field) << c.named;
     EXPECT_EQ(Bytes("program.ini"), program) << c.named;
     EXPECT_EQ(Bytes("user2.ini"), user) << c.named;
     EXPECT_FALSE(QFileInfo::exists(SecretsFilePath())) << c.named;
