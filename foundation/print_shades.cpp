@@ -87,7 +87,8 @@ void SetHtmlPalette(const ShadePalette &palette) {
 void LoadHtmlPalette(const Settings &settings) {
   ShadePalette p;
   for (size_t i = 0; i < p.size(); ++i) {
-    const QString stored = settings.ReadProgramString(ShadeSection(), ShadeKeys()[i], DefaultShadePalette()[i]);
+    const QString stored =
+        settings.ReadProgramString(ShadeSection(), ShadeKeys()[i], DefaultShadePalette()[i]);
     Rgb c;
     p[i] = ParseShade(stored, c) ? stored : DefaultShadePalette()[i];
   }

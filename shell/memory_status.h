@@ -13,10 +13,10 @@ namespace dz {
 
 struct MemoryStatus {
   // From /proc/meminfo, in bytes.
-  qint64 totalBytes = 0;     // MemTotal
-  qint64 availableBytes = 0; // MemAvailable
-  qint64 swapTotalBytes = 0; // SwapTotal
-  qint64 swapFreeBytes = 0;  // SwapFree
+  qint64 totalBytes = 0;       // MemTotal
+  qint64 availableBytes = 0;   // MemAvailable
+  qint64 swapTotalBytes = 0;   // SwapTotal
+  qint64 swapFreeBytes = 0;    // SwapFree
   qint64 commitLimitBytes = 0; // CommitLimit
   qint64 committedBytes = 0;   // Committed_AS
   // The heap: bytes taken from the system (arena and mapped blocks) and bytes in use.

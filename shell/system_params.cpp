@@ -206,8 +206,10 @@ void ApplyPrintShading(const QString &mainDir, int choice) {
     return;
   file.Update([choice](IniDocument &doc) {
     for (const QString &section : doc.Sections()) {
-      doc.SetValue(section, QStringLiteral("defaults"), choice == 1 ? QStringLiteral("1") : QStringLiteral("0"));
-      doc.SetValue(section, QStringLiteral("nogreys"), choice == 2 ? QStringLiteral("1") : QStringLiteral("0"));
+      doc.SetValue(section, QStringLiteral("defaults"),
+                   choice == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+      doc.SetValue(section, QStringLiteral("nogreys"),
+                   choice == 2 ? QStringLiteral("1") : QStringLiteral("0"));
     }
   });
 }

@@ -55,11 +55,11 @@ struct SystemParams {
   int ztpClient = 0;
   bool ztpMessage = false;
   // "&Zaawansowane"
-  bool diagnostics = false;    // the run's diagnostic mode, no key
-  bool archiveReminder = true; // stored inverted as "ArchRemain"
-  int archiveDays = 7;         // "ArchDays"
-  bool showDatabase = false;   // "Database"
-  bool errorReports = false;   // "Raport"
+  bool diagnostics = false;                    // the run's diagnostic mode, no key
+  bool archiveReminder = true;                 // stored inverted as "ArchRemain"
+  int archiveDays = 7;                         // "ArchDays"
+  bool showDatabase = false;                   // "Database"
+  bool errorReports = false;                   // "Raport"
   QString openTimeOut = QStringLiteral("100"); // "OpenTimeOut", milliseconds
 
   bool operator==(const SystemParams &) const = default;

@@ -30,7 +30,8 @@ std::optional<qint64> CountRows(Database &db, const QString &table) {
   if (!ref)
     return std::nullopt;
   return db
-      .scalar(QStringLiteral("SELECT COUNT(*) FROM %1.%2").arg(QuoteIdentifier(ref->schema), QuoteIdentifier(ref->name)))
+      .scalar(QStringLiteral("SELECT COUNT(*) FROM %1.%2")
+                  .arg(QuoteIdentifier(ref->schema), QuoteIdentifier(ref->name)))
       .toLongLong();
 }
 
@@ -45,11 +46,21 @@ QString X(bool on) {
 } // namespace
 
 QStringList MonitorColumnTitles() {
-  return {QStringLiteral("Nazwa tabeli"), QStringLiteral("Nazwa pliku"), QStringLiteral("Nazwa komponentu"),
-          QStringLiteral("A"),           QStringLiteral("Baza danych"), QStringLiteral("Rekord"),
-          QStringLiteral("Liczba"),      QStringLiteral("kBytes"),      QStringLiteral("Filtr"),
-          QStringLiteral("F"),           QStringLiteral("RecNo"),       QStringLiteral("@I"),
-          QStringLiteral("Modul danych"), QStringLiteral("TotalRecs"),  QStringLiteral("Master")};
+  return {QStringLiteral("Nazwa tabeli"),
+          QStringLiteral("Nazwa pliku"),
+          QStringLiteral("Nazwa komponentu"),
+          QStringLiteral("A"),
+          QStringLiteral("Baza danych"),
+          QStringLiteral("Rekord"),
+          QStringLiteral("Liczba"),
+          QStringLiteral("kBytes"),
+          QStringLiteral("Filtr"),
+          QStringLiteral("F"),
+          QStringLiteral("RecNo"),
+          QStringLiteral("@I"),
+          QStringLiteral("Modul danych"),
+          QStringLiteral("TotalRecs"),
+          QStringLiteral("Master")};
 }
 
 int RecordSize(const TableDef &def) {
@@ -229,7 +240,8 @@ void TableMonitor::RefreshTables() {
     use.usedBytes += one.usedBytes;
     use.limitBytes += one.limitBytes;
   }
-  bufferPercent_ = use.limitBytes > 0 ? int(std::lround(double(use.usedBytes) * 100 / double(use.limitBytes))) : 0;
+  bufferPercent_ =
+      use.limitBytes > 0 ? int(std::lround(double(use.usedBytes) * 100 / double(use.limitBytes))) : 0;
 }
 
 QStringList TableMonitor::StatusTexts() const {
@@ -254,10 +266,11 @@ void TableMonitor::CloseTables(const QString &caption) {
   // Closing would cancel a window's unsaved record.
   for (Dataset *ds : found)
     if (ds->isOpen() && IsEditing(*ds))
-      throw Error(QStringLiteral("Tabela ") + caption +
-                  QStringLiteral(" nie zostanie zamknięta, ponieważ jej rekord jest właśnie dopisywany lub "
-                                 "poprawiany.\r\rZatwierdź lub anuluj zmiany w oknie, które jej używa, i spróbuj "
-                                 "ponownie."));
+      throw Error(
+          QStringLiteral("Tabela ") + caption +
+          QStringLiteral(" nie zostanie zamknięta, ponieważ jej rekord jest właśnie dopisywany lub "
+                         "poprawiany.\r\rZatwierdź lub anuluj zmiany w oknie, które jej używa, i spróbuj "
+                         "ponownie."));
   for (Dataset *ds : found)
     if (ds->isOpen())
       ds->close();

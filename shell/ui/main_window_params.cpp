@@ -33,7 +33,9 @@ void TMainF::miParametrySystemuClick() {
   ParamSysHost host;
   host.applyEnterKey = [this](bool enterMoves) { ApplyEnterKey(enterMoves); };
   host.updateCaption = [this] { UpdateCaption(); };
-  host.reenableMessages = [this] { CondMessages(settings(), *condWindow_, ProgramOwnIniPath()).ReenableAll(); };
+  host.reenableMessages = [this] {
+    CondMessages(settings(), *condWindow_, ProgramOwnIniPath()).ReenableAll();
+  };
   host.eInvoices = data_ != nullptr && Vars().FirmNo > 0 && data_->FirmEInvoices(Vars().FirmNo);
   TParamSysF dialog(settings(), std::move(host), this);
   if (RunParamSysDialog)

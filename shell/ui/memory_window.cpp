@@ -15,8 +15,9 @@ TfrmMemory::TfrmMemory(const MemoryStatus &status, QTimer *timer, QWidget *paren
     : QDialog(parent), status_(status), timer_(timer) {
   setObjectName(QStringLiteral("frmMemory"));
   setWindowTitle(QStringLiteral("Monitor pamięci"));
-  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowStaysOnTopHint);
   auto *grid = new QGridLayout;
   const auto rows = MemoryRows(MemoryStatus{});
   for (int i = 0; i < 9; ++i) {

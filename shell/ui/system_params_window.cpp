@@ -281,15 +281,16 @@ TParamSysF::TParamSysF(Settings &settings, ParamSysHost host, QWidget *parent)
   httpForm->addRow(QStringLiteral("Konto:"), HProxyAccount);
   httpForm->addRow(QStringLiteral("Hasło:"), HProxyPassword);
   netLayout->addWidget(grpHttp, 1, 1);
-  CheckForNew = Check("CheckForNew", QStringLiteral("Sprawdzaj automatycznie czy jest dostępna nowa wersja"),
-                      net);
+  CheckForNew =
+      Check("CheckForNew", QStringLiteral("Sprawdzaj automatycznie czy jest dostępna nowa wersja"), net);
   netLayout->addWidget(CheckForNew, 2, 0, 1, 2);
   PageControl->addTab(net, QStringLiteral("&Internet"));
 
   // "&Klient/Serwer"
   auto *cs = new QWidget(PageControl);
   auto *csLayout = new QVBoxLayout(cs);
-  RadioGroup2 = new ParamRadioGroup(QString(), {QStringLiteral("Lokalnie"), QStringLiteral("Klient ZTP")}, cs);
+  RadioGroup2 =
+      new ParamRadioGroup(QString(), {QStringLiteral("Lokalnie"), QStringLiteral("Klient ZTP")}, cs);
   RadioGroup2->setObjectName(QStringLiteral("RadioGroup2"));
   csLayout->addWidget(RadioGroup2);
   CheckBox1 = Check("CheckBox1", QStringLiteral("Włącz powiadamianie stacji roboczej"), cs);

@@ -118,7 +118,7 @@ public:
   QCheckBox *chkDatabase = nullptr;
   QCheckBox *chkLocalShare = nullptr; // no meaning here: hidden, neither read nor written
   QCheckBox *chkRaport = nullptr;
-  QLineEdit *Edit1 = nullptr; // "Timeout próby otwarcia tabeli"
+  QLineEdit *Edit1 = nullptr;     // "Timeout próby otwarcia tabeli"
   QPushButton *Button7 = nullptr; // "Przywróć warunkowe komunikaty"
   QPushButton *OKBtn = nullptr;
   QPushButton *AnulujBtn = nullptr;

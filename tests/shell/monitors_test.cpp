@@ -140,7 +140,8 @@ protected:
     db->createTable(t);
     Database::Transaction tr(*db);
     for (int i = 1; i <= 1000; ++i)
-      db->exec("INSERT INTO \"Test.DB\" (\"@I\", \"Nazwa\") VALUES (?, ?)", {i, QStringLiteral("Wiersz %1").arg(i)});
+      db->exec("INSERT INTO \"Test.DB\" (\"@I\", \"Nazwa\") VALUES (?, ?)",
+               {i, QStringLiteral("Wiersz %1").arg(i)});
     db->exec("INSERT INTO \"Inny.DB\" (\"@I\", \"Nazwa\") VALUES (1, 'a')");
     tr.commit();
     module = std::make_unique<TTestowy>(*db);
@@ -268,8 +269,12 @@ TEST_F(TableMonitorTest, CloseOpenAndRecountARow) {
 
 TEST(TableMonitorSpeed, LanFormulaWithAnInjectedClock) {
   QTemporaryDir dir;
-  for (auto [ms, text] : {std::pair<qint64, const char *>{0, "800.00"}, {5, "800.00"}, {10, "800.00"},
-                          {100, "80.00"}, {1000, "8.00"}, {3000, "2.67"}}) {
+  for (auto [ms, text] : {std::pair<qint64, const char *>{0, "800.00"},
+                          {5, "800.00"},
+                          {10, "800.00"},
+                          {100, "80.00"},
+                          {1000, "8.00"},
+                          {3000, "2.67"}}) {
     qint64 now = 1000;
     bool started = false;
     const QString shown = MeasureLanSpeed(dir.path(), [&] {

@@ -57,7 +57,9 @@ protected:
     ResetProgramVars();
     qputenv("XDG_CONFIG_HOME", savedXdg);
   }
-  QString Bin(const QString &name) const { return ResolvePathNoCase(root.path(), QStringLiteral("BIN/") + name); }
+  QString Bin(const QString &name) const {
+    return ResolvePathNoCase(root.path(), QStringLiteral("BIN/") + name);
+  }
   IniFile Program() const { return IniFile(Bin(QStringLiteral("program.ini"))); }
   IniFile User() const { return IniFile(Bin(QStringLiteral("user2.ini"))); }
   QByteArray Bytes(const QString &name) const {
@@ -106,9 +108,14 @@ TEST_F(SystemParamsTest, EveryControlShowsItsKey) {
   user.WriteString("Dźwięki", "Error", "0");
   user.WriteString("Dźwięki", "Information", "0");
   user.WriteString("eDeklaracja", "PodpisDLL", "/opt/modul.so");
-  for (auto [key, value] : {std::pair{"Host", "poczta.example"}, {"Port", "587"}, {"Name", "Jan Kowalski"},
-                            {"Email", "jan@example.pl"}, {"User", "konto"}, {"Password", "stare"},
-                            {"Auth", "1"}, {"ZT", "0"}})
+  for (auto [key, value] : {std::pair{"Host", "poczta.example"},
+                            {"Port", "587"},
+                            {"Name", "Jan Kowalski"},
+                            {"Email", "jan@example.pl"},
+                            {"User", "konto"},
+                            {"Password", "stare"},
+                            {"Auth", "1"},
+                            {"ZT", "0"}})
     user.WriteString("SMTP", key, value);
   user.WriteString("FTP", "NewVersion", "0");
   user.WriteString("ZTP", "Klient", "1");
@@ -129,8 +136,11 @@ TEST_F(SystemParamsTest, EveryControlShowsItsKey) {
   program.WriteString("HProxy", "Port", "8081");
   program.WriteString("HProxy", "Account", "hkonto");
   program.WriteString("HProxy", "Password", "hstare");
-  for (auto [key, value] : {std::pair{"ArchRemain", "1"}, {"ArchDays", "14"}, {"Database", "1"},
-                            {"Raport", "1"}, {"OpenTimeOut", "250"}})
+  for (auto [key, value] : {std::pair{"ArchRemain", "1"},
+                            {"ArchDays", "14"},
+                            {"Database", "1"},
+                            {"Raport", "1"},
+                            {"OpenTimeOut", "250"}})
     program.WriteString("Zaawansowane", key, value);
   SetHtmlPalette({"#FF0000", "#ececec", "#dcdcdc", "#bcbcbc", "#000000"});
   Vars().DiagnosticsOn = true;
@@ -325,7 +335,8 @@ TEST_F(SystemParamsTest, OkWritesTheExactKeysOfEveryPage) {
   };
   for (const Key &k : keys) {
     const IniFile file = k.user ? User() : Program();
-    EXPECT_EQ(file.ReadString(QString::fromUtf8(k.section), QString::fromUtf8(k.key), "-"), QString::fromUtf8(k.value))
+    EXPECT_EQ(file.ReadString(QString::fromUtf8(k.section), QString::fromUtf8(k.key), "-"),
+              QString::fromUtf8(k.value))
         << (k.user ? "user2.ini " : "program.ini ") << k.section << "/" << k.key;
   }
   // The engine's LocalShare has no meaning here: its key is left as it was.
@@ -451,8 +462,9 @@ TEST_F(SystemParamsTest, ThePaletteLoadedAtTheChangeOfUserTakesOnlyColours) {
 }
 
 TEST_F(SystemParamsTest, PrintIniChoices) {
-  const QByteArray fixture = ToCp1250(QStringLiteral("[Lista banków]\r\nfont=Arial\r\ndefaults=1\r\nnogreys=0\r\n"
-                                                     "[Przelewy]\r\nbklightcell=1\r\n"));
+  const QByteArray fixture =
+      ToCp1250(QStringLiteral("[Lista banków]\r\nfont=Arial\r\ndefaults=1\r\nnogreys=0\r\n"
+                              "[Przelewy]\r\nbklightcell=1\r\n"));
   struct Case {
     int choice;
     const char *defaults, *nogreys;
@@ -469,8 +481,10 @@ TEST_F(SystemParamsTest, PrintIniChoices) {
     }
     const IniFile print(Bin("Print.ini"));
     for (const char *section : {"Lista banków", "Przelewy"}) {
-      EXPECT_EQ(print.ReadString(QString::fromUtf8(section), "defaults", "-"), c.defaults) << c.choice << section;
-      EXPECT_EQ(print.ReadString(QString::fromUtf8(section), "nogreys", "-"), c.nogreys) << c.choice << section;
+      EXPECT_EQ(print.ReadString(QString::fromUtf8(section), "defaults", "-"), c.defaults)
+          << c.choice << section;
+      EXPECT_EQ(print.ReadString(QString::fromUtf8(section), "nogreys", "-"), c.nogreys)
+          << c.choice << section;
     }
     EXPECT_EQ(print.ReadString("Lista banków", "font", "-"), "Arial");
   }
@@ -528,7 +542,8 @@ TEST_F(SystemParamsTest, ABadNumberKeepsTheWindowOpenAndWritesNothing) {
     EXPECT_TRUE(stillOpen) << c.named;
     ASSERT_EQ(scripted.shown().size(), 1u) << c.named;
     EXPECT_EQ(scripted.shown()[0].request.kind, MsgKind::Error);
-    EXPECT_TRUE(scripted.texts()[0].contains(QString::fromUtf8(c.named))) << scripted.texts()[0].toStdString();
+    EXPECT_TRUE(scripted.texts()[0].contains(QString::fromUtf8(c.named)))
+        << scripted.texts()[0].toStdString();
     EXPECT_EQ(focused, field) << c.named;
     EXPECT_EQ(Bytes("program.ini"), program) << c.named;
     EXPECT_EQ(Bytes("user2.ini"), user) << c.named;
