@@ -274,6 +274,14 @@ QByteArray SessionData::FirmLogo(int firmNo) {
   return c.Find(firmNo) ? c->fieldByName(QStringLiteral("Logo")).asBytes() : QByteArray();
 }
 
+bool SessionData::FirmEInvoices(int firmNo) {
+  ReadCursor c(QStringLiteral("FIRM.DB"));
+  if (!c.Find(firmNo))
+    return false;
+  const Field *flag = c->findField(QStringLiteral("eFaktury"));
+  return flag != nullptr && flag->asBoolean();
+}
+
 bool SessionData::FirmHasData(int firmNo) {
   const QString folder = FirmFolder(firmNo);
   return !folder.isEmpty() && FolderHasTables(FirmFolderPath(Vars().MainDir, folder));

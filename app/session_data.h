@@ -66,6 +66,7 @@ public:
   QString FirmFolder(int firmNo) override;
   QString FirmName(int firmNo) override;
   QByteArray FirmLogo(int firmNo) override;
+  bool FirmEInvoices(int firmNo) override;
   bool FirmHasData(int firmNo) override;
   void PrepareFirmFolder(int firmNo) override;
   UserGroupInfo GroupOf(int userNo) override;

@@ -32,6 +32,8 @@ public:
   virtual QString FirmName(int firmNo) = 0;
   // The firm's "Logo" picture as stored; empty when there is none or the firm is not found.
   virtual QByteArray FirmLogo(int /*firmNo*/) { return {}; }
+  // Whether the firm keeps e-invoices (FIRM.DB "eFaktury").
+  virtual bool FirmEInvoices(int /*firmNo*/) { return false; }
   // Whether the firm's folder exists and holds its tables.
   virtual bool FirmHasData(int firmNo) = 0;
   // Creates the firm's folder and its default data.

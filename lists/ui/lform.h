@@ -166,7 +166,7 @@ public:
   virtual void BeginChoose() { chooseMode_ = true; }
   virtual void EndChoose() { chooseMode_ = false; }
   virtual void DefaultLayoutRestored() {}
-  virtual void SetEnterMode(bool on) { EnterMoves = on; }
+  void SetEnterMode(bool on) override { EnterMoves = on; }
   virtual void SetActivePage(QWidget *page);
   virtual void HighlightsChanged() {}
   virtual void BeforeCount() {}

@@ -31,6 +31,8 @@ public:
   virtual bool OpeningFailed() const { return false; }
   // Re-applies the program's working period (after the working date changed).
   virtual void RefreshPeriod() {}
+  // ENTER moves to the next field (true) or confirms the window (false).
+  virtual void SetEnterMode(bool /*on*/) {}
 };
 
 // A query window (the SQL reports): closed with the list windows.

@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
+#include "shell/ui/memory_window.h"
 #include "shell/ui/splash_window.h"
 
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include <malloc.h>
 
 namespace dz {
 
@@ -121,6 +121,7 @@ void TMainF::FormCreate() {
                                 "kod.db;kod.px;kod.ini;kraj.db;kraj.px;kraj.xg0;kraj.yg0;kraj.ini;");
   DictionaryFiles = PackSkipList;
   InstallHelp();
+  CreateParamsCommands();
   LayoutFileList =
       QStringLiteral(";1024x768.ini;1024B768.ini;800x600.ini;800B600.ini;800BQ.ini;800xQ.ini;1024BQ."
                      "ini;1024xQ.ini;1024x762.ini;1024B762.ini;800x602.ini;800B602.ini;");
@@ -384,27 +385,13 @@ void TMainF::ShowBackground() {
 }
 
 void TMainF::RefreshMemoryStatus() {
-  MemoryStatus m;
-  QFile meminfo(QStringLiteral("/proc/meminfo"));
-  if (meminfo.open(QIODevice::ReadOnly)) {
-    const QList<QByteArray> lines = meminfo.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-      const QList<QByteArray> parts = line.simplified().split(' ');
-      if (parts.size() < 2)
-        continue;
-      if (parts[0] == "MemTotal:")
-        m.totalBytes = parts[1].toLongLong() * 1024;
-      else if (parts[0] == "MemAvailable:")
-        m.availableBytes = parts[1].toLongLong() * 1024;
-    }
-  }
-  const struct mallinfo2 heap = mallinfo2();
-  m.heapInUseBytes = qint64(heap.uordblks + heap.hblkhd);
-  MemoryState = m;
+  MemoryState = ReadMemoryStatus(MemInfoFile);
 }
 
 void TMainF::TimerTimer() {
   RefreshMemoryStatus();
+  if (frmMemory != nullptr && frmMemory->isVisible())
+    frmMemory->ShowMemory();
 }
 
 void TMainF::closeEvent(QCloseEvent *event) {

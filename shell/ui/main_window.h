@@ -8,6 +8,7 @@
 #include "foundation/settings.h"
 #include "shell/database_root.h"
 #include "shell/exclusive_use.h"
+#include "shell/memory_status.h"
 #include "shell/logon_users.h"
 #include "shell/start_data.h"
 #include "shell/ui/cond_warn_window.h"
@@ -37,13 +38,6 @@ namespace dz {
 
 class T_SplashF;
 class SharedQuery;
-
-// A snapshot of the system's memory and of the program's heap.
-struct MemoryStatus {
-  qint64 totalBytes = 0;
-  qint64 availableBytes = 0;
-  qint64 heapInUseBytes = 0;
-};
 
 class TMainF : public QMainWindow, public LogonHost {
   Q_OBJECT
@@ -405,6 +399,22 @@ public:
   int WriteTestTries = 10;
   int WriteTestPauseMs = 200;
   // ---- end environment
+
+  // ---- system parameters and the monitors (main_window_params.cpp)
+  // "&Parametry systemu": TParamSysF modally, freed after (tests answer it here; empty: modally).
+  void miParametrySystemuClick();
+  std::function<int(class TParamSysF &dialog)> RunParamSysDialog;
+  // The ENTER choice to every open list window.
+  void ApplyEnterKey(bool enterMoves);
+  // "Monitor bazy danych" and "&Monitor pamięci": made once, kept for the run, shown modelessly.
+  void Monitorbazydanych1Click();
+  void Informacjesystemowe1Click();
+  QPointer<class TfrmTblMon> frmTblMon;
+  QPointer<class TfrmMemory> frmMemory;
+  // The kernel's memory file the memory monitor reads (tests give a fixture).
+  QString MemInfoFile = QStringLiteral("/proc/meminfo");
+  void CreateParamsCommands();
+  // ---- end system parameters and monitors
 
   // ---- list windows: the users window, the calculator, the list windows' hooks (main_window_lists.cpp)
   // Makes the users window (installed by the program; without it the users buttons stay disabled).

@@ -10,6 +10,7 @@
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
+#include "foundation/print_shades.h"
 #include "foundation/progvars.h"
 #include "foundation/user_log.h"
 #include "platform/error.h"
@@ -363,6 +364,7 @@ void TMainF::SetCurrentUser(int userNo) {
     RemovePreviousRunFolder(QStringLiteral("LastPrivateDir"), EnginePrivateDir());
     if (!v.WorkDir.isEmpty())
       QDir().mkpath(v.WorkDir);
+    LoadHtmlPalette(settings());
     v.SoundOnError = settings().ReadUserBool(QStringLiteral("Dźwięki"), QStringLiteral("Error"), 1, false);
     v.SoundOnWarning =
         settings().ReadUserBool(QStringLiteral("Dźwięki"), QStringLiteral("Warning"), 1, false);

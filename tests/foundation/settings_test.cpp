@@ -1,6 +1,7 @@
 #include "foundation/codepage.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
+#include "foundation/user_secrets.h"
 #include "platform/error.h"
 
 #include <QDir>
@@ -257,6 +258,30 @@ TEST_F(SettingsTest, SecretsStayOutOfTheSharedFile) {
   ASSERT_TRUE(QDir(db2.path()).mkdir(QStringLiteral("BIN")));
   Vars().MainDir = db2.path();
   EXPECT_EQ(settings.ReadProgramSecret(QStringLiteral("HProxy"), QStringLiteral("Password")), QString());
+}
+
+// The mail password of a user file: never in the shared BIN, one value per program user.
+TEST_F(SettingsTest, UserSecretsStayOutOfTheUserFile) {
+  // Without a user file nothing is read or stored.
+  WriteUserSecret(settings, QStringLiteral("SMTP"), QStringLiteral("Password"), QStringLiteral("x"));
+  EXPECT_EQ(ReadUserSecret(settings, QStringLiteral("SMTP"), QStringLiteral("Password")), QString());
+  EXPECT_FALSE(QFileInfo::exists(SecretsFilePath()));
+
+  WriteFile(Bin(QStringLiteral("user2.ini")), QStringLiteral("[SMTP]\r\nHost=poczta\r\nPassword=stare\r\n"));
+  settings.OpenUserFiles(2);
+  EXPECT_EQ(ReadUserSecret(settings, QStringLiteral("SMTP"), QStringLiteral("Password")), QStringLiteral("stare"));
+  WriteUserSecret(settings, QStringLiteral("SMTP"), QStringLiteral("Password"), QStringLiteral("nowe hasło"));
+  EXPECT_EQ(ReadUserSecret(settings, QStringLiteral("SMTP"), QStringLiteral("Password")),
+            QStringLiteral("nowe hasło"));
+  EXPECT_EQ(ReadFile(Bin(QStringLiteral("user2.ini"))), QStringLiteral("[SMTP]\r\nHost=poczta\r\n"));
+  EXPECT_FALSE(ReadFile(SecretsFilePath()).contains(QStringLiteral("stare")));
+
+  // Another program user of the same system account has none.
+  settings.OpenUserFiles(3);
+  EXPECT_EQ(ReadUserSecret(settings, QStringLiteral("SMTP"), QStringLiteral("Password")), QString());
+  settings.OpenUserFiles(2);
+  EXPECT_EQ(ReadUserSecret(settings, QStringLiteral("SMTP"), QStringLiteral("Password")),
+            QStringLiteral("nowe hasło"));
 }
 
 TEST_F(SettingsTest, OwnIniPaths) {
