@@ -7,7 +7,9 @@
 #include "lists/ui/password_dialog.h"
 #include "lists/ui/list_print_hooks.h"
 #include "lists/ui/bank_window.h"
+#include "lists/ui/contractor_window.h"
 #include "lists/ui/tax_office_window.h"
+#include "lists/ui/title_library_window.h"
 #include "lists/ui/user_window.h"
 #include "platform/error.h"
 #include "platform/printers.h"
@@ -182,8 +184,25 @@ public:
     setObjectName(QStringLiteral("KDM"));
     kdm_ = std::make_unique<TKDM>(*DM, PMainF->settings(), shell_);
     KDM = kdm_.get();
+    // The contractors register of the main window, the one the transfer lookups borrow.
+    PMainF->SetRegisterFactory(RegisterKind::Kontrahenci, [kdm = kdm_.get()]() -> ListWindow * {
+      auto *w = new TPrzKontrF(*kdm);
+      if (PMainF)
+        w->setWindowIcon(PMainF->KontrahenciBtn->icon());
+      return w;
+    });
+    SharedContractorWindow() = []() -> TPrzKontrF * {
+      ListWindow *w = PMainF ? PMainF->RegisterWindow(RegisterKind::Kontrahenci) : nullptr;
+      return w ? qobject_cast<TPrzKontrF *>(w->Widget()) : nullptr;
+    };
   }
   ~KdmHolder() override {
+    SharedContractorWindow() = nullptr;
+    if (PMainF) {
+      PMainF->SetRegisterFactory(RegisterKind::Kontrahenci, nullptr);
+      if (ListWindow *w = PMainF->RegisterWindow(RegisterKind::Kontrahenci))
+        delete w->Widget();
+    }
     if (KDM == kdm_.get())
       KDM = nullptr;
   }
@@ -210,8 +229,16 @@ public:
     setObjectName(QStringLiteral("PrzDM"));
     przdm_ = std::make_unique<TPrzDM>(*DM, *KDM, PMainF->settings(), shell_);
     PrzDM = przdm_.get();
+    // The library with every group (TresciClick), shown modally for browsing.
+    PMainF->SetRegisterFactory(RegisterKind::Tresci,
+                               [przdm = przdm_.get()]() -> ListWindow * { return new TTrescF(*przdm); });
   }
   ~PrzDmHolder() override {
+    if (PMainF) {
+      PMainF->SetRegisterFactory(RegisterKind::Tresci, nullptr);
+      if (ListWindow *w = PMainF->RegisterWindow(RegisterKind::Tresci))
+        delete w->Widget();
+    }
     if (PrzDM == przdm_.get())
       PrzDM = nullptr;
   }

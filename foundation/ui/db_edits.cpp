@@ -25,7 +25,8 @@ void ZDBEdit::setDataSource(Dataset *dataset, const QString &fieldName) {
 
 void ZDBEdit::showField() {
   const Field *f = link_.field();
-  setMaxLength(f && f->type() == FieldType::Alpha && f->size() > 0 ? f->size() : 32767);
+  const int fieldMax = f && f->type() == FieldType::Alpha && f->size() > 0 ? f->size() : 32767;
+  setMaxLength(LengthLimit > 0 ? std::min(LengthLimit, fieldMax) : fieldMax);
   setText(f ? f->displayText() : QString());
   pending_ = false;
 }
@@ -44,6 +45,10 @@ void ZDBEdit::edited(const QString &typed) {
   try {
     if (!link_.edit()) {
       showField(); // the record cannot be changed: its text comes back
+      return;
+    }
+    if (WriteOnExit) {
+      pending_ = true;
       return;
     }
     link_.writeText(text);

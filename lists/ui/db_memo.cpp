@@ -14,6 +14,13 @@ ZDBMemo::ZDBMemo(QWidget *owner) : QPlainTextEdit(owner) {
     if (showing_ || !link_.canModify())
       return;
     try {
+      if (WriteOnExit) {
+        if (link_.edit())
+          pending_ = true;
+        else
+          showField();
+        return;
+      }
       // The field keeps the lines as the library and the other programs write them: CR LF.
       QString text = toPlainText();
       text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -32,8 +39,34 @@ void ZDBMemo::setDataSource(Dataset *dataset, const QString &fieldName) {
   link_.bind(dataset, fieldName);
 }
 
+void ZDBMemo::commitPending() {
+  if (!pending_)
+    return;
+  pending_ = false;
+  // The field keeps the lines as the library and the other programs write them: CR LF.
+  QString text = toPlainText();
+  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  link_.write(text);
+}
+
+void ZDBMemo::focusOutEvent(QFocusEvent *event) {
+  QPlainTextEdit::focusOutEvent(event);
+  if (event->reason() == Qt::PopupFocusReason)
+    return;
+  try {
+    commitPending();
+  } catch (...) {
+    try {
+      HandleCurrentException(this);
+    } catch (const Abort &) {
+    }
+    showField();
+  }
+}
+
 void ZDBMemo::showField() {
   showing_ = true;
+  pending_ = false;
   const Field *f = link_.field();
   QString text = f != nullptr ? f->asString() : QString();
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -14,15 +14,24 @@ class ZDBMemo : public QPlainTextEdit {
 public:
   explicit ZDBMemo(QWidget *owner);
   void setDataSource(Dataset *dataset, const QString &fieldName);
+  Dataset *dataSource() const { return link_.dataset(); }
+  // The text goes into the field when the memo is left (or committed), not at each key: for fields
+  // whose change rules fill other fields from the whole text.
+  bool WriteOnExit = false;
+  // Writes a text still waiting into the field.
+  void commitPending();
+  bool hasPending() const { return pending_; }
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
+  void focusOutEvent(QFocusEvent *event) override;
 
 private:
   void showField();
 
   FieldLink link_;
   bool showing_ = false;
+  bool pending_ = false;
 };
 
 } // namespace dz
