@@ -389,8 +389,13 @@ void TKontrF::HistoryRowDeleted() {
 
 void TKontrF::BtnDelClick() {
   ZTable &addresses = kdm_.AdresKontrT;
+  // The contractor's edit reads its address rows anew: the row shown is found again.
+  const QVariant shown = addresses.isOpen() && !addresses.isEmpty() ? addresses.fieldByName(QStringLiteral("@I")).value()
+                                                                     : QVariant();
   EditWithRetry(kdm_.KontrT);
   addresses.RefreshKeepPosition();
+  if (!shown.isNull())
+    addresses.locate(QStringLiteral("@I"), shown);
   const int documents = addresses.fieldByName(QStringLiteral("@UC")).asInteger();
   if (documents < 1) {
     TLPRForm::BtnDelClick();

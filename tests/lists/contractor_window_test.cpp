@@ -51,7 +51,8 @@ protected:
 TEST_F(ContractorWindowTest, TheFullDataTypedFirstGivesTheNamesAndKeepsWhatWasTyped) {
   TKontrF w(Kdm());
   w.ShowModeless();
-  ASSERT_TRUE(w.isVisible());
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(w.windowTitle(), "KONTRAHENCI");
   EXPECT_FALSE(w.PageControl->isTabVisible(w.PageControl->indexOf(w.tsFK)));
   QTest::keyClick(w.LGrid, Qt::Key_Insert);
@@ -92,6 +93,8 @@ TEST_F(ContractorWindowTest, TheBankComesFromTheBanksRegisterChoosing) {
   const qint64 bank = Db(u("BIN")).scalar(u("SELECT \"@I\" FROM \"BANK.DB\" WHERE \"Nr banku\" = '10901522'")).toLongLong();
   TPrzKontrF w(Kdm());
   w.ShowModeless();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   EXPECT_EQ(w.PageControl->tabText(1), "&Bank");
   EXPECT_EQ(w.PageControl->currentWidget(), w.tsPrzelew);
   QTest::keyClick(w.LGrid, Qt::Key_Insert);
@@ -178,9 +181,8 @@ TEST_F(ContractorWindowTest, AnAddressDocumentsUseIsNotDeletedFromTheHistory) {
   TPrzKontrF w(Kdm());
   w.ShowModeless();
   Kontr().locate(u("@I"), id);
-  w.OpenRecord();
-  Kontr().cancel();
-  w.RefreshHistory();
+  w.SetActivePage(w.Pozycja);
+  w.MySetFocus();
   ASSERT_TRUE(w.H_Panel->isVisibleTo(&w));
   EXPECT_TRUE(w.BtnUp->toolTip().startsWith(u("Ten adres obowiązuje od "))) << qPrintable(w.BtnUp->toolTip());
   w.BtnUp->click();

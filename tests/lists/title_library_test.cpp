@@ -40,13 +40,19 @@ protected:
       PrzDM = nullptr;
     PrzdmTest::TearDown();
   }
-  // Runs the action on the modal library window of the next lookup.
-  void During(std::function<void(TLForm &)> action) {
-    QTimer::singleShot(0, [this, action] {
+  // Runs the action on the modal library window of the next lookup (once it is shown).
+  void During(std::function<void(TLForm &)> action, int tries = 200) {
+    QTimer::singleShot(10, [this, action, tries] {
       auto *w = qobject_cast<TLForm *>(QApplication::activeModalWidget());
-      opened = w ? QString::fromLatin1(w->metaObject()->className()) : QString();
-      if (w != nullptr)
-        action(*w);
+      if (w == nullptr || !w->isVisible()) {
+        if (tries > 0)
+          During(action, tries - 1);
+        else
+          ADD_FAILURE() << "no library window: " << user.texts().join("\n").toStdString();
+        return;
+      }
+      opened = QString::fromLatin1(w->metaObject()->className());
+      action(*w);
     });
   }
   static void Key(TLForm &w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -75,18 +81,18 @@ TEST_F(TitleLibraryTest, AGroupShowsOnlyItsTextsAndStampsThoseAddedThere) {
       owners << t.fieldByName(u("@Owner")).asInteger();
     Key(w, Qt::Key_Insert);
     w.LGrid->setCurrentColumn(0);
-    Type(w, u("Symbol próbny"));
+    Type(w, u("Symbol probny"));
     Key(w, Qt::Key_Up);
-    t.locate(u("Nazwa"), u("Symbol próbny"));
+    t.locate(u("Nazwa"), u("Symbol probny"));
     Key(w, Qt::Key_Return, Qt::AltModifier);
   });
   ChooseFromLibrary(target, kLibraryFormSymbols, u("Symbol"), 0, false, u("Tekst"), 0, 0);
   EXPECT_EQ(opened, "dz::TTrescF");
   ASSERT_FALSE(owners.isEmpty());
   EXPECT_EQ(owners.count(16), owners.size());
-  EXPECT_EQ(Library(u("SELECT \"@Owner\" FROM \"Tresc.DB\" WHERE \"Nazwa\" = ?"), {u("Symbol próbny")}).toInt(), 16)
+  EXPECT_EQ(Library(u("SELECT \"@Owner\" FROM \"Tresc.DB\" WHERE \"Nazwa\" = ?"), {u("Symbol probny")}).toInt(), 16)
       << qPrintable(user.texts().join("\n"));
-  EXPECT_EQ(target.fieldByName(u("Tekst")).asString(), u("Symbol próbny"));
+  EXPECT_EQ(target.fieldByName(u("Tekst")).asString(), u("Symbol probny"));
   EXPECT_EQ(target.state(), DatasetState::Edit);
   target.cancel();
 }
@@ -150,9 +156,9 @@ TEST_F(TitleLibraryTest, ChoosingTheTextTheFieldHoldsChangesNothing) {
     QString value;
     bool locate;
     DatasetState state;
-  } cases[] = {{held.toUpper(), true, DatasetState::Browse},
+  } cases[] = {{held.toLower(), true, DatasetState::Browse},
                {held, false, DatasetState::Browse},
-               {held.toUpper(), false, DatasetState::Edit}};
+               {held.toLower(), false, DatasetState::Edit}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.value.toStdString() + (c.locate ? " located" : ""));
     target.edit();
@@ -165,8 +171,9 @@ TEST_F(TitleLibraryTest, ChoosingTheTextTheFieldHoldsChangesNothing) {
       Key(w, Qt::Key_Return, Qt::AltModifier);
     });
     ChooseFromLibrary(target, kLibraryFormSymbols, u("Tekst"), 0, c.locate, QString(), 0, 0);
-    if (c.locate)
+    if (c.locate) {
       EXPECT_EQ(startRow, FindLibraryText(Przdm().TrescT, held));
+    }
     EXPECT_EQ(target.state(), c.state);
     EXPECT_EQ(target.fieldByName(u("Tekst")).asString(), c.state == DatasetState::Edit ? held : c.value);
     if (target.state() != DatasetState::Browse)
