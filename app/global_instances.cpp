@@ -184,13 +184,16 @@ public:
     setObjectName(QStringLiteral("KDM"));
     kdm_ = std::make_unique<TKDM>(*DM, PMainF->settings(), shell_);
     KDM = kdm_.get();
-    // The contractors register of the main window, the one the transfer lookups borrow.
-    PMainF->SetRegisterFactory(RegisterKind::Kontrahenci, [kdm = kdm_.get()]() -> ListWindow * {
-      auto *w = new TPrzKontrF(*kdm);
-      if (PMainF)
-        w->setWindowIcon(PMainF->KontrahenciBtn->icon());
-      return w;
-    });
+    // The contractors register of the main window, the one the transfer lookups borrow (unless the
+    // main window was given another maker when it was made).
+    installed_ = !PMainF->HasRegisterFactory(RegisterKind::Kontrahenci);
+    if (installed_)
+      PMainF->SetRegisterFactory(RegisterKind::Kontrahenci, [kdm = kdm_.get()]() -> ListWindow * {
+        auto *w = new TPrzKontrF(*kdm);
+        if (PMainF)
+          w->setWindowIcon(PMainF->KontrahenciBtn->icon());
+        return w;
+      });
     SharedContractorWindow() = []() -> TPrzKontrF * {
       ListWindow *w = PMainF ? PMainF->RegisterWindow(RegisterKind::Kontrahenci) : nullptr;
       return w ? qobject_cast<TPrzKontrF *>(w->Widget()) : nullptr;
@@ -198,7 +201,7 @@ public:
   }
   ~KdmHolder() override {
     SharedContractorWindow() = nullptr;
-    if (PMainF) {
+    if (PMainF && installed_) {
       PMainF->SetRegisterFactory(RegisterKind::Kontrahenci, nullptr);
       if (ListWindow *w = PMainF->RegisterWindow(RegisterKind::Kontrahenci))
         delete w->Widget();
@@ -210,6 +213,7 @@ public:
 private:
   MainWindowKdmShell shell_;
   std::unique_ptr<TKDM> kdm_;
+  bool installed_ = false;
 };
 
 // What the transfers module takes from the main window: the renewal of everything that follows the
@@ -230,11 +234,13 @@ public:
     przdm_ = std::make_unique<TPrzDM>(*DM, *KDM, PMainF->settings(), shell_);
     PrzDM = przdm_.get();
     // The library with every group (TresciClick), shown modally for browsing.
-    PMainF->SetRegisterFactory(RegisterKind::Tresci,
-                               [przdm = przdm_.get()]() -> ListWindow * { return new TTrescF(*przdm); });
+    installed_ = !PMainF->HasRegisterFactory(RegisterKind::Tresci);
+    if (installed_)
+      PMainF->SetRegisterFactory(RegisterKind::Tresci,
+                                 [przdm = przdm_.get()]() -> ListWindow * { return new TTrescF(*przdm); });
   }
   ~PrzDmHolder() override {
-    if (PMainF) {
+    if (PMainF && installed_) {
       PMainF->SetRegisterFactory(RegisterKind::Tresci, nullptr);
       if (ListWindow *w = PMainF->RegisterWindow(RegisterKind::Tresci))
         delete w->Widget();
@@ -246,6 +252,7 @@ public:
 private:
   MainWindowPrzDmShell shell_;
   std::unique_ptr<TPrzDM> przdm_;
+  bool installed_ = false;
 };
 
 // The currencies module of the run: it tells the central data module where the home currency is,

@@ -9,6 +9,7 @@
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
+#include "foundation/ui/dbx_navigator.h"
 #include "lists/contractor_rules.h"
 #include "lists/ui/bank_window.h"
 #include "lists/ui/db_memo.h"
@@ -242,6 +243,26 @@ TKontrF::TKontrF(T_KDM &kdm, QWidget *parent) : TLPRForm(parent), kdm_(kdm) {
   GridPopupMenu->insertAction(first, actWWW);
   GridPopupMenu->insertSeparator(first);
   connect(GridPopupMenu, &QMenu::aboutToShow, this, [this] { GridMenuAboutToShow(); });
+  // The record page's buttons share the actions, which check the address when run.
+  connect(GridPopupMenu, &QMenu::aboutToHide, this, [this] {
+    actEmail->setEnabled(true);
+    actWWW->setEnabled(true);
+  });
+  // A post from the navigator takes the texts still waiting in the edits first.
+  auto inherited = Navigator->BeforeAction;
+  Navigator->BeforeAction = [this, inherited](TDBXNavigator *nav, TNavigateBtnX button, bool &stop,
+                                              bool &handled) {
+    if (button == nbxPost) {
+      try {
+        CommitPendingEdits();
+      } catch (const Abort &) {
+        stop = true;
+        return;
+      }
+    }
+    if (inherited)
+      inherited(nav, button, stop, handled);
+  };
 
   // The MultiCash export waits for the text-export dialog of the reports.
   QMenu *exports = miEksport->menu();

@@ -6,6 +6,7 @@
 
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
+#include "foundation/ui/dbx_navigator.h"
 #include "lists/contractor_rules.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/bank_window.h"
@@ -86,6 +87,13 @@ TEST_F(ContractorWindowTest, TheFullDataTypedFirstGivesTheNamesAndKeepsWhatWasTy
   EXPECT_EQ(w.Nazwa1Edit->text(), u("Kwiaciarnia"));
   w.OKBtn->click();
   EXPECT_EQ(Stored("Kwiaciarnia", "Dane").toString(), u("Kwiaciarnia"));
+
+  // Posted from the navigator while the edit still holds the text: nothing typed is lost.
+  QTest::keyClick(w.LGrid, Qt::Key_Insert);
+  w.PSkrotEdit->setFocus();
+  QTest::keyClicks(w.PSkrotEdit, u("Apteka"));
+  w.Navigator->BtnClick(nbxPost);
+  EXPECT_EQ(Stored("Apteka", "Dane").toString(), u("Apteka")) << qPrintable(user.texts().join("\n"));
   w.close();
 }
 
