@@ -7,8 +7,10 @@
 #include "lists/ui/password_dialog.h"
 #include "lists/ui/list_print_hooks.h"
 #include "lists/ui/bank_window.h"
+#include "lists/ui/contractor_window.h"
 #include "lists/ui/firm_window.h"
 #include "lists/ui/tax_office_window.h"
+#include "lists/ui/title_library_window.h"
 #include "lists/ui/user_window.h"
 #include "platform/error.h"
 #include "platform/printers.h"
@@ -192,8 +194,28 @@ public:
     setObjectName(QStringLiteral("KDM"));
     kdm_ = std::make_unique<TKDM>(*DM, PMainF->settings(), shell_);
     KDM = kdm_.get();
+    // The contractors register of the main window, the one the transfer lookups borrow (unless the
+    // main window was given another maker when it was made).
+    installed_ = !PMainF->HasRegisterFactory(RegisterKind::Kontrahenci);
+    if (installed_)
+      PMainF->SetRegisterFactory(RegisterKind::Kontrahenci, [kdm = kdm_.get()]() -> ListWindow * {
+        auto *w = new TPrzKontrF(*kdm);
+        if (PMainF)
+          w->setWindowIcon(PMainF->KontrahenciBtn->icon());
+        return w;
+      });
+    SharedContractorWindow() = []() -> TPrzKontrF * {
+      ListWindow *w = PMainF ? PMainF->RegisterWindow(RegisterKind::Kontrahenci) : nullptr;
+      return w ? qobject_cast<TPrzKontrF *>(w->Widget()) : nullptr;
+    };
   }
   ~KdmHolder() override {
+    SharedContractorWindow() = nullptr;
+    if (PMainF && installed_) {
+      PMainF->SetRegisterFactory(RegisterKind::Kontrahenci, nullptr);
+      if (ListWindow *w = PMainF->RegisterWindow(RegisterKind::Kontrahenci))
+        delete w->Widget();
+    }
     if (KDM == kdm_.get())
       KDM = nullptr;
   }
@@ -201,6 +223,7 @@ public:
 private:
   MainWindowKdmShell shell_;
   std::unique_ptr<TKDM> kdm_;
+  bool installed_ = false;
 };
 
 // What the transfers module takes from the main window: the renewal of everything that follows the
@@ -220,8 +243,18 @@ public:
     setObjectName(QStringLiteral("PrzDM"));
     przdm_ = std::make_unique<TPrzDM>(*DM, *KDM, PMainF->settings(), shell_);
     PrzDM = przdm_.get();
+    // The library with every group (TresciClick), shown modally for browsing.
+    installed_ = !PMainF->HasRegisterFactory(RegisterKind::Tresci);
+    if (installed_)
+      PMainF->SetRegisterFactory(RegisterKind::Tresci,
+                                 [przdm = przdm_.get()]() -> ListWindow * { return new TTrescF(*przdm); });
   }
   ~PrzDmHolder() override {
+    if (PMainF && installed_) {
+      PMainF->SetRegisterFactory(RegisterKind::Tresci, nullptr);
+      if (ListWindow *w = PMainF->RegisterWindow(RegisterKind::Tresci))
+        delete w->Widget();
+    }
     if (PrzDM == przdm_.get())
       PrzDM = nullptr;
   }
@@ -229,6 +262,7 @@ public:
 private:
   MainWindowPrzDmShell shell_;
   std::unique_ptr<TPrzDM> przdm_;
+  bool installed_ = false;
 };
 
 // The currencies module of the run: it tells the central data module where the home currency is,

@@ -25,7 +25,8 @@ void ZDBEdit::setDataSource(Dataset *dataset, const QString &fieldName) {
 
 void ZDBEdit::showField() {
   const Field *f = link_.field();
-  setMaxLength(f && f->type() == FieldType::Alpha && f->size() > 0 ? f->size() : 32767);
+  const int fieldMax = f && f->type() == FieldType::Alpha && f->size() > 0 ? f->size() : 32767;
+  setMaxLength(LengthLimit > 0 ? std::min(LengthLimit, fieldMax) : fieldMax);
   setText(f ? f->displayText() : QString());
   pending_ = false;
 }

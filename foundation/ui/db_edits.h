@@ -27,9 +27,11 @@ public:
 
   // The first letter typed into an empty field becomes a capital.
   bool FirstLetterBig = false;
-  // Typing only puts the record into edit; the text goes into the field when the control is left
-  // (commitPending), so that rules following the field's changes see the whole text once.
+  // The text goes into the field when the control is left (or committed), not at each key: for
+  // fields whose change rules fill other fields from the whole text.
   bool WriteOnExit = false;
+  // Characters the edit takes at most, below the field's size (0: the field's size).
+  int LengthLimit = 0;
   int tag() const { return tag_; }
   void setTag(int t) { tag_ = t; }
 

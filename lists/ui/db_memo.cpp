@@ -15,7 +15,10 @@ ZDBMemo::ZDBMemo(QWidget *owner) : QPlainTextEdit(owner) {
       return;
     try {
       if (WriteOnExit) {
-        pending_ = link_.edit();
+        if (link_.edit())
+          pending_ = true;
+        else
+          showField();
         return;
       }
       // The field keeps the lines as the library and the other programs write them: CR LF.
@@ -36,34 +39,38 @@ void ZDBMemo::setDataSource(Dataset *dataset, const QString &fieldName) {
   link_.bind(dataset, fieldName);
 }
 
-void ZDBMemo::commitPending() {
+bool ZDBMemo::commitPending() {
   if (!pending_)
-    return;
+    return true;
   pending_ = false;
   if (!link_.editing())
-    return;
+    return true;
   try {
+    // The field keeps the lines as the library and the other programs write them: CR LF.
     QString text = toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (const Field *f = link_.field(); f == nullptr || f->asString() != text)
       link_.write(text);
+    return true;
   } catch (...) {
     try {
       HandleCurrentException(this);
     } catch (const Abort &) {
     }
     showField();
+    return false;
   }
 }
 
 void ZDBMemo::focusOutEvent(QFocusEvent *event) {
-  commitPending();
   QPlainTextEdit::focusOutEvent(event);
+  if (event->reason() != Qt::PopupFocusReason)
+    commitPending();
 }
 
 void ZDBMemo::showField() {
-  pending_ = false;
   showing_ = true;
+  pending_ = false;
   const Field *f = link_.field();
   QString text = f != nullptr ? f->asString() : QString();
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -14,10 +14,13 @@ class ZDBMemo : public QPlainTextEdit {
 public:
   explicit ZDBMemo(QWidget *owner);
   void setDataSource(Dataset *dataset, const QString &fieldName);
-  // Typing only puts the record into edit; the text goes into the field when the memo is left
-  // (or by commitPending), so that the field changes once for the whole text.
+  Dataset *dataSource() const { return link_.dataset(); }
+  // The text goes into the field when the memo is left (or committed), not at each key: for fields
+  // whose change rules fill other fields from the whole text.
   bool WriteOnExit = false;
-  void commitPending();
+  // Writes a text still waiting into the field; a refusal is shown and the field's text comes back.
+  bool commitPending();
+  bool hasPending() const { return pending_; }
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;

@@ -72,6 +72,8 @@ QWidget *TGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem
   auto *e = new TGridCellEdit(parent);
   e->setObjectName(QStringLiteral("GridCellEdit"));
   e->setFrame(false);
+  if (auto *grid = qobject_cast<TListGrid *>(this->parent()); grid && grid->cellLengthLimit)
+    e->LengthLimit = grid->cellLengthLimit(model->columnField(index.column()));
   e->setDataSource(model->dataset(), model->columnField(index.column()));
   e->setAlignment(Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()));
   editor_ = e;

@@ -86,6 +86,8 @@ public:
   // Row dragging: asked when a drag would begin; told the grid rows where it began and ended.
   std::function<bool()> canStartDrag;
   std::function<void(int startRow, int endRow)> onDragEnd;
+  // Characters a cell editor of the field takes at most (0: the field's size).
+  std::function<int(const QString &fieldName)> cellLengthLimit;
   bool dragging() const { return dragging_; }
   int dragRow() const { return dragRow_; }
   // The column of the current cell.

@@ -9,6 +9,7 @@
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
 #include "foundation/ui/dbx_navigator.h"
+#include "lists/ui/db_memo.h"
 #include "lists/ui/list_images.h"
 #include "lists/ui/list_print_hooks.h"
 #include "platform/error.h"
@@ -599,6 +600,9 @@ void TLPRForm::LockControls(QWidget *container) {
         qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
         qobject_cast<QTextEdit *>(w) || qobject_cast<QAbstractItemView *>(w))
       w->setEnabled(false);
+  // The memos of the full data show the history's row.
+  for (ZDBMemo *m : container->findChildren<ZDBMemo *>(QStringLiteral("Dane")))
+    m->setDataSource(HistoryTable, QStringLiteral("Dane"));
   UpdateHistoryButtons();
 }
 
@@ -609,6 +613,9 @@ void TLPRForm::UnlockControls(QWidget *container) {
         qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
         qobject_cast<QTextEdit *>(w) || qobject_cast<QAbstractItemView *>(w))
       w->setEnabled(true);
+  if (HistoryTable != nullptr)
+    for (ZDBMemo *m : container->findChildren<ZDBMemo *>(QStringLiteral("Dane")))
+      m->setDataSource(Table(), QStringLiteral("Dane"));
   ControlsUnlocked();
   UpdateHistoryButtons();
 }

@@ -79,7 +79,7 @@ public:
   void BtnUpClick();
   void BtnDownClick();
   void BtnCenterClick();
-  void BtnDelClick();
+  virtual void BtnDelClick();
   void UpdateControls(QWidget *page);
   // Page 0 "Lista", 1 "Pozycja", 2 "Razem".
   void ShowModalOnPage(int page);

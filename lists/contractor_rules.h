@@ -1,0 +1,44 @@
+// The rules of the contractors register that need no window: the name lines a new contractor takes
+// from its full data, the memo lines written before a post, the addresses handed to the desktop's
+// opener (only a web page or a plain e-mail address, never a file or a program), the address block
+// of envelopes and labels, and the texts of the guarded delete of an address still in use.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace dz {
+
+class Dataset;
+class Field;
+
+// The lines of a memo's text (CR LF, LF or CR between them).
+QStringList MemoLines(const QString &text);
+
+// After "Dane" changed on a contractor being inserted or edited: an empty "Skrot" takes the first
+// line, and when "Nazwa 1" is empty "Nazwa 1" and "Nazwa 2" take the first and second lines (an
+// absent line gives an empty text). Nothing while the dataset browses.
+void NamesFromContractorData(Dataset &contractors);
+
+// The address the desktop opens for a stored "E-mail": "mailto:" and the address percent-encoded.
+// Only a plain address passes: one "@" with text on both sides, no blanks and none of "?", "&",
+// ",", ";" (they would add recipients, a body or attachments); else raises
+// "Nieokreślony lub nieprawidłowy adres e-mail".
+QString ContractorMailAddress(const QString &stored);
+// The address the desktop opens for a stored "Www": http or https, a text without a scheme opened as
+// http. Any other scheme, a text with "@", an address without a host or one that is not a valid web
+// address raises "Nieokreślony lub nieprawidłowy adres www".
+QString ContractorWebAddress(const QString &stored);
+// Whether the grid's menu offers the two actions (the stored text may still be refused).
+bool MailItemEnabled(const QString &stored);
+bool WebItemEnabled(const QString &stored);
+
+// The address block of envelopes and labels: "Dane do korespondencji" when not empty, else "Dane",
+// HTML-escaped, each line break written as "<BR>", inside <div class="adres"> … </div>.
+void ContractorAddressBlock(Dataset &dataset, QString &text);
+
+// The message and details shown when an address of the history is still used by documents.
+QString AddressInUseMessage();
+QString AddressInUseDetails(int documents);
+
+} // namespace dz

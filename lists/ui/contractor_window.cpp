@@ -1,0 +1,546 @@
+#include "lists/ui/contractor_window.h"
+
+#include "data/firm_rules.h"
+#include "data/kdm.h"
+#include "foundation/exception_handler.h"
+#include "foundation/files.h"
+#include "foundation/messages.h"
+#include "foundation/table_helpers.h"
+#include "foundation/ui/control_helpers.h"
+#include "foundation/ui/db_edits.h"
+#include "foundation/ui/db_lookup_combo_box.h"
+#include "foundation/ui/dbx_navigator.h"
+#include "lists/contractor_rules.h"
+#include "lists/ui/bank_window.h"
+#include "lists/ui/db_memo.h"
+#include "platform/error.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace dz {
+
+namespace {
+
+QString U(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+void Report(QObject *sender) {
+  try {
+    HandleCurrentException(sender);
+  } catch (const Abort &) {
+  }
+}
+
+bool IsEnter(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TKontrF
+
+TKontrF::TKontrF(T_KDM &kdm, QWidget *parent) : TLPRForm(parent), kdm_(kdm) {
+  setObjectName(QStringLiteral("KontrF"));
+  setWindowTitle(QStringLiteral("KONTRAHENCI"));
+  DefaultSearchField = QStringLiteral("Skrot");
+  SearchField = DefaultSearchField;
+  IniSection = QStringLiteral("Kontrahent");
+  DataKind = 37;
+  ReportKind = 6;
+  NewCaption = QStringLiteral("Nowy kontrahent");
+  SetGridColumns({{QStringLiteral("Skrot"), {}, 0, ColumnLook{.width = ScaleToScreen(167)}},
+                  {QStringLiteral("Nip"), {}, 0, ColumnLook{.width = ScaleToScreen(73)}},
+                  {QStringLiteral("Tel1"), {}, 0, ColumnLook{.width = ScaleToScreen(76)}}});
+  OpenAddress = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+
+  QGroupBox *box = PGroupBox;
+  box->resize(ScaleToScreen(440), ScaleToScreen(400));
+  QFont plain = font();
+  plain.setBold(false);
+  const int h = ScaleToScreen(21), row = ScaleToScreen(26), labelX = ScaleToScreen(10);
+  auto label = [&](QWidget *on, const QString &text, int x, int y, QWidget *buddy = nullptr) {
+    auto *l = new QLabel(text, on);
+    l->setFont(plain);
+    l->move(x, y + 3);
+    if (buddy != nullptr)
+      l->setBuddy(buddy);
+    return l;
+  };
+  auto edit = [&](QWidget *on, const char *name, int x, int y, int width) {
+    auto *e = new ZDBEdit(on);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setFont(plain);
+    e->setGeometry(x, y, ScaleToScreen(width), h);
+    return e;
+  };
+  auto memo = [&](QWidget *on, const char *name, int x, int y, int width, int height) {
+    auto *m = new ZDBMemo(on);
+    m->setObjectName(QString::fromLatin1(name));
+    m->setFont(plain);
+    m->setGeometry(x, y, ScaleToScreen(width), ScaleToScreen(height));
+    return m;
+  };
+  auto bankCombo = [&](QWidget *on, const char *name, int x, int y) {
+    auto *c = new ZDBLookupComboBox(on);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setFont(plain);
+    c->setGeometry(x, y, ScaleToScreen(300), h);
+    c->setToolTip(QStringLiteral("Bank, w którym kontrahent ma swoje konto"));
+    c->OnKartotekaClick = [this](ZDBLookupComboBox *, int key, int i, int &chooseResult) {
+      BankComboKartotekaClick(key, chooseResult, i);
+    };
+    return c;
+  };
+
+  // Above the tabs: the short name, the full data and the person.
+  const int editX = ScaleToScreen(100);
+  int y = ScaleToScreen(20);
+  SkrotEdit = edit(box, "SkrotEdit", editX, y, 200);
+  SkrotEdit->WriteOnExit = true;
+  SkrotLabel = label(box, U("Skrót:"), labelX, y, SkrotEdit);
+  y += row;
+  DaneMemo = memo(box, "Dane", editX, y, 320, 60);
+  DaneMemo->WriteOnExit = true;
+  DaneLabel = label(box, QStringLiteral("Nazwa i adres:"), labelX, y, DaneMemo);
+  y += ScaleToScreen(66);
+  OsobaEdit = edit(box, "OsobaEdit", editX, y, 200);
+  OsobaEdit->setToolTip(U("Osoba odbierająca dokumenty sprzedaży"));
+  OsobaLabel = label(box, QStringLiteral("Osoba:"), labelX, y, OsobaEdit);
+  y += row;
+
+  PageControl = new QTabWidget(box);
+  PageControl->setObjectName(QStringLiteral("PageControl"));
+  PageControl->setFont(plain);
+  PageControl->setGeometry(labelX, y, ScaleToScreen(420), ScaleToScreen(210));
+  auto page = [&](const char *name, const QString &caption) {
+    auto *w = new QWidget;
+    w->setObjectName(QString::fromLatin1(name));
+    PageControl->addTab(w, caption);
+    return w;
+  };
+  tsPrzelew = page("tsPrzelew", QStringLiteral("Nazwa do przelewu"));
+  tsTelefony = page("tsTelefony", QStringLiteral("Telefony"));
+  tsUwagi = page("tsUwagi", QStringLiteral("Uwagi"));
+  tsInne = page("tsInne", QStringLiteral("Inne"));
+  tsFK = page("tsFK", QStringLiteral("FK"));
+
+  // "Nazwa do przelewu"
+  const int tabX = ScaleToScreen(90);
+  y = ScaleToScreen(8);
+  PSkrotEdit = edit(tsPrzelew, "PSkrotEdit", tabX, y, 200);
+  PSkrotEdit->WriteOnExit = true;
+  PSkrotEdit->setToolTip(U("Skrót pod jakim kontrahent będzie figurował w bibliotece"));
+  label(tsPrzelew, U("Skrót"), labelX, y, PSkrotEdit);
+  y += row;
+  NipEdit = edit(tsPrzelew, "NipEdit", tabX, y, 150);
+  label(tsPrzelew, QStringLiteral("NIP"), labelX, y, NipEdit);
+  y += row;
+  label(tsPrzelew, QStringLiteral("Nazwa i adres"), labelX, y);
+  y += ScaleToScreen(18);
+  Nazwa1Edit = edit(tsPrzelew, "Nazwa1Edit", labelX, y, 385);
+  y += row;
+  Nazwa2Edit = edit(tsPrzelew, "Nazwa2Edit", labelX, y, 385);
+  y += row;
+  BankCombo = bankCombo(tsPrzelew, "BankCombo", ScaleToScreen(60), y);
+  BankLabel = label(tsPrzelew, QStringLiteral("Bank"), labelX, y, BankCombo);
+  y += row;
+  LkEdit = edit(tsPrzelew, "LkEdit", ScaleToScreen(60), y, 24);
+  SetDBEditReadOnly(LkEdit, true, QColor(Qt::lightGray));
+  LkEdit->setFocusPolicy(Qt::NoFocus);
+  KontoEdit = edit(tsPrzelew, "KontoEdit", ScaleToScreen(88), y, 272);
+  KontoEdit->setToolTip(QStringLiteral("Numer konta bankowego kontrahenta (do przelewów)"));
+  KontoLabel = label(tsPrzelew, QStringLiteral("Konto"), labelX, y, KontoEdit);
+
+  // "Telefony"
+  y = ScaleToScreen(8);
+  const char *telNames[4] = {"Tel1", "Tel2", "Tel3", "Fax"};
+  for (int i = 0; i < 4; ++i) {
+    TelEdits[i] = edit(tsTelefony, "", tabX, y, 160);
+    TelEdits[i]->setObjectName(QStringLiteral("Tel%1Edit").arg(i + 1));
+    label(tsTelefony, QString::fromLatin1(telNames[i]), labelX, y, TelEdits[i]);
+    y += row;
+  }
+  auto actionButton = [&](const char *name, int x, int top) {
+    auto *b = new QToolButton(tsTelefony);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(x, top, h, h);
+    return b;
+  };
+  EmailEdit = edit(tsTelefony, "EmailEdit", tabX, y, 260);
+  label(tsTelefony, QStringLiteral("E-mail"), labelX, y, EmailEdit);
+  EmailBtn = actionButton("EmailBtn", tabX + ScaleToScreen(264), y);
+  y += row;
+  WwwEdit = edit(tsTelefony, "WwwEdit", tabX, y, 260);
+  label(tsTelefony, QStringLiteral("Www"), labelX, y, WwwEdit);
+  WwwBtn = actionButton("WwwBtn", tabX + ScaleToScreen(264), y);
+
+  // "Uwagi"
+  UwagiMemo = memo(tsUwagi, "UwagiMemo", labelX, ScaleToScreen(8), 390, 150);
+  UwagiMemo->setToolTip(QStringLiteral("Dodatkowe uwagi"));
+
+  // "Inne"
+  y = ScaleToScreen(8);
+  label(tsInne, QStringLiteral("Nazwa i adres do korespondencji:"), labelX, y - ScaleToScreen(3));
+  y += ScaleToScreen(18);
+  KorespMemo = memo(tsInne, "DaneDoKorespondencji", labelX, y, 390, 70);
+  y += ScaleToScreen(76);
+  WojCombo = new ZDBComboBox(tsInne);
+  WojCombo->setObjectName(QStringLiteral("WojCombo"));
+  WojCombo->setFont(plain);
+  WojCombo->setGeometry(ScaleToScreen(110), y, ScaleToScreen(180), h);
+  label(tsInne, U("Województwo"), labelX, y, WojCombo);
+  y += row;
+  KodEdit = edit(tsInne, "KodEdit", ScaleToScreen(110), y, 60);
+  label(tsInne, QStringLiteral("Kod pocztowy"), labelX, y, KodEdit);
+
+  // "FK"
+  y = ScaleToScreen(8);
+  const char *fkLabels[4] = {"Konto brutto Wn", "Konto dostawcy", "Konto netto Ma", "Konto zakupów"};
+  for (int i = 0; i < 4; ++i) {
+    FKEdits[i] = edit(tsFK, "", ScaleToScreen(130), y, 120);
+    FKEdits[i]->setObjectName(QStringLiteral("FK%1Edit").arg(i + 1));
+    label(tsFK, U(fkLabels[i]), labelX, y, FKEdits[i]);
+    y += row;
+  }
+
+  // The history panel beside the full data.
+  H_Panel->move(box->width() - H_Panel->width() - ScaleToScreen(10), ScaleToScreen(14));
+  FocusControl = DaneMemo;
+
+  // The grid menu's two actions, then a separator.
+  actEmail = new QAction(U("Wyślij wiadomość E-MAIL"), this);
+  actEmail->setObjectName(QStringLiteral("miEmail"));
+  actWWW = new QAction(style()->standardIcon(QStyle::SP_DriveNetIcon), U("Otwórz stronę WWW"), this);
+  actWWW->setObjectName(QStringLiteral("miWww"));
+  connect(actEmail, &QAction::triggered, this, [this] {
+    try {
+      actEmailExecute();
+    } catch (...) {
+      Report(this);
+    }
+  });
+  connect(actWWW, &QAction::triggered, this, [this] {
+    try {
+      actWWWExecute();
+    } catch (...) {
+      Report(this);
+    }
+  });
+  EmailBtn->setDefaultAction(actEmail);
+  WwwBtn->setDefaultAction(actWWW);
+  QAction *first = GridPopupMenu->actions().value(0);
+  GridPopupMenu->insertAction(first, actEmail);
+  GridPopupMenu->insertAction(first, actWWW);
+  GridPopupMenu->insertSeparator(first);
+  connect(GridPopupMenu, &QMenu::aboutToShow, this, [this] { GridMenuAboutToShow(); });
+  // The record page's buttons share the actions, which check the address when run.
+  connect(GridPopupMenu, &QMenu::aboutToHide, this, [this] {
+    actEmail->setEnabled(true);
+    actWWW->setEnabled(true);
+  });
+  // A post from the navigator takes the texts still waiting in the edits first.
+  auto inherited = Navigator->BeforeAction;
+  Navigator->BeforeAction = [this, inherited](TDBXNavigator *nav, TNavigateBtnX button, bool &stop,
+                                              bool &handled) {
+    if (button == nbxPost) {
+      try {
+        CommitPendingEdits();
+      } catch (const Abort &) {
+        stop = true;
+        return;
+      }
+    }
+    if (inherited)
+      inherited(nav, button, stop, handled);
+  };
+
+  // The MultiCash export waits for the text-export dialog of the reports.
+  QMenu *exports = miEksport->menu();
+  exports->addSeparator();
+  MulticashPKOSA1 = exports->addAction(QStringLiteral("Multicash PKO SA"));
+  MulticashPKOSA1->setObjectName(QStringLiteral("MulticashPKOSA1"));
+  MulticashPKOSA1->setEnabled(false);
+
+  // Envelopes, labels and the full data wait for the document templates and the preview.
+  QAction *before = PrintMenu->actions().value(0);
+  miKoperty = new QAction(QStringLiteral("Koperty"), PrintMenu);
+  miKoperty->setObjectName(QStringLiteral("miKoperty"));
+  miNaklejki = new QAction(QStringLiteral("Naklejki adresowe"), PrintMenu);
+  miNaklejki->setObjectName(QStringLiteral("Adresy1"));
+  miPelneDaneKontrahenta = new QAction(QStringLiteral("Pełne dane &kontrahenta"), PrintMenu);
+  miPelneDaneKontrahenta->setObjectName(QStringLiteral("miPelneDaneKontrahenta"));
+  miPismo = new QAction(QStringLiteral("&Pismo"), PrintMenu);
+  miPismo->setObjectName(QStringLiteral("miPismo"));
+  miPismo->setVisible(false);
+  for (QAction *a : {miKoperty, miNaklejki, miPelneDaneKontrahenta, miPismo}) {
+    a->setEnabled(false);
+    PrintMenu->insertAction(before, a);
+  }
+  PrintMenu->insertSeparator(before);
+
+  resize(ScaleToScreen(300) + ScaleToScreen(470), ScaleToScreen(470));
+}
+
+void TKontrF::BeforeShow() {
+  ZTable &t = kdm_.KontrT;
+  SetTable(&t);
+  SkrotEdit->setDataSource(&t, QStringLiteral("Skrot"));
+  DaneMemo->setDataSource(&t, QStringLiteral("Dane"));
+  OsobaEdit->setDataSource(&t, QStringLiteral("Osoba"));
+  PSkrotEdit->setDataSource(&t, QStringLiteral("Skrot"));
+  NipEdit->setDataSource(&t, QStringLiteral("Nip"));
+  Nazwa1Edit->setDataSource(&t, QStringLiteral("Nazwa 1"));
+  Nazwa2Edit->setDataSource(&t, QStringLiteral("Nazwa 2"));
+  KontoEdit->setDataSource(&t, QStringLiteral("BankKonto"));
+  LkEdit->setDataSource(&t, QStringLiteral("BankLk"));
+  for (int i = 0; i < 4; ++i)
+    TelEdits[i]->setDataSource(&t, QStringLiteral("Tel%1").arg(i + 1));
+  EmailEdit->setDataSource(&t, QStringLiteral("E-mail"));
+  WwwEdit->setDataSource(&t, QStringLiteral("Www"));
+  UwagiMemo->setDataSource(&t, QStringLiteral("Uwagi"));
+  KorespMemo->setDataSource(&t, QStringLiteral("Dane do korespondencji"));
+  KorespMemo->WriteOnExit = true;
+  if (WojCombo->count() == 0)
+    WojCombo->SetItemList(VoivodeshipNames());
+  WojCombo->setDataSource(&t, QStringLiteral("Wojewodztwo"));
+  KodEdit->setDataSource(&t, QStringLiteral("KodPocztowy"));
+  const char *fk[4] = {"Konto brutto Wn", "KontoDostawcy", "Konto netto Ma", "KontoZakupow"};
+  for (int i = 0; i < 4; ++i)
+    FKEdits[i]->setDataSource(&t, QString::fromLatin1(fk[i]));
+}
+
+void TKontrF::FormShow() {
+  TLPRForm::FormShow();
+  PageControl->setTabVisible(PageControl->indexOf(tsFK), false);
+  ZTable &t = kdm_.KontrT;
+  if (t.isOpen() && t.findField(QStringLiteral("BankNazwa")))
+    BankCombo->setLookupField(&t, QStringLiteral("BankNazwa"));
+  const bool history = kdm_.Shell().AddressHistoryOn();
+  HistoryHints = history;
+  HistoryTable = history ? &kdm_.AdresKontrT : nullptr;
+  if (!history)
+    H_Panel->hide();
+  else
+    RefreshHistory();
+  AddressHistoryScrolled();
+}
+
+void TKontrF::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam) {
+  if (&table == &kdm_.KontrT) {
+    if (message == UM_CONTRACTORDATACHANGED) {
+      NamesFromContractorData(table);
+    } else if (message == UM_CONTRACTORBEFOREPOST) {
+      // The memos' lines as typed, also when the memo was not left before the post.
+      for (ZDBMemo *m : {DaneMemo, KorespMemo}) {
+        if (m->dataSource() != &table)
+          continue;
+        QStringList lines = m->toPlainText().split(QLatin1Char('\n'));
+        SaveLinesToBlob(lines, table.fieldByName(m == DaneMemo ? QStringLiteral("Dane")
+                                                                : QStringLiteral("Dane do korespondencji")));
+      }
+    }
+  }
+  TLPRForm::OnTableMessage(table, message, wParam, lParam);
+  if (message == UM_CONTRACTORADDRESSSCROLLED)
+    AddressHistoryScrolled();
+}
+
+void TKontrF::CommitPendingEdits() {
+  for (ZDBEdit *e : PGroupBox->findChildren<ZDBEdit *>())
+    if (e->hasPending() && !e->commitPending())
+      throw Abort();
+  for (ZDBMemo *m : PGroupBox->findChildren<ZDBMemo *>())
+    m->commitPending();
+}
+
+bool TKontrF::FormCloseQuery() {
+  CommitPendingEdits();
+  return TLPRForm::FormCloseQuery();
+}
+
+void TKontrF::GridMenuAboutToShow() {
+  ZTable *t = Table();
+  const bool rows = t != nullptr && t->isOpen() && !t->isEmpty() && !TableEditing();
+  actEmail->setEnabled(rows && MailItemEnabled(t->fieldByName(QStringLiteral("E-mail")).asString()));
+  actWWW->setEnabled(rows && WebItemEnabled(t->fieldByName(QStringLiteral("Www")).asString()));
+}
+
+void TKontrF::PrintMenuPopup() {
+  TLPRForm::PrintMenuPopup();
+  for (QAction *a : {miKoperty, miNaklejki, miPelneDaneKontrahenta})
+    a->setEnabled(false);
+}
+
+void TKontrF::actEmailExecute() {
+  ZTable &t = kdm_.KontrT;
+  const QString stored = t.isOpen() ? t.fieldByName(QStringLiteral("E-mail")).asString() : QString();
+  OpenAddress(QUrl(ContractorMailAddress(stored), QUrl::StrictMode));
+}
+
+void TKontrF::actWWWExecute() {
+  ZTable &t = kdm_.KontrT;
+  const QString stored = t.isOpen() ? t.fieldByName(QStringLiteral("Www")).asString() : QString();
+  OpenAddress(QUrl(ContractorWebAddress(stored), QUrl::StrictMode));
+}
+
+void TKontrF::BankComboKartotekaClick(int key, int &chooseResult, int currentId) {
+  chooseResult = ChooseBank(key, currentId);
+}
+
+void TKontrF::UpdateHistoryButtons() {
+  HistoryCaption = kdm_.AddressValidityText();
+  TLPRForm::UpdateHistoryButtons();
+}
+
+void TKontrF::HistoryRowDeleted() {
+  TLPRForm::HistoryRowDeleted();
+  ZTable &t = kdm_.KontrT;
+  t.fieldByName(QStringLiteral("Dane")).setValue(kdm_.AdresKontrT.fieldByName(QStringLiteral("Dane")).value());
+}
+
+void TKontrF::BtnDelClick() {
+  ZTable &addresses = kdm_.AdresKontrT;
+  // The contractor's edit reads its address rows anew: the row shown is found again.
+  const QVariant shown = addresses.isOpen() && !addresses.isEmpty() ? addresses.fieldByName(QStringLiteral("@I")).value()
+                                                                     : QVariant();
+  EditWithRetry(kdm_.KontrT);
+  addresses.RefreshKeepPosition();
+  if (!shown.isNull())
+    addresses.locate(QStringLiteral("@I"), shown);
+  const int documents = addresses.fieldByName(QStringLiteral("@UC")).asInteger();
+  if (documents < 1) {
+    TLPRForm::BtnDelClick();
+    return;
+  }
+  DetailErrorMsg(AddressInUseMessage(), AddressInUseDetails(documents));
+}
+
+// ---------------------------------------------------------------- TPrzKontrF
+
+TPrzKontrF::TPrzKontrF(T_KDM &kdm, QWidget *parent) : TKontrF(kdm, parent) {
+  setObjectName(QStringLiteral("PrzKontrF"));
+  HelpContext = 40500;
+  ListGridWidth = ScaleToScreen(218);
+  SetGridColumns({{QStringLiteral("Skrot"), {}, 0, ColumnLook{.width = ScaleToScreen(196)}}});
+  actWWW->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+
+  // The generic controls above the tabs stay outside the visible part of the box.
+  QGroupBox *box = PGroupBox;
+  box->resize(ScaleToScreen(440), ScaleToScreen(280));
+  for (QWidget *w : std::initializer_list<QWidget *>{SkrotEdit, DaneMemo, OsobaEdit, SkrotLabel, DaneLabel,
+                                                     OsobaLabel}) {
+    w->move(box->width() + ScaleToScreen(100), w->y());
+    w->setFocusPolicy(Qt::NoFocus);
+  }
+  PageControl->move(ScaleToScreen(10), ScaleToScreen(24));
+
+  // The bank has a tab of its own; the generic combo stays behind, out of sight.
+  tsBank = new QWidget;
+  tsBank->setObjectName(QStringLiteral("tsBank"));
+  PageControl->insertTab(1, tsBank, QStringLiteral("&Bank"));
+  QFont plain = font();
+  plain.setBold(false);
+  const int h = ScaleToScreen(21), labelX = ScaleToScreen(10);
+  int y = ScaleToScreen(8);
+  cmbBank = new ZDBLookupComboBox(tsBank);
+  cmbBank->setObjectName(QStringLiteral("cmbBank"));
+  cmbBank->setFont(plain);
+  cmbBank->setGeometry(ScaleToScreen(60), y, ScaleToScreen(300), h);
+  cmbBank->setToolTip(QStringLiteral("Bank, w którym kontrahent ma swoje konto"));
+  cmbBank->OnKartotekaClick = [this](ZDBLookupComboBox *, int key, int i, int &chooseResult) {
+    BankComboKartotekaClick(key, chooseResult, i);
+  };
+  auto *bankLabel = new QLabel(QStringLiteral("Bank"), tsBank);
+  bankLabel->setFont(plain);
+  bankLabel->move(labelX, y + 3);
+  bankLabel->setBuddy(cmbBank);
+  BankCombo->hide();
+  BankLabel->hide();
+  y += ScaleToScreen(26);
+  auto *lkLabel = new QLabel(QStringLiteral("Lk"), tsBank);
+  lkLabel->setFont(plain);
+  lkLabel->move(ScaleToScreen(60), y + 3);
+  y += ScaleToScreen(18);
+  for (QWidget *w : std::initializer_list<QWidget *>{LkEdit, KontoEdit, KontoLabel}) {
+    w->setParent(tsBank);
+    w->move(w->x(), y);
+    w->show();
+  }
+  KontoLabel->move(labelX, y + 3);
+
+  PageControl->setTabText(PageControl->indexOf(tsPrzelew), QStringLiteral("&Nazwa"));
+  PageControl->setTabText(PageControl->indexOf(tsTelefony), QStringLiteral("&Kontakt"));
+  PageControl->setTabText(PageControl->indexOf(tsUwagi), QStringLiteral("&Uwagi"));
+  PageControl->setTabText(PageControl->indexOf(tsInne), QStringLiteral("&Inne"));
+  H_Panel->move(box->width() - H_Panel->width() - ScaleToScreen(10), ScaleToScreen(4));
+  FocusControl = PSkrotEdit;
+  UwagiMemo->installEventFilter(this);
+  resize(ScaleToScreen(218) + ScaleToScreen(470), ScaleToScreen(400));
+}
+
+void TPrzKontrF::FormShow() {
+  TKontrF::FormShow();
+  for (ZDBEdit *e : {Nazwa1Edit, Nazwa2Edit}) {
+    e->resize(ScaleToScreen(385), e->height());
+    e->setMaxLength(54);
+  }
+  ZTable &t = kdm_.KontrT;
+  if (t.isOpen() && t.findField(QStringLiteral("BankNazwa")))
+    cmbBank->setLookupField(&t, QStringLiteral("BankNazwa"));
+  PageControl->setCurrentWidget(tsPrzelew);
+}
+
+void TPrzKontrF::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam) {
+  TKontrF::OnTableMessage(table, message, wParam, lParam);
+  if (message == UM_AFTERINSERT && isVisible())
+    PageControl->setCurrentWidget(tsPrzelew);
+}
+
+void TPrzKontrF::NextTab() {
+  int i = PageControl->currentIndex();
+  for (int step = 0; step < PageControl->count(); ++step) {
+    i = (i + 1) % PageControl->count();
+    if (PageControl->isTabVisible(i))
+      break;
+  }
+  PageControl->setCurrentIndex(i);
+  FocusFirstControl(true, PageControl->currentWidget());
+}
+
+void TPrzKontrF::PozycjaKeyDown(int key, KeyMods mods) {
+  QWidget *focus = QApplication::focusWidget();
+  if (IsEnter(key) && mods.none() && EnterMoves && focus != nullptr &&
+      (focus == Nazwa2Edit || focus == cmbBank || cmbBank->isAncestorOf(focus) || focus == WwwEdit)) {
+    NextTab();
+    return;
+  }
+  TKontrF::PozycjaKeyDown(key, mods);
+}
+
+bool TPrzKontrF::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == UwagiMemo && event->type() == QEvent::KeyPress && EnterMoves) {
+    auto *k = static_cast<QKeyEvent *>(event);
+    if (IsEnter(k->key()) && k->modifiers() == Qt::NoModifier) {
+      NextTab();
+      return true;
+    }
+  }
+  return TKontrF::eventFilter(watched, event);
+}
+
+std::function<TPrzKontrF *()> &SharedContractorWindow() {
+  static std::function<TPrzKontrF *()> shared;
+  return shared;
+}
+
+} // namespace dz
