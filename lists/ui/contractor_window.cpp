@@ -360,7 +360,8 @@ void TKontrF::CommitPendingEdits() {
     if (e->hasPending() && !e->commitPending())
       throw Abort();
   for (ZDBMemo *m : PGroupBox->findChildren<ZDBMemo *>())
-    m->commitPending();
+    if (!m->commitPending())
+      throw Abort();
 }
 
 bool TKontrF::FormCloseQuery() {
