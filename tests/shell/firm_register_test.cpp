@@ -103,6 +103,7 @@ TEST_F(FirmRegister, ANewUserFillsTheFirmAddsAnAccountAndALogoThenChoosesASecond
     f->F6BtnClick();
     f->Nazwa1->clear();
     Type(f->Nazwa1, U("FIRMA TESTOWA SPÓŁKA Z O.O."));
+    f->Nazwa2->clear();
     Type(f->Nazwa2, U("ul. Długa 1, 00-001 Warszawa"));
     f->PrzMiejscowosc->clear();
     QTest::keyClicks(f->PrzMiejscowosc, "Warszawa");
