@@ -110,7 +110,7 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
         ColumnLook{.width = ScaleToScreen(256)}}});
 
   QGroupBox *box = PGroupBox;
-  box->resize(ScaleToScreen(520), ScaleToScreen(470));
+  box->resize(ScaleToScreen(520), ScaleToScreen(505));
   QFont plain = font();
   plain.setBold(false);
   const int h = ScaleToScreen(21), row = ScaleToScreen(25);

@@ -334,6 +334,11 @@ void TLPRForm::FormShow() {
   SetActivePage(StartPage);
   UpdateRecordCaption();
   TLForm::FormShow();
+  // The first show stores the default layout from the list page: the page asked for comes back.
+  if (StartPage != nullptr && ActivePage() != StartPage) {
+    SetActivePage(StartPage);
+    UpdateRecordCaption();
+  }
   MySetFocus();
 }
 

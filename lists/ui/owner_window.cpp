@@ -12,6 +12,7 @@
 #include "lists/ui/db_radio_group.h"
 #include "lists/ui/tax_office_window.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,6 +29,13 @@ QString U(const char *s) {
 
 // The grey of a locked address: red, green and blue 223.
 const QColor kLockedGrey(223, 223, 223);
+
+// A closed combo box shows the button colour: it takes the grey of a locked page too.
+void PaintButton(QWidget *combo, bool lock) {
+  QPalette p = combo->palette();
+  p.setColor(QPalette::Button, lock ? kLockedGrey : QApplication::palette(combo).color(QPalette::Button));
+  combo->setPalette(p);
+}
 
 } // namespace
 
@@ -51,7 +59,7 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
        {U("Imię"), U("Imię"), 0, ColumnLook{.width = ScaleToScreen(85)}}});
 
   QGroupBox *box = PGroupBox;
-  box->resize(ScaleToScreen(470), ScaleToScreen(440));
+  box->resize(ScaleToScreen(470), ScaleToScreen(500));
   QFont plain = font();
   plain.setBold(false);
   const int h = ScaleToScreen(21), row = ScaleToScreen(25);
@@ -113,7 +121,7 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   PageControl = new QTabWidget(box);
   PageControl->setObjectName(QStringLiteral("PageControl"));
   PageControl->setFont(plain);
-  PageControl->setGeometry(x0, y, ScaleToScreen(450), ScaleToScreen(360));
+  PageControl->setGeometry(x0, y, ScaleToScreen(450), ScaleToScreen(380));
   auto page = [&](QTabWidget *tabs, const char *name, const QString &caption) {
     auto *w = new QWidget;
     w->setObjectName(QString::fromLatin1(name));
@@ -169,7 +177,7 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   AdresyControl = new QTabWidget(tsAdresy);
   AdresyControl->setObjectName(QStringLiteral("AdresyControl"));
   AdresyControl->setFont(plain);
-  AdresyControl->setGeometry(ScaleToScreen(4), ScaleToScreen(4), ScaleToScreen(436), ScaleToScreen(326));
+  AdresyControl->setGeometry(ScaleToScreen(4), ScaleToScreen(4), ScaleToScreen(436), ScaleToScreen(346));
   tsZameldowania = AddressTab(QString());
   tsZameldowania->setObjectName(QStringLiteral("tsZameldowania"));
   AdresyControl->addTab(tsZameldowania, QStringLiteral("Zameldowania"));
@@ -179,7 +187,7 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   tsKorespondencji = AddressTab(QStringLiteral("K "));
   tsKorespondencji->setObjectName(QStringLiteral("tsKorespondencji"));
   AdresyControl->addTab(tsKorespondencji, QStringLiteral("Korespondencji"));
-  const QRect groupPlace(ScaleToScreen(290), ScaleToScreen(176), ScaleToScreen(136), ScaleToScreen(84));
+  const QRect groupPlace(ScaleToScreen(290), ScaleToScreen(4), ScaleToScreen(138), ScaleToScreen(80));
   DBRadioGroup4 = new ZDBRadioGroup(
       QString(), {QStringLiteral("jak zameldowania"), QStringLiteral("inny adres")}, tsZamieszkania);
   DBRadioGroup4->setObjectName(QStringLiteral("DBRadioGroup4"));
@@ -276,7 +284,7 @@ QWidget *TOwnerF::AddressTab(const QString &prefix) {
   auto *tab = new QWidget;
   QFont plain = font();
   plain.setBold(false);
-  const int h = ScaleToScreen(21), row = ScaleToScreen(25);
+  const int h = ScaleToScreen(21), row = ScaleToScreen(23);
   const int lx = ScaleToScreen(8), ex = ScaleToScreen(100);
   int y = ScaleToScreen(8);
   auto label = [&](const QString &text, int x, int top, QWidget *buddy) {
@@ -336,7 +344,7 @@ QWidget *TOwnerF::AddressTab(const QString &prefix) {
   // The address button: shown as the description has it; it has no action.
   auto *more = new QPushButton(QStringLiteral("..."), tab);
   more->setObjectName(prefix + QStringLiteral("AdresBtn"));
-  more->setGeometry(ScaleToScreen(330), ScaleToScreen(58), ScaleToScreen(25), h);
+  more->setGeometry(ScaleToScreen(330), ScaleToScreen(100), ScaleToScreen(25), h);
   return tab;
 }
 
@@ -417,10 +425,12 @@ void TOwnerF::LockAddressPage(QWidget *tab, bool lock) {
       SetDBEditReadOnly(e, lock, kLockedGrey);
     else if (auto *d = qobject_cast<ZDBDate *>(child))
       SetDBDateEditReadOnly(d, lock, kLockedGrey);
-    else if (auto *c = qobject_cast<ZDBComboBox *>(child))
+    else if (auto *c = qobject_cast<ZDBComboBox *>(child)) {
       SetDBComboBoxReadOnly(c, lock, kLockedGrey);
-    else if (auto *l = qobject_cast<ZDBLookupComboBox *>(child)) {
+      PaintButton(c, lock);
+    } else if (auto *l = qobject_cast<ZDBLookupComboBox *>(child)) {
       SetDBLookupReadOnly(l, lock, kLockedGrey);
+      PaintButton(l, lock);
       l->Kartoteka = false;
     } else if (auto *b = qobject_cast<QPushButton *>(child))
       b->setEnabled(!lock);

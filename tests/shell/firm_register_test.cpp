@@ -19,7 +19,10 @@
 #include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -37,6 +40,15 @@ QString U(const char *s) {
 void Leave(QWidget *w) {
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(w, &out);
+}
+
+// Text typed into an edit or a memo, Polish letters too (the test library's key clicks take only
+// plain ASCII).
+void Type(QWidget *w, const QString &text) {
+  if (auto *line = qobject_cast<QLineEdit *>(w))
+    line->insert(text);
+  else if (auto *memo = qobject_cast<QPlainTextEdit *>(w))
+    memo->insertPlainText(text);
 }
 
 // The picture for a person to look at, when asked for.
@@ -76,7 +88,7 @@ TEST_F(FirmRegister, ANewUserFillsTheFirmAddsAnAccountAndALogoThenChoosesASecond
   ASSERT_TRUE(logo.save(png));
   QString caption, accountsCaption, shortName;
   bool onTransferTab = false, mainLogoShown = false, secondFolder = false;
-  int shownFirm = 0;
+  int shownFirm = 0, accountsBefore = 0;
   modalAnswers.push_back([&](QWidget *w) {
     auto *f = qobject_cast<TFirmF *>(w);
     if (f == nullptr) {
@@ -90,8 +102,9 @@ TEST_F(FirmRegister, ANewUserFillsTheFirmAddsAnAccountAndALogoThenChoosesASecond
     shortName = f->Table()->fieldByName("Nazwa").asString();
     f->F6BtnClick();
     f->Nazwa1->clear();
-    QTest::keyClicks(f->Nazwa1, U("FIRMA TESTOWA SPÓŁKA Z O.O."));
-    QTest::keyClicks(f->Nazwa2, U("ul. Długa 1, 00-001 Warszawa"));
+    Type(f->Nazwa1, U("FIRMA TESTOWA SPÓŁKA Z O.O."));
+    f->Nazwa2->clear();
+    Type(f->Nazwa2, U("ul. Długa 1, 00-001 Warszawa"));
     f->PrzMiejscowosc->clear();
     QTest::keyClicks(f->PrzMiejscowosc, "Warszawa");
     Picture(f, "firm_transfer_data.png");
@@ -105,11 +118,13 @@ TEST_F(FirmRegister, ANewUserFillsTheFirmAddsAnAccountAndALogoThenChoosesASecond
       ADD_FAILURE() << "the accounts window did not open";
     } else {
       accountsCaption = a->windowTitle();
+      accountsBefore = Rows("BANKACC.DB", 1);
       QTest::keyClick(a->LGrid, Qt::Key_Insert);
-      QTest::keyClicks(a->NazwaEdit, U("Główny"));
-      const QString digits = "1010003922230000000000";
+      Type(a->NazwaEdit, U("Rachunek bieżący"));
+      const QString digits = "101000392223000000000065";
       QTest::keyClicks(a->KontoEdit, NrbCheckDigits(digits, 0) + digits);
       a->OKBtn->click();
+
       a->close();
     }
 
@@ -165,7 +180,7 @@ TEST_F(FirmRegister, ANewUserFillsTheFirmAddsAnAccountAndALogoThenChoosesASecond
     file.open(QIODevice::ReadOnly);
     return file.readAll();
   }());
-  EXPECT_EQ(Rows("BANKACC.DB", 1), 1);
+  EXPECT_EQ(Rows("BANKACC.DB", 1), accountsBefore + 1);
   EXPECT_EQ(firmNo, 2);
   EXPECT_TRUE(firmDir.endsWith("DANE.2")) << qPrintable(firmDir);
   EXPECT_EQ(user.pendingAnswers(), 0) << qPrintable(user.texts().join("\n"));
@@ -186,6 +201,7 @@ TEST_F(FirmRegister, AGroupWithoutTheFirmsRightHasTheFirmButtonsOff) {
 }
 
 TEST_F(FirmRegister, DeletingASecondFirmIsAllOrNothing) {
+  AddFirm(1, "Pierwsza firma");
   AddFirm(2, "Druga firma");
   {
     Database bin = Bin();
@@ -297,9 +313,9 @@ TEST_F(FirmRegister, TheWindowsEdgeCases) {
     // The full name typed first fills both name lines; lines typed before stay.
     QTest::keyClick(f->LGrid, Qt::Key_Insert);
     f->PageControl1->setCurrentWidget(f->tsDane);
-    QTest::keyClicks(f->LongName, U("TRZECIA SPÓŁKA"));
+    Type(f->LongName, U("TRZECIA SPÓŁKA"));
     QTest::keyClick(f->LongName, Qt::Key_Return);
-    QTest::keyClicks(f->LongName, U("ul. Krótka 2"));
+    Type(f->LongName, U("ul. Krótka 2"));
     Leave(f->LongName);
     QTest::keyClicks(f->NazwaEdit, "Trzecia");
     Leave(f->NazwaEdit);
