@@ -33,7 +33,7 @@ const QString kI = QStringLiteral("@I");
 const QString kDateFormatText =
     QStringLiteral("Data musi być wprowadzona w formacie DD.MM.RR lub DD.MM.RRRR");
 // Highlight changes committed together.
-constexpr int kRowsPerCommit = 500;
+constexpr int kRowsPerCommit = 5000;
 
 bool HasTextConverter(const Field &f) {
   return bool(f.onSetText) || !f.codeTexts().isEmpty();
