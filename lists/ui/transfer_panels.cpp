@@ -207,11 +207,11 @@ void TNPrzelewF::BuildTaxPanel(TransferPanelControls &c) {
                                  "K - kwartał\nM - miesiąc\nD - dekada\nJ  - dzień"));
   PoNrOkresuEdit = b.edit("PoNrOkresuEdit", 330, 290, 65, 4);
   b.label(QStringLiteral("Symbol formularza lub płatności"), 8, 316);
-  b.label(U("Identyfikacja zobowiązania (rodzaj dokumentu)"), 190, 316);
-  PoTytul1 = b.edit("PoTytul1", 8, 332, 150, kNameLineLength);
-  PoSymbolBtn = b.button("PoSymbolBtn", 160, 332, QStringLiteral("Wybierz symbol z listy"));
-  PoTytul2 = b.edit("PoTytul2", 190, 332, 205, kNameLineLength);
-  PoIdentyfikacjaBtn = b.button("PoIdentyfikacjaBtn", 400, 332, QStringLiteral("Wybierz identyfikację z listy"));
+  b.label(U("Identyfikacja zobowiązania (rodzaj dokumentu)"), 240, 316);
+  PoTytul1 = b.edit("PoTytul1", 8, 332, 200, kNameLineLength);
+  PoSymbolBtn = b.button("PoSymbolBtn", 211, 332, QStringLiteral("Wybierz symbol z listy"));
+  PoTytul2 = b.edit("PoTytul2", 240, 332, 285, kNameLineLength);
+  PoIdentyfikacjaBtn = b.button("PoIdentyfikacjaBtn", 528, 332, QStringLiteral("Wybierz identyfikację z listy"));
   c.focusControl = PoNazwaOdb1;
 }
 
@@ -249,7 +249,7 @@ void TNPrzelewF::BuildOldZusPanel(TransferPanelControls &c) {
   ZuIdUzupEdit = b.edit("ZuIdUzupEdit", 180, 258, 140, 14);
   QLabel *idLegend = b.label(U("Typ identyfikatora\nuzupełniającego\nR - REGON\nP - PESEL\n1 - Dowód osobisty\n"
                                "2 - Paszport"),
-                             330, 226);
+                             440, 196);
   idLegend->setFont(small);
   idLegend->adjustSize();
   b.label(U("typ wpł."), 8, 290);
@@ -263,7 +263,7 @@ void TNPrzelewF::BuildOldZusPanel(TransferPanelControls &c) {
   ZuNrDeklEdit = b.edit("ZuNrDeklEdit", 160, 306, 32, 2);
   QLabel *payLegend = b.label(U("Typ wpł.:\nS - składka za 1 m-c\nM - składka dłuższa niż 1 m-c\nU - układ ratalny\n"
                                 "T - odroczenie terminu\nD - opłata dodatkowa\nE - egzekucja\nK - przypisy pokontrolne"),
-                              210, 290);
+                              440, 272);
   payLegend->setFont(small);
   payLegend->adjustSize();
   c.focusControl = ZuNrRachCombo;

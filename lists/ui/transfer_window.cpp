@@ -121,8 +121,8 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
   HelpContext = 50000;
   Tools.extraUsed[0] = true;
   Tools.extraUsed[1] = true;
-  SetGridColumns({{kRodzaj, QString(), 3},
-                  {QStringLiteral("Data"), QString(), 10},
+  SetGridColumns({{kRodzaj, QString(), 4},
+                  {QStringLiteral("Data"), QString(), 11},
                   {QStringLiteral("Nazwa odbiorcy 1"), QString(), 30},
                   {QStringLiteral("Kwota"), QString(), 12},
                   {QStringLiteral("Waluta"), QString(), 4},
@@ -153,9 +153,9 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
   WyeksportowanyCheck->hide();
   PanelStack = new QStackedWidget(box);
   PanelStack->setObjectName(QStringLiteral("PanelStack"));
-  PanelStack->setGeometry(ScaleToScreen(8), ScaleToScreen(52), ScaleToScreen(430), ScaleToScreen(360));
+  PanelStack->setGeometry(ScaleToScreen(8), ScaleToScreen(52), ScaleToScreen(560), ScaleToScreen(380));
   BuildPanels();
-  box->resize(ScaleToScreen(450), ScaleToScreen(450));
+  box->resize(ScaleToScreen(580), ScaleToScreen(475));
   FocusControl = Panels[0].focusControl;
   for (TransferPanelControls &c : Panels) {
     connect(c.WBtn, &QToolButton::clicked, this, [this] {
