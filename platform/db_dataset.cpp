@@ -291,7 +291,6 @@ void Dataset::buildWhere() {
   }
   if (filtered_)
     Append(w, filteredCondition());
-  leadingNotNull_ = false;
   if (rangeSet_) {
     auto convert = [&](const QVariantList &vals) {
       QVariantList out;
@@ -301,12 +300,6 @@ void Dataset::buildWhere() {
       }
       return out;
     };
-    // Nulls sort first: "after or at" a non-null start on an ascending leading term, or "before or
-    // at" a non-null end on a descending one, leaves them out.
-    if (!order_.empty() && order_[0].column >= 0) {
-      const QVariantList &bound = order_[0].desc ? rangeEnd_ : rangeStart_;
-      leadingNotNull_ = !bound.isEmpty() && !convert(bound).value(0).isNull();
-    }
     if (!rangeStart_.isEmpty()) {
       QVariantList k = convert(rangeStart_);
       Append(w, keyCondition(k, -1, true, true, static_cast<int>(k.size())));
@@ -376,6 +369,13 @@ SqlFragment Dataset::keyCondition(const QVariantList &key, qint64 rowid, bool fo
     bool rowid; // never null: no null alternative, which would keep the engine from seeking
   };
   std::vector<Term> terms;
+  // Nulls sort first: "after or at" a non-null start on an ascending leading term, or "before or at"
+  // a non-null end on a descending one, leaves them out of the view.
+  bool leadingNotNull = false;
+  if (rangeSet_ && !order_.empty() && order_[0].column >= 0) {
+    const QVariantList &bound = order_[0].desc ? rangeEnd_ : rangeStart_;
+    leadingNotNull = !bound.isEmpty() && !ToStorage(def_.fields[order_[0].column], bound.front()).isNull();
+  }
   int ki = 0;
   for (const auto &o : order_) {
     if (prefixLen >= 0 && static_cast<int>(terms.size()) >= prefixLen)
@@ -390,8 +390,9 @@ SqlFragment Dataset::keyCondition(const QVariantList &key, qint64 rowid, bool fo
       v = ki < key.size() ? key[ki] : QVariant();
       ++ki;
     }
-    // A leading term the range keeps from being null compares like the row id.
-    const bool notNull = o.column < 0 || (terms.empty() && leadingNotNull_);
+    // A leading term the range keeps from being null compares like the row id: no null
+    // alternative, which would keep the engine from walking the index in order.
+    const bool notNull = o.column < 0 || (terms.empty() && leadingNotNull);
     terms.push_back({o.expr, forward ? !o.desc : o.desc, v, notNull});
   }
   // Each part carries its own parameters: a comparison left out takes its value with it.

@@ -348,9 +348,6 @@ private:
   // range
   bool rangeSet_ = false;
   QVariantList rangeStart_, rangeEnd_;
-  // The range's bound on the leading term keeps its nulls out of the view: the key conditions need
-  // no null alternative there (which would keep the engine from walking the index in order).
-  bool leadingNotNull_ = false;
   // filter
   QString filterText_;
   bool filtered_ = false;
