@@ -11,9 +11,11 @@
 #include "lists/ui/firm_window.h"
 #include "lists/ui/tax_office_window.h"
 #include "lists/ui/title_library_window.h"
+#include "lists/ui/transfer_window.h"
 #include "lists/ui/user_window.h"
 #include "platform/error.h"
 #include "platform/printers.h"
+#include "printing/transfer_print_config.h"
 #include "printing/ui/pdf_file_dialog.h"
 #include "shell/ui/transfer_main_window.h"
 
@@ -236,6 +238,19 @@ public:
   }
 };
 
+// The transfer register of the main window, made once and kept for the run, with its print
+// configuration.
+void InstallTransferRegister(TPrzDM &przdm) {
+  TransferPrintConfigFactory() = []() -> std::unique_ptr<TransferPrintConfig> {
+    return std::make_unique<TransferPrintCfg>(PMainF->settings());
+  };
+  PMainF->SetRegisterFactory(RegisterKind::Przelewy, [&przdm]() -> ListWindow * {
+    auto *w = new TPrzelewF(przdm, PMainF->settings());
+    w->setWindowIcon(PMainF->PrzelewyBtn->icon());
+    return w;
+  });
+}
+
 // The transfers module of the run, made after the contractors' one.
 class PrzDmHolder : public QObject {
 public:
@@ -248,8 +263,20 @@ public:
     if (installed_)
       PMainF->SetRegisterFactory(RegisterKind::Tresci,
                                  [przdm = przdm_.get()]() -> ListWindow * { return new TTrescF(*przdm); });
+    InstallTransferRegister(*przdm_);
+    TransferHooks().sharedContractorWindow = []() -> TLForm * {
+      return SharedContractorWindow() ? SharedContractorWindow()() : nullptr;
+    };
   }
   ~PrzDmHolder() override {
+    TransferHooks().sharedContractorWindow = nullptr;
+    // The register holds the module's table: it goes first.
+    if (PMainF) {
+      PMainF->SetRegisterFactory(RegisterKind::Przelewy, nullptr);
+      if (ListWindow *w = PMainF->RegisterWindow(RegisterKind::Przelewy))
+        delete w->Widget();
+    }
+    TransferPrintConfigFactory() = nullptr;
     if (PMainF && installed_) {
       PMainF->SetRegisterFactory(RegisterKind::Tresci, nullptr);
       if (ListWindow *w = PMainF->RegisterWindow(RegisterKind::Tresci))

@@ -429,8 +429,11 @@ void T_PrzDM::ApplyPeriodRange() {
   const int current = t.CurrentId();
   t.disableControls();
   try {
-    t.cancelRange();
-    t.setIndexName(QStringLiteral("Wg daty"));
+    // A new range replaces the old one on the same index: the whole register is not read between.
+    const QString index = QStringLiteral("Wg daty");
+    if (t.indexName().compare(index, Qt::CaseInsensitive) != 0 || !RegisterPeriodRange(v.mainCurMonth, v.mainBeginDate, v.mainEndDate))
+      t.cancelRange();
+    t.setIndexName(index);
     if (const auto range = RegisterPeriodRange(v.mainCurMonth, v.mainBeginDate, v.mainEndDate)) {
       const QVariantList from = range->from.isNull() ? QVariantList() : QVariantList{range->from};
       const QVariantList to = range->to.isNull() ? QVariantList() : QVariantList{range->to};

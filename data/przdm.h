@@ -34,6 +34,9 @@ inline constexpr int UM_RECIPIENTACCOUNTCHANGED = 0x424; // "Lk", "Nr banku", "N
 inline constexpr int UM_ZUSACCOUNTCHANGED = 0x425;       // "Lk", "Nr rachunku ZUS"
 inline constexpr int UM_ORDERERACCOUNTCHANGED = 0x426;   // "ZLk", "Nr rachunku zleceniodawcy"
 inline constexpr int UM_TAXACCOUNTCHANGED = 0x427;       // "Lk", "Nr banku", "Nr rachunku odbiorcy"
+// Sent to the same window by the transfer configuration window after "UserCanChange" was stored: the
+// register reads its choices again.
+inline constexpr int UM_PRINTSETTINGSCHANGED = 0x428;
 
 // What the module needs of the main window; the converter and the tests give their own.
 class PrzDMShell {

@@ -369,6 +369,13 @@ SqlFragment Dataset::keyCondition(const QVariantList &key, qint64 rowid, bool fo
     bool rowid; // never null: no null alternative, which would keep the engine from seeking
   };
   std::vector<Term> terms;
+  // Nulls sort first: "after or at" a non-null start on an ascending leading term, or "before or at"
+  // a non-null end on a descending one, leaves them out of the view.
+  bool leadingNotNull = false;
+  if (rangeSet_ && !order_.empty() && order_[0].column >= 0) {
+    const QVariantList &bound = order_[0].desc ? rangeEnd_ : rangeStart_;
+    leadingNotNull = !bound.isEmpty() && !ToStorage(def_.fields[order_[0].column], bound.front()).isNull();
+  }
   int ki = 0;
   for (const auto &o : order_) {
     if (prefixLen >= 0 && static_cast<int>(terms.size()) >= prefixLen)
@@ -383,7 +390,10 @@ SqlFragment Dataset::keyCondition(const QVariantList &key, qint64 rowid, bool fo
       v = ki < key.size() ? key[ki] : QVariant();
       ++ki;
     }
-    terms.push_back({o.expr, forward ? !o.desc : o.desc, v, o.column < 0});
+    // A leading term the range keeps from being null compares like the row id: no null
+    // alternative, which would keep the engine from walking the index in order.
+    const bool notNull = o.column < 0 || (terms.empty() && leadingNotNull);
+    terms.push_back({o.expr, forward ? !o.desc : o.desc, v, notNull});
   }
   // Each part carries its own parameters: a comparison left out takes its value with it.
   std::function<SqlFragment(size_t)> build = [&](size_t i) -> SqlFragment {
@@ -420,8 +430,8 @@ SqlFragment Dataset::keyCondition(const QVariantList &key, qint64 rowid, bool fo
   };
   SqlFragment out = build(0);
   // A bound on the leading term lets the index seek instead of scanning from one end.
-  if (!terms.empty() && terms.size() > 1 && !terms[0].v.isNull() && terms[0].asc) {
-    out.sql = QStringLiteral("%1 >= ? AND %2").arg(terms[0].expr, out.sql);
+  if (!terms.empty() && terms.size() > 1 && !terms[0].v.isNull() && (terms[0].asc || terms[0].rowid)) {
+    out.sql = QStringLiteral("%1 %2 ? AND %3").arg(terms[0].expr, terms[0].asc ? QStringLiteral(">=") : QStringLiteral("<="), out.sql);
     out.params.prepend(terms[0].v);
   }
   return out;
@@ -444,6 +454,10 @@ void Dataset::readRows(Statement &st, Page &page, int limit) {
   sqlite3_stmt *s = st.get();
   const int n = page.ncols;
   bool filter = hasRecordFilter();
+  // The page's rows in one allocation, not grown row by row.
+  const size_t rows = static_cast<size_t>(std::clamp(limit, 0, kMaxPage));
+  page.rowids.reserve(page.rowids.size() + rows);
+  page.cells.reserve(page.cells.size() + rows * static_cast<size_t>(n));
   while (page.size() < limit && st.step()) {
     page.rowids.push_back(sqlite3_column_int64(s, 0));
     size_t base = page.cells.size();
@@ -487,6 +501,11 @@ void Dataset::readRows(Statement &st, Page &page, int limit) {
     }
   }
   st.reset();
+  // A short page (the end of the view) does not keep the room it did not use.
+  if (page.cells.capacity() > 2 * page.cells.size() + 1024) {
+    page.cells.shrink_to_fit();
+    page.rowids.shrink_to_fit();
+  }
 }
 
 std::shared_ptr<Dataset::Page> Dataset::fetch(bool forward, const SqlFragment *from, int limit,

@@ -3,6 +3,8 @@
 // from program.ini, and the ordinary kind's parameters of every user dropped.
 #pragma once
 
+#include "data/przdm.h"
+
 #include <QString>
 #include <functional>
 
@@ -10,9 +12,6 @@ namespace dz {
 
 class Settings;
 class ZTable;
-
-// Sent to the transfer register after "UserCanChange" was stored: it reads its choices again.
-inline constexpr int UM_PRINTSETTINGSCHANGED = 0x428;
 
 // Whether users may keep their own print parameters: program.ini, "Veririv"/"UserCanChange".
 bool UsersMayChangePrintParameters(const Settings &settings);

@@ -228,6 +228,8 @@ TGridModel::Row TGridModel::ReadRow(qint64 rowid) const {
   r.rowid = rowid;
   if (highlightField_ != nullptr)
     r.highlighted = (highlightField_->value().toLongLong() & highlightBit_) != 0;
+  if (rowMarker_)
+    r.mark = rowMarker_(*dataset_);
   for (Field *f : fields_) {
     QString text;
     if (f != nullptr && f->name().compare(kLp, Qt::CaseInsensitive) != 0) {
@@ -425,6 +427,8 @@ QVariant TGridModel::data(const QModelIndex &index, int role) const {
     return r.highlighted;
   case CurrentRowRole:
     return index.row() == current_;
+  case RowMarkRole:
+    return r.mark;
   case RowIdRole:
     return r.rowid;
   case MissingFieldRole:

@@ -37,6 +37,7 @@ public:
     CurrentRowRole,                   // bool: the row is the table's current row
     RowIdRole,                        // qint64: the row's storage id (-1 for a new row)
     MissingFieldRole,                 // bool: the column's field is not in the table
+    RowMarkRole,                      // int: the register's mark of the row (setRowMarker)
   };
 
   explicit TGridModel(QObject *parent = nullptr);
@@ -67,6 +68,9 @@ public:
   // Run before the cursor leaves a pending row (the row's edits posted or dropped); a throw keeps
   // the cursor where it is. Without one the table posts or cancels as it moves.
   void setLeaveRowHandler(std::function<void()> handler) { leaveRow_ = std::move(handler); }
+  // A register's own mark of each row on the screen (what it paints from fields the grid may not
+  // show), computed as the row is read, while the fields give that row.
+  void setRowMarker(std::function<int(Dataset &)> marker) { rowMarker_ = std::move(marker); }
 
   // ---- moving through the table (the grid's keys, wheel and scroll bar)
   // Returns the rows moved; the numbering follows without a count.
@@ -110,6 +114,7 @@ private:
   struct Row {
     qint64 rowid = -1;
     bool highlighted = false;
+    int mark = 0;
     QStringList texts;
   };
   Row ReadRow(qint64 rowid) const;
@@ -133,6 +138,7 @@ private:
   int countBudgetMs_ = 3;
   std::function<QString(int)> userName_;
   std::function<void()> leaveRow_;
+  std::function<int(Dataset &)> rowMarker_;
   bool cellEditing_ = false;
 
   std::vector<Row> rows_;

@@ -56,6 +56,12 @@ void TGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
   painter->setPen(text);
   painter->drawText(CellTextPosition(r, fm.horizontalAdvance(s), align, fm.ascent()), s);
   painter->restore();
+  if (drawColumnCell) {
+    painter->save();
+    painter->setClipRect(r);
+    drawColumnCell(painter, option, index, selectedCell);
+    painter->restore();
+  }
 }
 
 // ---------------------------------------------------------------- the cell editor

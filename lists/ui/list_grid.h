@@ -50,6 +50,9 @@ public:
   TGridCellEdit *editor() const { return editor_; }
   // The column the grid's current cell stands in.
   int currentColumn = 0;
+  // A register's own painting of a cell after the grid's (selectedCell: the grid's current cell).
+  std::function<void(QPainter *, const QStyleOptionViewItem &, const QModelIndex &, bool selectedCell)>
+      drawColumnCell;
   // The grid's handling of a key typed into the editor: true when it took the key.
   std::function<bool(QKeyEvent *)> editorKeyHandler;
 
@@ -77,6 +80,7 @@ public:
 
   TGridModel *gridModel() const { return model_; }
   QScrollBar *rowScrollBar() const { return scroll_; }
+  TGridDelegate *gridDelegate() const { return delegate_; }
   // The window's handler: true when it took the key.
   std::function<bool(QKeyEvent *)> keyHandler;
   std::function<void()> onDoubleClick;

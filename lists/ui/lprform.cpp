@@ -277,8 +277,11 @@ void TLPRForm::UpdateRecordCaption() {
   if (s == DatasetState::Insert && Vars().DiagnosticsOn)
     caption += TimingSuffix(ActionTicks);
   PGroupBox->setTitle(caption);
-  PGroupBox->setStyleSheet(QStringLiteral("QGroupBox#PGroupBox::title { color: %1; }")
-                               .arg(pending ? QStringLiteral("red") : QStringLiteral("black")));
+  // A new style sheet polishes every control of the page again: only when the colour changes.
+  const QString sheet = QStringLiteral("QGroupBox#PGroupBox::title { color: %1; }")
+                            .arg(pending ? QStringLiteral("red") : QStringLiteral("black"));
+  if (PGroupBox->styleSheet() != sheet)
+    PGroupBox->setStyleSheet(sheet);
 }
 
 void TLPRForm::SetListMode(bool on) {

@@ -1,0 +1,10 @@
+#include "lists/transfer_print_config.h"
+
+namespace dz {
+
+std::function<std::unique_ptr<TransferPrintConfig>()> &TransferPrintConfigFactory() {
+  static std::function<std::unique_ptr<TransferPrintConfig>()> factory;
+  return factory;
+}
+
+} // namespace dz

@@ -1,0 +1,140 @@
+#include "lists/transfer_register_rules.h"
+
+#include "foundation/account_numbers.h"
+#include "foundation/amount_in_words.h"
+#include "foundation/polish_text.h"
+#include "lists/filter_rules.h"
+#include "platform/db_dataset.h"
+
+#include <algorithm>
+
+namespace dz {
+
+namespace {
+
+QString U(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+QString Text(const Dataset &row, const char *name) {
+  const Field *f = row.findField(QString::fromUtf8(name));
+  return f != nullptr ? f->asString() : QString();
+}
+
+} // namespace
+
+QString OldZusAccountPrefix() {
+  return QStringLiteral("10101023-26-139-");
+}
+
+TransferAccountsRow TransferAccountsOf(const Dataset &row) {
+  return {Text(row, "Lk"),  Text(row, "Nr banku"), Text(row, "Nr rachunku odbiorcy"),
+          Text(row, "WP"),  Text(row, "ZLk"),      Text(row, "Nr rachunku zleceniodawcy")};
+}
+
+bool TransferRowWrong(const TransferAccountsRow &row) {
+  if (!row.lk.isEmpty() && row.lk != NrbCheckDigits(row.bankNumber + row.recipient, 0))
+    return true;
+  return row.wp == QLatin1String("P") && !row.zlk.isEmpty() && row.zlk != NrbCheckDigits(row.orderer, 0);
+}
+
+QString CheckDigitHint(const QString &stored, const QString &expected, const QString &base) {
+  if (!stored.isEmpty() && stored != expected)
+    return U("BŁĄD! Prawidłowa liczba kontrolna to: ") + expected;
+  return base + QStringLiteral(" (") + expected + QStringLiteral(")");
+}
+
+QString PayeeCheckDigitHint(const QString &lk, const QString &bankNumber, const QString &recipient) {
+  return CheckDigitHint(lk, NrbCheckDigits(bankNumber + recipient, 0),
+                        QStringLiteral("Liczba kontrolna rachunku odbiorcy"));
+}
+
+QString OldZusCheckDigitHint(const QString &lk, const QString &zusCode) {
+  return CheckDigitHint(lk, NrbCheckDigits(OldZusAccountPrefix() + zusCode, 0),
+                        QStringLiteral("Liczba kontrolna rachunku odbiorcy"));
+}
+
+QString PayerCheckDigitHint(const QString &zlk, const QString &orderer) {
+  return CheckDigitHint(zlk, NrbCheckDigits(orderer, 0), QStringLiteral("Liczba kontrolna rachunku zleceniodawcy"));
+}
+
+QString UnknownBankText() {
+  return U("Nieokreślony lub nieznany numer banku");
+}
+
+QStringList BankNumberForms(const QString &bankNumber) {
+  const QString split = bankNumber.left(4) + QLatin1Char(' ') + bankNumber.mid(4, 4);
+  return {bankNumber, bankNumber + QLatin1Char('-'), split, split + QLatin1Char('-')};
+}
+
+QString BankNameHint(const QString &bankNumber, const std::function<QString(const QString &)> &bankName) {
+  if (bankNumber.size() < 8 || !bankName)
+    return UnknownBankText();
+  for (const QString &form : BankNumberForms(bankNumber)) {
+    const QString name = bankName(form);
+    if (!name.isEmpty())
+      return name;
+  }
+  return UnknownBankText();
+}
+
+QString PayerBankNumber(const QString &orderer) {
+  return DigitsOnly(orderer).left(8);
+}
+
+TransferPanel PanelFor(int kind, const QDate &date) {
+  if (kind == 1)
+    return TransferPanel::Tax;
+  if (kind == 2)
+    return date.isValid() && date < QDate(2004, 4, 1) ? TransferPanel::OldZus : TransferPanel::NewZus;
+  return TransferPanel::Ordinary;
+}
+
+QString TransferCaption(int kind, RecordCaptionKind which) {
+  static const char *const kinds[] = {"ZWYKŁY", "PODATKI", "ZUS"};
+  const QString head = which == RecordCaptionKind::Insert ? QStringLiteral("Nowa pozycja")
+                       : which == RecordCaptionKind::Edit ? QStringLiteral("Poprawa danych")
+                                                          : U("Przegląd danych");
+  return head + QStringLiteral(" - ") + U(kinds[std::clamp(kind, 0, 2)]);
+}
+
+int PanelHelpContext(const TransferPanel *panel) {
+  if (panel == nullptr)
+    return 50000;
+  switch (*panel) {
+  case TransferPanel::Ordinary:
+    return 50100;
+  case TransferPanel::Tax:
+    return 50200;
+  case TransferPanel::OldZus:
+  case TransferPanel::NewZus:
+    return 50300;
+  }
+  return 50000;
+}
+
+QString AmountInWordsText(const Money &amount, bool shortForm) {
+  return AmountInWords(shortForm ? 0 : AmountAsWords, amount);
+}
+
+bool SameNames(const QString &a1, const QString &a2, const QString &b1, const QString &b2) {
+  return UpperCasePL(a1) == UpperCasePL(b1) && UpperCasePL(a2) == UpperCasePL(b2);
+}
+
+bool ExportActionEnabled(bool right, bool hasRows) {
+  return right && hasRows;
+}
+
+bool ImportActionEnabled(bool right) {
+  return right;
+}
+
+std::vector<OrderingItem> TransferOrderings(std::vector<OrderingItem> items) {
+  const QString parcels = QStringLiteral("Wg paczek"), kinds = U("Wg rodzajów");
+  std::erase_if(items, [&](const OrderingItem &i) {
+    return i.text.compare(parcels, Qt::CaseInsensitive) == 0 || i.text.compare(kinds, Qt::CaseInsensitive) == 0;
+  });
+  return items;
+}
+
+} // namespace dz
