@@ -203,7 +203,7 @@ TEST_F(SystemParamsTest, EveryControlShowsItsKey) {
   EXPECT_EQ(w.Edit1->text(), "250");
 }
 
-// A user and a database without any of the keys: the Part's defaults, and the HTTP proxy copying
+// A user and a database without any of the keys: the built-in defaults, and the HTTP proxy copying
 // the FTP proxy as just read.
 TEST_F(SystemParamsTest, DefaultsAndTheHttpProxyCopyingTheFtpProxy) {
   Program().WriteString("Proxy", "Use", "1");
