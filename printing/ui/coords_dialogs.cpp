@@ -1,4 +1,5 @@
 #include "printing/ui/coords_dialogs.h"
+#include "printing/ui/defaults_close_buttons.h"
 
 #include "foundation/files.h"
 
@@ -160,19 +161,8 @@ TCoordsF::TCoordsF(int layout, QWidget *parent) : QDialog(parent), layout_(layou
   if (spec.hasLeft3)
     Left3 = spin("Left3", true);
 
-  DomyslneBtn = new QPushButton(QStringLiteral("Domyślne"), this);
-  DomyslneBtn->setObjectName(QStringLiteral("DomyslneBtn"));
-  DomyslneBtn->setToolTip(QStringLiteral("Przywróć domyślne współrzedne formularza"));
-  ZamknijBtn = new QPushButton(QStringLiteral("&Zamknij"), this);
-  ZamknijBtn->setObjectName(QStringLiteral("ZamknijBtn"));
-  ZamknijBtn->setDefault(true);
+  QHBoxLayout *buttons = DefaultsAndCloseRow(this, DomyslneBtn, ZamknijBtn);
   connect(DomyslneBtn, &QPushButton::clicked, this, &TCoordsF::DomyslneBtnClick);
-  connect(ZamknijBtn, &QPushButton::clicked, this, &QDialog::accept);
-
-  auto *buttons = new QHBoxLayout;
-  buttons->addWidget(DomyslneBtn);
-  buttons->addStretch();
-  buttons->addWidget(ZamknijBtn);
   auto *layoutBox = new QVBoxLayout(this);
   layoutBox->addWidget(sheet_);
   layoutBox->addLayout(buttons);

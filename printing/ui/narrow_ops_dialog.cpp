@@ -1,4 +1,5 @@
 #include "printing/ui/narrow_ops_dialog.h"
+#include "printing/ui/defaults_close_buttons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,19 +74,8 @@ TNarrowOpsF::TNarrowOpsF(QWidget *parent) : QDialog(parent) {
   connect(Czcionka, &QComboBox::currentTextChanged, this, [this] { ApplyRules(); });
   connect(CzcionkaSize, &QSpinBox::valueChanged, this, [this] { ApplyRules(); });
 
-  DomyslneBtn = new QPushButton(QStringLiteral("Domyślne"), this);
-  DomyslneBtn->setObjectName(QStringLiteral("DomyslneBtn"));
-  DomyslneBtn->setToolTip(QStringLiteral("Przywróć domyślne współrzedne formularza"));
-  ZamknijBtn = new QPushButton(QStringLiteral("&Zamknij"), this);
-  ZamknijBtn->setObjectName(QStringLiteral("ZamknijBtn"));
-  ZamknijBtn->setDefault(true);
+  QHBoxLayout *buttons = DefaultsAndCloseRow(this, DomyslneBtn, ZamknijBtn);
   connect(DomyslneBtn, &QPushButton::clicked, this, &TNarrowOpsF::DomyslneBtnClick);
-  connect(ZamknijBtn, &QPushButton::clicked, this, &QDialog::accept);
-
-  auto *buttons = new QHBoxLayout;
-  buttons->addWidget(DomyslneBtn);
-  buttons->addStretch();
-  buttons->addWidget(ZamknijBtn);
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addWidget(fontBox);
