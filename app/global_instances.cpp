@@ -267,9 +267,17 @@ public:
     TransferHooks().sharedContractorWindow = []() -> TLForm * {
       return SharedContractorWindow() ? SharedContractorWindow()() : nullptr;
     };
+    // The transfer lookups' own contractors register, freed after its choice.
+    TransferHooks().newContractorWindow = []() -> TLForm * { return KDM ? new TPrzKontrF(*KDM) : nullptr; };
+    TransferHooks().sharedTaxOfficeWindow = []() -> TLForm * {
+      ListWindow *w = PMainF ? PMainF->RegisterWindow(RegisterKind::Urzedy) : nullptr;
+      return w ? qobject_cast<TLForm *>(w->Widget()) : nullptr;
+    };
   }
   ~PrzDmHolder() override {
     TransferHooks().sharedContractorWindow = nullptr;
+    TransferHooks().newContractorWindow = nullptr;
+    TransferHooks().sharedTaxOfficeWindow = nullptr;
     // The register holds the module's table: it goes first.
     if (PMainF) {
       PMainF->SetRegisterFactory(RegisterKind::Przelewy, nullptr);

@@ -314,8 +314,8 @@ void T_PrzDM::DeclareTransferFields() {
   t.addCalculatedField(QStringLiteral("Odbiorca"), FieldType::Alpha, 30);
   t.addLookupField(QStringLiteral("Zleceniodawca"), FieldType::Alpha, 30,
                    {&kdm_.KontrT, QStringLiteral("@IZleceniodawca"), kI, QStringLiteral("Skrot")});
-  t.addLookupField(QStringLiteral("Nip odbiorcy"), FieldType::Alpha, 13,
-                   {&kdm_.KontrT, kRecipientId, kI, QStringLiteral("Nip")});
+  // A contractor's tax number; a tax office keeps none.
+  t.addCalculatedField(QStringLiteral("Nip odbiorcy"), FieldType::Alpha, 13);
   t.addCalculatedField(kZusAccount, FieldType::Alpha, 32)
       .setDisplayLabel(QStringLiteral("Nr rach.ZUS"))
       .setDisplayWidth(32);
@@ -682,8 +682,10 @@ void T_PrzDM::RecipientFromRegisters() {
   ZTable &t = NPrzelewT;
   Field &name = F(t, QStringLiteral("Odbiorca"));
   Field &account = F(t, QStringLiteral("Konto odbiorcy"));
+  Field &nip = F(t, QStringLiteral("Nip odbiorcy"));
   name.clear();
   account.clear();
+  nip.clear();
   const Field &id = F(t, kRecipientId);
   if (id.isNull())
     return;
@@ -692,7 +694,7 @@ void T_PrzDM::RecipientFromRegisters() {
     if (F(t, kIsContractor).asBoolean()) {
       if (!kdm_.KontrT.isOpen())
         return;
-      found = kdm_.KontrT.lookup(kI, {id.value()}, QStringLiteral("Skrot;Konto brutto Wn"));
+      found = kdm_.KontrT.lookup(kI, {id.value()}, QStringLiteral("Skrot;Konto brutto Wn;Nip"));
     } else {
       ZTable &offices = dm_.UrzSkarbT;
       if (!offices.isOpen())
@@ -700,10 +702,12 @@ void T_PrzDM::RecipientFromRegisters() {
       found = offices.lookup(kI, {id.value()}, QStringLiteral("Nazwa;Konto brutto Wn"));
     }
     const QVariantList values = found.toList();
-    if (values.size() == 2) {
+    if (values.size() >= 2) {
       name.setValue(values[0]);
       account.setValue(values[1]);
     }
+    if (values.size() == 3)
+      nip.setValue(values[2]);
   } catch (const Abort &) {
     throw;
   } catch (const std::exception &) {

@@ -147,6 +147,7 @@ public:
   void NPrzelewTIRodzajRachunkuChange();
 
   TDM &Dm() const { return dm_; }
+  T_KDM &Kdm() const { return kdm_; }
   PrzDMShell &Shell() const { return shell_; }
 
 private:

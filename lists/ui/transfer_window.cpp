@@ -250,6 +250,7 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
 
   if (TransferPrintConfigFactory())
     PrintCfg = TransferPrintConfigFactory()();
+  SetUpEntry();
 }
 
 TNPrzelewF::~TNPrzelewF() {
@@ -425,8 +426,19 @@ void TNPrzelewF::UpdateActions() {
 // ---------------------------------------------------------------- messages and data changes
 
 void TNPrzelewF::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam) {
+  // The firm's own data come before the record page opens.
+  if (message == UM_BEFOREINSERT && !FirmDataCheck()) {
+    table.AbortRequested = true;
+    return;
+  }
   TLPRForm::OnTableMessage(table, message, wParam, lParam);
   switch (message) {
+  case UM_NEWRECORD:
+    NewRecordDefaults();
+    break;
+  case UM_BEFOREPOST:
+    RememberTaxTransfer();
+    break;
   case UM_RECIPIENTACCOUNTCHANGED:
     RecipientAccountHints();
     break;

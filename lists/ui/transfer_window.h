@@ -11,6 +11,7 @@
 #pragma once
 
 #include "data/przdm.h"
+#include "lists/transfer_entry_rules.h"
 #include "lists/transfer_register_rules.h"
 #include "lists/transfer_print_config.h"
 #include "lists/ui/lprform.h"
@@ -21,9 +22,12 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QPoint;
 class QStackedWidget;
 
 namespace dz {
@@ -34,6 +38,7 @@ class ZDBCheckBox;
 class ZDBComboBox;
 class ZDBDate;
 class ZDBEdit;
+class TransferEntryFilter;
 
 
 // What the layers above give the transfer register.
@@ -44,6 +49,8 @@ struct TransferRegisterHooks {
   std::function<TLForm *()> newContractorWindow;
   // "Eksport do systemów bankowych" and "Import z programu glimorPłace".
   std::function<void(TLForm &window)> bankExport, payrollImport;
+  // The main window's tax offices register while it exists.
+  std::function<TLForm *()> sharedTaxOfficeWindow;
 };
 TransferRegisterHooks &TransferHooks();
 
@@ -154,6 +161,34 @@ public:
 
   void datasetEvent(Dataset &ds, DatasetEvent event, Field *field) override;
 
+  // ---- entering a transfer (transfer_entry.cpp)
+  QMenu *ppmInsert = nullptr; // "&1. Zwykły", "&2. Podatki", "&3. ZUS"
+  // Pops the insert menu at a point and returns the chosen item (none: null); tests give their own.
+  std::function<QAction *(QMenu &menu, const QPoint &at)> PopInsertMenu;
+  // The insert menu below the navigator's Insert button, then the chosen kind's insert.
+  void InsertFromMenu();
+  // Inserts a row of the kind (0 ordinary, 1 tax, 2 ZUS).
+  void InsertKind(int kind);
+  // Before an insert: false when the user went to enter the firm's missing data (the insert is withdrawn).
+  virtual bool FirmDataCheck();
+  virtual TLPRForm *CreateFirmForm();
+  virtual TLPRForm *CreateBankAccountsForm();
+  virtual TLForm *CreateTaxOfficeForm();
+  void NewRecordDefaults();
+  // A tax transfer being inserted is remembered for the next one.
+  void RememberTaxTransfer();
+  void PozycjaKeyDown(int key, KeyMods mods) override;
+  OwnAccountButtons VisibleOwnAccountButtons() const;
+  void RunLookup(TransferLookup lookup);
+  void NazwaOdbiorcyBtnClick();
+  void NazwaZleceniodawcyBtnClick();
+  void NrBankuOdbBtnClick();
+  void NrBankuZlecBtnClick();
+  void UrzSkarbBtnClick();
+  void TytulemBtnClick();
+  void SymbolBtnClick();
+  void IdentyfikacjaBtnClick();
+
 protected:
   void BeforeShow() override;
   void FormActivate() override;
@@ -178,6 +213,17 @@ private:
   void PaintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                  bool selectedCell) const;
   QString BankName(const QString &bankNumber) const;
+  void SetUpEntry();
+  bool LookupStarts() const;
+  // Puts the row into edit for a lookup's choice; false when the user gave up a locked row.
+  bool EditForLookup();
+  static void FocusIfShown(QWidget *control);
+  int ContractorStart(const char *nameField);
+  int ChooseContractor(int startId);
+  int ChooseOwnAccount(int startId);
+  int ChooseTaxOffice(int startId);
+
+  TransferEntryFilter *entryFilter_ = nullptr;
 
   TransferPanel shownPanel_ = TransferPanel::Ordinary;
   bool arranged_ = false;

@@ -1,0 +1,573 @@
+// Entering a transfer in the transfer register: the insert menu of the three kinds under the
+// navigator's Insert button, the firm data check before an insert, the defaults of the kind, the
+// remembered tax office of the last tax transfer, and the lookups into the contractors, the firm's
+// own accounts, the tax offices and the text library with their buttons and keys.
+#include "lists/ui/transfer_window.h"
+
+#include "data/kdm.h"
+#include "data/tdm.h"
+#include "foundation/exception_handler.h"
+#include "foundation/files.h"
+#include "foundation/messages.h"
+#include "foundation/polish_text.h"
+#include "foundation/settings.h"
+#include "foundation/table_helpers.h"
+#include "foundation/ui/db_edits.h"
+#include "foundation/ui/dbx_navigator.h"
+#include "lists/transfer_entry_rules.h"
+#include "lists/ui/bank_accounts_window.h"
+#include "lists/ui/firm_window.h"
+#include "lists/ui/tax_office_window.h"
+#include "lists/ui/title_library_window.h"
+#include "platform/db_errors.h"
+#include "platform/error.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QToolButton>
+
+namespace dz {
+
+namespace {
+
+QString U(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+const QString kI = QStringLiteral("@I");
+
+Field &F(Dataset &t, const char *name) {
+  return t.fieldByName(U(name));
+}
+
+void Report(QObject *sender) {
+  try {
+    HandleCurrentException(sender);
+  } catch (const Abort &) {
+  }
+}
+
+// The values of a register's row by its identifier; empty when the row is gone.
+QVariantList RowValues(ZTable &table, int id, const QString &fields) {
+  table.EnsureOpen();
+  const QVariant found = table.lookup(kI, {id}, fields);
+  return found.toList();
+}
+
+} // namespace
+
+// The keys and double clicks of the record page's edits, watched before the edits take them.
+class TransferEntryFilter : public QObject {
+public:
+  explicit TransferEntryFilter(TNPrzelewF &window) : QObject(&window), window_(window) {}
+  void Watch(QWidget *edit, TransferEditRole role) {
+    roles_[edit] = role;
+    edit->installEventFilter(this);
+  }
+  TransferEditRole RoleOf(const QObject *edit) const { return roles_.value(edit, TransferEditRole::Other); }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    TransferLookup lookup = TransferLookup::None;
+    if (event->type() == QEvent::KeyPress) {
+      const auto *key = static_cast<QKeyEvent *>(event);
+      lookup = ShortcutLookup(RoleOf(watched), key->key(), key->modifiers(), window_.VisibleOwnAccountButtons());
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+      lookup = DoubleClickLookup(RoleOf(watched));
+    }
+    if (lookup == TransferLookup::None)
+      return false;
+    window_.RunLookup(lookup);
+    return true;
+  }
+
+private:
+  TNPrzelewF &window_;
+  QHash<const QObject *, TransferEditRole> roles_;
+};
+
+// ---------------------------------------------------------------- set-up
+
+void TNPrzelewF::SetUpEntry() {
+  // The insert menu of the kinds.
+  ppmInsert = new QMenu(this);
+  ppmInsert->setObjectName(QStringLiteral("ppmInsert"));
+  const char *names[] = {"&1. Zwykły", "&2. Podatki", "&3. ZUS"};
+  for (int kind = 0; kind < 3; ++kind) {
+    QAction *a = ppmInsert->addAction(TransferKindImages()[kind], U(names[kind]));
+    a->setData(kind);
+  }
+  PopInsertMenu = [](QMenu &menu, const QPoint &at) { return menu.exec(at); };
+  auto inherited = Navigator->BeforeAction;
+  Navigator->BeforeAction = [this, inherited](TDBXNavigator *nav, TNavigateBtnX button, bool &stop, bool &hold) {
+    if (inherited)
+      inherited(nav, button, stop, hold);
+    if (button != nbxInsert || stop)
+      return;
+    // Every insert goes through the menu: the navigator's own insert never runs.
+    stop = true;
+    InsertFromMenu();
+  };
+
+  // The lookup buttons.
+  auto click = [this](QToolButton *b, TransferLookup lookup) {
+    if (b != nullptr)
+      connect(b, &QToolButton::clicked, this, [this, lookup] { RunLookup(lookup); });
+  };
+  click(ZwOdbiorcaBtn, TransferLookup::Payee);
+  click(ZwOdbOwnBtn, TransferLookup::OwnPayee);
+  click(ZwTytulBtn, TransferLookup::Title);
+  click(PoUrzadBtn, TransferLookup::TaxOffice);
+  click(PoSymbolBtn, TransferLookup::Symbol);
+  click(PoIdentyfikacjaBtn, TransferLookup::Identification);
+  for (QToolButton *b : {ZwZleceniodawcaBtn, PoZleceniodawcaBtn, ZuZleceniodawcaBtn, Zu1ZleceniodawcaBtn})
+    click(b, TransferLookup::Payer);
+  for (TransferPanelControls &c : Panels)
+    click(c.OrdererOwnBtn, TransferLookup::OwnPayer);
+
+  // The keys of the edits.
+  entryFilter_ = new TransferEntryFilter(*this);
+  auto watch = [this](std::initializer_list<QWidget *> edits, TransferEditRole role) {
+    for (QWidget *e : edits)
+      if (e != nullptr)
+        entryFilter_->Watch(e, role);
+  };
+  watch({ZwNazwaOdb1, ZwNazwaOdb2}, TransferEditRole::PayeeNames);
+  for (TransferPanelControls &c : Panels)
+    watch({c.Nazwa1Zlec, c.Nazwa2Zlec}, TransferEditRole::PayerNames);
+  watch({Zu1NrRachBankowyEdit}, TransferEditRole::PayerNames);
+  watch({ZwTytul1, ZwTytul2}, TransferEditRole::OrdinaryTitles);
+  watch({ZuNipEdit, ZuIdUzupEdit, ZuDeklaracjaEdit, ZuNrDeklEdit, Zu1NipEdit, Zu1IdUzupEdit, Zu1DeklaracjaEdit,
+         Zu1NrDeklEdit, Zu1Tytul2},
+        TransferEditRole::Titles);
+  watch({ZwNrBankuEdit, PoNrBankuEdit}, TransferEditRole::BankNumber);
+  watch({Panels[0].OrdererEdit, Panels[1].OrdererEdit}, TransferEditRole::PayerAccount);
+  watch({Panels[2].OrdererEdit, Panels[3].OrdererEdit}, TransferEditRole::ZusPayerAccount);
+  watch({PoNazwaOdb1, PoNazwaOdb2}, TransferEditRole::TaxOfficeNames);
+  watch({PoTytul1}, TransferEditRole::Symbol);
+  watch({PoTytul2}, TransferEditRole::Identification);
+
+  // A choice in these lists goes on to the amount.
+  auto toAmount = [this](QComboBox *combo, TransferPanel panel) {
+    connect(combo, &QComboBox::activated, this, [this, panel] {
+      if (QWidget *amount = Panels[size_t(panel)].KwotaEdit; amount != nullptr && amount->isVisible())
+        amount->setFocus();
+    });
+  };
+  toAmount(ZuNrRachCombo, TransferPanel::OldZus);
+  toAmount(Zu1RodzajSkladkiCombo, TransferPanel::NewZus);
+  toAmount(PoRodzajRachCombo, TransferPanel::Tax);
+}
+
+OwnAccountButtons TNPrzelewF::VisibleOwnAccountButtons() const {
+  OwnAccountButtons b;
+  b.payee = !ZwOdbOwnBtn->isHidden();
+  b.ordinaryPayer = Panels[0].OrdererOwnBtn != nullptr && !Panels[0].OrdererOwnBtn->isHidden();
+  b.oldZusPayer = Panels[2].OrdererOwnBtn != nullptr && !Panels[2].OrdererOwnBtn->isHidden();
+  return b;
+}
+
+// ---------------------------------------------------------------- insert
+
+void TNPrzelewF::InsertFromMenu() {
+  QToolButton *button = Navigator->button(nbxInsert);
+  try {
+    Navigator->HoldButton(nbxInsert);
+    QPoint at = button->mapToGlobal(QPoint(ScaleToScreen(2), button->height()));
+    if (const QScreen *screen = button->screen())
+      at.setX(std::max(at.x(), screen->availableGeometry().left()));
+    // The menu runs before this returns: a paste keeps the table's paste flag for the chosen kind.
+    QAction *chosen = PopInsertMenu ? PopInsertMenu(*ppmInsert, at) : nullptr;
+    if (chosen != nullptr)
+      InsertKind(chosen->data().toInt());
+  } catch (const Abort &) {
+  } catch (const std::exception &e) {
+    ErrorMsg(ExceptionText(e), true, QStringLiteral("Błąd"));
+  }
+  Navigator->ReleaseButtons();
+}
+
+void TNPrzelewF::InsertKind(int kind) {
+  ZTable &t = przdm_.NPrzelewT;
+  NewKind = kind;
+  SetCaptions();
+  t.insert();
+}
+
+TLPRForm *TNPrzelewF::CreateFirmForm() {
+  return new TFirmF(przdm_.Dm());
+}
+
+bool TNPrzelewF::FirmDataCheck() {
+  TDM &dm = przdm_.Dm();
+  FirmTransferData firm;
+  ZTable &accounts = dm.BankAccT;
+  accounts.EnsureOpen();
+  firm.anyAccount = !accounts.isEmpty();
+  if (firm.anyAccount && accounts.RefreshAndLocate(U("Domyślny"), {true})) {
+    firm.defaultAccount = true;
+    firm.defaultNumber = accounts.fieldByName(QStringLiteral("Konto")).asString();
+  }
+  QVariant name;
+  dm.ReadFirmField(QStringLiteral("Nazwa 1"), name);
+  firm.name1 = name.toString();
+  const QStringList problems = FirmDataProblems(firm);
+  if (problems.isEmpty() || ConfirmMsg(FirmDataQuestion(problems), MbYesNo) != IdYes)
+    return true;
+  TLPRForm *firms = CreateFirmForm();
+  TLPRForm::ShowModalOnPageAndNil(firms, 1);
+  return false;
+}
+
+void TNPrzelewF::NewRecordDefaults() {
+  ZTable &t = przdm_.NPrzelewT;
+  const bool pasted = t.PastePending;
+  // A pasted transfer keeps the kind it was copied with.
+  if (pasted) {
+    NewKind = F(t, "Rodzaj").asInteger();
+    SetCaptions();
+    PGroupBox->setTitle(NewCaption);
+  }
+  F(t, "Rodzaj").setInteger(NewKind);
+  F(t, "Zus").setBoolean(NewKind == 2);
+  // The page takes the panel of the kind the new row has now.
+  struct Arrange {
+    TNPrzelewF &w;
+    ~Arrange() { w.SourceDataChange(nullptr); }
+  } arrange{*this};
+  if (pasted)
+    return;
+  if (NewKind == 1) {
+    const QString section = TaxDefaultsSection();
+    auto read = [&](const char *key) { return settings_.ReadUserString(section, U(key), 1, QString()); };
+    const QString us1 = read("PodatkiUs1"), us2 = read("PodatkiUs2");
+    ZTable &offices = przdm_.Dm().UrzSkarbT;
+    bool found = false;
+    if (!us1.isEmpty()) {
+      offices.EnsureOpen();
+      found = offices.locate(QStringLiteral("Nazwa 1;Nazwa 2"), {us1, us2});
+    }
+    if (found) {
+      const int kind = settings_.ReadUserInteger(section, QStringLiteral("PodatkiRRach"), 1, 0);
+      F(t, "@IOdbiorca").setInteger(offices.fieldByName(kI).asInteger());
+      F(t, "@Kontrahent").setBoolean(false);
+      F(t, "Nazwa odbiorcy 1").setString(FirstLine(offices.fieldByName(QStringLiteral("Nazwa 1")).asString()));
+      F(t, "Nazwa odbiorcy 2").setString(FirstLine(offices.fieldByName(QStringLiteral("Nazwa 2")).asString()));
+      F(t, "@IRodzajRachunku").setInteger(kind);
+      przdm_.SetRecipientAccount(przdm_.Dm().TaxOfficeAccount(kind), t);
+    } else {
+      F(t, "Nazwa odbiorcy 1").setString(us1);
+      F(t, "Nazwa odbiorcy 2").setString(us2);
+      F(t, "Lk").setString(read("PodatkiLk"));
+      F(t, "Nr banku").setString(read("PodatkiNrBanku"));
+      F(t, "Nr rachunku odbiorcy").setString(read("PodatkiNrRachunku"));
+    }
+    F(t, "Tytułem 1").setString(read("PodatkiSymbol"));
+    F(t, "Tytułem 2").setString(read("PodatkiIdentyfikacja"));
+  } else if (NewKind == 2) {
+    const QString shortName = CurrentFirmNames().shortName;
+    F(t, "Nazwa zleceniodawcy 1").setString(shortName.left(kTransferLineLength));
+    F(t, "Nazwa zleceniodawcy 2").setString(shortName.mid(kTransferLineLength, kTransferLineLength));
+    F(t, "Lk").setString(QString());
+    F(t, "Typ identyfikatora").setString(QStringLiteral("1"));
+  }
+}
+
+void TNPrzelewF::RememberTaxTransfer() {
+  ZTable &t = przdm_.NPrzelewT;
+  if (t.state() != DatasetState::Insert || F(t, "Rodzaj").asInteger() != 1)
+    return;
+  const QString section = TaxDefaultsSection();
+  for (const TaxDefaultKey &k : TaxDefaultKeys()) {
+    const Field &f = t.fieldByName(U(k.field));
+    if (f.name() == QLatin1String("@IRodzajRachunku"))
+      settings_.WriteUserInteger(section, U(k.key), 1, f.isNull() ? 0 : f.asInteger());
+    else
+      settings_.WriteUserString(section, U(k.key), 1, f.asString());
+  }
+}
+
+// ---------------------------------------------------------------- keys
+
+void TNPrzelewF::PozycjaKeyDown(int key, KeyMods mods) {
+  if (mods.onlyAlt() && (key == Qt::Key_W || key == Qt::Key_P)) {
+    SetWP(key == Qt::Key_W ? QStringLiteral("W") : QStringLiteral("P"));
+    return;
+  }
+  TLPRForm::PozycjaKeyDown(key, mods);
+}
+
+// ---------------------------------------------------------------- lookups
+
+void TNPrzelewF::RunLookup(TransferLookup lookup) {
+  try {
+    switch (lookup) {
+    case TransferLookup::Payee:
+      NazwaOdbiorcyBtnClick();
+      break;
+    case TransferLookup::Payer:
+      NazwaZleceniodawcyBtnClick();
+      break;
+    case TransferLookup::Title:
+      TytulemBtnClick();
+      break;
+    case TransferLookup::OwnPayee:
+      NrBankuOdbBtnClick();
+      break;
+    case TransferLookup::OwnPayer:
+      NrBankuZlecBtnClick();
+      break;
+    case TransferLookup::TaxOffice:
+      UrzSkarbBtnClick();
+      break;
+    case TransferLookup::Symbol:
+      SymbolBtnClick();
+      break;
+    case TransferLookup::Identification:
+      IdentyfikacjaBtnClick();
+      break;
+    case TransferLookup::None:
+      break;
+    }
+  } catch (...) {
+    Report(this);
+  }
+}
+
+bool TNPrzelewF::LookupStarts() const {
+  const ZTable &t = przdm_.NPrzelewT;
+  return SearchLib && t.isOpen() && !t.isEmpty();
+}
+
+bool TNPrzelewF::EditForLookup() {
+  ZTable &t = przdm_.NPrzelewT;
+  if (t.state() != DatasetState::Browse)
+    return true;
+  try {
+    EditWithRetry(t);
+  } catch (const RecordLockedError &) {
+    // The user gave up waiting for the other user: the lookup ends.
+    return false;
+  }
+  return true;
+}
+
+void TNPrzelewF::FocusIfShown(QWidget *control) {
+  if (control != nullptr && control->isVisible())
+    control->setFocus();
+}
+
+int TNPrzelewF::ChooseContractor(int startId) {
+  TLForm *shared = TransferHooks().sharedContractorWindow ? TransferHooks().sharedContractorWindow() : nullptr;
+  if (shared != nullptr && shared->isVisible()) {
+    // The main window's register serves as the chooser and comes back as it was.
+    shared->close();
+    const int chosen = shared->Choose(0, startId);
+    shared->show();
+    activateWindow();
+    return chosen;
+  }
+  TLForm *window = CreateKontrForm();
+  return TLForm::ChooseAndFree(window, 0, startId);
+}
+
+int TNPrzelewF::ContractorStart(const char *nameField) {
+  const QString name = F(przdm_.NPrzelewT, nameField).asString();
+  if (!LookupStarts() || name.isEmpty())
+    return 0;
+  ZTable &contractors = przdm_.Kdm().KontrT;
+  contractors.EnsureOpen();
+  const QVariant id = contractors.lookup(QStringLiteral("Nazwa 1"), {name}, kI);
+  return id.isNull() ? 0 : id.toInt();
+}
+
+void TNPrzelewF::NazwaOdbiorcyBtnClick() {
+  const int start = ContractorStart("Nazwa odbiorcy 1");
+  const int chosen = ChooseContractor(start);
+  if (chosen <= 0 || chosen == start)
+    return;
+  const QVariantList v = RowValues(przdm_.Kdm().KontrT, chosen, QStringLiteral("Nazwa 1;Nazwa 2;BankKonto"));
+  if (v.size() != 3 || !EditForLookup())
+    return;
+  ZTable &t = przdm_.NPrzelewT;
+  F(t, "@IOdbiorca").setInteger(chosen);
+  // The payee is a contractor now, whatever it was before.
+  F(t, "@Kontrahent").setBoolean(true);
+  F(t, "Nazwa odbiorcy 1").setString(FirstLine(v[0].toString()));
+  F(t, "Nazwa odbiorcy 2").setString(FirstLine(v[1].toString()));
+  przdm_.SetRecipientAccount(v[2].toString(), t);
+  FocusIfShown(Panels[0].KwotaEdit);
+}
+
+void TNPrzelewF::NazwaZleceniodawcyBtnClick() {
+  const int start = ContractorStart("Nazwa zleceniodawcy 1");
+  const int chosen = ChooseContractor(start);
+  if (chosen <= 0 || chosen == start)
+    return;
+  const QVariantList v = RowValues(przdm_.Kdm().KontrT, chosen, QStringLiteral("Nazwa 1;Nazwa 2;BankKonto;Nip"));
+  if (v.size() != 4 || !EditForLookup())
+    return;
+  ZTable &t = przdm_.NPrzelewT;
+  F(t, "@IZleceniodawca").setInteger(chosen);
+  F(t, "Nazwa zleceniodawcy 1").setString(FirstLine(v[0].toString()));
+  F(t, "Nazwa zleceniodawcy 2").setString(FirstLine(v[1].toString()));
+  przdm_.SetOrdererAccount(v[2].toString(), t);
+  F(t, "NIP płatnika").setString(DigitsOnly(v[3].toString()));
+  switch (F(t, "Rodzaj").asInteger()) {
+  case 0:
+    FocusIfShown(ZwTytul1);
+    break;
+  case 1:
+    if (!F(t, "NIP płatnika").asString().isEmpty())
+      F(t, "Typ identyfikatora").setString(QStringLiteral("N"));
+    FocusIfShown(PoNipEdit);
+    break;
+  case 2:
+    FocusIfShown(ShownPanel() == TransferPanel::NewZus ? static_cast<QWidget *>(Zu1NipEdit) : ZuNipEdit);
+    break;
+  default:
+    break;
+  }
+}
+
+TLPRForm *TNPrzelewF::CreateBankAccountsForm() {
+  return new TBankAccountsF(przdm_.Dm());
+}
+
+int TNPrzelewF::ChooseOwnAccount(int startId) {
+  TLPRForm *window = CreateBankAccountsForm();
+  TLForm *chooser = window;
+  return TLForm::ChooseAndFree(chooser, 0, startId);
+}
+
+void TNPrzelewF::NrBankuOdbBtnClick() {
+  ZTable &t = przdm_.NPrzelewT;
+  ZTable &accounts = przdm_.Dm().BankAccT;
+  int start = 0;
+  if (t.isOpen() && !t.isEmpty()) {
+    accounts.EnsureOpen();
+    const QString konto = F(t, "Nr banku").asString() + QLatin1Char('-') + F(t, "Nr rachunku odbiorcy").asString();
+    const QVariant id = accounts.lookup(QStringLiteral("Konto"), {konto}, kI);
+    start = id.isNull() ? 0 : id.toInt();
+  }
+  const int chosen = ChooseOwnAccount(start);
+  if (chosen <= 0 || chosen == start)
+    return;
+  const QVariantList v = RowValues(accounts, chosen, QStringLiteral("Konto;Nazwa"));
+  if (v.size() != 2 || !EditForLookup())
+    return;
+  przdm_.SetRecipientAccount(v[0].toString(), t);
+  FocusIfShown(Panels[0].KwotaEdit);
+}
+
+void TNPrzelewF::NrBankuZlecBtnClick() {
+  ZTable &t = przdm_.NPrzelewT;
+  ZTable &accounts = przdm_.Dm().BankAccT;
+  int start = 0;
+  if (t.isOpen() && !t.isEmpty()) {
+    QString account, name;
+    accounts.EnsureOpen();
+    if (przdm_.Dm().FindOrdererAccount(t, account, name))
+      start = accounts.fieldByName(kI).asInteger();
+  }
+  const int chosen = ChooseOwnAccount(start);
+  if (chosen <= 0 || chosen == start)
+    return;
+  const QVariantList v = RowValues(accounts, chosen, QStringLiteral("Konto;Nazwa"));
+  if (v.size() != 2 || !EditForLookup())
+    return;
+  przdm_.SetOrdererAccount(v[0].toString(), t);
+  if (ShownPanel() == TransferPanel::Ordinary)
+    FocusIfShown(Panels[0].Nazwa1Zlec);
+  else if (ShownPanel() == TransferPanel::Tax)
+    FocusIfShown(Panels[1].Nazwa1Zlec);
+}
+
+TLForm *TNPrzelewF::CreateTaxOfficeForm() {
+  return new TUrzSkarbF(przdm_.Dm());
+}
+
+int TNPrzelewF::ChooseTaxOffice(int startId) {
+  TLForm *shared = TransferHooks().sharedTaxOfficeWindow ? TransferHooks().sharedTaxOfficeWindow() : nullptr;
+  if (shared != nullptr && shared->isVisible()) {
+    shared->close();
+    const int chosen = shared->Choose(0, startId);
+    shared->show();
+    activateWindow();
+    return chosen;
+  }
+  TLForm *window = CreateTaxOfficeForm();
+  return TLForm::ChooseAndFree(window, 0, startId);
+}
+
+void TNPrzelewF::UrzSkarbBtnClick() {
+  ZTable &t = przdm_.NPrzelewT;
+  ZTable &offices = przdm_.Dm().UrzSkarbT;
+  int start = 0;
+  const QString name = F(t, "Nazwa odbiorcy 1").asString();
+  if (LookupStarts() && !name.isEmpty()) {
+    offices.EnsureOpen();
+    const QVariant id = offices.lookup(QStringLiteral("Nazwa 1"), {name}, kI);
+    start = id.isNull() ? 0 : id.toInt();
+  }
+  const int chosen = ChooseTaxOffice(start);
+  if (chosen <= 0 || chosen == start)
+    return;
+  offices.EnsureOpen();
+  if (!offices.locate(kI, chosen) || !EditForLookup())
+    return;
+  const Field &kindField = offices.fieldByName(U("Domyślny"));
+  const int kind = kindField.isNull() ? 0 : kindField.asInteger();
+  F(t, "@IOdbiorca").setInteger(chosen);
+  F(t, "@Kontrahent").setBoolean(false);
+  F(t, "Nazwa odbiorcy 1").setString(FirstLine(offices.fieldByName(QStringLiteral("Nazwa 1")).asString()));
+  F(t, "Nazwa odbiorcy 2").setString(FirstLine(offices.fieldByName(QStringLiteral("Nazwa 2")).asString()));
+  F(t, "@IRodzajRachunku").setInteger(kind);
+  przdm_.SetRecipientAccount(przdm_.Dm().TaxOfficeAccount(kind), t);
+  FocusIfShown(Panels[1].KwotaEdit);
+}
+
+void TNPrzelewF::TytulemBtnClick() {
+  ZTable &t = przdm_.NPrzelewT;
+  ZTable &library = przdm_.TrescT;
+  library.EnsureOpen();
+  int start = 0;
+  const QString title = F(t, "Tytułem 1").asString();
+  if (LookupStarts() && !title.isEmpty() && library.FindContaining(QStringLiteral("Nazwa"), title))
+    start = library.fieldByName(kI).asInteger();
+  auto *titles = new TTrescF(przdm_);
+  titles->Setup(U("Tytułem"), start, 0, ZwTytul1->width(), 18);
+  TLForm *window = titles;
+  const int chosen = TLForm::ChooseAndFree(window, 0, start, U("Tytułem"));
+  if (chosen <= 0 || chosen == start)
+    return;
+  const QVariantList v = RowValues(library, chosen, QStringLiteral("Nazwa;@I"));
+  if (v.size() != 2 || !EditForLookup())
+    return;
+  const auto [first, second] = SplitTitle(v[0].toString());
+  F(t, "Tytułem 1").setString(first);
+  F(t, "Tytułem 2").setString(second);
+}
+
+// The library puts the row into edit only for a new choice; giving up a locked row ends the lookup.
+void TNPrzelewF::SymbolBtnClick() {
+  try {
+    ChooseFromLibrary(przdm_.NPrzelewT, 16, U("Symbol formularza lub płatności"), 0, SearchLib, U("Tytułem 1"), 6,
+                      ScaleToScreen(160));
+  } catch (const RecordLockedError &) {
+  }
+}
+
+void TNPrzelewF::IdentyfikacjaBtnClick() {
+  try {
+    ChooseFromLibrary(przdm_.NPrzelewT, 17, U("Identyfikacja zobowiązania"), 0, SearchLib, U("Tytułem 2"), 21,
+                      PoTytul2->width());
+  } catch (const RecordLockedError &) {
+  }
+}
+
+} // namespace dz
