@@ -414,6 +414,8 @@ TEST_F(TransferEntryTest, ThePostAsksThenRefusesAHardErrorAndWarnsOfTheRest) {
   T().fieldByName("Kwota").setMoneyUnits(5000);
   T().fieldByName("Lk").setString("");
   T().fieldByName("Nr banku").setString("1090");
+  // The field's own account warning is not the post's.
+  user.Clear();
   user.Answer(IdYes, u("Zatwierdzić nową pozycję w oknie PRZELEWY?"));
   w.OKBtn->click();
   EXPECT_EQ(T().state(), DatasetState::Insert);
