@@ -286,6 +286,17 @@ void TPMainF::PrzelewyClick() {
   OpenRegister(RegisterKind::Przelewy);
 }
 
+void TPMainF::SetPayrollImport(std::function<void()> run) {
+  payrollImport_ = std::move(run);
+  if (payrollImport_ && !ItemHasHandler(PrzelewyzprogramuGlimorPaceKadry1))
+    ConnectItem(PrzelewyzprogramuGlimorPaceKadry1, [this] { PrzelewyzprogramuGlimorPaceKadry1Click(); });
+}
+
+void TPMainF::PrzelewyzprogramuGlimorPaceKadry1Click() {
+  if (payrollImport_)
+    payrollImport_();
+}
+
 void TPMainF::KontrahenciClick() {
   OpenRegister(RegisterKind::Kontrahenci);
 }
@@ -581,7 +592,7 @@ void TPMainF::UpdateRegisterItems(bool broken) {
 }
 
 void TPMainF::UpdateMenus(bool broken) {
-  // A submenu is only as usable as its items: the payroll import is not part of this program yet.
+  // A submenu is only as usable as its items: the payroll import once the program installed it.
   miImport->setEnabled(!broken && GroupRight(QStringLiteral("NA_EI")) &&
                        ItemHasHandler(PrzelewyzprogramuGlimorPaceKadry1));
   UpdateRegisterItems(broken);
