@@ -288,8 +288,17 @@ void TPMainF::PrzelewyClick() {
 
 void TPMainF::SetPayrollImport(std::function<void()> run) {
   payrollImport_ = std::move(run);
-  if (payrollImport_ && !ItemHasHandler(PrzelewyzprogramuGlimorPaceKadry1))
+  if (payrollImport_ && !ItemHasHandler(PrzelewyzprogramuGlimorPaceKadry1)) {
     ConnectItem(PrzelewyzprogramuGlimorPaceKadry1, [this] { PrzelewyzprogramuGlimorPaceKadry1Click(); });
+    // Reached only through "&Import danych", which the rights enable.
+    PrzelewyzprogramuGlimorPaceKadry1->setEnabled(true);
+  }
+  UpdateImportMenu(DatabaseBroken);
+}
+
+void TPMainF::UpdateImportMenu(bool broken) {
+  miImport->setEnabled(bool(payrollImport_) && !broken && GroupRight(QStringLiteral("NA_EI")) &&
+                       ItemHasHandler(PrzelewyzprogramuGlimorPaceKadry1));
 }
 
 void TPMainF::PrzelewyzprogramuGlimorPaceKadry1Click() {
@@ -593,8 +602,7 @@ void TPMainF::UpdateRegisterItems(bool broken) {
 
 void TPMainF::UpdateMenus(bool broken) {
   // A submenu is only as usable as its items: the payroll import once the program installed it.
-  miImport->setEnabled(!broken && GroupRight(QStringLiteral("NA_EI")) &&
-                       ItemHasHandler(PrzelewyzprogramuGlimorPaceKadry1));
+  UpdateImportMenu(broken);
   UpdateRegisterItems(broken);
   TMainF::UpdateMenus(broken);
 }

@@ -142,6 +142,7 @@ private:
   void SyncRegisterButton(RegisterKind kind);
   void UpdateRegisterItems(bool broken);
   bool RightsReadable() const;
+  void UpdateImportMenu(bool broken);
   std::function<void()> payrollImport_;
   void CheckBookkeepingItem(QAction *item);
   void NoteActiveWindow();

@@ -17,6 +17,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <ostream>
+
+inline void PrintTo(const QString &s, std::ostream *os) {
+  *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 using namespace dz;
