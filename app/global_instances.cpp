@@ -5,6 +5,7 @@
 #include "foundation/downloader.h"
 #include "foundation/progvars.h"
 #include "lists/ui/password_dialog.h"
+#include "lists/ui/payroll_import_dialog.h"
 #include "lists/ui/list_print_hooks.h"
 #include "lists/ui/bank_window.h"
 #include "lists/ui/contractor_window.h"
@@ -251,6 +252,18 @@ void InstallTransferRegister(TPrzDM &przdm) {
   });
 }
 
+// The payroll import from the transfer register and from the main window's menu, which opens the
+// transfers first.
+void InstallPayrollImport(TPrzDM &przdm) {
+  TransferHooks().payrollImport = [&przdm](TLForm &window) {
+    RunPayrollImportDialog(przdm, PMainF->settings(), &window);
+  };
+  PMainF->SetPayrollImport([&przdm] {
+    przdm.NPrzelewT.EnsureOpen();
+    RunPayrollImportDialog(przdm, PMainF->settings(), PMainF);
+  });
+}
+
 // The transfers module of the run, made after the contractors' one.
 class PrzDmHolder : public QObject {
 public:
@@ -273,11 +286,15 @@ public:
       ListWindow *w = PMainF ? PMainF->RegisterWindow(RegisterKind::Urzedy) : nullptr;
       return w ? qobject_cast<TLForm *>(w->Widget()) : nullptr;
     };
+    InstallPayrollImport(*przdm_);
   }
   ~PrzDmHolder() override {
     TransferHooks().sharedContractorWindow = nullptr;
     TransferHooks().newContractorWindow = nullptr;
     TransferHooks().sharedTaxOfficeWindow = nullptr;
+    TransferHooks().payrollImport = nullptr;
+    if (PMainF)
+      PMainF->SetPayrollImport(nullptr);
     // The register holds the module's table: it goes first.
     if (PMainF) {
       PMainF->SetRegisterFactory(RegisterKind::Przelewy, nullptr);

@@ -286,6 +286,26 @@ void TPMainF::PrzelewyClick() {
   OpenRegister(RegisterKind::Przelewy);
 }
 
+void TPMainF::SetPayrollImport(std::function<void()> run) {
+  payrollImport_ = std::move(run);
+  if (payrollImport_ && !ItemHasHandler(PrzelewyzprogramuGlimorPaceKadry1)) {
+    ConnectItem(PrzelewyzprogramuGlimorPaceKadry1, [this] { PrzelewyzprogramuGlimorPaceKadry1Click(); });
+    // Reached only through "&Import danych", which the rights enable.
+    PrzelewyzprogramuGlimorPaceKadry1->setEnabled(true);
+  }
+  UpdateImportMenu(DatabaseBroken);
+}
+
+void TPMainF::UpdateImportMenu(bool broken) {
+  miImport->setEnabled(bool(payrollImport_) && !broken && GroupRight(QStringLiteral("NA_EI")) &&
+                       ItemHasHandler(PrzelewyzprogramuGlimorPaceKadry1));
+}
+
+void TPMainF::PrzelewyzprogramuGlimorPaceKadry1Click() {
+  if (payrollImport_)
+    payrollImport_();
+}
+
 void TPMainF::KontrahenciClick() {
   OpenRegister(RegisterKind::Kontrahenci);
 }
@@ -581,9 +601,8 @@ void TPMainF::UpdateRegisterItems(bool broken) {
 }
 
 void TPMainF::UpdateMenus(bool broken) {
-  // A submenu is only as usable as its items: the payroll import is not part of this program yet.
-  miImport->setEnabled(!broken && GroupRight(QStringLiteral("NA_EI")) &&
-                       ItemHasHandler(PrzelewyzprogramuGlimorPaceKadry1));
+  // A submenu is only as usable as its items: the payroll import once the program installed it.
+  UpdateImportMenu(broken);
   UpdateRegisterItems(broken);
   TMainF::UpdateMenus(broken);
 }

@@ -49,6 +49,10 @@ public:
   void TresciClick();
   // "&Ustawienia" → "Przelewy": the transfer configuration window, modal.
   void miUstPrzelewyClick();
+  // "&Import danych" → "&Przelewy z programu glimorPłace": what it runs is installed by the program
+  // (it opens NPrzelew.DB and shows the import dialog); until then the item has no handler.
+  void SetPayrollImport(std::function<void()> run);
+  void PrzelewyzprogramuGlimorPaceKadry1Click();
 
   // ---- book-keeping program
   void GKSClick();
@@ -138,6 +142,8 @@ private:
   void SyncRegisterButton(RegisterKind kind);
   void UpdateRegisterItems(bool broken);
   bool RightsReadable() const;
+  void UpdateImportMenu(bool broken);
+  std::function<void()> payrollImport_;
   void CheckBookkeepingItem(QAction *item);
   void NoteActiveWindow();
 
