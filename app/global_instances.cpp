@@ -10,6 +10,7 @@
 #include "lists/ui/bank_window.h"
 #include "lists/ui/contractor_window.h"
 #include "lists/ui/firm_window.h"
+#include "lists/ui/import_dbf_dialog.h"
 #include "lists/ui/tax_office_window.h"
 #include "lists/ui/title_library_window.h"
 #include "lists/ui/transfer_window.h"
@@ -149,6 +150,7 @@ public:
       return w;
     };
     InstallRegisterFactories(*dm_);
+    InstallImportHooks(*dm_);
   }
   ~DmHolder() override {
     if (PMainF) {
@@ -164,6 +166,7 @@ public:
       }
     }
     SharedBankWindow() = nullptr;
+    RemoveImportHooks();
     firms_->hooks().checkForcedLogout = nullptr;
     firms_->hooks().saveAndCloseListWindows = nullptr;
     session_.reset();

@@ -1,0 +1,630 @@
+#include "lists/data_import.h"
+
+#include "foundation/account_numbers.h"
+#include "foundation/codepage.h"
+#include "foundation/dates.h"
+#include "foundation/ini_file.h"
+#include "foundation/messages.h"
+#include "foundation/money.h"
+#include "foundation/paths.h"
+#include "foundation/polish_text.h"
+#include "foundation/progvars.h"
+#include "foundation/table_helpers.h"
+#include "foundation/ztable.h"
+#include "platform/db_database.h"
+#include "platform/error.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace dz {
+
+namespace {
+
+const QString kArrow = QStringLiteral(" -> ");
+
+class ImportStopped : public Error {
+public:
+  using Error::Error;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- code pages
+
+QString SourceBytesToText(const QByteArray &bytes, int codePage) {
+  switch (codePage) {
+  case kSourceIso88592:
+    return FromCp1250(Iso88592ToCp1250(bytes));
+  case kSourceLatin2:
+    return FromCp1250(Cp852ToCp1250(bytes));
+  default:
+    return FromCp1250(bytes);
+  }
+}
+
+QByteArray TextToSourceBytes(const QString &text, int codePage) {
+  const QByteArray cp1250 = ToCp1250(text);
+  switch (codePage) {
+  case kSourceIso88592:
+    return Cp1250ToIso88592(cp1250);
+  case kSourceLatin2:
+    return Cp1250ToCp852(cp1250);
+  default:
+    return cp1250;
+  }
+}
+
+// ---------------------------------------------------------------- joins
+
+QString JoinText(const ImportJoin &join) {
+  return join.source + kArrow + join.target;
+}
+
+std::optional<ImportJoin> ParseJoin(const QString &line) {
+  const qsizetype at = line.indexOf(kArrow);
+  if (at <= 0)
+    return std::nullopt;
+  ImportJoin j{line.left(at).trimmed(), line.mid(at + kArrow.size()).trimmed()};
+  if (j.source.isEmpty() || j.target.isEmpty())
+    return std::nullopt;
+  return j;
+}
+
+QList<ImportJoin> ParseJoins(const QStringList &lines) {
+  QList<ImportJoin> joins;
+  for (const QString &l : lines)
+    if (auto j = ParseJoin(l))
+      joins.append(*j);
+  return joins;
+}
+
+QString StripJoinCount(const QString &item) {
+  static const QRegularExpression count(QStringLiteral(" <\\d+>$"));
+  QString s = item;
+  s.remove(count);
+  return s;
+}
+
+QStringList SourceItemsWithCounts(const QStringList &names, const QList<ImportJoin> &joins) {
+  QStringList items;
+  for (const QString &item : names) {
+    const QString name = StripJoinCount(item);
+    int n = 0;
+    for (const ImportJoin &j : joins)
+      n += j.source.compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
+    items.append(n > 0 ? QStringLiteral("%1 <%2>").arg(name).arg(n) : name);
+  }
+  return items;
+}
+
+QString TargetTypeName(const Field &field) {
+  switch (field.type()) {
+  case FieldType::Alpha:
+    return QStringLiteral("String (%1)").arg(field.size());
+  case FieldType::Short:
+    return QStringLiteral("SmallInt");
+  case FieldType::Long:
+    return QStringLiteral("Integer");
+  case FieldType::Number:
+    return QStringLiteral("Float");
+  case FieldType::Money:
+    return QStringLiteral("Currency");
+  case FieldType::Logical:
+    return QStringLiteral("Boolean");
+  case FieldType::Date:
+    return QStringLiteral("Date");
+  case FieldType::Time:
+    return QStringLiteral("Time");
+  case FieldType::Timestamp:
+    return QStringLiteral("DateTime");
+  case FieldType::Memo:
+    return QStringLiteral("Memo (%1)").arg(field.size());
+  case FieldType::FmtMemo:
+    return QStringLiteral("FormattedMemo");
+  case FieldType::Graphic:
+    return QStringLiteral("Bitmap");
+  case FieldType::Blob:
+    return QStringLiteral("Blob");
+  case FieldType::Bytes:
+    return QStringLiteral("Bytes");
+  case FieldType::AutoInc:
+    return QStringLiteral("AutoInc");
+  }
+  return QStringLiteral("???");
+}
+
+// ---------------------------------------------------------------- settings
+
+QString ImportIniPath(ImportKind kind) {
+  return ResolvePathNoCase(Vars().MainDir, kind == ImportKind::Text ? QStringLiteral("BIN/ImpExTxt.ini")
+                                                                     : QStringLiteral("BIN/ImpExDbf.ini"));
+}
+
+QString ImportSection(const QString &tableName) {
+  return QStringLiteral("Imp_") + tableName;
+}
+
+namespace {
+
+QStringList StoredLines(const IniDocument &doc, const QString &section, const QString &key) {
+  const QString v = doc.Value(section, key).value_or(QString());
+  if (v.isEmpty())
+    return {};
+  QStringList lines = ini::SplitLines(v).split(QStringLiteral("\r\n"));
+  lines.removeAll(QString());
+  return lines;
+}
+
+bool StoredBool(const IniDocument &doc, const QString &section, const QString &key) {
+  const QString v = doc.Value(section, key).value_or(QString()).trimmed();
+  return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+ImportSettings ReadImportSettings(const QString &iniPath, const QString &section, ImportKind kind) {
+  const IniDocument doc = IniFile(iniPath).Read();
+  ImportSettings s;
+  auto text = [&](const char *key, const QString &def) {
+    return doc.Value(section, QString::fromLatin1(key)).value_or(def);
+  };
+  s.fileName = text("FileName", {});
+  s.codePage = std::clamp(ini::ParseInteger(text("PL", QStringLiteral("0"))).value_or(0), 0, 2);
+  s.sourceList = StoredLines(doc, section, QStringLiteral("SourceList"));
+  s.joinedList = StoredLines(doc, section, QStringLiteral("JoinedList"));
+  s.zlk = StoredBool(doc, section, QStringLiteral("ZLk"));
+  s.olk = StoredBool(doc, section, QStringLiteral("OLk"));
+  if (kind == ImportKind::FirmDbf)
+    s.bankAccountField = text("RachunekBankowy", {});
+  if (kind == ImportKind::Text) {
+    s.separator = text("Separator", s.separator).left(1);
+    s.delimiter = text("Delimiter", s.delimiter).left(1);
+    s.tab = StoredBool(doc, section, QStringLiteral("Tab"));
+    s.dateFormat = text("DateFormat", s.dateFormat).left(10);
+    s.dateSeparator = text("DateSeparator", s.dateSeparator).left(1);
+    s.decimalSeparator = text("DecimalSeparator", s.decimalSeparator).left(1);
+  }
+  return s;
+}
+
+void WriteImportSettings(const QString &iniPath, const QString &section, ImportKind kind, const ImportSettings &s) {
+  IniFile(iniPath).Update([&](IniDocument &doc) {
+    auto put = [&](const char *key, const QString &value) { doc.SetValue(section, QString::fromLatin1(key), value); };
+    auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    put("FileName", s.fileName);
+    put("PL", QString::number(s.codePage));
+    put("SourceList", ini::JoinLines(s.sourceList.join(QStringLiteral("\r\n"))));
+    put("JoinedList", ini::JoinLines(s.joinedList.join(QStringLiteral("\r\n"))));
+    put("ZLk", flag(s.zlk));
+    put("OLk", flag(s.olk));
+    if (kind == ImportKind::FirmDbf)
+      put("RachunekBankowy", s.bankAccountField);
+    if (kind == ImportKind::Text) {
+      put("Separator", s.separator);
+      put("Delimiter", s.delimiter);
+      put("Tab", flag(s.tab));
+      put("DateFormat", s.dateFormat);
+      put("DateSeparator", s.dateSeparator);
+      put("DecimalSeparator", s.decimalSeparator);
+    }
+  });
+}
+
+// ---------------------------------------------------------------- text lines
+
+namespace {
+
+QString TrimControls(const QString &s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && s[b].unicode() <= 0x20)
+    ++b;
+  while (e > b && s[e - 1].unicode() <= 0x20)
+    --e;
+  return s.mid(b, e - b);
+}
+
+} // namespace
+
+QString CutTextField(const QString &line, int n, const TextCutter &cutter) {
+  if (n < 1)
+    return {};
+  QString out;
+  if (cutter.fixed) {
+    qint64 start = 0;
+    for (int i = 0; i < n - 1 && i < cutter.lengths.size(); ++i)
+      start += std::max(0, cutter.lengths[i]);
+    const int length = n <= cutter.lengths.size() ? std::max(0, cutter.lengths[n - 1]) : 0;
+    if (start < line.size())
+      out = line.mid(start, length);
+    return TrimControls(out);
+  }
+  const QChar delimiter = cutter.delimiter.isEmpty() ? QChar() : cutter.delimiter[0];
+  const QChar separator = cutter.tab ? QChar(u'\t') : (cutter.separator.isEmpty() ? QChar() : cutter.separator[0]);
+  if (!cutter.delimiter.isEmpty()) {
+    bool inside = false;
+    int count = 0;
+    for (const QChar c : line) {
+      if (c == delimiter) {
+        if (inside && count == n)
+          break;
+        inside = !inside;
+        count += inside ? 1 : 0;
+      } else if (inside && count == n) {
+        out.append(c);
+      }
+    }
+    return TrimControls(out);
+  }
+  if (cutter.tab || !cutter.separator.isEmpty()) {
+    int count = 1;
+    for (const QChar c : line) {
+      if (c == separator) {
+        if (count == n)
+          break;
+        ++count;
+      } else if (count == n) {
+        out.append(c);
+      }
+    }
+  }
+  return TrimControls(out);
+}
+
+QList<QByteArray> SplitFileLines(const QByteArray &bytes) {
+  QList<QByteArray> lines;
+  qsizetype from = 0;
+  while (from < bytes.size()) {
+    qsizetype end = bytes.indexOf('\n', from);
+    const qsizetype next = end < 0 ? bytes.size() : end + 1;
+    if (end < 0)
+      end = bytes.size();
+    QByteArray line = bytes.mid(from, end - from);
+    if (line.endsWith('\r') && next <= bytes.size() && end < bytes.size())
+      line.chop(1);
+    lines.append(line);
+    from = next;
+  }
+  return lines;
+}
+
+QDate ParseImportDate(const QString &text, const QString &format, const QString &separator) {
+  const QString t = text.trimmed();
+  auto fail = [&]() -> QDate { throw Error(QStringLiteral("'%1' nie jest poprawną datą").arg(text)); };
+  if (separator.isEmpty() || t.isEmpty())
+    return fail();
+  const QString f = format.toUpper().replace(QLatin1Char('R'), QLatin1Char('Y'));
+  // The first of D, M and Y in the format decides the order, as the program's date reading does.
+  QString order = QStringLiteral("MDY");
+  for (const QChar c : f) {
+    if (c == u'D') {
+      order = QStringLiteral("DMY");
+      break;
+    }
+    if (c == u'M') {
+      order = QStringLiteral("MDY");
+      break;
+    }
+    if (c == u'Y') {
+      order = QStringLiteral("YMD");
+      break;
+    }
+  }
+  const QStringList parts = t.split(separator[0]);
+  if (parts.size() != 3)
+    return fail();
+  int day = 0, month = 0, year = 0;
+  for (int i = 0; i < 3; ++i) {
+    const QString &p = parts[i];
+    const int maxDigits = order[i] == u'Y' ? 4 : 2;
+    if (p.isEmpty() || p.size() > maxDigits)
+      return fail();
+    for (const QChar c : p)
+      if (c < u'0' || c > u'9')
+        return fail();
+    const int v = p.toInt();
+    if (order[i] == u'D')
+      day = v;
+    else if (order[i] == u'M')
+      month = v;
+    else
+      year = p.size() <= 2 ? 2000 + v : v;
+  }
+  const QDate d(year, month, day);
+  if (!d.isValid() || year < 1)
+    return fail();
+  return d;
+}
+
+qint64 ParseImportAmount(const QString &text, const QString &decimalSeparator) {
+  QString t = text.trimmed();
+  const QChar dec = decimalSeparator.isEmpty() ? QChar() : decimalSeparator[0];
+  auto fail = [&]() -> qint64 { throw Error(QStringLiteral("'%1' nie jest poprawną kwotą").arg(text)); };
+  for (const QChar c : std::as_const(t))
+    if ((c == u',' || c == u'.') && c != dec)
+      return fail();
+  if (!dec.isNull())
+    t.replace(dec, QLatin1Char('.'));
+  const std::optional<Money> m = Money::TryParse(t);
+  if (!m)
+    return fail();
+  return m->units();
+}
+
+// ---------------------------------------------------------------- DBF rows
+
+namespace {
+
+void SetNumberText(Field &target, const QString &number) {
+  switch (target.type()) {
+  case FieldType::Money:
+    target.setMoneyUnits(Money::Parse(number).units());
+    return;
+  case FieldType::Short:
+  case FieldType::Long:
+  case FieldType::AutoInc: {
+    // A number with decimals is rounded as the engine's float-to-integer assignment does.
+    const std::optional<Money> m = Money::TryParse(number);
+    if (m) {
+      target.setInteger((m->Rounded(0).units()) / Money::kScale);
+      return;
+    }
+    target.setValue(number);
+    return;
+  }
+  case FieldType::Logical:
+    target.setBoolean(number.toDouble() != 0);
+    return;
+  default:
+    target.setValue(number);
+  }
+}
+
+} // namespace
+
+void DbfImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins) {
+  for (const ImportJoin &join : joins) {
+    const int source = table_.fieldIndex(join.source);
+    if (source < 0)
+      throw Error(QStringLiteral("Brak pola %1 w pliku źródłowym").arg(join.source));
+    Field &target = table.fieldByName(join.target);
+    lastTarget = target.displayLabel();
+    const DbfValue v = table_.value(row, source);
+    switch (v.kind) {
+    case DbfValue::Kind::Null:
+      target.clear();
+      break;
+    case DbfValue::Kind::Text: {
+      const QString s = SourceBytesToText(v.text, codePage_);
+      if (target.type() == FieldType::Money)
+        target.setMoneyUnits(Money::Parse(s).units());
+      else
+        target.setValue(s);
+      break;
+    }
+    case DbfValue::Kind::Number:
+      SetNumberText(target, QString::fromLatin1(v.text));
+      break;
+    case DbfValue::Kind::Date:
+      if (IsTextType(target.type()))
+        target.setString(FormatDateDMY(v.date));
+      else
+        target.setDate(v.date);
+      break;
+    case DbfValue::Kind::Logical:
+      if (IsTextType(target.type()))
+        target.setString(v.logical ? QStringLiteral("True") : QStringLiteral("False"));
+      else
+        target.setBoolean(v.logical);
+      break;
+    }
+  }
+}
+
+QString DbfImportRows::text(int row, const QString &field) const {
+  const int i = table_.fieldIndex(field);
+  if (i < 0)
+    throw Error(QStringLiteral("Brak pola %1 w pliku źródłowym").arg(field));
+  const DbfValue v = table_.value(row, i);
+  return v.kind == DbfValue::Kind::Null ? QString() : SourceBytesToText(v.text, codePage_);
+}
+
+// ---------------------------------------------------------------- text rows
+
+TextImportRows::TextImportRows(QList<QByteArray> lines, int codePage, TextCutter cutter, QString dateFormat,
+                               QString dateSeparator, QString decimalSeparator)
+    : lines_(std::move(lines)), codePage_(codePage), cutter_(std::move(cutter)), dateFormat_(std::move(dateFormat)),
+      dateSeparator_(std::move(dateSeparator)), decimalSeparator_(std::move(decimalSeparator)) {}
+
+void TextImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins) {
+  const QString line = SourceBytesToText(lines_.value(row), codePage_);
+  for (const ImportJoin &join : joins) {
+    bool ok = false;
+    const int n = join.source.toInt(&ok);
+    if (!ok || n < 1 || n > kTextFieldCount)
+      throw Error(QStringLiteral("Błędny numer pola źródłowego: %1").arg(join.source));
+    Field &target = table.fieldByName(join.target);
+    const QString text = CutTextField(line, n, cutter_);
+    switch (target.type()) {
+    case FieldType::Money:
+      target.setMoneyUnits(ParseImportAmount(text, decimalSeparator_));
+      break;
+    case FieldType::Date:
+      target.setDate(ParseImportDate(text, dateFormat_, dateSeparator_));
+      break;
+    default:
+      target.setValue(text);
+      break;
+    }
+    lastTarget = target.displayLabel();
+  }
+}
+
+// ---------------------------------------------------------------- the run
+
+namespace {
+
+void ImportOneRow(const ImportRequest &r, ImportRows &rows, int row) {
+  ZTable &t = *r.table;
+  {
+    // The row is inserted as any other: its identifier, stamps and the table's own new-record
+    // values come from the table layer.
+    ZTable::SilentGuard ordinary(t, false);
+    t.insert();
+  }
+  try {
+    rows.fill(row, t, r.joins);
+  } catch (...) {
+    if (t.state() != DatasetState::Browse)
+      t.cancel();
+    throw;
+  }
+  Database::Transaction rowWork(*t.database());
+  try {
+    if (r.runBeforePost && t.beforePost)
+      t.beforePost(t);
+    if (r.extraFields)
+      r.extraFields(rows, row, t);
+    if (t.findField(QStringLiteral("Lk")) && t.findField(QStringLiteral("ZLk"))) {
+      if (r.zlk)
+        t.fieldByName(QStringLiteral("ZLk"))
+            .setString(NrbCheckDigits(t.fieldByName(QStringLiteral("Nr rachunku zleceniodawcy")).asString(), 0));
+      if (r.olk)
+        t.fieldByName(QStringLiteral("Lk"))
+            .setString(NrbCheckDigits(t.fieldByName(QStringLiteral("Nr banku")).asString() +
+                                          t.fieldByName(QStringLiteral("Nr rachunku odbiorcy")).asString(),
+                                      0));
+    }
+    PostChecked(t);
+    rowWork.commit();
+  } catch (const std::exception &e) {
+    if (t.state() != DatasetState::Browse)
+      t.cancel();
+    const Error *error = dynamic_cast<const Error *>(&e);
+    const QString text = error ? error->text() : dynamic_cast<const Abort *>(&e) ? QStringLiteral("Operacja przerwana")
+                                                                                  : QString::fromUtf8(e.what());
+    if (ConfirmMsg(QStringLiteral("Wystąpił błąd: ") + text + QStringLiteral(". Kontynuować?"), MbYesNo) != IdYes)
+      throw ImportStopped(text);
+  }
+}
+
+void RunImport(const ImportRequest &r, bool deleteRows) {
+  ZTable &t = *r.table;
+  ZTable::DisableGuard detached(t, 2, t.filter());
+  ZTable::SilentGuard silent(t);
+  Database::Transaction work(*t.database());
+  try {
+    if (deleteRows) {
+      t.SetFilter(QString());
+      struct Restore {
+        ZTable &t;
+        ~Restore() { t.RestoreFilter(); }
+      } restore{t};
+      t.DeleteAllRecords();
+    }
+    std::unique_ptr<ImportRows> rows = r.openRows();
+    const int n = rows->count();
+    for (int i = 0; i < n; ++i) {
+      ImportOneRow(r, *rows, i);
+      const int percent = static_cast<int>(std::lround(double(i + 1) * 100.0 / n));
+      if (r.step && !r.step(percent, QStringLiteral("Import: ") + rows->lastTarget))
+        throw ImportStopped(QStringLiteral("Import przerwany przez użytkownika"));
+    }
+    work.commit();
+  } catch (...) {
+    // The rows the transaction took back must not stay in the cursor.
+    try {
+      if (t.state() != DatasetState::Browse)
+        t.cancel();
+      t.refresh();
+    } catch (const std::exception &) {
+    }
+    throw;
+  }
+}
+
+} // namespace
+
+bool StartImport(const ImportRequest &r) {
+  ZTable &t = *r.table;
+  if (ConfirmMsg(QStringLiteral("Przed importem danych z zewnętrznego pliku ZALECANE JEST WYKONANIE ARCHIWUM DANYCH "
+                                "(Menu główne-Zbiory-Archiwizacja). Wykonałeś już archiwizację i chcesz "
+                                "kontynuować?"),
+                 MbYesNoCancel | MbDefButton3) != IdYes)
+    return false;
+  if (r.joins.isEmpty())
+    throw Error(QStringLiteral("Najpierw połącz pola docelowe ze źródłowymi"));
+  t.EnsureOpen();
+  t.checkBrowseMode();
+  int count = 0;
+  {
+    t.disableControls();
+    t.SetFilter(QString());
+    struct Restore {
+      ZTable &t;
+      ~Restore() {
+        t.RestoreFilter();
+        t.enableControls();
+      }
+    } restore{t};
+    count = t.recordCount();
+  }
+  const QString name = t.OutTableName();
+  bool deleteRows = false;
+  if (count > 0 && r.offerDelete) {
+    const int a = ConfirmMsg(QStringLiteral("W oknie %1 jest już %2 pozycji. Usunąć je przed importem danych?")
+                                 .arg(name)
+                                 .arg(count),
+                             MbYesNoCancel | MbDefButton3);
+    if (a == IdCancel)
+      return false;
+    if (a == IdYes) {
+      if (ConfirmMsg(QStringLiteral("Usuwasz BEZPOWROTNIE I NIEODWRACALNIE %1 %2 z okna %3. Nieświadome wykonanie "
+                                    "tej operacji MOŻE SPOWODOWAĆ NIEPRAWIDŁOWĄ PRACĘ PROGRAMU. Kontynuować?")
+                         .arg(count)
+                         .arg(NounFormForCount(QStringLiteral("pozycja"), count), name),
+                     MbYesNo | MbDefButton2) != IdYes)
+        return false;
+      deleteRows = true;
+    }
+  } else if (count > 0) {
+    if (ConfirmMsg(QStringLiteral("W oknie %1 jest już %2 pozycji. Kontynuować?").arg(name).arg(count),
+                   MbYesNo | MbDefButton2) != IdYes)
+      return false;
+  }
+  if (ConfirmMsg(QStringLiteral("Rozpoczynasz import danych z zewnętrznego pliku. Operacja taka jest NIEODWRACALNA. "
+                                "Nieświadome wykonanie tej operacji MOŻE SPOWODOWAĆ NIEPRAWIDŁOWĄ PRACĘ PROGRAMU. Na "
+                                "pewno chcesz zaimportować dane?"),
+                 MbYesNo | MbDefButton2) != IdYes)
+    return false;
+  if (r.running)
+    r.running(true);
+  QString failure;
+  bool stopped = false;
+  try {
+    RunImport(r, deleteRows);
+  } catch (const ImportStopped &e) {
+    failure = e.text();
+    stopped = e.text() == QStringLiteral("Import przerwany przez użytkownika");
+  } catch (const Error &e) {
+    failure = e.text();
+  } catch (const Abort &) {
+    failure = QStringLiteral("Operacja przerwana");
+  } catch (const std::exception &e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  if (r.running)
+    r.running(false);
+  try {
+    t.refresh();
+  } catch (const std::exception &) {
+  }
+  if (failure.isEmpty()) {
+    InfoMsg(QStringLiteral("OK. Import zakończony pomyślnie"));
+    return true;
+  }
+  ErrorMsg(QStringLiteral("Błąd. Import przerwany\r\n\r\n") + failure);
+  return stopped;
+}
+
+} // namespace dz

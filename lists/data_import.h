@@ -1,0 +1,153 @@
+// Filling a register's table from an outside file (a dBASE table or a text file): the code pages of
+// the source's Polish letters, the joins of source fields to target fields and the join counts shown
+// beside the source names, the settings kept per target table, the cutting of a text line into
+// fields, the reading of dates and amounts with the import's own formats, and the run itself.
+//
+// The run asks the user's questions, then deletes the old rows (when asked to) and imports every
+// row in one transaction: a row failure the user does not skip, a value that cannot be read, any
+// other failure or the break button leaves the table exactly as it was.
+#pragma once
+
+#include "platform/dbase_file.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace dz {
+
+class Field;
+class ZTable;
+
+// ---- code pages of the source ("PL": the choice's index)
+enum : int { kSourceCp1250 = 0, kSourceIso88592 = 1, kSourceLatin2 = 2 };
+// The source's bytes as text: the Polish letters brought to code page 1250, then read as such.
+QString SourceBytesToText(const QByteArray &bytes, int codePage);
+// And back, for files written again in their own code page.
+QByteArray TextToSourceBytes(const QString &text, int codePage);
+
+// ---- joins: "<source> -> <target>", and source names shown with their join counts "NAZWA <2>"
+struct ImportJoin {
+  QString source;
+  QString target;
+};
+QString JoinText(const ImportJoin &join);
+std::optional<ImportJoin> ParseJoin(const QString &line);
+QList<ImportJoin> ParseJoins(const QStringList &lines);
+// The name without its " <n>".
+QString StripJoinCount(const QString &item);
+// Each name followed by " <n>" when n joins use it.
+QStringList SourceItemsWithCounts(const QStringList &names, const QList<ImportJoin> &joins);
+// "String (30)", "SmallInt", "Currency", "Date", "Memo (240)" … of a target field.
+QString TargetTypeName(const Field &field);
+
+// ---- settings ("\BIN\ImpExDbf.ini" and "\BIN\ImpExTxt.ini", section "Imp_" + table name)
+struct ImportSettings {
+  QString fileName;
+  int codePage = kSourceCp1250;
+  QStringList sourceList; // empty when not stored
+  QStringList joinedList;
+  bool zlk = false, olk = false;
+  QString bankAccountField; // firms' variant of the DBF import
+  // text import
+  QString separator = QStringLiteral(",");
+  QString delimiter = QStringLiteral("\"");
+  bool tab = false;
+  QString dateFormat = QStringLiteral("DD-MM-RRRR");
+  QString dateSeparator = QStringLiteral("-");
+  QString decimalSeparator = QStringLiteral(".");
+};
+enum class ImportKind { Dbf, FirmDbf, Text };
+QString ImportIniPath(ImportKind kind); // in the database's BIN folder
+QString ImportSection(const QString &tableName);
+ImportSettings ReadImportSettings(const QString &iniPath, const QString &section, ImportKind kind);
+void WriteImportSettings(const QString &iniPath, const QString &section, ImportKind kind, const ImportSettings &s);
+
+// ---- text lines
+inline constexpr int kTextFieldCount = 256;
+struct TextCutter {
+  bool fixed = false;
+  QVector<int> lengths = QVector<int>(kTextFieldCount, 0); // field n's length at n - 1
+  QString separator, delimiter; // the first character counts; none when empty
+  bool tab = false;
+};
+// Field n (from 1) of the line, trimmed of blanks and control characters at both ends.
+QString CutTextField(const QString &line, int n, const TextCutter &cutter);
+// The lines of a file's bytes: split at CR LF or LF; a final line break makes no extra line.
+QList<QByteArray> SplitFileLines(const QByteArray &bytes);
+// A date read by the format ("D", "M" and "Y" or "R" for year digits; their order decides) with
+// the separator; raises dz::Error "'<text>' nie jest poprawną datą".
+QDate ParseImportDate(const QString &text, const QString &format, const QString &separator);
+// An amount with that decimal separator (none: whole numbers only), exact; raises dz::Error
+// "'<text>' nie jest poprawną kwotą".
+qint64 ParseImportAmount(const QString &text, const QString &decimalSeparator);
+
+// ---- the rows of a source
+class ImportRows {
+public:
+  virtual ~ImportRows() = default;
+  virtual int count() const = 0;
+  // Puts row `row`'s joined values into the table's new record. A value that cannot be converted
+  // raises; the import then ends.
+  virtual void fill(int row, ZTable &table, const QList<ImportJoin> &joins) = 0;
+  // The target field last filled, for the progress label.
+  QString lastTarget;
+};
+
+// A dBASE table's records, deleted ones included, each value converted exactly to the target
+// field's type; text through the code page.
+class DbfImportRows : public ImportRows {
+public:
+  DbfImportRows(DbfTable table, int codePage) : table_(std::move(table)), codePage_(codePage) {}
+  int count() const override { return table_.recordCount(); }
+  void fill(int row, ZTable &table, const QList<ImportJoin> &joins) override;
+  const DbfTable &table() const { return table_; }
+  // The text of a source field of the row (the firms' bank account).
+  QString text(int row, const QString &field) const;
+
+private:
+  DbfTable table_;
+  int codePage_;
+};
+
+// The lines of a text file; field n cut out of each, dates and amounts by the import's formats.
+class TextImportRows : public ImportRows {
+public:
+  TextImportRows(QList<QByteArray> lines, int codePage, TextCutter cutter, QString dateFormat,
+                 QString dateSeparator, QString decimalSeparator);
+  int count() const override { return static_cast<int>(lines_.size()); }
+  void fill(int row, ZTable &table, const QList<ImportJoin> &joins) override;
+
+private:
+  QList<QByteArray> lines_;
+  int codePage_;
+  TextCutter cutter_;
+  QString dateFormat_, dateSeparator_, decimalSeparator_;
+};
+
+// ---- the run
+struct ImportRequest {
+  ZTable *table = nullptr;
+  QList<ImportJoin> joins;
+  bool offerDelete = true;   // the firms' variant: no deletion, an extra question instead
+  bool runBeforePost = false; // the firms' variant: the table's own before-post rule per row
+  bool zlk = false, olk = false;
+  // Opens the source after the questions; raises for a file that cannot be read.
+  std::function<std::unique_ptr<ImportRows>()> openRows;
+  // Per row after the joins (the firm's bank account); a throw is a row failure.
+  std::function<void(ImportRows &rows, int row, ZTable &table)> extraFields;
+  // Whether the import runs now (hourglass, buttons) and ends.
+  std::function<void(bool running)> running;
+  // After each row: the percentage done and the progress label; false when the break was pressed.
+  std::function<bool(int percent, const QString &label)> step;
+};
+// The start button: the questions, the run and its closing messages. True when the dialog closes
+// (success, or the break acknowledged).
+bool StartImport(const ImportRequest &request);
+
+} // namespace dz

@@ -1,0 +1,421 @@
+#include "platform/dbase_file.h"
+
+#include "platform/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace dz {
+
+namespace {
+
+quint32 U32(const QByteArray &b, qint64 at) {
+  quint32 v = 0;
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+quint16 U16(const QByteArray &b, qint64 at) {
+  return static_cast<quint16>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
+}
+
+void PutU32(QByteArray &b, qint64 at, quint32 v) {
+  for (int i = 0; i < 4; ++i)
+    b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void PutU16(QByteArray &b, qint64 at, quint16 v) {
+  b[at] = static_cast<char>(v & 0xFF);
+  b[at + 1] = static_cast<char>(v >> 8);
+}
+
+[[noreturn]] void Broken(const QString &path, const QString &what) {
+  throw Error(QStringLiteral("Uszkodzony plik DBF ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") + what);
+}
+
+// The file of that name in the folder, letter case aside; empty when there is none.
+QString FindNoCase(const QString &folder, const QString &name) {
+  const QDir dir(folder);
+  if (QFileInfo::exists(dir.filePath(name)))
+    return dir.filePath(name);
+  const QStringList entries = dir.entryList(QDir::Files);
+  for (const QString &e : entries)
+    if (e.compare(name, Qt::CaseInsensitive) == 0)
+      return dir.filePath(e);
+  return {};
+}
+
+QByteArray ReadBounded(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw Error(QStringLiteral("Nie można otworzyć pliku ") + QDir::toNativeSeparators(path) + QStringLiteral(" (") +
+                f.errorString() + QStringLiteral(")"));
+  if (f.size() > DbfTable::kMaxFileSize)
+    throw Error(QStringLiteral("Plik ") + QDir::toNativeSeparators(path) + QStringLiteral(" jest zbyt duży"));
+  return f.readAll();
+}
+
+bool KnownVersion(unsigned char v, bool &memo, bool &dbase4) {
+  switch (v) {
+  case 0x03: // dBASE III and IV without memo
+    memo = false;
+    dbase4 = false;
+    return true;
+  case 0x83: // dBASE III with memo
+    memo = true;
+    dbase4 = false;
+    return true;
+  case 0x8B: // dBASE IV with memo
+    memo = true;
+    dbase4 = true;
+    return true;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+QString DbfTypeName(const DbfFieldDef &field) {
+  switch (field.type) {
+  case 'C':
+    return QStringLiteral("String (%1)").arg(field.length);
+  case 'N':
+  case 'F':
+    if (field.decimals == 0 && field.length <= 4)
+      return QStringLiteral("SmallInt");
+    if (field.decimals == 0 && field.length <= 9)
+      return QStringLiteral("Integer");
+    return QStringLiteral("Float");
+  case 'D':
+    return QStringLiteral("Date");
+  case 'L':
+    return QStringLiteral("Boolean");
+  case 'M':
+    return QStringLiteral("Memo (%1)").arg(field.length);
+  default:
+    return QStringLiteral("???");
+  }
+}
+
+DbfTable DbfTable::Open(const QString &path) {
+  const QByteArray table = ReadBounded(path);
+  QByteArray memo;
+  bool hasMemo = false, dbase4 = false;
+  if (!table.isEmpty() && KnownVersion(static_cast<unsigned char>(table[0]), hasMemo, dbase4) && hasMemo) {
+    const QFileInfo info(path);
+    const QString memoPath = FindNoCase(info.absolutePath(), info.completeBaseName() + QStringLiteral(".DBT"));
+    if (memoPath.isEmpty())
+      throw Error(QStringLiteral("Brak pliku notatek (.DBT) tabeli ") + QDir::toNativeSeparators(path));
+    memo = ReadBounded(memoPath);
+    DbfTable t = FromBytes(table, memo, path);
+    t.memoPath_ = memoPath;
+    return t;
+  }
+  return FromBytes(table, memo, path);
+}
+
+DbfTable DbfTable::FromBytes(const QByteArray &table, const QByteArray &memo, const QString &path) {
+  DbfTable t;
+  t.path_ = path;
+  t.data_ = table;
+  t.memo_ = memo;
+  const qint64 size = table.size();
+  if (size < 32)
+    Broken(path, QStringLiteral("niepełny nagłówek"));
+  if (!KnownVersion(static_cast<unsigned char>(table[0]), t.hasMemo_, t.dbase4Memo_))
+    throw Error(QStringLiteral("Plik ") + QDir::toNativeSeparators(path) +
+                QStringLiteral(" nie jest tabelą dBASE III ani dBASE IV (nieobsługiwany rodzaj pliku DBF)"));
+  const qint64 count = U32(table, 4);
+  t.headerLength_ = U16(table, 8);
+  t.recordLength_ = U16(table, 10);
+  if (t.headerLength_ < 33 || t.headerLength_ > size)
+    Broken(path, QStringLiteral("niepełny nagłówek"));
+  qint64 at = 32;
+  int offset = 1;
+  while (at < t.headerLength_ && table[at] != '\r') {
+    if (at + 32 > t.headerLength_)
+      Broken(path, QStringLiteral("błędny opis pól"));
+    DbfFieldDef f;
+    const QByteArray rawName = table.mid(at, 11);
+    const qsizetype nul = rawName.indexOf('\0');
+    f.name = QString::fromLatin1(nul < 0 ? rawName : rawName.left(nul)).trimmed();
+    f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(table[at + 11])));
+    f.length = static_cast<unsigned char>(table[at + 16]);
+    f.decimals = static_cast<unsigned char>(table[at + 17]);
+    f.offset = offset;
+    if (f.name.isEmpty() || f.length == 0)
+      Broken(path, QStringLiteral("błędny opis pól"));
+    if (f.type == 'M' && !t.hasMemo_)
+      Broken(path, QStringLiteral("pole notatki w tabeli bez pliku notatek"));
+    offset += f.length;
+    t.fields_.append(f);
+    at += 32;
+  }
+  if (at >= t.headerLength_ || t.fields_.isEmpty())
+    Broken(path, QStringLiteral("błędny opis pól"));
+  if (offset != t.recordLength_)
+    Broken(path, QStringLiteral("długość rekordu nie zgadza się z opisem pól"));
+  if (count > (size - t.headerLength_) / t.recordLength_)
+    Broken(path, QStringLiteral("liczba rekordów przekracza długość pliku"));
+  t.recordCount_ = static_cast<int>(count);
+
+  if (t.hasMemo_) {
+    if (t.memo_.size() < 24)
+      Broken(path, QStringLiteral("uszkodzony plik notatek"));
+    if (t.dbase4Memo_) {
+      const int block = U16(t.memo_, 20);
+      t.memoBlockSize_ = block >= 64 ? block : 512;
+    }
+    // Every memo pointer must lead into the memo file before anything is read.
+    for (int r = 0; r < t.recordCount_; ++r)
+      for (int i = 0; i < t.fields_.size(); ++i)
+        if (t.fields_[i].type == 'M')
+          t.value(r, i);
+  }
+  return t;
+}
+
+int DbfTable::fieldIndex(const QString &name) const {
+  for (int i = 0; i < fields_.size(); ++i)
+    if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+      return i;
+  return -1;
+}
+
+void DbfTable::check(int record, int field) const {
+  if (record < 0 || record >= recordCount_ || field < -1 || field >= fields_.size())
+    throw Error(QStringLiteral("Odwołanie poza tabelą DBF"));
+}
+
+bool DbfTable::isDeleted(int record) const {
+  check(record, -1);
+  return data_[recordOffset(record)] == '*';
+}
+
+QByteArray DbfTable::rawValue(int record, int field) const {
+  check(record, field);
+  const DbfFieldDef &f = fields_[field];
+  return data_.mid(recordOffset(record) + f.offset, f.length);
+}
+
+QByteArray DbfTable::memoText(qint64 block) const {
+  const qint64 start = block * memoBlockSize_;
+  if (block <= 0 || start >= memo_.size())
+    Broken(path_, QStringLiteral("odwołanie do notatki poza plikiem notatek"));
+  if (memo_.size() - start >= 8 && static_cast<unsigned char>(memo_[start]) == 0xFF &&
+      static_cast<unsigned char>(memo_[start + 1]) == 0xFF && memo_[start + 2] == 0x08 && memo_[start + 3] == 0x00) {
+    const qint64 length = U32(memo_, start + 4);
+    if (length < 8 || length > memo_.size() - start)
+      Broken(path_, QStringLiteral("długość notatki przekracza plik notatek"));
+    QByteArray text = memo_.mid(start + 8, length - 8);
+    const qsizetype end = text.indexOf('\x1f');
+    return end < 0 ? text : text.left(end);
+  }
+  const qsizetype end = memo_.indexOf('\x1a', start);
+  return memo_.mid(start, end < 0 ? -1 : end - start);
+}
+
+DbfValue DbfTable::value(int record, int field) const {
+  const QByteArray raw = rawValue(record, field);
+  const DbfFieldDef &f = fields_[field];
+  DbfValue v;
+  switch (f.type) {
+  case 'N':
+  case 'F': {
+    const QByteArray s = raw.trimmed();
+    if (!s.isEmpty()) {
+      v.kind = DbfValue::Kind::Number;
+      v.text = s;
+    }
+    break;
+  }
+  case 'D': {
+    const QByteArray s = raw.trimmed();
+    if (s.isEmpty() || s == "00000000")
+      break;
+    const QDate d = QDate::fromString(QString::fromLatin1(s), QStringLiteral("yyyyMMdd"));
+    if (!d.isValid())
+      throw Error(QStringLiteral("Błędna data '%1' w polu %2").arg(QString::fromLatin1(s), f.name));
+    v.kind = DbfValue::Kind::Date;
+    v.date = d;
+    break;
+  }
+  case 'L': {
+    const char c = raw.isEmpty() ? ' ' : raw[0];
+    if (QByteArray("TtYy").contains(c)) {
+      v.kind = DbfValue::Kind::Logical;
+      v.logical = true;
+    } else if (QByteArray("FfNn").contains(c)) {
+      v.kind = DbfValue::Kind::Logical;
+    }
+    break;
+  }
+  case 'M': {
+    const QByteArray s = raw.trimmed();
+    if (s.isEmpty())
+      break;
+    bool ok = false;
+    const qint64 block = s.toLongLong(&ok);
+    if (!ok || block == 0)
+      break;
+    if (block < 0 || block > memo_.size())
+      Broken(path_, QStringLiteral("odwołanie do notatki poza plikiem notatek"));
+    v.kind = DbfValue::Kind::Text;
+    v.text = memoText(block);
+    break;
+  }
+  default: {
+    v.kind = DbfValue::Kind::Text;
+    qsizetype n = raw.size();
+    while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0'))
+      --n;
+    v.text = raw.left(n);
+    break;
+  }
+  }
+  return v;
+}
+
+void DbfTable::setDeleted(int record, bool deleted) {
+  check(record, -1);
+  data_[recordOffset(record)] = deleted ? '*' : ' ';
+  changed_.insert(record);
+}
+
+qint64 DbfTable::appendMemo(const QByteArray &text) {
+  if (memoWrittenFrom_ < 0)
+    memoWrittenFrom_ = memo_.size();
+  qint64 next = U32(memo_, 0);
+  const qint64 end = (memo_.size() + memoBlockSize_ - 1) / memoBlockSize_;
+  if (next < end)
+    next = end;
+  memo_.resize(next * memoBlockSize_, '\0');
+  QByteArray block;
+  if (dbase4Memo_) {
+    block = QByteArray("\xFF\xFF\x08\x00", 4) + QByteArray(4, '\0') + text + '\x1f';
+    PutU32(block, 4, static_cast<quint32>(8 + text.size()));
+  } else {
+    block = text + QByteArray("\x1a\x1a");
+  }
+  block.resize((block.size() + memoBlockSize_ - 1) / memoBlockSize_ * memoBlockSize_, '\0');
+  memo_.append(block);
+  PutU32(memo_, 0, static_cast<quint32>(memo_.size() / memoBlockSize_));
+  return next;
+}
+
+void DbfTable::setRawValue(int record, int field, const QByteArray &bytes) {
+  check(record, field);
+  const DbfFieldDef &f = fields_[field];
+  QByteArray cell;
+  if (f.type == 'M') {
+    if (!bytes.isEmpty())
+      cell = QByteArray::number(appendMemo(bytes)).rightJustified(f.length, ' ');
+    else
+      cell = QByteArray(f.length, ' ');
+  } else if (f.type == 'N' || f.type == 'F') {
+    cell = bytes.trimmed().rightJustified(f.length, ' ', true);
+  } else {
+    cell = bytes.leftJustified(f.length, ' ', true);
+  }
+  data_.replace(recordOffset(record) + f.offset, f.length, cell);
+  changed_.insert(record);
+}
+
+void DbfTable::save() {
+  if (path_.isEmpty())
+    return;
+  auto fail = [](const QFile &f) {
+    throw Error(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(f.fileName()) +
+                QStringLiteral(" (") + f.errorString() + QStringLiteral(")"));
+  };
+  if (memoWrittenFrom_ >= 0) {
+    QFile m(memoPath_);
+    if (!m.open(QIODevice::ReadWrite) || !m.seek(memoWrittenFrom_) ||
+        m.write(memo_.mid(memoWrittenFrom_)) != memo_.size() - memoWrittenFrom_ || !m.seek(0) ||
+        m.write(memo_.left(4)) != 4 || !m.flush())
+      fail(m);
+    memoWrittenFrom_ = -1;
+  }
+  QFile f(path_);
+  if (!f.open(QIODevice::ReadWrite))
+    fail(f);
+  for (int r : std::as_const(changed_))
+    if (!f.seek(recordOffset(r)) || f.write(data_.mid(recordOffset(r), recordLength_)) != recordLength_)
+      fail(f);
+  if (!f.flush())
+    fail(f);
+  changed_.clear();
+}
+
+void DbfTable::Write(const QString &path, const QList<DbfFieldDef> &fields,
+                     const QList<QList<QByteArray>> &records) {
+  if (fields.isEmpty() || fields.size() > 254)
+    throw Error(QStringLiteral("Nieprawidłowa liczba pól tabeli DBF"));
+  bool memo = false;
+  DbfTable t;
+  t.path_ = path;
+  int offset = 1;
+  for (DbfFieldDef f : fields) {
+    if (f.type == 'M')
+      f.length = 10;
+    if (f.length <= 0 || f.length > 254 || f.name.isEmpty())
+      throw Error(QStringLiteral("Nieprawidłowy opis pola ") + f.name);
+    memo = memo || f.type == 'M';
+    f.offset = offset;
+    offset += f.length;
+    t.fields_.append(f);
+  }
+  t.hasMemo_ = memo;
+  t.recordLength_ = offset;
+  t.headerLength_ = 32 + 32 * static_cast<int>(fields.size()) + 1;
+  t.recordCount_ = static_cast<int>(records.size());
+  if (offset > 0xFFFF)
+    throw Error(QStringLiteral("Zbyt długi rekord tabeli DBF"));
+  QByteArray header(t.headerLength_, '\0');
+  header[0] = static_cast<char>(memo ? 0x83 : 0x03);
+  const QDate today = QDate::currentDate();
+  header[1] = static_cast<char>(today.year() % 100);
+  header[2] = static_cast<char>(today.month());
+  header[3] = static_cast<char>(today.day());
+  PutU32(header, 4, static_cast<quint32>(records.size()));
+  PutU16(header, 8, static_cast<quint16>(t.headerLength_));
+  PutU16(header, 10, static_cast<quint16>(t.recordLength_));
+  for (int i = 0; i < t.fields_.size(); ++i) {
+    const DbfFieldDef &f = t.fields_[i];
+    const qint64 at = 32 + 32 * i;
+    const QByteArray name = f.name.toLatin1().toUpper().left(10);
+    header.replace(at, name.size(), name);
+    header[at + 11] = f.type;
+    header[at + 16] = static_cast<char>(f.length);
+    header[at + 17] = static_cast<char>(f.decimals);
+  }
+  header[t.headerLength_ - 1] = '\r';
+  t.data_ = header + QByteArray(qint64(t.recordLength_) * records.size(), ' ') + '\x1a';
+  if (memo) {
+    t.memo_ = QByteArray(512, '\0');
+    PutU32(t.memo_, 0, 1);
+    t.memo_[16] = 0x03;
+  }
+  for (int r = 0; r < records.size(); ++r)
+    for (int i = 0; i < t.fields_.size() && i < records[r].size(); ++i)
+      t.setRawValue(r, i, records[r][i]);
+
+  auto writeWhole = [](const QString &file, const QByteArray &bytes) {
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+      throw Error(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(file) + QStringLiteral(" (") +
+                  out.errorString() + QStringLiteral(")"));
+  };
+  if (memo) {
+    const QFileInfo info(path);
+    writeWhole(QDir(info.absolutePath()).filePath(info.completeBaseName() + QStringLiteral(".DBT")), t.memo_);
+  }
+  writeWhole(path, t.data_);
+}
+
+} // namespace dz

@@ -1,0 +1,97 @@
+// dBASE tables (.DBF) with their memo files (.DBT), as common programs write them for exchange:
+// the dBASE III and dBASE IV kinds. A table is read whole and checked before anything of it is
+// used: a header, field list, record count, record length or memo pointer that does not fit the
+// file refuses the file with dz::Error and a Polish text, so no value is ever read past an end.
+// Other kinds (FoxPro, Visual FoxPro, dBASE 7) are refused the same way.
+//
+// The table can change a record in place (a field's bytes, a memo's text, the deleted mark) and a
+// new table can be written whole (temporary file, then rename).
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace dz {
+
+struct DbfFieldDef {
+  QString name;  // as stored, upper case ASCII
+  char type = 'C'; // C, N, F, D, L, M (others are kept and read as text)
+  int length = 0;
+  int decimals = 0;
+  int offset = 0; // within the record, after the deleted mark
+};
+
+// "String (10)", "SmallInt", "Integer", "Float", "Date", "Boolean", "Memo (10)", "???".
+QString DbfTypeName(const DbfFieldDef &field);
+
+// One field's value as stored: text (character and memo fields, the bytes as they stand in the
+// file's code page, character fields without their trailing blanks), a number's text without its
+// blanks, a date or a logical value; Null for a blank number, date, logical or memo.
+struct DbfValue {
+  enum class Kind { Null, Text, Number, Date, Logical };
+  Kind kind = Kind::Null;
+  QByteArray text;
+  QDate date;
+  bool logical = false;
+};
+
+class DbfTable {
+public:
+  // Largest table read (the table is held in memory while it is used).
+  static constexpr qint64 kMaxFileSize = qint64(1) << 30;
+
+  // Reads and checks the table and, when it has memo fields, its memo file beside it (the same
+  // name with ".DBT", found without regard to letter case).
+  static DbfTable Open(const QString &path);
+  // The same over bytes in memory (the memo file's bytes, empty when there is none); path is only
+  // named in messages.
+  static DbfTable FromBytes(const QByteArray &table, const QByteArray &memo, const QString &path = {});
+
+  const QString &path() const { return path_; }
+  const QList<DbfFieldDef> &fields() const { return fields_; }
+  int fieldIndex(const QString &name) const; // without regard to letter case; -1 when none
+  int recordCount() const { return recordCount_; }
+  bool hasMemoFile() const { return hasMemo_; }
+
+  bool isDeleted(int record) const;
+  // The field's bytes as stored in the record.
+  QByteArray rawValue(int record, int field) const;
+  // Raises dz::Error for a date that is no date.
+  DbfValue value(int record, int field) const;
+
+  // Changes in memory; save() writes them into the files in place.
+  void setDeleted(int record, bool deleted);
+  // Character, number, date and logical fields: the bytes padded or cut to the field's length
+  // (numbers aligned to the right). Memo fields: the memo's text, written into a new block.
+  void setRawValue(int record, int field, const QByteArray &bytes);
+  // Writes the changed records (and new memo blocks) into the files; raises dz::Error on failure.
+  void save();
+
+  // A new dBASE III table (with a memo file when a field is a memo); records hold each field's
+  // bytes as setRawValue takes them. An existing file of the name is replaced.
+  static void Write(const QString &path, const QList<DbfFieldDef> &fields, const QList<QList<QByteArray>> &records);
+
+private:
+  DbfTable() = default;
+  void check(int record, int field) const;
+  qint64 recordOffset(int record) const { return headerLength_ + qint64(record) * recordLength_; }
+  QByteArray memoText(qint64 block) const;
+  qint64 appendMemo(const QByteArray &text);
+
+  QString path_, memoPath_;
+  QByteArray data_, memo_;
+  QList<DbfFieldDef> fields_;
+  int recordCount_ = 0;
+  int headerLength_ = 0;
+  int recordLength_ = 0;
+  bool hasMemo_ = false;
+  bool dbase4Memo_ = false;
+  int memoBlockSize_ = 512;
+  QSet<int> changed_;
+  qint64 memoWrittenFrom_ = -1; // memo bytes from here on are new
+};
+
+} // namespace dz

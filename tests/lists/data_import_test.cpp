@@ -1,0 +1,383 @@
+// Imports into the contractors' table from dBASE tables written by python3-dbf (read back by
+// python3-dbfread where the file is changed), in three code pages, and from text files: the
+// questions, the joins' conversions, identifiers from the table layer, and broken files, row
+// failures and the break leaving the table exactly as it was. Also the text cutter, the import's
+// date and amount reading and the settings.
+#include "data/kdm_fixture.h"
+#include "foundation/codepage.h"
+#include "lists/data_import.h"
+#include "platform/dbase_file.h"
+#include "platform/error.h"
+#include "support/scripted_user.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace dz::test {
+namespace {
+
+// Runs a python3 script (the system's python, where the Debian dbf modules live) with arguments.
+QString Python(const QString &script, const QStringList &args = {}) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+  p.waitForFinished(60000);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Character, numeric with and without decimals, date, logical and memo fields with Polish
+// letters. "iso" writes the ISO-8859-2 bytes through a code page 1250 table.
+void WriteContractorsDbf(const QString &path, const QString &codePage) {
+  Python(QStringLiteral(R"(
+import dbf, sys, datetime
+path, page = sys.argv[1], sys.argv[2]
+cp = {'1250': 'cp1250', '852': 'cp852', 'iso': 'cp1250'}[page]
+def t(s):
+    return s.encode('iso-8859-2').decode('cp1250') if page == 'iso' else s
+table = dbf.Table(path, 'SKROT C(30); NAZWA C(54); LIMIT N(12,2); TERMIN N(3,0); VAT L; UWAGI M; DATA D',
+                  dbf_type='db3', codepage=cp)
+table.open(dbf.READ_WRITE)
+table.append((t('Łódź Żółw'), t('Zakład Ślusarski'), 1234.56, 14, True, t('Notatka ąę'), datetime.date(2011, 4, 28)))
+table.append((t('Gęś'), t('Ćma'), -5.1, 0, False, t(''), None))
+table.close()
+)"),
+         {path, codePage});
+}
+
+class DataImportTest : public KdmTest {
+protected:
+  void SetUp() override {
+    KdmTest::SetUp();
+    MakeFirmTables();
+    Vars().UserNo = 1;
+  }
+  QString File(const char *name) { return QDir(files.path()).filePath(QString::fromUtf8(name)); }
+  ImportRequest Request(const QString &dbf, int codePage, const QStringList &joins) {
+    ImportRequest r;
+    r.table = &Kontr();
+    r.joins = ParseJoins(joins);
+    r.openRows = [dbf, codePage] { return std::make_unique<DbfImportRows>(DbfTable::Open(dbf), codePage); };
+    return r;
+  }
+  // Yes to the archive question and to the last one, no rows there to delete.
+  void AnswerRun(ScriptedUser &user) {
+    user.Answer(IdYes, u("ARCHIWUM")).Answer(IdYes, u("Rozpoczynasz import"));
+  }
+  QStringList Column(const char *field) {
+    QStringList out;
+    auto st = Db(QStringLiteral("DANE.1"))
+                  .prepare(u("SELECT \"%1\" FROM \"KONTRAH.DB\" ORDER BY \"@I\"").arg(u(field)));
+    while (st.step())
+      out << st.column(0).toString();
+    return out;
+  }
+  QTemporaryDir files;
+  const QStringList contractorJoins{u("SKROT -> Skrot"), u("NAZWA -> Nazwa 1"), u("LIMIT -> LimitKredytu"),
+                                    u("TERMIN -> Termin"), u("VAT -> PlatnikVat"), u("UWAGI -> Uwagi"),
+                                    u("DATA -> Cecha1")};
+};
+
+TEST_F(DataImportTest, DbfInEachCodePageImportsExactValuesWithIdentifiersFromTheTableLayer) {
+  for (const auto &[page, pl] : {std::pair{"1250", kSourceCp1250}, {"iso", kSourceIso88592}, {"852", kSourceLatin2}}) {
+    SCOPED_TRACE(page);
+    Db(QStringLiteral("DANE.1")).exec(u("DELETE FROM \"KONTRAH.DB\""));
+    QFile::remove(QDir(Vars().FirmDir).filePath(u("KONTRAH.INC")));
+    const QString path = File("kontr.dbf");
+    WriteContractorsDbf(path, u(page));
+    user.Clear();
+    AnswerRun(user);
+    EXPECT_TRUE(StartImport(Request(path, pl, contractorJoins)));
+    EXPECT_EQ(user.texts().last(), u("OK. Import zakończony pomyślnie"));
+    EXPECT_EQ(Column("Skrot"), (QStringList{u("Łódź Żółw"), u("Gęś")}));
+    EXPECT_EQ(Column("Nazwa 1"), (QStringList{u("Zakład Ślusarski"), u("Ćma")}));
+    EXPECT_EQ(Column("Uwagi"), (QStringList{u("Notatka ąę"), QString()}));
+    EXPECT_EQ(Column("@I"), (QStringList{u("1"), u("2")}));
+    // Amounts exactly, in 1/10000 units.
+    EXPECT_EQ(Column("LimitKredytu"), (QStringList{u("12345600"), u("-51000")}));
+    EXPECT_EQ(Column("Termin"), (QStringList{u("14"), u("0")}));
+    EXPECT_EQ(Column("PlatnikVat"), (QStringList{u("1"), u("0")}));
+    EXPECT_EQ(Column("Cecha1"), (QStringList{u("28-04-2011"), QString()}));
+  }
+}
+
+TEST_F(DataImportTest, ReadsTheFieldsTypesAndRefusesBrokenFiles) {
+  const QString path = File("kontr.dbf");
+  WriteContractorsDbf(path, u("1250"));
+  const DbfTable t = DbfTable::Open(path);
+  QStringList types;
+  for (const DbfFieldDef &f : t.fields())
+    types << f.name + u(": ") + DbfTypeName(f);
+  EXPECT_EQ(types, (QStringList{u("SKROT: String (30)"), u("NAZWA: String (54)"), u("LIMIT: Float"),
+                                u("TERMIN: SmallInt"), u("VAT: Boolean"), u("UWAGI: Memo (10)"), u("DATA: Date")}));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  QFile m(File("kontr.dbt"));
+  ASSERT_TRUE(m.open(QIODevice::ReadOnly));
+  const QByteArray memo = m.readAll();
+  QByteArray countPast = bytes;
+  countPast[4] = 3; // three records in a file of two
+  QByteArray memoPast = bytes;
+  // The first record's memo pointer.
+  const qsizetype memoAt = (uchar(bytes[8]) | uchar(bytes[9]) << 8) + t.fields()[5].offset;
+  ASSERT_EQ(bytes.mid(memoAt, 10), "         1");
+  memoPast.replace(memoAt, 10, "      9999");
+  QByteArray lengthWrong = bytes;
+  lengthWrong[10] = static_cast<char>(lengthWrong[10] + 1);
+  const struct {
+    const char *name;
+    QByteArray table;
+    const char *message;
+  } cases[] = {
+      {"truncated header", bytes.left(40), "niepełny nagłówek"},
+      {"header only", bytes.left(20), "niepełny nagłówek"},
+      {"count past the end", countPast, "liczba rekordów przekracza długość pliku"},
+      {"memo pointer past the memo file", memoPast, "odwołanie do notatki poza plikiem notatek"},
+      {"record length", lengthWrong, "długość rekordu"},
+      {"another kind", QByteArray("\x30") + bytes.mid(1), "nie jest tabelą dBASE III ani dBASE IV"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      DbfTable::FromBytes(c.table, memo, path);
+      ADD_FAILURE() << "accepted";
+    } catch (const Error &e) {
+      EXPECT_TRUE(e.text().contains(u(c.message))) << e.text().toStdString();
+    }
+  }
+}
+
+TEST_F(DataImportTest, BrokenFilesRowFailuresAndTheBreakLeaveTheTableAsItWas) {
+  Insert({{"Skrot", u("Stary")}});
+  Insert({{"Skrot", u("Drugi")}});
+  const QString path = File("kontr.dbf");
+  WriteContractorsDbf(path, u("1250"));
+  const QStringList before = Column("Skrot");
+  auto deleteAndRun = [](ScriptedUser &user) {
+    user.Answer(IdYes, u("ARCHIWUM"))
+        .Answer(IdYes, u("W oknie KONTRAHENCI jest już 2 pozycji. Usunąć je"))
+        .Answer(IdYes, u("Usuwasz BEZPOWROTNIE I NIEODWRACALNIE 2 pozycje z okna KONTRAHENCI"))
+        .Answer(IdYes, u("Rozpoczynasz import"));
+  };
+  {
+    SCOPED_TRACE("a record count past the end of the file");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray b = f.readAll();
+    const QByteArray good = b;
+    b[4] = 9;
+    f.seek(0);
+    f.write(b);
+    f.close();
+    user.Clear();
+    deleteAndRun(user);
+    EXPECT_FALSE(StartImport(Request(path, 0, contractorJoins)));
+    EXPECT_TRUE(user.texts().last().startsWith(u("Błąd. Import przerwany\r\n\r\nUszkodzony plik DBF")));
+    EXPECT_EQ(Column("Skrot"), before);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(good);
+  }
+  {
+    SCOPED_TRACE("a row failure answered No after the old rows were deleted");
+    user.Clear();
+    deleteAndRun(user);
+    // The second row's empty short name is refused by the table (a required field).
+    user.Answer(IdNo, u("Wystąpił błąd: "));
+    auto r = Request(path, 0, {u("NAZWA -> Nazwa 1"), u("UWAGI -> Skrot")});
+    EXPECT_FALSE(StartImport(r));
+    EXPECT_TRUE(user.texts().last().startsWith(u("Błąd. Import przerwany"))) << user.texts().last().toStdString();
+    EXPECT_EQ(Column("Skrot"), before);
+  }
+  {
+    SCOPED_TRACE("the same failure skipped");
+    user.Clear();
+    user.Answer(IdYes, u("ARCHIWUM"))
+        .Answer(IdNo, u("Usunąć je przed importem"))
+        .Answer(IdYes, u("Rozpoczynasz import"))
+        .Answer(IdYes, u("Wystąpił błąd: "));
+    EXPECT_TRUE(StartImport(Request(path, 0, {u("UWAGI -> Skrot")})));
+    EXPECT_EQ(Column("Skrot"), before + QStringList{u("Notatka ąę")});
+    // Numbers the rolled-back runs drew are not given again.
+    EXPECT_GT(Column("@I").last().toInt(), 2);
+  }
+  {
+    SCOPED_TRACE("the break half-way");
+    const QStringList now = Column("Skrot");
+    user.Clear();
+    user.Answer(IdYes, u("ARCHIWUM"))
+        .Answer(IdYes, u("jest już 3 pozycji. Usunąć je"))
+        .Answer(IdYes, u("Usuwasz BEZPOWROTNIE"))
+        .Answer(IdYes, u("Rozpoczynasz import"));
+    auto r = Request(path, 0, contractorJoins);
+    r.step = [](int percent, const QString &) { return percent < 50; };
+    EXPECT_TRUE(StartImport(r)); // the dialog closes after the break
+    EXPECT_EQ(user.texts().last(), u("Błąd. Import przerwany\r\n\r\nImport przerwany przez użytkownika"));
+    EXPECT_EQ(Column("Skrot"), now);
+  }
+}
+
+TEST_F(DataImportTest, QuestionsAnsweredCancelOrNoChangeNothing) {
+  Insert({{"Skrot", u("Stary")}});
+  const QString path = File("kontr.dbf");
+  WriteContractorsDbf(path, u("1250"));
+  {
+    user.Clear();
+    user.Answer(IdCancel, u("ARCHIWUM"));
+    EXPECT_FALSE(StartImport(Request(path, 0, contractorJoins)));
+  }
+  {
+    user.Clear();
+    user.Answer(IdYes, u("ARCHIWUM")).Answer(IdCancel, u("Usunąć je"));
+    EXPECT_FALSE(StartImport(Request(path, 0, contractorJoins)));
+  }
+  {
+    user.Clear();
+    user.Answer(IdYes, u("ARCHIWUM")).Answer(IdYes, u("Usunąć je")).Answer(IdNo, u("Usuwasz"));
+    EXPECT_FALSE(StartImport(Request(path, 0, contractorJoins)));
+  }
+  EXPECT_EQ(Column("Skrot"), QStringList{u("Stary")});
+  {
+    user.Clear();
+    user.Answer(IdYes, u("ARCHIWUM"));
+    EXPECT_THROW(StartImport(Request(path, 0, {})), Error); // no joins
+  }
+  {
+    // No at the deletion question imports beside the rows there.
+    user.Clear();
+    user.Answer(IdYes, u("ARCHIWUM")).Answer(IdNo, u("Usunąć je")).Answer(IdYes, u("Rozpoczynasz"));
+    EXPECT_TRUE(StartImport(Request(path, 0, contractorJoins)));
+  }
+  EXPECT_EQ(Column("Skrot"), (QStringList{u("Stary"), u("Łódź Żółw"), u("Gęś")}));
+}
+
+TEST_F(DataImportTest, TextFileImportWithDatesAndAmountsOrNothing) {
+  const QString path = File("kontr.txt");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(ToCp1250(u("\"Żuraw\";\"1234,56\";\"2011.04.28\"\r\n\"Ćma\";\"-1,5\";\"2011.05.02\"\r\n")));
+  f.close();
+  auto request = [&](const QString &dateFormat) {
+    ImportRequest r;
+    r.table = &Kontr();
+    r.joins = ParseJoins({u("1 -> Skrot"), u("2 -> LimitKredytu"), u("3 -> Cecha1")});
+    r.openRows = [path, dateFormat] {
+      QFile in(path);
+      in.open(QIODevice::ReadOnly);
+      TextCutter cut;
+      cut.separator = u(";");
+      cut.delimiter = u("\"");
+      return std::make_unique<TextImportRows>(SplitFileLines(in.readAll()), kSourceCp1250, cut, dateFormat, u("."),
+                                              u(","));
+    };
+    return r;
+  };
+  user.Clear();
+  AnswerRun(user);
+  EXPECT_TRUE(StartImport(request(u("RRRR.MM.DD"))));
+  EXPECT_EQ(Column("Skrot"), (QStringList{u("Żuraw"), u("Ćma")}));
+  EXPECT_EQ(Column("LimitKredytu"), (QStringList{u("12345600"), u("-15000")}));
+}
+
+TEST(TextCutterTest, ThePartsExamples) {
+  TextCutter separated;
+  separated.separator = u(";");
+  separated.delimiter = QString();
+  EXPECT_EQ(CutTextField(u("A;B;C"), 1, separated), u("A"));
+  EXPECT_EQ(CutTextField(u("A;B;C"), 2, separated), u("B"));
+  EXPECT_EQ(CutTextField(u("A;B;C"), 3, separated), u("C"));
+  EXPECT_EQ(CutTextField(u("A;B;C"), 4, separated), QString());
+  TextCutter delimited;
+  delimited.separator = u(",");
+  delimited.delimiter = u("\"");
+  EXPECT_EQ(CutTextField(u("\"ABC\",12,\"DEF\""), 1, delimited), u("ABC"));
+  EXPECT_EQ(CutTextField(u("\"ABC\",12,\"DEF\""), 2, delimited), u("DEF"));
+  EXPECT_EQ(CutTextField(u("\"AB\"\"CD\""), 2, delimited), u("CD")); // a doubled delimiter starts the next
+  TextCutter fixed;
+  fixed.fixed = true;
+  fixed.lengths[0] = 3;
+  fixed.lengths[1] = 4;
+  EXPECT_EQ(CutTextField(u("ABCDEFG"), 1, fixed), u("ABC"));
+  EXPECT_EQ(CutTextField(u("ABCDEFG"), 2, fixed), u("DEFG"));
+  EXPECT_EQ(CutTextField(u("ABCDE"), 2, fixed), u("DE"));
+  TextCutter tab;
+  tab.tab = true;
+  tab.separator = u(";");
+  tab.delimiter = QString();
+  EXPECT_EQ(CutTextField(u(" x\t y ;z\t"), 2, tab), u("y ;z"));
+  EXPECT_EQ(CutTextField(u("A;B"), 1, TextCutter{false, {}, QString(), QString(), false}), QString());
+
+  EXPECT_EQ(SplitFileLines("a\r\nb\n\nc\r\n"), (QList<QByteArray>{"a", "b", "", "c"}));
+  EXPECT_EQ(SplitFileLines("a\r\nb"), (QList<QByteArray>{"a", "b"}));
+}
+
+TEST(TextCutterTest, DatesAndAmountsWithTheImportsFormats) {
+  EXPECT_EQ(ParseImportDate(u("2011.04.28"), u("RRRR.MM.DD"), u(".")), QDate(2011, 4, 28));
+  EXPECT_EQ(ParseImportDate(u("28-04-2011"), u("DD-MM-RRRR"), u("-")), QDate(2011, 4, 28));
+  EXPECT_THROW(ParseImportDate(u("28-04-2011"), u("RRRR.MM.DD"), u(".")), Error);
+  EXPECT_THROW(ParseImportDate(u("2011.02.30"), u("RRRR.MM.DD"), u(".")), Error);
+  EXPECT_THROW(ParseImportDate(QString(), u("RRRR.MM.DD"), u(".")), Error);
+  EXPECT_EQ(ParseImportAmount(u("1234,56"), u(",")), 12345600);
+  EXPECT_THROW(ParseImportAmount(u("1234,56"), u(".")), Error);
+  EXPECT_EQ(ParseImportAmount(u("1234.56"), u(".")), 12345600);
+  EXPECT_THROW(ParseImportAmount(QString(), u(".")), Error);
+}
+
+TEST(ImportJoinsTest, CountsAndSettingsRoundTrip) {
+  const QList<ImportJoin> joins = ParseJoins({u("NAZWA -> Nazwa 1"), u("NAZWA -> Nazwa 2"), u("NIP -> Nip")});
+  EXPECT_EQ(SourceItemsWithCounts({u("NAZWA"), u("NIP <7>"), u("KOD")}, joins),
+            (QStringList{u("NAZWA <2>"), u("NIP <1>"), u("KOD")}));
+  QTemporaryDir dir;
+  const QString ini = dir.filePath(u("ImpExDbf.ini"));
+  ImportSettings s;
+  s.fileName = u("\"/tmp/a b.dbf\"");
+  s.codePage = 2;
+  s.sourceList = {u("NAZWA <2>"), u("NIP <1>")};
+  s.joinedList = {u("NAZWA -> Nazwa 1"), u("NAZWA -> Nazwa 2")};
+  s.olk = true;
+  s.bankAccountField = u("KONTO");
+  WriteImportSettings(ini, ImportSection(u("KONTRAH.DB")), ImportKind::FirmDbf, s);
+  QFile f(ini);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.contains("[Imp_KONTRAH.DB]\r\n")) << bytes.toStdString();
+  EXPECT_TRUE(bytes.contains("SourceList=NAZWA <2>@$%NIP <1>\r\n")) << bytes.toStdString();
+  const ImportSettings back = ReadImportSettings(ini, ImportSection(u("KONTRAH.DB")), ImportKind::FirmDbf);
+  EXPECT_EQ(back.fileName, s.fileName);
+  EXPECT_EQ(back.codePage, 2);
+  EXPECT_EQ(back.sourceList, s.sourceList);
+  EXPECT_EQ(back.joinedList, s.joinedList);
+  EXPECT_TRUE(back.olk);
+  EXPECT_FALSE(back.zlk);
+  EXPECT_EQ(back.bankAccountField, u("KONTO"));
+  const ImportSettings text = ReadImportSettings(dir.filePath(u("ImpExTxt.ini")), u("Imp_X"), ImportKind::Text);
+  EXPECT_EQ(text.separator, u(","));
+  EXPECT_EQ(text.delimiter, u("\""));
+  EXPECT_EQ(text.dateFormat, u("DD-MM-RRRR"));
+  EXPECT_EQ(text.decimalSeparator, u("."));
+}
+
+TEST(DbfPreviewTest, AChangedValueAndDeletionAreFoundByAnotherReader) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u("P.DBF"));
+  DbfTable::Write(path, {{u("NAZWA"), 'C', 20, 0, 0}, {u("KWOTA"), 'N', 10, 2, 0}, {u("OPIS"), 'M', 10, 0, 0}},
+                  {{"Ala", "12.50", "pierwsza"}, {"Ola", "3.00", ""}});
+  DbfTable t = DbfTable::Open(path);
+  t.setRawValue(1, 0, ToCp1250(u("Żaba")));
+  t.setRawValue(1, 2, "nowa notatka");
+  t.setDeleted(0, true);
+  t.save();
+  const QString read = Python(QStringLiteral(R"(
+import dbfread, sys
+for r in dbfread.DBF(sys.argv[1], encoding='cp1250', load=True, ignore_missing_memofile=False).deleted:
+    print('deleted', r['NAZWA'])
+for r in dbfread.DBF(sys.argv[1], encoding='cp1250'):
+    print(r['NAZWA'], r['KWOTA'], r['OPIS'])
+)"),
+                              {path});
+  EXPECT_EQ(read, u("deleted Ala\nŻaba 3.0 nowa notatka"));
+}
+
+} // namespace
+} // namespace dz::test
