@@ -106,5 +106,33 @@ TEST_F(FullPrintPdfTest, MissingStripStopsBeforeTheFile) {
   EXPECT_EQ(Current(), u("Odbiorca A"));
 }
 
+// The three kinds in one run over "Wszys&tkie": the ordinary transfer on two sheets, the tax payment
+// on two ("Podatki2Odc" off), the ZUS payment of 2010 on one; each row read with its Zus2010 flag.
+TEST_F(FullPrintPdfTest, ThreeKindsInOneRun) {
+  Db(QStringLiteral("DANE.1"))
+      .exec(u("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", "
+              "\"Nazwa odbiorcy 1\", \"Nazwa zleceniodawcy 1\", \"NIP płatnika\", \"Typ identyfikatora\", "
+              "\"Rok\", \"Typ okresu\", \"Nr okresu\", \"Tytułem 1\", \"Zus\", \"Nr rachunku ZUS\", "
+              "\"Typ wpłaty\", \"Deklaracja\", \"Numer deklaracji\") VALUES "
+              "(1, 'P', '2011-03-16', 250000, 'PLN', 'Urząd Skarbowy', 'Firma', '5250001234', 'N', 11, 'M', "
+              "'03', 'VAT-7', 0, '', '', '', ''), "
+              "(2, 'P', '2010-01-04', 80000, 'PLN', 'ZUS', 'Firma', '5250001234', '', NULL, '', '', '', 1, 'US', "
+              "'S', '122009', '01')"));
+  Prz().refresh();
+  ASSERT_TRUE(Prz().locate(u("Nazwa odbiorcy 1"), u("ZUS")));
+  EXPECT_TRUE(ReadRow(Prz()).Zus2010);
+  const QString pdf = Pdf("trzy.pdf");
+  asker.answers << pdf;
+  EXPECT_EQ(Run(RangeAll), kNoError);
+  Keep(pdf);
+  EXPECT_EQ(PdfPageCount(pdf), 5);
+  QStringList words;
+  for (const PdfWord &w : PdfWords(pdf))
+    words << w.text;
+  EXPECT_TRUE(words.contains(QStringLiteral("VAT-7")) || words.contains(QStringLiteral("V")));
+  EXPECT_TRUE(words.contains(QStringLiteral("SPOŁECZNYCH")));
+  EXPECT_EQ(Current(), u("ZUS"));
+}
+
 } // namespace
 } // namespace dz::test
