@@ -118,6 +118,61 @@ QString OverprintAmountText(const QString &pattern, const Money &amount, int wid
   return before + value + TextAfterN(pattern);
 }
 
+QString TransferDateText(const QDate &date) {
+  return DateText(date);
+}
+
+QString PayeeFullNumber(const TOverprintRow &row) {
+  return ((row.Lk + row.NrBanku).left(10) + row.NrRachOdb).left(54);
+}
+
+PayeeAccountBoxTexts PayeeAccountBoxes(const TOverprintRow &row, int accountWidth) {
+  const bool zus = row.Zus, newZus = row.NewZus;
+  PayeeAccountBoxTexts t;
+  t.lk = FixedWidth(zus && newZus ? row.ZusNrb.left(2) : row.Lk, 2);
+  t.bank = FixedWidth(zus ? kOldZusAccount.left(8) : row.NrBanku, 8);
+  if (zus && newZus)
+    t.account = FixedWidth(row.ZusNrb.mid(10), accountWidth);
+  else if (zus)
+    t.account = FixedWidth(kOldZusAccount.mid(8) + row.NrRachZus, accountWidth);
+  else
+    t.account = FixedWidth(IsValidNrb(PayeeFullNumber(row)) ? DigitsOnly(row.NrRachOdb) : row.NrRachOdb, 24);
+  return t;
+}
+
+QString OlderPayeeAccountText(const TOverprintRow &row) {
+  return ((row.NrBanku + QLatin1Char('-')).left(9) + row.NrRachOdb).left(53);
+}
+
+QString ManualPayerAccountBoxes(const TOverprintRow &row) {
+  const bool valid = IsValidNrb((row.Zlk + row.NrRachZlec).left(54));
+  const QString a = valid ? DigitsOnly(row.NrRachZlec) : row.NrRachZlec;
+  // An older number: 8 bank digits, a separator, the account; the separator takes no box.
+  if (a.size() > 8 && (a[8] == QLatin1Char('-') || a[8] == QLatin1Char(' ')))
+    return FixedWidth(row.Zlk, 2) + FixedWidth(a.left(8), 8) + FixedWidth(a.mid(9), 17);
+  return FixedWidth(row.Zlk, 2) + FixedWidth(a, 25);
+}
+
+void BoxTitleLines(const TOverprintRow &row, QString &line1, QString &line2) {
+  line1 = row.Tytulem1;
+  line2 = row.Tytulem2;
+  if (row.Zus) {
+    line1 = FixedWidth(DigitsOnly(row.NipPlatnika), 10) + QLatin1Char(' ') + FixedWidth(row.TypIdentUzup, 1) +
+            QLatin1Char(' ') + FixedWidth(row.IdentUzup, 14);
+    if (row.NewZus)
+      line2 = FixedWidth(row.TypWplaty, 1) + QLatin1Char(' ') + FixedWidth(row.NrDeklaracji, 2) +
+              QLatin1Char(' ') + FixedWidth(row.Deklaracja, 6) + QLatin1Char(' ') + FixedWidth(row.Tytulem2, 15);
+    else
+      line2 = FixedWidth(row.TypWplaty, 1) + QStringLiteral("  ") + FixedWidth(row.Deklaracja, 6) +
+              QLatin1Char(' ') + FixedWidth(row.NrDeklaracji, 2);
+  } else if (row.Tax) {
+    line1 = FixedWidth(DigitsOnly(row.NipPlatnika), 14) + QLatin1Char(' ') + FixedWidth(row.TypIdentyfikatora, 1) +
+            QStringLiteral("   ") + FixedWidth(row.Rok, 2) + FixedWidth(row.TypOkresu, 1) +
+            FixedWidth(row.NrOkresu, 4) + QLatin1Char(' ');
+    line2 = FixedWidth(row.Tytulem1, 7) + FixedWidth(row.Tytulem2, 20);
+  }
+}
+
 OverprintPart LargePartContent(const TOverprintRow &row, const TPrintPrzelCfg &cfg,
                                const OverprintOptions &options, const PartSwitches &part) {
   const bool manual = cfg.PrzelewWTrybieRecznym;
@@ -142,18 +197,11 @@ OverprintPart LargePartContent(const TOverprintRow &row, const TPrintPrzelCfg &c
   }
 
   // 2-4. Payee's account: check digits, bank number and the rest in boxes, or whole lines.
-  const QString fullNo = ((row.Lk + row.NrBanku).left(10) + row.NrRachOdb).left(54);
+  const QString fullNo = PayeeFullNumber(row);
   const bool fullNoValid = IsValidNrb(fullNo);
   {
-    const QString lk = FixedWidth(zus && newZus ? row.ZusNrb.left(2) : row.Lk, 2);
-    const QString bank = FixedWidth(zus ? kOldZusAccount.left(8) : row.NrBanku, 8);
-    QString account;
-    if (zus && newZus)
-      account = FixedWidth(row.ZusNrb.mid(10), 25);
-    else if (zus)
-      account = FixedWidth(kOldZusAccount.mid(8) + row.NrRachZus, 25);
-    else
-      account = FixedWidth(fullNoValid ? DigitsOnly(row.NrRachOdb) : row.NrRachOdb, 24);
+    const PayeeAccountBoxTexts boxTexts = PayeeAccountBoxes(row, 25);
+    const QString &lk = boxTexts.lk, &bank = boxTexts.bank, &account = boxTexts.account;
     const bool shortZus = zus && !fullZusNo; // only the check digits and the ending
     b.Boxes(QStringLiteral("LKRachOdb"), 1, 2, 3, 1, lk, 0, box);
     b.Boxes(QStringLiteral("NrBankuOdb"), 1, 8, 3, 3, bank, 0, box && !shortZus);
@@ -164,9 +212,7 @@ OverprintPart LargePartContent(const TOverprintRow &row, const TPrintPrzelCfg &c
     b.Boxes(QStringLiteral("NrRachOdb"), 18, 7, 4, 1, account, 17, box);
 
     const QString oLk = !box && fullNoValid ? T_PrzDM::FormatAccountNumber(fullNo) : QString();
-    const QString oBank = !box && !fullNoValid
-                              ? ((row.NrBanku + QLatin1Char('-')).left(9) + row.NrRachOdb).left(53)
-                              : QString();
+    const QString oBank = !box && !fullNoValid ? OlderPayeeAccountText(row) : QString();
     b.Add(QStringLiteral("OLk"), QRectF(8.470, 20.638, 0, kLineH), AutoStyle(), oLk, !box);
     b.Add(QStringLiteral("ONrBanku"), QRectF(18.520, 20.638, 0, kLineH), AutoStyle(), oBank, !box);
     b.Add(QStringLiteral("ONrRachunku"), QRectF(58.470, 20.638, kAccountW, kLineH), Arial(11), QString(),
@@ -219,11 +265,7 @@ OverprintPart LargePartContent(const TOverprintRow &row, const TPrintPrzelCfg &c
       const QString full = (row.Zlk + row.NrRachZlec).left(54);
       const bool valid = IsValidNrb(full);
       if (manual) {
-        const QString a = valid ? DigitsOnly(row.NrRachZlec) : row.NrRachZlec;
-        if (a.size() > 8 && (a[8] == QLatin1Char('-') || a[8] == QLatin1Char(' ')))
-          boxes = FixedWidth(row.Zlk, 2) + FixedWidth(a.left(8), 8) + FixedWidth(a.mid(9), 17);
-        else
-          boxes = FixedWidth(row.Zlk, 2) + FixedWidth(a, 25);
+        boxes = ManualPayerAccountBoxes(row);
       } else if (valid) {
         zLk = T_PrzDM::FormatAccountNumber(full);
       } else {
@@ -252,23 +294,8 @@ OverprintPart LargePartContent(const TOverprintRow &row, const TPrintPrzelCfg &c
 
   // 10. Title: the identifier lines of a ZUS or tax payment, else the two title lines.
   {
-    QString line1 = row.Tytulem1, line2 = row.Tytulem2;
-    if (zus) {
-      line1 = FixedWidth(DigitsOnly(row.NipPlatnika), 10) + QLatin1Char(' ') +
-              FixedWidth(row.TypIdentUzup, 1) + QLatin1Char(' ') + FixedWidth(row.IdentUzup, 14);
-      if (newZus)
-        line2 = FixedWidth(row.TypWplaty, 1) + QLatin1Char(' ') + FixedWidth(row.NrDeklaracji, 2) +
-                QLatin1Char(' ') + FixedWidth(row.Deklaracja, 6) + QLatin1Char(' ') +
-                FixedWidth(row.Tytulem2, 15);
-      else
-        line2 = FixedWidth(row.TypWplaty, 1) + QStringLiteral("  ") + FixedWidth(row.Deklaracja, 6) +
-                QLatin1Char(' ') + FixedWidth(row.NrDeklaracji, 2);
-    } else if (tax) {
-      line1 = FixedWidth(DigitsOnly(row.NipPlatnika), 14) + QLatin1Char(' ') +
-              FixedWidth(row.TypIdentyfikatora, 1) + QStringLiteral("   ") + FixedWidth(row.Rok, 2) +
-              FixedWidth(row.TypOkresu, 1) + FixedWidth(row.NrOkresu, 4) + QLatin1Char(' ');
-      line2 = FixedWidth(row.Tytulem1, 7) + FixedWidth(row.Tytulem2, 20);
-    }
+    QString line1, line2;
+    BoxTitleLines(row, line1, line2);
     const QString boxes = box ? FixedWidth(line1, 27) + FixedWidth(line2, 27) : QString();
     b.Boxes(QStringLiteral("tresc"), 1, 27, 8, 1, boxes, 0, box);
     b.Boxes(QStringLiteral("tresc"), 28, 27, 9, 1, boxes, 27, box);

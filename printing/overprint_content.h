@@ -58,6 +58,23 @@ QString FixedWidth(const QString &text, int width);
 // digit is longer than the field's `width` characters: the form would show a wrong amount.
 QString OverprintAmountText(const QString &pattern, const Money &amount, int width);
 
+// The texts the overprint and full print fill alike.
+QString TransferDateText(const QDate &date); // DD-MM-YYYY, empty for no date
+// Lk + NrBanku + NrRachOdb, as checked against the account-number rule.
+QString PayeeFullNumber(const TOverprintRow &row);
+// The payee's account in boxes: check digits (2), bank (8) and the account (accountWidth for a ZUS
+// payment, else 24), the social-insurance accounts filled in.
+struct PayeeAccountBoxTexts {
+  QString lk, bank, account;
+};
+PayeeAccountBoxTexts PayeeAccountBoxes(const TOverprintRow &row, int accountWidth);
+// An older payee account on its line: bank number, "-", account.
+QString OlderPayeeAccountText(const TOverprintRow &row);
+// The payer's account in the 27 boxes of manual mode.
+QString ManualPayerAccountBoxes(const TOverprintRow &row);
+// The title rows of box mode: the identifiers of a ZUS or tax payment, else the two title lines.
+void BoxTitleLines(const TOverprintRow &row, QString &line1, QString &line2);
+
 // The large part (identical in all three layouts).
 OverprintPart LargePartContent(const TOverprintRow &row, const TPrintPrzelCfg &cfg,
                                const OverprintOptions &options, const PartSwitches &part);

@@ -52,6 +52,7 @@ TOverprintRow ReadRow(const Dataset &t) {
   r.NrOkresu = Text(t, "Nr okresu", 4);
   r.TypOkresu = Text(t, "Typ okresu", 1);
   r.NewZus = r.Data.isValid() && r.Data >= kNewZusDate;
+  r.Zus2010 = r.Data.isValid() && r.Data >= kZus2010Date;
   if (r.NewZus)
     r.ZusNrb = DigitsOnly(Text(t, "Nr rachunku bankowego ZUS", 64)).left(26);
   return r;

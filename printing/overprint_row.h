@@ -42,10 +42,13 @@ struct TOverprintRow {
   QString TypOkresu;         // 1
   bool NewZus = false;       // dated on or after 1 April 2004
   QString ZusNrb;            // 26 digits of the social-insurance account; only with NewZus
+  bool Zus2010 = false;      // dated on or after 1 January 2010 (full print's newest ZUS form)
 };
 
 // The day the social-insurance payments moved to their 26-digit accounts.
 inline const QDate kNewZusDate{2004, 4, 1};
+// The day the social-insurance form changed again.
+inline const QDate kZus2010Date{2010, 1, 1};
 
 // The current row of a transfer table (the fields of NPrzelew.DB and the module's calculated
 // "Konto odbiorcy" and "Nr rachunku bankowego ZUS").

@@ -46,6 +46,13 @@ bool ReadAndKeepPodatki2Odc(Settings &settings) {
 
 void RunOverprint(int layout, const TPrintPrzelCfg &cfg, const TPrnRangeModel &answers,
                   const OverprintTargets &targets) {
+  RunTransferPrintout(answers, targets, [&](const OverprintOptions &options, const OverprintRows &rows) {
+    return ComposeOverprint(layout, cfg, options, rows);
+  });
+}
+
+void RunTransferPrintout(const TPrnRangeModel &answers, const OverprintTargets &targets,
+                         const ComposeTransfers &compose) {
   if (answers.Outcome != OutcomePrint && answers.Outcome != OutcomePreview)
     return;
   PageDocument document;
@@ -67,7 +74,7 @@ void RunOverprint(int layout, const TPrintPrzelCfg &cfg, const TPrnRangeModel &a
     {
       ControlsOff still(t);
       bool started = false;
-      document = ComposeOverprint(layout, cfg, options, [&](TOverprintRow &row) {
+      document = compose(options, [&](TOverprintRow &row) {
         if (started) {
           // The current row prints once; the other ranges run to the end of the table.
           if (answers.RangeKind == RangeCurrent)

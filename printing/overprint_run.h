@@ -30,6 +30,15 @@ struct OverprintTargets {
   std::function<void(const PageDocument &, int printerIndex)> preview;
 };
 
+// The pages of a run from the print dialog's options and the transfers of its range.
+using ComposeTransfers = std::function<PageDocument(const OverprintOptions &, const OverprintRows &)>;
+
+// A transfer printout after the print dialog: the firm's books looked up, the range applied and
+// composed, the range put back, the pages printed or previewed. Shared by the overprint and full
+// print.
+void RunTransferPrintout(const TPrnRangeModel &answers, const OverprintTargets &targets,
+                         const ComposeTransfers &compose);
+
 // `cfg` holds the layout's coordinates; `answers` the print dialog's (Outcome print or preview).
 void RunOverprint(int layout, const TPrintPrzelCfg &cfg, const TPrnRangeModel &answers,
                   const OverprintTargets &targets);

@@ -201,6 +201,8 @@ void CreateNewDatabase(const QString &folderIn, const QString &seedDir) {
   if (!seedDir.isEmpty() && QFileInfo(JoinPath(seedDir, QStringLiteral("PREFILES"))).isDir())
     CopyMissingFiles(JoinPath(seedDir, QStringLiteral("PREFILES")),
                      ResolvePathNoCase(folder, QStringLiteral("PREFILES")));
+  if (!seedDir.isEmpty() && QFileInfo(JoinPath(seedDir, QStringLiteral("IMAGES"))).isDir())
+    CopyMissingFiles(JoinPath(seedDir, QStringLiteral("IMAGES")), ResolvePathNoCase(folder, QStringLiteral("IMAGES")));
   StampDatabaseVersion(folder);
 }
 

@@ -94,4 +94,23 @@ QStringList MoveFormPictures(const QString &binDir, const QString &imagesDir) {
   return failures;
 }
 
+QStringList AddMissingFormPictures(const QString &seedDir, const QString &imagesDir) {
+  QStringList failures;
+  if (seedDir.isEmpty())
+    return failures;
+  const std::optional<QString> seedImages = FindPathNoCase(seedDir, QStringLiteral("IMAGES"));
+  if (!seedImages || !QFileInfo(*seedImages).isDir())
+    return failures;
+  const QString images = ResolvePathNoCase(imagesDir);
+  if (!QDir().mkpath(images))
+    return {QStringLiteral("Błąd utworzenia katalogu ") + NativePath(images)};
+  for (const QFileInfo &f : QDir(*seedImages).entryInfoList(QDir::Files)) {
+    if (FindPathNoCase(images, f.fileName()))
+      continue;
+    if (!QFile::copy(f.absoluteFilePath(), JoinPath(images, f.fileName())))
+      failures << QStringLiteral("Błąd kopiowania zbioru ") + NativePath(f.absoluteFilePath());
+  }
+  return failures;
+}
+
 } // namespace dz

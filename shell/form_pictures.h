@@ -21,4 +21,9 @@ const QList<FormPictureGroup> &FormPictureGroups();
 // failures' texts are returned.
 QStringList MoveFormPictures(const QString &binDir, const QString &imagesDir);
 
+// Copies the pictures of the seed folder's IMAGES that imagesDir lacks (names in any letter case),
+// making imagesDir when missing. A picture already there is never replaced: users may keep their
+// own. The failures' texts are returned.
+QStringList AddMissingFormPictures(const QString &seedDir, const QString &imagesDir);
+
 } // namespace dz

@@ -8,6 +8,18 @@
 
 namespace dz {
 
+OverprintTargets PrintoutTargets(const OverprintServices &services) {
+  PdfPrinting &hooks = services.hooks;
+  QWidget *parent = services.previewParent;
+  return OverprintTargets{services.transfers, services.dm,
+                          [&hooks](const PageDocument &doc, int printerIndex, int copies) {
+                            PrintPagesWithHooks(hooks, printerIndex, QStringLiteral("Veririv"), doc, copies);
+                          },
+                          [&hooks, parent](const PageDocument &doc, int printerIndex) {
+                            PreviewPages(doc, hooks.PrinterName(printerIndex), parent);
+                          }};
+}
+
 TOverprintForm::TOverprintForm(int layout, const OverprintServices &services, QObject *parent)
     : QObject(parent), layout_(layout), services_(services) {
   setObjectName(layout == LayoutFourLarge          ? QStringLiteral("PrzNadr4F")
@@ -22,16 +34,7 @@ void TOverprintForm::PrintTransfers(TPrintPrzelCfg &cfg) {
   dialog.Execute(ModeTransfers);
   if (dialog.Outcome == OutcomeCancel)
     return;
-  PdfPrinting &hooks = services_.hooks;
-  QWidget *parent = services_.previewParent;
-  OverprintTargets targets{services_.transfers, services_.dm,
-                           [&hooks](const PageDocument &doc, int printerIndex, int copies) {
-                             PrintPagesWithHooks(hooks, printerIndex, QStringLiteral("Veririv"), doc, copies);
-                           },
-                           [&hooks, parent](const PageDocument &doc, int printerIndex) {
-                             PreviewPages(doc, hooks.PrinterName(printerIndex), parent);
-                           }};
-  RunOverprint(layout_, cfg, dialog, targets);
+  RunOverprint(layout_, cfg, dialog, PrintoutTargets(services_));
 }
 
 } // namespace dz

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "printing/overprint_layout.h"
+#include "printing/overprint_run.h"
 
 #include <QObject>
 
@@ -29,6 +30,10 @@ struct OverprintServices {
   PdfPrinting &hooks; // the PDF hooks and the printer list (BrowseF's)
   QWidget *previewParent = nullptr;
 };
+
+// The printer and preview of a transfer printout: the pages to the printer with the PDF hooks
+// around them, or to the modal preview.
+OverprintTargets PrintoutTargets(const OverprintServices &services);
 
 class TOverprintForm : public QObject {
   Q_OBJECT

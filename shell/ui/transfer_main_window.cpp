@@ -546,6 +546,9 @@ void TPMainF::MoveFormPictures() {
     return;
   // Pictures left where they are are found again at the next start; nothing else depends on it.
   dz::MoveFormPictures(JoinPath(root, QStringLiteral("BIN")), JoinPath(root, QStringLiteral("IMAGES")));
+  // Pictures of the forms the database lacks come from the program's seed; a copy that failed is
+  // tried again at the next start.
+  dz::AddMissingFormPictures(SeedDirectory(), ResolvePathNoCase(root, QStringLiteral("IMAGES")));
 }
 
 QString TPMainF::ProgramWebPage() const {

@@ -1,9 +1,15 @@
-// Pictures of the printed forms moved from BIN to IMAGES at the start.
+// Pictures of the printed forms moved from BIN to IMAGES at the start; the generated pictures of
+// the seed in a new database and the missing ones added at an opening.
 #include "shell/form_pictures.h"
+
+#include "printing/form_pictures.h"
+#include "shell/database_root.h"
+#include "support/scripted_user.h"
 
 #include "support/file_helpers.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -97,6 +103,49 @@ TEST_F(FormPictures, AFailedCopyKeepsTheGroupInBin) {
 
 TEST_F(FormPictures, NoBinFolderIsNothingToDo) {
   EXPECT_TRUE(MoveFormPictures(root.filePath("nowhere"), images).isEmpty());
+  EXPECT_TRUE(In(images).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The source seed with the generated pictures in its IMAGES, as the build lays it out.
+QString SeedWithPictures(const QString &target) {
+  const QString source = QDir(qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../../data/seed")).absolutePath();
+  QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString to = QDir(target).filePath(QDir(source).relativeFilePath(file));
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::copy(file, to);
+  }
+  WriteFormPictures(QDir(target).filePath(QStringLiteral("IMAGES")));
+  return target;
+}
+
+TEST_F(FormPictures, NewDatabaseGetsThePicturesAndAnOpeningAddsTheMissingOnes) {
+  dz::test::ScriptedUser user;
+  const QString seed = SeedWithPictures(root.filePath("seed"));
+  const QString db = root.filePath("nowa");
+  CreateNewDatabase(db, seed);
+  QStringList all = AllFormPictureFiles();
+  all.sort();
+  EXPECT_EQ(In(db + "/IMAGES"), all);
+
+  // One deleted, one changed by the user, one kept in capitals by an older version.
+  ASSERT_TRUE(QFile::remove(db + "/IMAGES/1_Kra_r.wmf"));
+  Put(db + "/IMAGES/2_Pod_b.wmf", "moje");
+  ASSERT_TRUE(QFile::rename(db + "/IMAGES/3_ZUS_b.wmf", db + "/IMAGES/3_ZUS_B.WMF"));
+  EXPECT_TRUE(AddMissingFormPictures(seed, db + "/IMAGES").isEmpty());
+  EXPECT_EQ(Get(db + "/IMAGES/1_Kra_r.wmf"), Get(seed + "/IMAGES/1_Kra_r.wmf"));
+  EXPECT_EQ(Get(db + "/IMAGES/2_Pod_b.wmf"), "moje");
+  EXPECT_EQ(In(db + "/IMAGES").size(), 91);
+
+  // A folder without IMAGES gets it; a seed without pictures adds nothing.
+  EXPECT_TRUE(AddMissingFormPictures(seed, root.filePath("stara/IMAGES")).isEmpty());
+  EXPECT_EQ(In(root.filePath("stara/IMAGES")).size(), 91);
+  EXPECT_TRUE(AddMissingFormPictures(root.filePath("pusty"), images).isEmpty());
   EXPECT_TRUE(In(images).isEmpty());
 }
 
