@@ -273,9 +273,10 @@ TEST(CitibankLinesTest, BlocksOfBothVariants) {
   auto builder = MakeLineBuilder(SysCitibank, options);
   QByteArray out;
   EXPECT_THROW(builder->AppendLine(Fill(row), {}, out), RowRefused);
-  // Systems not made yet have no builder.
-  EXPECT_FALSE(MakeLineBuilder(SysBZWBK24, options));
-  EXPECT_FALSE(MakeLineBuilder(25, options));
+  // Every list index has its builder; none beyond them.
+  for (int system = SysBGZ; system <= SysZorbaPKOBP; ++system)
+    EXPECT_TRUE(MakeLineBuilder(system, options)) << system;
+  EXPECT_FALSE(MakeLineBuilder(20, options));
 }
 
 } // namespace
