@@ -23,6 +23,11 @@ public:
 
   bool AmountAsGrosze() const override { return true; }
 
+  // The bank of the line's fourth field.
+  QString PayerBankKey(const ExportRecord &r) const override {
+    return investBank_ ? QStringLiteral("16800007") : r.PayerBankNo;
+  }
+
   QString PayeeAccount(const ExportRecord &r) const {
     QString a;
     if (onlyFirstPart_)

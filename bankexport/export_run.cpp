@@ -2,7 +2,10 @@
 
 #include "bankexport/export_record.h"
 #include "bankexport/line_builders.h"
+#include "foundation/files.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/polish_text.h"
 #include "foundation/ztable.h"
 #include "platform/db_catalog.h"
 #include "platform/db_database.h"
@@ -10,10 +13,14 @@
 #include "platform/db_filter.h"
 #include "platform/error.h"
 
+#include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace dz {
 namespace {
@@ -271,12 +278,14 @@ ExportFirm ReadExportFirm(Database &db, int firmNo) {
     }
   }
   if (const auto ref = db.resolveTable(QStringLiteral("BANKACC.DB"))) {
-    Statement st = db.prepare(QStringLiteral("SELECT \"Konto\" FROM ") + QuoteIdentifier(ref->schema) +
-                              QLatin1Char('.') + QuoteIdentifier(ref->name) +
+    Statement st = db.prepare(QStringLiteral("SELECT \"Konto\", \"Nr klienta\" FROM ") +
+                              QuoteIdentifier(ref->schema) + QLatin1Char('.') + QuoteIdentifier(ref->name) +
                               QStringLiteral(" WHERE \"@IFirma\" = ? ORDER BY \"@I\""));
     st.bindAll({qint64(firmNo)});
-    while (st.step())
+    while (st.step()) {
       firm.accounts << st.column(0).toString();
+      firm.clientNumbers << st.column(1).toString();
+    }
   }
   return firm;
 }
@@ -287,37 +296,197 @@ QString RowRefusal(const QString &reason, const TransferRow &row) {
          row.date.toString(QStringLiteral("dd-MM-yyyy"));
 }
 
-// Lines go through one buffer into the temporary file.
-class Output {
+// A file written under a temporary name beside its own and put in place only when the whole run
+// has succeeded; lines go through one buffer. A file never put in place is removed.
+class StagedFile {
 public:
-  explicit Output(const QString &target) : file_(target) {
-    file_.setDirectWriteFallback(false);
-    if (!file_.open(QIODevice::WriteOnly))
-      throw Error(QStringLiteral("Nie można utworzyć pliku ") + target + QStringLiteral(": ") +
-                  file_.errorString());
+  explicit StagedFile(QString path) : path_(std::move(path)) {
+    // Created like a new file of the user's (the kernel applies the umask), never over another.
+    for (int attempt = 0;; ++attempt) {
+      file_.setFileName(path_ + QStringLiteral(".%1.tmp").arg(RandomLetters()));
+      if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        break;
+      if (attempt == 20 || file_.error() != QFileDevice::OpenError || !QFileInfo(path_).dir().exists())
+        throw Error(QStringLiteral("Nie można utworzyć pliku ") + path_ + QStringLiteral(": ") +
+                    file_.errorString());
+    }
     buffer_.reserve(kChunk + 4096);
   }
+  ~StagedFile() {
+    if (!committed_) {
+      file_.close();
+      QFile::remove(file_.fileName());
+    }
+  }
+  const QString &Path() const { return path_; }
   QByteArray &Buffer() { return buffer_; }
   void Flush(bool force = false) {
     if (buffer_.size() < kChunk && !force)
       return;
     if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size())
-      throw Error(QStringLiteral("Błąd zapisu pliku ") + file_.fileName() + QStringLiteral(": ") +
-                  file_.errorString());
+      Fail();
     buffer_.clear();
   }
-  void Commit() {
+  // Everything written and made durable; the file is closed.
+  void Finish() {
+    if (!file_.isOpen())
+      return;
     Flush(true);
-    if (!file_.commit())
-      throw Error(QStringLiteral("Błąd zapisu pliku ") + file_.fileName() + QStringLiteral(": ") +
-                  file_.errorString());
+    if (!file_.flush() || ::fsync(file_.handle()) != 0)
+      Fail();
+    file_.close();
+    if (file_.error() != QFileDevice::NoError)
+      Fail();
+  }
+  // Put in place over the file of its name.
+  void Commit() {
+    Finish();
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(file_.fileName()).toStdString(),
+                            QFile::encodeName(path_).toStdString(), ec);
+    if (ec)
+      throw Error(QStringLiteral("Błąd zapisu pliku ") + path_ + QStringLiteral(": ") +
+                  QString::fromLocal8Bit(ec.message()));
+    committed_ = true;
   }
 
 private:
+  [[noreturn]] void Fail() {
+    throw Error(QStringLiteral("Błąd zapisu pliku ") + path_ + QStringLiteral(": ") + file_.errorString());
+  }
   static constexpr qsizetype kChunk = 1 << 20;
-  QSaveFile file_;
+  QString path_;
+  QFile file_;
   QByteArray buffer_;
+  bool committed_ = false;
 };
+
+bool SameFile(const QString &a, const QString &b) {
+  return QFileInfo(a).absoluteFilePath().compare(QFileInfo(b).absoluteFilePath(), Qt::CaseInsensitive) == 0;
+}
+
+// The target's folder, name without extension and extension (with its dot), as the extra files
+// beside it are named.
+struct TargetName {
+  explicit TargetName(const QString &target) {
+    const QFileInfo info(target);
+    folder = info.path();
+    base = info.completeBaseName();
+    extension = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+  }
+  // The file beside the target, in the spelling of an existing one that differs only in case.
+  QString Beside(const QString &name) const { return ResolvePathNoCase(folder, name); }
+  QString folder, base, extension;
+};
+
+// The lines of each payer bank in a file of its own, beside the target.
+class BankFiles {
+public:
+  BankFiles(const TargetName &name, const QString &target) : name_(name), target_(target) {}
+  void Route(const QString &bankKey, const QByteArray &line) {
+    const QString key = DigitsOnly(bankKey);
+    if (key.size() < 8)
+      return;
+    StagedFile *&file = byKey_[key];
+    if (!file) {
+      if (files_.size() == kMaxBankFiles)
+        throw Error(kTooManyBanksText);
+      const QString path = name_.Beside(key + name_.extension);
+      if (SameFile(path, target_))
+        throw Error(kTargetIsBankFileText + key);
+      files_.push_back(std::make_unique<StagedFile>(path));
+      file = files_.back().get();
+    }
+    file->Buffer() += line;
+    file->Buffer() += "\r\n";
+    file->Flush();
+  }
+  void Commit() {
+    for (auto &f : files_)
+      f->Finish();
+    for (auto &f : files_)
+      f->Commit();
+  }
+
+private:
+  static constexpr size_t kMaxBankFiles = 100;
+  const TargetName &name_;
+  QString target_;
+  QHash<QString, StagedFile *> byKey_;
+  std::vector<std::unique_ptr<StagedFile>> files_;
+};
+
+// The target cut into numbered parts of N transfer lines, each beginning with the header.
+class FileParts {
+public:
+  FileParts(const TargetName &name, int perPart, QByteArray header)
+      : name_(name), perPart_(perPart), header_(std::move(header)) {}
+  void Add(const QByteArray &line) {
+    if (perPart_ <= 0)
+      return;
+    if (!current_) {
+      parts_.push_back(std::make_unique<StagedFile>(
+          name_.Beside(name_.base + QString::number(parts_.size() + 1) + name_.extension)));
+      current_ = parts_.back().get();
+      if (!header_.isEmpty())
+        current_->Buffer() += header_ + "\r\n";
+      inCurrent_ = 0;
+    }
+    current_->Buffer() += line;
+    current_->Buffer() += "\r\n";
+    current_->Flush();
+    if (++inCurrent_ == perPart_) {
+      current_->Finish();
+      current_ = nullptr;
+      ++full_;
+    }
+  }
+  // Whether the target gives way to its parts: at least one part holds N lines.
+  bool Saved() const { return full_ > 0; }
+  void Finish() {
+    for (auto &p : parts_)
+      p->Finish();
+  }
+  void Commit() {
+    for (auto &p : parts_)
+      p->Commit();
+  }
+  // The parts of an earlier run: the name, digits and the extension, other than those just saved.
+  QStringList Earlier() const {
+    QStringList out;
+    const QDir dir(name_.folder);
+    const QString pattern = QStringLiteral("^") + QRegularExpression::escape(name_.base) +
+                            QStringLiteral("[0-9]+") + QRegularExpression::escape(name_.extension) +
+                            QStringLiteral("$");
+    const QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+    for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+      if (!re.match(f.fileName()).hasMatch())
+        continue;
+      bool kept = false;
+      if (Saved())
+        for (const auto &p : parts_)
+          kept = kept || f.absoluteFilePath() == QFileInfo(p->Path()).absoluteFilePath();
+      if (!kept)
+        out << f.absoluteFilePath();
+    }
+    return out;
+  }
+
+private:
+  const TargetName &name_;
+  int perPart_;
+  QByteArray header_;
+  std::vector<std::unique_ptr<StagedFile>> parts_;
+  StagedFile *current_ = nullptr;
+  int inCurrent_ = 0;
+  int full_ = 0;
+};
+
+void RemoveFile(const QString &path) {
+  QFile f(path);
+  if (f.exists() && !f.remove())
+    throw Error(QStringLiteral("Nie można usunąć pliku ") + path + QStringLiteral(": ") + f.errorString());
+}
 
 } // namespace
 
@@ -330,6 +499,19 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
   std::unique_ptr<LineBuilder> builder = MakeLineBuilder(request.system, request.options);
   if (!builder)
     throw Error(kNotImplementedText);
+  if (const QString refusal = builder->OptionsRefusal(); !refusal.isEmpty())
+    throw Error(refusal);
+  const TargetName targetName(request.target);
+  const bool perBank =
+      (request.system == SysMulticash || request.system == SysVeririvKB || request.system == SysVideoTEL) &&
+      !request.options.Bool(QStringLiteral("CommonFile"));
+  const int perPart = builder->LinesPerPart();
+  QString contractorsPath;
+  if (!builder->ContractorsFileName().isEmpty()) {
+    contractorsPath = targetName.Beside(builder->ContractorsFileName());
+    if (SameFile(contractorsPath, request.target))
+      throw Error(kTargetIsContractorsFileText);
+  }
   if (hooks.reenableExportedBefore)
     hooks.reenableExportedBefore();
 
@@ -345,8 +527,10 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
   {
     std::unique_ptr<RowSource> rows = OpenRows(dataset, request.highlightBit);
     const int count = rows->Count();
-    Output out(request.target);
+    StagedFile out(request.target);
     QByteArray &buffer = out.Buffer();
+    BankFiles bankFiles(targetName, request.target);
+    std::optional<FileParts> parts;
     TransferRow row;
     ExportRecord record;
     bool headerDone = false;
@@ -356,6 +540,8 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
       const QByteArray h = builder->Header(first, LineContext{0, &firm, &banks});
       if (!h.isEmpty())
         buffer += h + "\r\n";
+      if (perPart >= 0)
+        parts.emplace(targetName, perPart, h);
     };
     while (rows->Next(row)) {
       ++result.visited;
@@ -384,10 +570,18 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
           if (builder->AmountAsGrosze() && row.amount.IsNegative())
             throw Error(RowRefusal(kNegativeAmountRefusal, row));
           FillExportRecord(row, request.system, recordOptions, &banks, record);
+          const qsizetype start = buffer.size();
           try {
             builder->AppendLine(record, LineContext{result.visited, &firm, &banks}, buffer);
           } catch (const RowRefused &refused) {
             throw Error(RowRefusal(refused.reason(), row));
+          }
+          if (perBank || parts) {
+            const QByteArray line = buffer.mid(start);
+            if (perBank)
+              bankFiles.Route(builder->PayerBankKey(record), line);
+            if (parts)
+              parts->Add(line);
           }
           buffer += "\r\n";
           out.Flush();
@@ -404,8 +598,52 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
     }
     if (!headerDone)
       header(nullptr);
+    rows.reset();
+
+    // The payees of every row of the dataset, whatever its "WP" or mark, read without marking.
+    std::optional<StagedFile> contractors;
+    if (!contractorsPath.isEmpty()) {
+      if (hooks.label)
+        hooks.label(QString::fromUtf8("Export kontrahentów (") + contractorsPath + QLatin1Char(')'));
+      contractors.emplace(contractorsPath);
+      QByteArray &cb = contractors->Buffer();
+      cb += builder->ContractorsHeader() + "\r\n";
+      std::unique_ptr<RowSource> payees = OpenRows(dataset, request.highlightBit);
+      int visited = 0;
+      while (payees->Next(row)) {
+        ++visited;
+        payees->Complete(row);
+        FillExportRecord(row, request.system, recordOptions, &banks, record);
+        builder->AppendContractorLine(record, LineContext{visited, &firm, &banks}, cb);
+        cb += "\r\n";
+        contractors->Flush();
+        const int percent = count > 0 ? int(std::lround(visited * 100.0 / count)) : 100;
+        if (hooks.step && !hooks.step(percent))
+          throw Error(kExportBreakText);
+      }
+      if (hooks.label)
+        hooks.label(QStringLiteral("Export:"));
+    }
+
+    // Every file complete before any is put in place.
+    out.Finish();
+    if (parts)
+      parts->Finish();
+    if (contractors)
+      contractors->Finish();
     Reach("written");
-    out.Commit();
+    if (parts && parts->Saved()) {
+      parts->Commit();
+      RemoveFile(request.target);
+    } else {
+      out.Commit();
+    }
+    if (parts)
+      for (const QString &earlier : parts->Earlier())
+        RemoveFile(earlier);
+    bankFiles.Commit();
+    if (contractors)
+      contractors->Commit();
   }
   Reach("renamed");
   ids += ']';

@@ -1,9 +1,10 @@
 // The run of a bank export, without windows: the rows the transfer list shows, in its order, each
 // with "WP" = "P" filled into the export record and handed to the chosen system's line builder; the
-// lines go to a temporary file beside the target, which replaces the target only when the run is
-// complete. Only then are exactly the rows whose lines are in the target marked "Wyeksportowany",
-// in one transaction by one statement. A break, a refusal or an error leaves the old target and
-// every mark as they were.
+// lines go to a temporary file beside the target, and, where the system asks for them, to one file
+// per payer bank, to numbered parts of the target and (after the transfers) the payees to a file of
+// their own. All of them are put in place together when the run is complete, and only then are
+// exactly the rows whose lines are in the target marked "Wyeksportowany", in one transaction by one
+// statement. A break, a refusal or an error leaves every earlier file and every mark as they were.
 //
 // The rows are read through one read-only statement over the dataset's view (its filter, range,
 // highlighted-only rows and order); the dataset's cursor does not move and no window hears of it.
@@ -29,6 +30,11 @@ inline const QString kExportedBeforeQuestion = QString::fromUtf8(
 inline const QString kExportedBeforeText =
     QString::fromUtf8("Niektóre przelewy były już wcześniej eksportowane.");
 inline const QString kZusAccountRefusal = QStringLiteral("Nieprawidłowy numer rachunku ZUS");
+inline const QString kTooManyBanksText = QStringLiteral("Przekroczony zakres NRBZlecCount");
+inline const QString kTargetIsBankFileText =
+    QString::fromUtf8("Nazwa pliku docelowego pokrywa się z nazwą pliku banku ");
+inline const QString kTargetIsContractorsFileText =
+    QString::fromUtf8("Nazwa pliku docelowego pokrywa się z nazwą pliku kontrahentów");
 inline const QString kNegativeAmountRefusal =
     QString::fromUtf8("Ujemna kwota przelewu (system zapisuje kwotę bez znaku)");
 
@@ -49,6 +55,8 @@ struct BankExportHooks {
   std::function<int(const QString &text)> askExportedBefore;
   // After each row: the percentage; false stops the run ("Export przerwany przez użytkownika").
   std::function<bool(int percent)> step;
+  // The progress label: the payees file's step names its file, then "Export:" again.
+  std::function<void(const QString &text)> label;
 };
 
 struct BankExportResult {

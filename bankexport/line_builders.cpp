@@ -1,6 +1,7 @@
 #include "bankexport/line_builders.h"
 
 #include "foundation/codepage.h"
+#include "foundation/polish_text.h"
 
 namespace dz {
 
@@ -53,6 +54,22 @@ std::unique_ptr<LineBuilder> MakeLineBuilder(int system, const ExportOptions &op
     return MakeVideoTELBuilder(options);
   case SysZorbaPKOBP:
     return MakeZorbaBuilder(options);
+  case SysBZWBK24:
+    return MakeBZWBK24Builder(options);
+  case SysDefCOM:
+    return MakeDefComBuilder(options);
+  case SysSezamBPH:
+    return MakeSezamBPHBuilder(options);
+  case SysBankSpoldzielczy:
+    return MakeBankSpoldzielczyBuilder(options);
+  case SysBNPParibas:
+    return MakeBNPParibasBuilder(options);
+  case SysGBPZ:
+    return MakeGBPZBuilder(options);
+  case SysGetin:
+    return MakeGetinBuilder(options);
+  case SysGoniec:
+    return MakeGoniecBuilder(options);
   default:
     return nullptr;
   }
@@ -112,6 +129,49 @@ QByteArray DatePattern(const QDate &date, const QString &pattern) {
     }
   }
   return out;
+}
+
+QString FirmClientNumber(const QString &payerAccount, const ExportFirm *firm) {
+  const QString digits = DigitsOnly(payerAccount);
+  if (firm && !digits.isEmpty())
+    for (qsizetype i = 0; i < firm->accounts.size(); ++i)
+      if (DigitsOnly(firm->accounts[i]) == digits)
+        return firm->clientNumbers.value(i);
+  return {};
+}
+
+QByteArray UserDateText(const QDate &date, const QString &pattern, const QString &separator) {
+  const QByteArray p = pattern.toLatin1();
+  const QByteArray sep = ToCp1250Quick(separator.left(1));
+  auto two = [](int n) { return QByteArray::number(n % 100).rightJustified(2, '0'); };
+  QByteArray out;
+  for (qsizetype i = 0; i < p.size();) {
+    if (p.mid(i, 4) == "YYYY") {
+      out += QByteArray::number(date.year()).rightJustified(4, '0');
+      i += 4;
+    } else if (p.mid(i, 2) == "YY") {
+      out += two(date.year());
+      i += 2;
+    } else if (p.mid(i, 2) == "MM") {
+      out += two(date.month());
+      i += 2;
+    } else if (p.mid(i, 2) == "DD") {
+      out += two(date.day());
+      i += 2;
+    } else {
+      out += p[i] == '/' ? sep : ToCp1250Quick(pattern.mid(i, 1));
+      ++i;
+    }
+  }
+  return out;
+}
+
+QByteArray FitAmount(const QByteArray &text, int width, const Money &amount) {
+  if (text.size() > width)
+    throw RowRefused(
+        QStringLiteral("Kwota ") + amount.Format(2, QLatin1Char(',')) +
+        QString::fromUtf8(" nie mieści się w polu kwoty pliku tego systemu (%1 znaków)").arg(width));
+  return text;
 }
 
 } // namespace dz

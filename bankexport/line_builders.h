@@ -2,7 +2,6 @@
 // of its line (or block of lines) in the system's import file. The run around them reads the rows,
 // fills the record, writes the lines and marks the rows; a builder knows only its format.
 //
-// A system whose builder is not yet made is refused by the run before anything is written.
 #pragma once
 
 #include "bankexport/export_options.h"
@@ -19,6 +18,7 @@ namespace dz {
 struct ExportFirm {
   QString name1, name2;
   QStringList accounts;
+  QStringList clientNumbers; // "Nr klienta" of each account
 };
 
 // What a builder may read besides the record.
@@ -51,6 +51,21 @@ public:
   // Appends the row's line, or its lines joined by CR LF, without the final CR LF. A row that cannot
   // be written raises RowRefused.
   virtual void AppendLine(const ExportRecord &record, const LineContext &context, QByteArray &out) = 0;
+  // Why the options cannot give a sound file (empty: they can); asked before anything is written.
+  virtual QString OptionsRefusal() const { return {}; }
+  // The payer bank whose file a row's line goes to when the lines are split per bank.
+  virtual QString PayerBankKey(const ExportRecord &record) const { return record.PayerBankNo; }
+  // Transfer lines per numbered part of the target; -1: the target is never cut, and 0 cuts
+  // nothing but still clears the parts of an earlier run.
+  virtual int LinesPerPart() const { return -1; }
+  // The payees file written beside the target after the transfers; an empty name: none.
+  virtual QString ContractorsFileName() const { return {}; }
+  virtual QByteArray ContractorsHeader() const { return {}; }
+  virtual void AppendContractorLine(const ExportRecord &record, const LineContext &context, QByteArray &out) {
+    (void)record;
+    (void)context;
+    (void)out;
+  }
 
 protected:
   // The value through the system's text rules, appended.
@@ -85,6 +100,12 @@ QByteArray GroszeText(const Money &amount);
 // "DD", "MM", "YYYY", "YY" replaced; every other character stands for itself.
 QByteArray DatePattern(const QDate &date, const QString &pattern);
 
+// A date by a pattern the user typed: "DD", "MM", "YYYY" and "YY" replaced, each "/" the chosen
+// separator (nothing when empty), every other character for itself.
+QByteArray UserDateText(const QDate &date, const QString &pattern, const QString &separator);
+// The amount text when it fits a field of `width` characters, else RowRefused naming the amount.
+QByteArray FitAmount(const QByteArray &text, int width, const Money &amount);
+
 // Characters from … to (counted from 1) of a text; empty beyond its end.
 QString CharRange(const QString &text, int from, int to);
 // Blanks (only blanks) off both ends.
@@ -112,6 +133,8 @@ private:
 QString CollapseLineBreaks(const QString &text);
 QString FirmAccountAsStored(const QString &payerAccount, const ExportFirm *firm);
 QByteArray OwnTransferFlag(const ExportRecord &record, const ExportFirm *firm);
+// The "Nr klienta" of the firm's account whose digits equal the payer's; empty when none does.
+QString FirmClientNumber(const QString &payerAccount, const ExportFirm *firm);
 
 // The builders made so far (one function per format file).
 std::unique_ptr<LineBuilder> MakeCitibankBuilder(const ExportOptions &options);
@@ -129,5 +152,15 @@ std::unique_ptr<LineBuilder> MakeEIntegrumBuilder(const ExportOptions &options);
 std::unique_ptr<LineBuilder> MakeHeuthesBasetBuilder(const ExportOptions &options);
 std::unique_ptr<LineBuilder> MakeKB24Builder(const ExportOptions &options);
 std::unique_ptr<LineBuilder> MakeZorbaBuilder(const ExportOptions &options);
+// Separated by bars: BZWBK24, defCOM, Sezam BPH.
+std::unique_ptr<LineBuilder> MakeBZWBK24Builder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeDefComBuilder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeSezamBPHBuilder(const ExportOptions &options);
+// Fixed width: Bank Spółdzielczy, BNP Paribas Bank, GBPZ, Getin Bank, Goniec.
+std::unique_ptr<LineBuilder> MakeBankSpoldzielczyBuilder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeBNPParibasBuilder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeGBPZBuilder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeGetinBuilder(const ExportOptions &options);
+std::unique_ptr<LineBuilder> MakeGoniecBuilder(const ExportOptions &options);
 
 } // namespace dz

@@ -2,6 +2,7 @@
 // accounts and banks) for every system built, against a bare baseline: one sqlite3 statement reading
 // the same columns, a write of the same bytes through one buffer and the same marking statement.
 // Aim: the export within 1.5 times the baseline.
+#include "bankexport/export_options.h"
 #include "bankexport/export_record.h"
 #include "bankexport/export_run.h"
 #include "bankexport/line_builders.h"
@@ -13,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <memory>
@@ -110,6 +112,19 @@ Firm &TheFirm() {
   return firm;
 }
 
+// The options a new user has, except that BZWBK24 is cut into parts of 1,000 lines (100 parts).
+ExportOptions DefaultOptions(int system) {
+  ExportOptions options;
+  options.Set(u("CommonFile"), true);
+  for (const ExportOptionSpec &spec : ExportOptionSpecs())
+    for (size_t i = 0; i < spec.systems.size(); ++i)
+      if (spec.systems[i] == system)
+        options.Set(spec.name, spec.defaults[i]);
+  if (system == SysBZWBK24)
+    options.Set(u("LinesPerPart"), u("1000"));
+  return options;
+}
+
 BankExportResult Export(Firm &firm, int system) {
   Dataset transfers(firm.db.get());
   transfers.setTableName(u("NPrzelew.DB"));
@@ -119,6 +134,7 @@ BankExportResult Export(Firm &firm, int system) {
   request.system = system;
   request.target = firm.target;
   request.firmNo = 1;
+  request.options = DefaultOptions(system);
   return RunBankExport(transfers, request, {});
 }
 
@@ -141,10 +157,16 @@ void BM_Baseline(benchmark::State &state) {
   const int system = int(state.range(0));
   firm.Unmark();
   Export(firm, system);
+  // Every file the export wrote: the target or its parts, and the payees file.
   const QByteArray bytes = [&] {
-    QFile f(firm.target);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
+    QByteArray all;
+    for (const QFileInfo &info :
+         QDir(firm.dir.path()).entryInfoList({u("Import*.txt"), u("kontrahenci.txt")}, QDir::Files)) {
+      QFile f(info.filePath());
+      f.open(QIODevice::ReadOnly);
+      all += f.readAll();
+    }
+    return all;
   }();
   QByteArray ids = "[";
   {
@@ -198,10 +220,9 @@ void BM_Baseline(benchmark::State &state) {
 
 } // namespace
 
-// The systems built, in list order.
+// The twenty systems, in list order.
 void Systems(benchmark::internal::Benchmark *b) {
-  for (int system : {SysBGZ, SysCitibank, SysDBDirect, SysEIntegrum, SysHeuthesBaset, SysKB24, SysMinibank24,
-                     SysMulticash, SysNetbank, SysVeririvKB, SysVideoTEL, SysZorbaPKOBP})
+  for (int system = SysBGZ; system <= SysZorbaPKOBP; ++system)
     b->Arg(system);
 }
 

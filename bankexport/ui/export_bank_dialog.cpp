@@ -349,6 +349,7 @@ void TExportBankF::StartBtnClick() {
       bar->setValue(percent);
     return true;
   };
+  hooks.label = [this](const QString &text) { lblExport->setText(text); };
 
   QString errorText;
   BankExportResult result;

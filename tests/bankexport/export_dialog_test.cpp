@@ -227,13 +227,15 @@ TEST_F(ExportDialogTest, RefusalsWriteNothing) {
   EXPECT_EQ(script.texts().last(), u("Nie masz praw do eksportu przelewów"));
   ListHooks().groupRight = [](const QString &column) { return column == u("NA_EI"); };
 
-  // A system whose format is not made yet.
+  // A date pattern longer than the date field of Goniec.
   TExportBankF other(settings, eshell);
-  ASSERT_TRUE(other.Prepare(SysBZWBK24, Prz()));
+  ASSERT_TRUE(other.Prepare(SysGoniec, Prz()));
+  other.show();
   other.FileNameEdit()->setText(target);
+  other.SetOptionValue(u("DateFormat"), u("DD.MM.YYYY"));
   other.StartBtn()->click();
   EXPECT_EQ(script.texts().last(),
-            u("Błąd. Export przerwany\r\n\r\nEksport do takiego systemu nie jest jeszcze zaimplementowany"));
+            u("Błąd. Export przerwany\r\n\r\nFormat daty daje więcej niż 8 znaków: DD.MM.YYYY"));
   EXPECT_FALSE(QFile::exists(target));
 
   // A value line "-1" would end the Citibank block: the row is refused, naming payee and date.

@@ -1,7 +1,7 @@
-// The line builders of the comma-, blank-, semicolon- and tab-separated systems on records of their
-// own: the Multicash/Eliksir options and code pages, the Netbank field count, the Minibank24 control
-// sum, the VideoTEL joins and flags, the DB-Direct and KB24 layouts, and each system's treatment of a
-// separator inside a title.
+// The line builders on records of their own: the Multicash/Eliksir options and code pages, the
+// Netbank field count, the Minibank24 control sum, the VideoTEL joins and flags, the DB-Direct and
+// KB24 layouts, each system's treatment of a separator inside a title, and the options of the bar-
+// separated and fixed-width systems with the fields they change.
 #include "bankexport/export_record.h"
 #include "bankexport/line_builders.h"
 #include "foundation/codepage.h"
@@ -322,6 +322,73 @@ TEST(SeparatorInTitleTest, CommaOrBlankBySystem) {
     EXPECT_TRUE(line.contains(c.title)) << c.system << ": " << line.toStdString();
     EXPECT_FALSE(line.contains("a;b")) << c.system;
   }
+}
+
+TEST(BarAndFixedWidthLineTest, EachOptionAndWhatItChanges) {
+  TransferRow payeeWithAddress = Row();
+  payeeWithAddress.payeeName2 = u("ul. Długa 5 00-950 Warszawa");
+  struct Case {
+    int system;
+    TransferRow row;
+    const char *option;
+    QVariant value;
+    int column;          // from 1; 0: anywhere in the line
+    const char *without; // with the option at its default
+    const char *with;
+  } cases[] = {
+      // BZWBK24's Elixir flag stands only in ordinary transfers.
+      {SysBZWBK24, Row(), "Elixir", true, 0, "|123,45|2|Faktura", "|123,45|1|Faktura"},
+      {SysBZWBK24, Row(KindTax), "Elixir", true, 0, "|123,45|28-04-2011|Firma|N|",
+       "|123,45|28-04-2011|Firma|N|"},
+      // Sezam BPH: the SORBNET field before the kind's tail; street and city split at the postal code.
+      {SysSezamBPH, payeeWithAddress, "Sorbnet", true, 0, "|ul. Długa 5|00-950 Warszawa||N|||",
+       "|ul. Długa 5|00-950 Warszawa||N|||N|"},
+      {SysSezamBPH, Row(KindTax), "Sorbnet", true, 0, "||N|||N|5250001234|Faktura 1/2011|Druga linia|M|03|11",
+       "||N|||N|N|5250001234|Faktura 1/2011|Druga linia|M|03|11"},
+      // Getin: the kind letter of "Rodzaj przelewu" for ordinary transfers, "E" for the others.
+      {SysGetin, Row(), "GetinKind", 1, 320, "P", "E"},
+      {SysGetin, Row(), "GetinKind", 2, 320, "P", "S"},
+      {SysGetin, Row(KindZus), "GetinKind", 2, 320, "E", "E"},
+      // Goniec's payer: the whole account or the identifier "01", then "PZ".
+      {SysGoniec, Row(), "PayerAccountKind", 0, 700, "94109015220000000052255177        PZ", "01PZ"},
+      // Bank Spółdzielczy's date field, by the pattern and its separator.
+      {SysBankSpoldzielczy, Row(), "TransferDate", true, 1, "94109015", "04/28/11"},
+      {SysGoniec, Row(), "DateSeparator", u("-"), 354, "28.04.11", "28.04.11"},
+  };
+  for (const Case &c : cases) {
+    ExportOptions defaults = With({{"DateFormat", u("DD.MM.YY")},
+                                   {"DateSeparator", u(".")},
+                                   {"PayerAccountKind", 1},
+                                   {"LinesPerPart", u("20")}});
+    if (c.system == SysBankSpoldzielczy) {
+      defaults.Set(u("DateFormat"), u("MM/DD/YY"));
+      defaults.Set(u("DateSeparator"), u("/"));
+    }
+    ExportOptions changed = defaults;
+    changed.Set(u(c.option), c.value);
+    const QString off = FromCp1250(Line(c.system, c.row, defaults));
+    const QString on = FromCp1250(Line(c.system, c.row, changed));
+    if (c.column == 0) {
+      EXPECT_TRUE(off.contains(u(c.without))) << c.option << ": " << off.toStdString();
+      EXPECT_TRUE(on.contains(u(c.with))) << c.option << ": " << on.toStdString();
+    } else {
+      EXPECT_EQ(off.mid(c.column - 1, u(c.without).size()), u(c.without)) << c.option;
+      EXPECT_EQ(on.mid(c.column - 1, u(c.with).size()), u(c.with)) << c.option;
+    }
+  }
+}
+
+TEST(BarAndFixedWidthLineTest, DefComTakesOnlyOrdinaryTransfersAndGbpzNoZus) {
+  for (int kind : {KindOrdinary, KindTax, KindZus}) {
+    EXPECT_EQ(MakeLineBuilder(SysDefCOM, {})->Takes(kind), kind == KindOrdinary);
+    EXPECT_EQ(MakeLineBuilder(SysGBPZ, {})->Takes(kind), kind != KindZus);
+  }
+  // A bar in a defCOM value becomes "/", the line goes out in the Mazovia code page.
+  TransferRow row = Row();
+  row.title1 = u("Zapłata|ą");
+  EXPECT_EQ(Line(SysDefCOM, row).toStdString(),
+            "04/28/11|123.45|94109015220000000052255177|45102010260000110200123456|Zap\x92"
+            "ata/\x86 | |");
 }
 
 } // namespace

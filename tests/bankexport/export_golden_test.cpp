@@ -1,8 +1,9 @@
-// The files of the comma-, blank-, semicolon- and tab-separated systems for one small firm, compared
-// byte for byte with the expected files in golden/ (written out by hand from the formats): a cash
-// payment "W" first (no line, but counted, and the source of the Heuthes-Baset header), an
-// ordinary transfer of 123,45 zł whose title holds the separators, a tax and a ZUS payment, names
-// with Polish letters, the firm's account as stored and bank names from the register.
+// The files of the twenty systems for one small firm, compared byte for byte with the expected files
+// in golden/ (written out by hand from the formats): a cash payment "W" first (no line, but counted,
+// the source of the Heuthes-Baset header and a line of the defCOM payees file), an ordinary transfer
+// of 123,45 zł whose title holds the separators, a tax and a ZUS payment, names with Polish letters,
+// the firm's account as stored with its client number and bank names from the register. The
+// fixed-width systems also keep their line lengths under each option that changes them.
 #include "bankexport/export_options.h"
 #include "bankexport/export_record.h"
 #include "bankexport/export_run.h"
@@ -71,19 +72,29 @@ protected:
       st.step();
       st.reset();
     }
+    bin.exec(u("UPDATE \"BANKACC.DB\" SET \"Nr klienta\" = '123456789012' WHERE \"Konto\" = ?"),
+             {kFirmAccount});
     target = Path(u("wynik.txt"));
   }
 
-  QByteArray Export(int system) {
+  QByteArray Export(int system) { return Export(system, LoadExportOptions(settings, system)); }
+
+  QByteArray Export(int system, const ExportOptions &options) {
     Db(u("DANE.1")).exec(u("UPDATE \"NPrzelew.DB\" SET \"Wyeksportowany\" = 0"));
     BankExportRequest request;
     request.system = system;
     request.target = target;
-    request.options = LoadExportOptions(settings, system);
+    request.options = options;
     request.transfersTable = true;
     request.firmNo = 1;
     RunBankExport(Prz(), request, {});
     return ReadAll(target);
+  }
+
+  int Marked() {
+    return int(Db(u("DANE.1"))
+                   .scalar(u("SELECT COUNT(*) FROM \"NPrzelew.DB\" WHERE \"Wyeksportowany\" = 1"))
+                   .toLongLong());
   }
 
   QString target;
@@ -110,6 +121,96 @@ TEST_F(ExportGoldenTest, FilesOfTheElevenSystems) {
     const QList<QByteArray> lines = written.split('\n');
     const QByteArray first = lines[c.system == SysHeuthesBaset ? 9 : 0];
     EXPECT_TRUE(first.contains(c.amount)) << c.golden << ": " << first.toStdString();
+  }
+}
+
+QByteArray Golden(const char *name) {
+  return ReadAll(QStringLiteral(DZ_GOLDEN_DIR "/") + QString::fromLatin1(name));
+}
+
+TEST_F(ExportGoldenTest, FilesOfTheSystemsSeparatedByBars) {
+  struct Case {
+    int system;
+    const char *golden;
+    const char *amount; // 123,45 zł as the first transfer line writes it
+  } cases[] = {
+      {SysBZWBK24, "bzwbk24.txt", "|123,45|2|"},
+      {SysDefCOM, "defcom.txt", "04/04/11|123.45|"},
+      {SysSezamBPH, "sezam.txt", "||123.45|PLN|04-04-2011|"},
+  };
+  for (const Case &c : cases) {
+    const QByteArray expected = Golden(c.golden);
+    ASSERT_FALSE(expected.isEmpty()) << c.golden;
+    const QByteArray written = Export(c.system);
+    EXPECT_EQ(written.toStdString(), expected.toStdString()) << c.golden;
+    const QList<QByteArray> lines = written.split('\n');
+    EXPECT_TRUE(lines[c.system == SysSezamBPH ? 0 : 1].contains(c.amount)) << c.golden;
+  }
+  // The payees of every row of the dataset, the cash payment and the tax and ZUS rows included.
+  const QByteArray payees = ReadAll(Path(u("kontrahenci.txt")));
+  EXPECT_EQ(payees.toStdString(), Golden("kontrahenci.txt").toStdString());
+  EXPECT_EQ(payees.count("\r\n"), 5);
+}
+
+TEST_F(ExportGoldenTest, FilesOfTheFixedWidthSystems) {
+  struct Case {
+    int system;
+    const char *golden;
+    int length;
+    int column;       // from 1, in the first line
+    const char *text; // what stands there
+  } cases[] = {
+      {SysBankSpoldzielczy, "bank_spoldzielczy.txt", 598, 436, "123.45                 "},
+      {SysBNPParibas, "bnp.txt", 312, 280, "          12345"},
+      {SysGBPZ, "gbpz.txt", 372, 351, "0000000123452011.04.04"},
+      {SysGetin, "getin.txt", 336, 301, "000          123,45P"},
+      {SysGoniec, "goniec.txt", 1113, 336, "123.45         PLN04.04.11"},
+  };
+  for (const Case &c : cases) {
+    const QByteArray expected = Golden(c.golden);
+    ASSERT_FALSE(expected.isEmpty()) << c.golden;
+    const QByteArray written = Export(c.system);
+    EXPECT_EQ(written.toStdString(), expected.toStdString()) << c.golden;
+    const QByteArray first = written.left(written.indexOf("\r\n"));
+    EXPECT_EQ(first.mid(c.column - 1, qstrlen(c.text)).toStdString(), std::string(c.text)) << c.golden;
+  }
+  // GBPZ: "." for a payee without a second name line, code page 852, no line for the ZUS payment.
+  const QList<QByteArray> gbpz = Export(SysGBPZ).split('\n');
+  ASSERT_EQ(gbpz.size(), 3);
+  EXPECT_EQ(gbpz[1].mid(103, 34), QByteArray(".").leftJustified(34));
+  EXPECT_TRUE(gbpz[0].startsWith(" Zak\x88\x61\x64 Us\x88ug \x97wi\xa9tokrzyskich"));
+  EXPECT_EQ(Marked(), 2);
+}
+
+// Every line of a fixed-width system has the system's length, whatever the option.
+TEST_F(ExportGoldenTest, LineLengthsUnderEachOption) {
+  struct Case {
+    int system;
+    const char *option;
+    QVariant value;
+    int length;
+  } cases[] = {
+      {SysBankSpoldzielczy, "TransferDate", false, 598},
+      {SysBankSpoldzielczy, "TransferDate", true, 606},
+      {SysGoniec, "PayerAccountKind", 1, 1113},
+      {SysGoniec, "PayerAccountKind", 0, 1081},
+      {SysGetin, "GetinKind", 2, 336},
+      {SysBNPParibas, "", {}, 312},
+      {SysGBPZ, "", {}, 372},
+  };
+  // A long title, names and accounts in every row: values are cut, never moved.
+  Db(u("DANE.1"))
+      .exec(u("UPDATE \"NPrzelew.DB\" SET \"Tytułem 1\" = ?, \"Nazwa odbiorcy 2\" = ? WHERE \"WP\" = 'P'"),
+            {QString(54, QLatin1Char('T')), u("Świętokrzyska ").repeated(4).left(54)});
+  for (const Case &c : cases) {
+    ExportOptions options = LoadExportOptions(settings, c.system);
+    if (*c.option)
+      options.Set(u(c.option), c.value);
+    const QByteArray written = Export(c.system, options);
+    const QList<QByteArray> lines = written.left(written.size() - 2).split('\n');
+    ASSERT_EQ(lines.size(), c.system == SysGBPZ ? 2 : 3) << c.system;
+    for (const QByteArray &line : lines)
+      EXPECT_EQ(line.size() - (line.endsWith('\r') ? 1 : 0), c.length) << c.system << " " << c.option;
   }
 }
 

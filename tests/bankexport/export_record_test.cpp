@@ -246,6 +246,13 @@ TEST(LineFormsTest, AmountsAndDates) {
   EXPECT_EQ(GroszeText(Money::FromUnits(12345678)), QByteArray("123457"));
   EXPECT_EQ(DatePattern(QDate(1999, 12, 31), u("DD/MM/YY")), QByteArray("31/12/99"));
   EXPECT_EQ(DatePattern(QDate(2011, 4, 28), u("YYYY-MM-DD")), QByteArray("2011-04-28"));
+  // A user's pattern: "/" stands for the separator, nothing when the box is empty.
+  const QDate d(2011, 4, 28);
+  EXPECT_EQ(UserDateText(d, u("MM/DD/YY"), u("-")), QByteArray("04-28-11"));
+  EXPECT_EQ(UserDateText(d, u("MM/DD/YY"), QString()), QByteArray("042811"));
+  EXPECT_EQ(UserDateText(d, u("DD.MM.YYYY"), u("/")), QByteArray("28.04.2011"));
+  EXPECT_EQ(UserDateText(d, u("YYYY/MM"), u("M")), QByteArray("2011M04"));
+  EXPECT_EQ(UserDateText(QDate(2005, 1, 2), u("YY/DD"), u(".")), QByteArray("05.02"));
 }
 
 TEST(CitibankLinesTest, BlocksOfBothVariants) {
@@ -273,9 +280,10 @@ TEST(CitibankLinesTest, BlocksOfBothVariants) {
   auto builder = MakeLineBuilder(SysCitibank, options);
   QByteArray out;
   EXPECT_THROW(builder->AppendLine(Fill(row), {}, out), RowRefused);
-  // Systems not made yet have no builder.
-  EXPECT_FALSE(MakeLineBuilder(SysBZWBK24, options));
-  EXPECT_FALSE(MakeLineBuilder(25, options));
+  // Every list index has its builder; none beyond them.
+  for (int system = SysBGZ; system <= SysZorbaPKOBP; ++system)
+    EXPECT_TRUE(MakeLineBuilder(system, options)) << system;
+  EXPECT_FALSE(MakeLineBuilder(20, options));
 }
 
 } // namespace

@@ -1,0 +1,285 @@
+// The systems whose lines are fields of fixed width without separators: Bank Spółdzielczy (598
+// characters, 606 with the leading date), BNP Paribas Bank (312), GBPZ (372, in code page 852, no
+// ZUS transfers), Getin Bank (336) and Goniec (1113 with the payer's account, 1081 with the
+// identifier). Widths count code-page-1250 bytes, one per character, before any byte table, so
+// every line of a system has its length whatever the data.
+//
+// An amount wider than its field is refused rather than cut (cutting would drop its lowest digits),
+// and so is a user's date pattern that gives more than the eight characters of its field.
+#include "bankexport/line_builders.h"
+
+#include "foundation/polish_text.h"
+
+namespace dz {
+namespace {
+
+constexpr int kDateWidth = 8;
+
+// L(x, n): left-aligned in exactly n characters; R(x, n): right-aligned, cut to its first n.
+QByteArray L(const QByteArray &value, int n) {
+  return value.leftJustified(n, ' ', true);
+}
+QByteArray R(const QByteArray &value, int n) {
+  return value.rightJustified(n, ' ', true);
+}
+QByteArray Blanks(int n) {
+  return QByteArray(n, ' ');
+}
+
+// Whether a user's date pattern fits the date field; the text of the refusal otherwise.
+QString DatePatternRefusal(const QString &pattern, const QString &separator) {
+  if (UserDateText(QDate(2011, 4, 28), pattern, separator).size() <= kDateWidth)
+    return {};
+  return QString::fromUtf8("Format daty daje więcej niż 8 znaków: ") + pattern;
+}
+
+// Fixed-width builders: a value in code page 1250 through the system's text rules (no change for
+// these systems but line breaks and tabs) and the four title fields of Bank Spółdzielczy and Goniec.
+class FixedWidthBuilder : public LineBuilder {
+public:
+  using LineBuilder::LineBuilder;
+
+  QByteArray Value(const QString &text) const { return Clean(text); }
+
+  void Titles35(QByteArray &out, const ExportRecord &r) const {
+    const QLatin1Char blank(' ');
+    QString f[4];
+    switch (r.Kind) {
+    case KindTax:
+      f[0] = r.PayerNip;
+      f[1] = r.IdentifierType;
+      f[2] = r.Year + blank + r.PeriodType + blank + r.PeriodNo;
+      f[3] = r.Title1a.trimmed() + blank + r.Title2a.trimmed();
+      break;
+    case KindZus:
+      f[0] = r.PayerNip;
+      f[1] = r.SupplementaryIdType + r.SupplementaryId;
+      f[2] = r.PaymentType + r.Declaration + r.DeclarationNo;
+      f[3] = r.Title2b;
+      break;
+    default:
+      f[0] = r.Title1a;
+      f[1] = r.Title1b;
+      f[2] = r.Title2a;
+      f[3] = r.Title2b;
+      break;
+    }
+    for (const QString &text : f)
+      out += L(Value(text), 35);
+  }
+};
+
+class BankSpoldzielczyBuilder : public FixedWidthBuilder {
+public:
+  explicit BankSpoldzielczyBuilder(const ExportOptions &o)
+      : FixedWidthBuilder(SysBankSpoldzielczy), withDate_(o.Bool(QStringLiteral("TransferDate"))),
+        pattern_(o.Text(QStringLiteral("DateFormat"))), separator_(o.Text(QStringLiteral("DateSeparator"))) {}
+
+  QString OptionsRefusal() const override {
+    return withDate_ ? DatePatternRefusal(pattern_, separator_) : QString();
+  }
+
+  void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
+    const QLatin1Char blank(' ');
+    const QByteArray amount = FitAmount(AmountText(r.Amount, '.'), 23, r.Amount);
+    if (withDate_)
+      out += L(UserDateText(r.Date, pattern_, separator_), kDateWidth);
+    out += L(Value(r.PayerAccountRep), 140);
+    out += Blanks(15);
+    out +=
+        L(Value(r.PayeeName1a + blank + r.PayeeName1b + blank + r.PayeeName2a + blank + r.PayeeName2b), 140);
+    Titles35(out, r);
+    out += L(amount, 23);
+    out += L(Value(r.PayeeAccountRep), 140);
+  }
+
+private:
+  bool withDate_;
+  QString pattern_, separator_;
+};
+
+class BNPParibasBuilder : public FixedWidthBuilder {
+public:
+  BNPParibasBuilder() : FixedWidthBuilder(SysBNPParibas) {}
+
+  bool AmountAsGrosze() const override { return true; }
+
+  void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
+    const QLatin1Char blank(' '), slash('/');
+    const QByteArray grosze = FitAmount(GroszeText(r.Amount), 15, r.Amount);
+    const QString client = FirmClientNumber(r.PayerAccount, context.firm);
+    out += L(Value(client.left(6)), 6);
+    out += L(Value(client.size() > 6 ? client.mid(6, 6) : QString()), 6);
+    out += L(Value(r.PayeeBankNo), 8);
+    out += L(Value(r.PayeeBankName), 32);
+    out += Blanks(32);
+    out += L(Value(r.PayeeAccount), 35);
+    out += L(Value(r.PayeeName1a), 32);
+    out += L(Value(r.PayeeName2a), 32);
+    QString f[3];
+    switch (r.Kind) {
+    case KindTax:
+      f[0] = r.PayerNip + blank + r.IdentifierType + blank + r.Year + r.PeriodType + r.PeriodNo;
+      f[1] = r.Title1a.trimmed();
+      f[2] = r.Title2a.trimmed();
+      break;
+    case KindZus:
+      f[0] = r.PayerNip + slash + r.SupplementaryIdType + r.SupplementaryId + slash + r.PaymentType +
+             r.Declaration + r.DeclarationNo + slash + r.Title2b.trimmed();
+      f[1] = r.Title1b;
+      f[2] = r.Title2a;
+      break;
+    default:
+      f[0] = r.Title1a;
+      f[1] = r.Title1b;
+      f[2] = r.Title2a;
+      break;
+    }
+    for (const QString &text : f)
+      out += L(Value(text), 32);
+    out += R(grosze, 15);
+    out += Blanks(4 + 6 + 8);
+  }
+};
+
+class GBPZBuilder : public FixedWidthBuilder {
+public:
+  GBPZBuilder() : FixedWidthBuilder(SysGBPZ) {}
+
+  bool Takes(int kind) const override { return kind == KindOrdinary || kind == KindTax; }
+  bool AmountAsGrosze() const override { return true; }
+
+  // L(text, 34), or "." for a text that is empty after trimming.
+  QByteArray PadField34(const QString &text) const {
+    return L(text.trimmed().isEmpty() ? QByteArray(".") : Value(text), 34);
+  }
+
+  void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
+    const QLatin1Char blank(' ');
+    // Grosze as a 64-bit number: 21 474 836,48 zł and more are written, not refused midway.
+    const QByteArray grosze = FitAmount(GroszeText(r.Amount).rightJustified(12, '0'), 12, r.Amount);
+    QByteArray line;
+    line.reserve(372);
+    line += ' ';
+    line += L(Value(r.PayeeName1a), 34);
+    line += L(Value(r.PayeeName1b), 34);
+    line += L(Value(r.PayeeName2a), 34);
+    line += PadField34(r.PayeeName2b);
+    line += L(Value(r.PayeeBankName), 34);
+    line += L(Value(r.PayeeBankNo), 8);
+    line += '-';
+    line += L(Value(r.PayeeAccountRest), 34);
+    if (r.Kind == KindTax) {
+      line += L(Value(r.PayerNip + blank + r.IdentifierType + blank + r.Year + r.PeriodType + r.PeriodNo +
+                      blank + r.Title1a.trimmed() + blank + r.Title2a.trimmed()),
+                34);
+      line += Blanks(102);
+    } else {
+      line += L(Value(r.Title1a), 34);
+      line += L(Value(r.Title1b), 34);
+      line += L(Value(r.Title2a), 34);
+      line += L(Value(r.Title2b), 34);
+    }
+    line += grosze;
+    line += DatePattern(r.Date, QStringLiteral("YYYY.MM.DD"));
+    out += Cp1250ToCp852(line);
+  }
+};
+
+class GetinBuilder : public FixedWidthBuilder {
+public:
+  explicit GetinBuilder(const ExportOptions &o)
+      : FixedWidthBuilder(SysGetin), kindLetter_("PES"[qBound(0, o.Index(QStringLiteral("GetinKind")), 2)]) {}
+
+  void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
+    const QLatin1Char blank(' ');
+    const QByteArray amount = FitAmount(AmountText(r.Amount, ','), 16, r.Amount);
+    out += L(Value(r.PayerBankNo), 8);
+    out += L(Value(r.PayerAccount), 34);
+    out += L(Value(r.PayeeBankNo), 8);
+    out += L(Value(r.PayeeAccount), 34);
+    out += L(Value(r.PayeeName1Full), 54);
+    out += L(Value(r.PayeeName2Full), 54);
+    switch (r.Kind) {
+    case KindTax:
+      out += L(Value(r.PayerNip + blank + r.IdentifierType), 54);
+      out += L(Value(r.Year + blank + r.PeriodType + blank + r.PeriodNo), 54);
+      break;
+    case KindZus:
+      out += L(Value(r.PayerNip), 10) + Blanks(1) + L(Value(r.SupplementaryIdType), 1) + Blanks(1) +
+             L(Value(r.SupplementaryId), 14) + Blanks(27);
+      out += L(Value(r.PaymentType), 1) + Blanks(1) + L(Value(r.Declaration), 6) + Blanks(1) +
+             L(Value(r.DeclarationNo), 2) + Blanks(43);
+      break;
+    default:
+      out += L(Value(r.Title1Full), 54);
+      out += L(Value(r.Title2Full), 54);
+      break;
+    }
+    out += "000";
+    out += R(amount, 16);
+    out += r.Kind == KindOrdinary ? kindLetter_ : 'E';
+    out += Blanks(16);
+  }
+
+private:
+  char kindLetter_;
+};
+
+class GoniecBuilder : public FixedWidthBuilder {
+public:
+  explicit GoniecBuilder(const ExportOptions &o)
+      : FixedWidthBuilder(SysGoniec), pattern_(o.Text(QStringLiteral("DateFormat"))),
+        separator_(o.Text(QStringLiteral("DateSeparator"))),
+        fullPayerAccount_(o.Index(QStringLiteral("PayerAccountKind")) == 1) {}
+
+  QString OptionsRefusal() const override { return DatePatternRefusal(pattern_, separator_); }
+
+  void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
+    const QByteArray amount = FitAmount(AmountText(r.Amount, '.'), 15, r.Amount);
+    out += Blanks(10 + 11);
+    out += L(Value(r.PayeeName1a), 35);
+    out += L(Value(r.PayeeName1b), 35);
+    out += L(Value(r.PayeeName2a), 35);
+    out += L(Value(r.PayeeName2b), 35);
+    out += L(Value(r.PayeeBankName), 35);
+    out += Blanks(3 * 35);
+    out += L(Value(r.PayeeAccount), 34);
+    out += L(amount, 15);
+    out += "PLN";
+    out += L(UserDateText(r.Date, pattern_, separator_), kDateWidth);
+    Titles35(out, r);
+    out += Blanks(3 + 30 + 5 * 33);
+    out += fullPayerAccount_ ? L(Value(r.PayerAccount), 34) : QByteArray("01");
+    out += "PZ";
+    out += Blanks(2 * 35 + 255 + 1 + 16 + 35 + 1);
+  }
+
+private:
+  QString pattern_, separator_;
+  bool fullPayerAccount_;
+};
+
+} // namespace
+
+std::unique_ptr<LineBuilder> MakeBankSpoldzielczyBuilder(const ExportOptions &options) {
+  return std::make_unique<BankSpoldzielczyBuilder>(options);
+}
+
+std::unique_ptr<LineBuilder> MakeBNPParibasBuilder(const ExportOptions &) {
+  return std::make_unique<BNPParibasBuilder>();
+}
+
+std::unique_ptr<LineBuilder> MakeGBPZBuilder(const ExportOptions &) {
+  return std::make_unique<GBPZBuilder>();
+}
+
+std::unique_ptr<LineBuilder> MakeGetinBuilder(const ExportOptions &options) {
+  return std::make_unique<GetinBuilder>(options);
+}
+
+std::unique_ptr<LineBuilder> MakeGoniecBuilder(const ExportOptions &options) {
+  return std::make_unique<GoniecBuilder>(options);
+}
+
+} // namespace dz

@@ -1,0 +1,216 @@
+// The systems whose fields are separated by bars: BZWBK24 (a version line first, 11, 17 or 13 fields
+// by kind each followed by "|", the file cut into numbered parts), defCOM (ordinary transfers only,
+// in the Mazovia code page, with the payees written to "kontrahenci.txt" afterwards) and Sezam BPH
+// (a record type letter per kind and the kind's own tail).
+//
+// Values that the formats take as they stand still go through the system's text rules: a bar or a
+// line break inside one would otherwise shift every field after it.
+#include "bankexport/line_builders.h"
+
+#include "foundation/polish_text.h"
+#include "foundation/system_helpers.h"
+
+namespace dz {
+namespace {
+
+class BZWBK24Builder : public LineBuilder {
+public:
+  explicit BZWBK24Builder(const ExportOptions &o)
+      : LineBuilder(SysBZWBK24), elixir_(o.Bool(QStringLiteral("Elixir"))),
+        version_(o.Text(QStringLiteral("VersionNo"))),
+        perPart_(PartSize(o.Text(QStringLiteral("LinesPerPart")))) {}
+
+  // The digits of the box read as a number; no digit: the file is not cut.
+  static int PartSize(const QString &text) {
+    const QString digits = DigitsOnly(text);
+    if (digits.isEmpty())
+      return -1;
+    bool ok = false;
+    const qlonglong n = digits.toLongLong(&ok);
+    return ok && n < std::numeric_limits<int>::max() ? int(n) : std::numeric_limits<int>::max();
+  }
+
+  int LinesPerPart() const override { return perPart_; }
+
+  QByteArray Header(const ExportRecord *, const LineContext &) override { return Clean(version_); }
+
+  void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
+    auto field = [&out](const QByteArray &value) {
+      out += value;
+      out += '|';
+    };
+    const QByteArray amount = AmountText(r.Amount, ',');
+    const QByteArray date = DatePattern(r.Date, QStringLiteral("DD-MM-YYYY"));
+    const QByteArray payerName = Clean((r.PayerName1a + r.PayerName1b).trimmed()).left(50);
+    switch (r.Kind) {
+    case KindZus:
+      field("2");
+      field(Clean(r.PayerAccount));
+      field(Clean(r.PayeeAccount));
+      field(amount);
+      field(date);
+      field(payerName);
+      field(Clean(r.PayerNip));
+      field(Clean(r.SupplementaryIdType));
+      field(Clean(r.SupplementaryId));
+      field(Clean(r.PaymentType));
+      field(Clean(CharRange(r.Declaration, 3, 6) + CharRange(r.Declaration, 1, 2)));
+      field(Clean(r.DeclarationNo));
+      field(Clean(r.Title2a.trimmed()).left(15));
+      return;
+    case KindTax:
+      field("3");
+      break;
+    default:
+      field("1");
+      break;
+    }
+    field(Clean(r.PayerAccount));
+    field(Clean(r.PayeeAccount));
+    field(Clean(r.AddressLine1));
+    field(Clean(r.AddressLine2));
+    field(Clean(r.City));
+    field(Clean(r.PostalCode));
+    field(amount);
+    if (r.Kind == KindTax) {
+      field(date);
+      field(payerName);
+      field(Clean(r.IdentifierType));
+      field(Clean(r.PayerNip));
+      field(Clean(r.Year));
+      field(Clean(r.PeriodType));
+      field(Clean(r.PeriodNo));
+      field(Clean(r.Title1a.trimmed()).left(6));
+      field(Clean(r.Title2a.trimmed()).left(20));
+      return;
+    }
+    field(elixir_ ? "1" : "2");
+    const QLatin1Char blank(' ');
+    field(Clean((r.Title1a.trimmed() + blank + r.Title1b.trimmed() + blank + r.Title2a.trimmed() + blank +
+                 r.Title2b.trimmed())
+                    .trimmed()));
+    field(date);
+  }
+
+private:
+  bool elixir_;
+  QString version_;
+  int perPart_;
+};
+
+class DefComBuilder : public LineBuilder {
+public:
+  DefComBuilder() : LineBuilder(SysDefCOM) {}
+
+  bool Takes(int kind) const override { return kind == KindOrdinary; }
+
+  QByteArray Header(const ExportRecord *, const LineContext &) override { return "Zlecenia|MAZOVIA"; }
+
+  void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
+    QByteArray line = DatePattern(r.Date, QStringLiteral("MM/DD/YY")) + '|' + AmountText(r.Amount, '.') + '|';
+    line += Clean(r.PayerAccountRep) + '|' + Clean(r.PayeeAccountRep) + '|';
+    line += Clean(r.Title1a) + " |" + Clean(r.Title1b) + " |";
+    out += Cp1250ToMazovia(line);
+  }
+
+  QString ContractorsFileName() const override { return QStringLiteral("kontrahenci.txt"); }
+  QByteArray ContractorsHeader() const override { return "Kontrahenci|MAZOVIA"; }
+
+  void AppendContractorLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
+    const QString *bank =
+        r.PayeeBankNo.size() >= 8 && context.banks ? context.banks->Exact(r.PayeeBankNo) : nullptr;
+    QByteArray line = Clean(r.PayeeName1a) + " |" + Clean(r.PayeeName1b) + " |" + Clean(r.PayeeName2a) +
+                      " |" + Clean(r.PayeeName2b) + " |" + Clean(r.PayeeAccount) + " |";
+    line += (bank ? Clean(*bank) : QByteArray()) + "| | | |";
+    out += Cp1250ToMazovia(line);
+  }
+};
+
+// Street and city of a second name line: split at the postal code, which stays with the city.
+struct StreetAndCity {
+  QString street, city;
+};
+StreetAndCity SplitAtPostalCode(const QString &text) {
+  const int p = FindPostalCode(text);
+  if (p <= 0)
+    return {};
+  return {text.left(p - 1).trimmed(), text.mid(p - 1).trimmed()};
+}
+
+class SezamBPHBuilder : public LineBuilder {
+public:
+  explicit SezamBPHBuilder(const ExportOptions &o)
+      : LineBuilder(SysSezamBPH), sorbnet_(o.Bool(QStringLiteral("Sorbnet"))) {}
+
+  void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
+    auto field = [&out](const QByteArray &value) {
+      out += value;
+      out += '|';
+    };
+    const QLatin1Char blank(' ');
+    const QByteArray payerName = Clean(r.PayerName1a + blank + r.PayerName1b);
+    const StreetAndCity payer = SplitAtPostalCode(
+        r.Kind == KindZus ? (context.firm ? context.firm->name2 : QString()) : r.PayerName2Full);
+    const StreetAndCity payee = SplitAtPostalCode(r.PayeeName2Full);
+    field(r.Kind == KindTax ? "U" : r.Kind == KindZus ? "Z" : "R");
+    field(Clean(r.Title1a + r.Title1b + r.Title2a + r.Title2b).left(140));
+    field(Clean(FirmClientNumber(r.PayerAccount, context.firm)));
+    field(Clean(r.PayerAccount));
+    field({});
+    field({});
+    field(AmountText(r.Amount, '.'));
+    field(Clean(r.Currency));
+    field(DatePattern(r.Date, QStringLiteral("DD-MM-YYYY")));
+    field(payerName);
+    field(Clean(payer.street));
+    field(Clean(payer.city));
+    field(Clean(r.PayeeAccount));
+    field(Clean(r.PayeeName1a + blank + r.PayeeName1b));
+    field(Clean(payee.street));
+    field(Clean(payee.city));
+    field({});
+    field("N");
+    field({});
+    field({});
+    if (sorbnet_)
+      field("N");
+    QList<QByteArray> tail;
+    if (r.Kind == KindTax)
+      tail = {Clean(r.IdentifierType),
+              Clean(DigitsOnly(r.PayerNip)),
+              Clean(r.Title1a),
+              Clean(r.Title2a),
+              Clean(r.PeriodType),
+              Clean(r.PeriodNo),
+              Clean(r.Year)};
+    else if (r.Kind == KindZus)
+      tail = {payerName,
+              Clean(DigitsOnly(r.PayerNip)),
+              Clean(r.SupplementaryIdType),
+              Clean(DigitsOnly(r.SupplementaryId)),
+              Clean(r.PaymentType),
+              Clean(r.Declaration),
+              Clean(r.DeclarationNo),
+              Clean(r.Title1b)};
+    out += tail.join('|');
+  }
+
+private:
+  bool sorbnet_;
+};
+
+} // namespace
+
+std::unique_ptr<LineBuilder> MakeBZWBK24Builder(const ExportOptions &options) {
+  return std::make_unique<BZWBK24Builder>(options);
+}
+
+std::unique_ptr<LineBuilder> MakeDefComBuilder(const ExportOptions &) {
+  return std::make_unique<DefComBuilder>();
+}
+
+std::unique_ptr<LineBuilder> MakeSezamBPHBuilder(const ExportOptions &options) {
+  return std::make_unique<SezamBPHBuilder>(options);
+}
+
+} // namespace dz
