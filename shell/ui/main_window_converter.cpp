@@ -132,10 +132,17 @@ void TMainF::RunConverter(int mode, const QString &kind, const QString &targetDi
         QEventLoop wait;
         connect(&converter, &QProcess::finished, &wait, &QEventLoop::quit);
         ConverterWaiting = true;
+        const bool busy = Busy;
+        Busy = true;
         setEnabled(false);
         if (converter.state() != QProcess::NotRunning)
           wait.exec();
+        // An application ending meanwhile leaves the loop early: the converter is never cut off in
+        // the middle of its work.
+        if (converter.state() != QProcess::NotRunning)
+          converter.waitForFinished(-1);
         setEnabled(true);
+        Busy = busy;
         ConverterWaiting = false;
       }
     }

@@ -3,6 +3,7 @@
 
 #include "data/tdm.h"
 #include "foundation/progvars.h"
+#include "platform/error.h"
 #include "printing/print_config.h"
 #include "shell/converter_launch.h"
 
@@ -23,7 +24,12 @@ void TPMainF::AfterDataReplaced(bool restore, const QString &dataVersion) {
     DM->RefreshBanks(restore);
     DM->RefreshTaxOffices(restore);
   }
-  ApplyDefaultLayouts(true, true);
+  try {
+    ApplyDefaultLayouts(true, true);
+  } catch (const Error &) {
+    // A database without default layouts keeps the user's own; the converted data are in place
+    // and the rest must still run.
+  }
   DefaultToolbars();
   if (DM != nullptr && ReportColumnsNeedConversion(dataVersion))
     DM->ConvertReportColumns();

@@ -86,11 +86,11 @@ TEST_F(ConversionFieldRules, FailedCopyNamesFileRowAndField) {
   Tables("FIRM.DB",
          {{QStringLiteral("Kwota"), FieldType::Alpha, 10, false},
           {QStringLiteral("@F7DataCzas"), FieldType::Alpha, 20, false},
-          {QStringLiteral("@F6DataCzas"), FieldType::Alpha, 20, false}},
+          {QStringLiteral("@F6DataCzas"), FieldType::Timestamp, 0, false}},
          {{QStringLiteral("Kwota"), FieldType::Long, 0, false},
           {QStringLiteral("@F7DataCzas"), FieldType::Timestamp, 0, false},
           {QStringLiteral("@F6DataCzas"), FieldType::Timestamp, 0, false}},
-         {{7, "dużo", "wczoraj", "2020-01-02 03:04:05.000"}});
+         {{7, "dużo", "wczoraj", QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5))}});
   oldT->first();
   newT->insert();
   EXPECT_NO_THROW(CopyUpgradeFieldValue(*newT, *oldT, OldPos("@F7DataCzas"), NewPos("@F7DataCzas")));

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -183,6 +184,7 @@ TEST_F(ConverterCommands, DosConverterThatCannotStartShowsTheCode) {
   const QString program = Path("migrat");
   test::Put(program, "nie program");
   main->ConverterProgramFile = program;
+  Refresh();
   main->miKonwersjaDos->trigger();
   ASSERT_EQ(user.texts().size(), 1);
   EXPECT_EQ(user.texts().back(), "Błąd wykonania \"" + program + "\". Kod: 13");
@@ -325,6 +327,29 @@ TEST_F(ConverterCommands, ServiceDeskReceptionRunsItsPlan) {
   main->miPobieranie->trigger();
   EXPECT_EQ(user.texts(), QStringList({"Bład pobrania danych z serwisu"}));
   EXPECT_EQ(Mark(), "Nie");
+}
+
+} // namespace
+
+namespace {
+
+using namespace dz;
+
+// The program's own steps after a conversion: the print advice back on, the main toolbar back,
+// and the report definitions read for their conversion only for data up to 3.30.
+TEST_F(ConverterCommands, AfterConversionOfOldAndNewData) {
+  for (const char *version : {"4.01", "3.30"}) {
+    SCOPED_TRACE(version);
+    main->settings().WriteUserBool("Veririv", "ShowPrintConfigMessage", 1, true);
+    main->tlbMain->hide();
+    Dm().ZestawT.close();
+    main->ConvertedDataVersion = QString::fromUtf8(version);
+    main->TPMainF::AfterConversion();
+    EXPECT_FALSE(main->settings().ReadUserBool("Veririv", "ShowPrintConfigMessage", 1, true));
+    EXPECT_FALSE(main->tlbMain->isHidden());
+    EXPECT_EQ(Dm().ZestawT.isOpen(), QByteArray(version) == "3.30");
+  }
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join('|'));
 }
 
 } // namespace
