@@ -5,6 +5,8 @@
 // All access happens on the user-interface thread, so nothing here is locked.
 #pragma once
 
+#include "foundation/version.h"
+
 #include <QDate>
 #include <QString>
 #include <cstdint>
@@ -22,7 +24,7 @@ struct ProgramVars {
   // Identity of the program.
   QString ProductPrefix = QStringLiteral("RIzuvodiz");
   QString ProductName = QStringLiteral("Glimor Veririv");
-  QString ProgramVersion = QStringLiteral("4.01");
+  QString ProgramVersion = kProgramVersion;
   QDate BuildDate = QDate(2011, 4, 28);
   QString ExeName = QStringLiteral("DEzozore.exe");
   QString IniName = QStringLiteral("DEzozore.ini");

@@ -51,6 +51,7 @@ TMainF::TMainF(QWidget *parent)
   CreateCalculatorCommand();
   CreateUpdateCommands();
   CreateDefaultLayoutCommands();
+  CreateConverterCommands();
   FormCreate();
   CreateAboutBox();
 }
@@ -395,6 +396,11 @@ void TMainF::TimerTimer() {
 }
 
 void TMainF::closeEvent(QCloseEvent *event) {
+  // The converter works on the closed tables under this window's sole use until it ends.
+  if (ConverterWaiting) {
+    event->ignore();
+    return;
+  }
   // Shows a failure of the close (a silent abort shows nothing); the handler's own abort ends
   // nothing here.
   auto report = [this] {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "foundation/settings.h"
+#include "shell/converter_launch.h"
 #include "shell/database_root.h"
 #include "shell/exclusive_use.h"
 #include "shell/memory_status.h"
@@ -36,6 +37,7 @@ class QResizeEvent;
 
 namespace dz {
 
+class Dataset;
 class T_SplashF;
 class SharedQuery;
 
@@ -538,6 +540,69 @@ public:
   void CreateUpdateCommands();
   // ---- end program update
 
+  // ---- converter, database verification, service desk (main_window_converter.cpp)
+  // Mode 0 the conversion inside the program, 1 the converter program; kind "DOS" or "WINDOWS";
+  // the target folder, the unpacked archive's folder ("Ksiega_FK" asks for the ledger) and the
+  // archive kind (0 none, 1 general data, 2 firm data) of a restored archive. Sole use is held to
+  // the converter's end, which the window waits for without blocking its event loop, taking no
+  // command and refusing to close meanwhile.
+  void RunConverter(int mode, const QString &kind, const QString &targetDir, const QString &archiveDir,
+                    int archiveKind);
+  // "Konwersja danych z programów GLIMOR... dla &DOS" and "&Konwersja danych z wcześniejszej wersji".
+  void miMigraterDOSClick();
+  void miMigraterWINClick();
+  // "&Weryfikacja bazy danych": sole use around the verification window; true after its OK.
+  bool VerifyDatabase();
+  void miWeryfikacjaBazyDanychClick();
+  // "&Wysyłanie danych do serwisu" and "&Pobieranie danych z serwisu".
+  void Serwisowaniedanych1Click();
+  void Pobieraniedanychzserwisu1Click();
+  // The converter program (empty: "migrat" beside the running program).
+  QString ConverterProgramFile;
+  // True while the converter program runs.
+  bool ConverterWaiting = false;
+  // The slots the data maintenance fills; an item whose slot is empty stays disabled.
+  // The conversion pages run modally on the switch string; true when the conversion succeeded.
+  std::function<bool(const QString &switches)> MigratWizard;
+  // The verification window, made once and shown modally; true when it closed with OK.
+  std::function<bool()> VerifyDbWindow;
+  // The sending window, modally.
+  std::function<void()> SendDataWindow;
+  // The receiving window, modally; what it received.
+  std::function<ReceivedFiles()> RecvDataWindow;
+  // Archive the data of a kind (1 general, 2 firm) over a folder; restore the received archive of a
+  // kind (true when restored); decode the received encoded data (true when decoded).
+  std::function<void(int kind, const QString &folder)> ArchiveToFileCommand;
+  std::function<bool(int kind, const QString &folder, const QString &extension)> RestoreArchiveFileCommand;
+  std::function<bool(int kind, const QString &folder)> DecodeArchiveCommand;
+  // The running restore asks for the conversion of ledger data ("/Fk:").
+  bool LedgerConversionWanted = false;
+  // The version of the data a conversion works on ("Ogólne"/"Wersja" before it, unless the
+  // conversion pages tell it); AfterConversion reads it.
+  QString ConvertedDataVersion;
+  // Fields the archive parts read and set.
+  bool CompressArchive = false;
+  bool ReplacingGeneralData = false; // the tables are closed to replace the data (templates freed)
+  bool ProgramEnding = false;
+  // Hooks around a conversion; empty here, the program's own window fills them.
+  virtual void LoadTemplates() {}
+  virtual void FreeTemplates() {}
+  virtual void BeforeConversion() {}
+  virtual void ReleaseUpgradeTables();
+  virtual void AfterConversion() {}
+  // After a restore of the data (the restore commands call it).
+  virtual void AfterRestore() {}
+  // After general data were converted by the conversion pages.
+  virtual void AfterDataConversion();
+  // Before the rows of each table are copied; empty in this program.
+  virtual void BeforeTableConversion() {}
+  // The conversion engine's field rules (shell/conversion_field_rules.h).
+  virtual void CopyUpgradeFieldValue(Dataset &newTable, Dataset &oldTable, int oldPos, int newPos);
+  virtual void StructureUpgradeHook() {}
+  virtual bool DefaultForNewField(Dataset &newTable, Dataset &oldTable, int newPos);
+  void CreateConverterCommands();
+  // ---- end converter
+
 signals:
   // The first idle work has run (once per window).
   void FirstIdleCompleted();
@@ -571,8 +636,6 @@ protected:
   virtual void IdleHook() {}
   virtual void FirstIdleHook() {}
   virtual void DefaultToolbars();
-  // After a restore that converted data.
-  virtual void AfterRestore() {}
 
 public:
   // Moves newer dictionaries of BIN into PREFILES (the dictionaries' refresh asks for it first).

@@ -274,11 +274,15 @@ void TMainF::UpdateRightsMenus() {
   const bool noUserInBroken = (DatabaseBroken || WrongDatabaseFolder) && v.UserNo <= 0;
   SetItemEnabled(BazaDanychMenuItem, (user1 || noUserInBroken) && v.CmdLineDatabase.isEmpty());
   const bool tools = user1 || v.UserIsAdmin || GroupRight(QStringLiteral("NAD"));
-  SetItemEnabled(miWeryfikacja, tools);
+  // The verification, the conversion pages and the service desk's windows belong to the data
+  // maintenance: their items wait for its slots.
+  SetItemEnabled(miWeryfikacja, tools && bool(VerifyDbWindow));
   miOdtwarzanieZArchiwum->setEnabled(tools);
   miSerwisowanie->setEnabled(tools);
+  SetItemEnabled(miWysylanie, tools && bool(SendDataWindow));
+  SetItemEnabled(miPobieranie, tools && bool(RecvDataWindow));
   SetItemEnabled(miAktualizacja, tools);
-  SetItemEnabled(miKonwersja, user1);
+  SetItemEnabled(miKonwersja, user1 && bool(MigratWizard));
   SetItemEnabled(miKonwersjaDos, user1);
 }
 

@@ -228,6 +228,9 @@ void TMainF::CloseAllWindows() {
 }
 
 void TMainF::CloseAllTables(bool final) {
+  // The document templates read the tables being replaced: they go with them.
+  if (final && ReplacingGeneralData)
+    FreeTemplates();
   if (!final) {
     ++CloseTablesDepth;
     if (CloseTablesDepth > 1)

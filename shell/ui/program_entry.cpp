@@ -127,7 +127,7 @@ int RunProgram(const QStringList &arguments, const std::vector<GlobalInstance> &
     v.ProductName = QStringLiteral("Glimor Veririv");
     v.ExeName = QStringLiteral("DEzozore.exe");
     v.IniName = QStringLiteral("DEzozore.ini");
-    v.ProgramVersion = QStringLiteral("4.01");
+    v.ProgramVersion = kProgramVersion;
     v.BuildDate = QDate(2011, 4, 28);
 
     QRandomGenerator random(

@@ -75,6 +75,11 @@ public:
   QComboBox *UserComboBox() override { return UserComboBis; }
   // The recorded transfer, contractor, tax-office and bank registers, at their rows.
   void ReopenSavedWindows() override;
+  // After a conversion (and a restore of converted data): the print advice back on, the banks and
+  // tax offices from their dictionaries, the default window layouts and toolbars, and the report
+  // columns of data up to version 3.30 (transfer_main_window_conversion.cpp).
+  void AfterConversion() override;
+  void AfterRestore() override;
 
   // Toolbar buttons.
   QAction *PrzelewyBtn = nullptr;
@@ -145,6 +150,7 @@ private:
   void UpdateImportMenu(bool broken);
   std::function<void()> payrollImport_;
   void CheckBookkeepingItem(QAction *item);
+  void AfterDataReplaced(bool restore, const QString &dataVersion);
   void NoteActiveWindow();
 
   std::array<RegisterSlot, 5> registers_;
