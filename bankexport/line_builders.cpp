@@ -108,27 +108,7 @@ QByteArray CollapseBlanks(const QByteArray &text) {
 }
 
 QByteArray DatePattern(const QDate &date, const QString &pattern) {
-  QByteArray out;
-  const QByteArray p = pattern.toLatin1();
-  for (qsizetype i = 0; i < p.size();) {
-    if (p.mid(i, 4) == "YYYY") {
-      out += QByteArray::number(date.year()).rightJustified(4, '0');
-      i += 4;
-    } else if (p.mid(i, 2) == "YY") {
-      out += QByteArray::number(date.year() % 100).rightJustified(2, '0');
-      i += 2;
-    } else if (p.mid(i, 2) == "MM") {
-      out += QByteArray::number(date.month()).rightJustified(2, '0');
-      i += 2;
-    } else if (p.mid(i, 2) == "DD") {
-      out += QByteArray::number(date.day()).rightJustified(2, '0');
-      i += 2;
-    } else {
-      out += p[i];
-      ++i;
-    }
-  }
-  return out;
+  return UserDateText(date, pattern, QStringLiteral("/"));
 }
 
 QString FirmClientNumber(const QString &payerAccount, const ExportFirm *firm) {
@@ -159,7 +139,12 @@ QByteArray UserDateText(const QDate &date, const QString &pattern, const QString
       out += two(date.day());
       i += 2;
     } else {
-      out += p[i] == '/' ? sep : ToCp1250Quick(pattern.mid(i, 1));
+      if (p[i] == '/')
+        out += sep;
+      else if (pattern[i].unicode() < 0x80)
+        out += p[i];
+      else
+        out += ToCp1250Quick(pattern.mid(i, 1));
       ++i;
     }
   }
