@@ -10,6 +10,7 @@
 #include "foundation/exception_handler.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
+#include "foundation/progress.h"
 #include "foundation/progvars.h"
 #include "foundation/system_helpers.h"
 #include "foundation/user_log.h"
@@ -18,6 +19,7 @@
 #include "shell/conversion_field_rules.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -40,6 +42,30 @@ void ReleaseQuietly(TMainF &w) {
 }
 
 const QString kGeneralSection = QStringLiteral("Ogólne");
+
+// Swallows the user's input to every window while the converter runs. The windows stay as they
+// are (disabling and enabling them again would lose the menus' own enabled states).
+class InputBlocker : public QObject {
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+      return true;
+    default:
+      return QObject::eventFilter(watched, event);
+    }
+  }
+};
 
 } // namespace
 
@@ -134,14 +160,18 @@ void TMainF::RunConverter(int mode, const QString &kind, const QString &targetDi
         ConverterWaiting = true;
         const bool busy = Busy;
         Busy = true;
-        setEnabled(false);
-        if (converter.state() != QProcess::NotRunning)
-          wait.exec();
-        // An application ending meanwhile leaves the loop early: the converter is never cut off in
-        // the middle of its work.
-        if (converter.state() != QProcess::NotRunning)
-          converter.waitForFinished(-1);
-        setEnabled(true);
+        {
+          HourglassCursor hourglass;
+          InputBlocker blocker;
+          qApp->installEventFilter(&blocker);
+          if (converter.state() != QProcess::NotRunning)
+            wait.exec();
+          // An application ending meanwhile leaves the loop early: the converter is never cut off
+          // in the middle of its work.
+          if (converter.state() != QProcess::NotRunning)
+            converter.waitForFinished(-1);
+          qApp->removeEventFilter(&blocker);
+        }
         Busy = busy;
         ConverterWaiting = false;
       }

@@ -64,6 +64,11 @@ public:
   void LoadTemplates() override { calls << "LoadTemplates"; }
   void FreeTemplates() override { calls << "FreeTemplates"; }
   void ReleaseUpgradeTables() override { calls << "ReleaseUpgradeTables"; }
+  int keys = 0;
+  void FormKeyDown(QKeyEvent *event) override {
+    ++keys;
+    TPMainF::FormKeyDown(event);
+  }
 
 protected:
   void OpenDatabase(int mode, int logonKind) override {
@@ -129,7 +134,7 @@ TEST_F(ConverterCommands, DosConverterMissingSaysWhereAndGivesSoleUseBack) {
 }
 
 // A stand-in converter records its arguments and waits for the test's word: meanwhile the tables
-// are closed, sole use is marked and held, nobody else logs on and the window takes no command and
+// are closed, sole use is marked and held, nobody else logs on and the window takes no key and
 // stays open; once the converter ends, the templates come back and sole use is given up.
 TEST_F(ConverterCommands, DosConverterGetsItsSwitchesAndHoldsSoleUseUntilItEnds) {
   QDir().mkpath(Path("program dir"));
@@ -164,7 +169,8 @@ TEST_F(ConverterCommands, DosConverterGetsItsSwitchesAndHoldsSoleUseUntilItEnds)
     EXPECT_EQ(IniFile(Vars().MainDir + "/BIN/program.ini").ReadString("Ogólne", "DisableAnyLogins", ""), "Tak");
     EXPECT_FALSE(OtherCopyMayLogOn());
     EXPECT_TRUE(main->ConverterWaiting);
-    EXPECT_FALSE(main->isEnabled());
+    QTest::keyClick(main.get(), Qt::Key_Q, Qt::AltModifier);
+    EXPECT_EQ(main->keys, 0);
     EXPECT_FALSE(main->close());
     test::Put(go, "");
   });
@@ -175,8 +181,9 @@ TEST_F(ConverterCommands, DosConverterGetsItsSwitchesAndHoldsSoleUseUntilItEnds)
   EXPECT_EQ(main->calls, QStringList({"FreeTemplates", "LoadTemplates"}));
   EXPECT_EQ(IniFile(Vars().MainDir + "/BIN/program.ini").ReadString("Ogólne", "DisableAnyLogins", ""), "Nie");
   EXPECT_TRUE(OtherCopyMayLogOn());
-  EXPECT_TRUE(main->isEnabled());
   EXPECT_FALSE(main->ConverterWaiting);
+  QTest::keyClick(main.get(), Qt::Key_Q, Qt::AltModifier);
+  EXPECT_GT(main->keys, 0);
   EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join('|'));
 }
 
