@@ -272,7 +272,11 @@ TEST_F(TransferEntryTest, MissingFirmDataAsksAndYesOpensTheFirmsInsteadOfTheInse
 }
 
 TEST_F(TransferEntryTest, ATaxTransferIsRememberedWhenInsertedAndStartsTheNextOne) {
+  // An ordinary row stands current when the tax one is inserted.
+  Post({{"Nazwa odbiorcy 1", u("Obcy")}});
   TPrzelewF &w = W();
+  T().first();
+  w.SetActivePage(w.Lista);
   menuChoice = 1;
   w.F7BtnClick();
   // Nothing remembered yet: the names start empty.
