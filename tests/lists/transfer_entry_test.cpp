@@ -275,6 +275,20 @@ TEST_F(TransferEntryTest, MissingFirmDataAsksAndYesOpensTheFirmsInsteadOfTheInse
   EXPECT_EQ(user.count(MsgKind::Error), 0);
 }
 
+TEST_F(TransferEntryTest, RowsOfAPayrollImportAreLeftToTheImport) {
+  Db(QStringLiteral("BIN")).exec(u("UPDATE \"BANKACC.DB\" SET \"Domyślny\" = 0"));
+  W();
+  Przdm().ImportMode = true;
+  T().insert();
+  T().fieldByName("Rodzaj").setInteger(1);
+  T().fieldByName("Kwota").setMoneyUnits(100);
+  T().fieldByName(u("Tytułem 1")).setString("PIT-4");
+  T().post();
+  Przdm().ImportMode = false;
+  EXPECT_EQ(user.texts(), QStringList());
+  EXPECT_EQ(Remembered("PodatkiSymbol"), "?");
+}
+
 TEST_F(TransferEntryTest, ATaxTransferIsRememberedWhenInsertedAndStartsTheNextOne) {
   // An ordinary row stands current when the tax one is inserted.
   Post({{"Nazwa odbiorcy 1", u("Obcy")}});
