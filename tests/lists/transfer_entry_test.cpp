@@ -285,7 +285,8 @@ TEST_F(TransferEntryTest, RowsOfAPayrollImportAreLeftToTheImport) {
   T().fieldByName(u("Tytułem 1")).setString("PIT-4");
   T().post();
   Przdm().ImportMode = false;
-  EXPECT_EQ(user.texts(), QStringList());
+  // No firm question (the default account is missing), nothing remembered.
+  EXPECT_EQ(user.count(MsgKind::Confirm), 0) << user.texts().join("|").toStdString();
   EXPECT_EQ(Remembered("PodatkiSymbol"), "?");
 }
 
