@@ -76,9 +76,9 @@ enum class TransferEditRole {
 
 // Which own-account buttons show now.
 struct OwnAccountButtons {
-  bool payee = false;          // the ordinary panel's payee account from the firm's accounts
-  bool ordinaryPayer = false;  // the ordinary panel's payer account button
-  bool oldZusPayer = false;    // the older ZUS panel's payer account button
+  bool payee = false;         // the ordinary panel's payee account from the firm's accounts
+  bool ordinaryPayer = false; // the ordinary panel's payer account button
+  bool oldZusPayer = false;   // the older ZUS panel's payer account button
 };
 
 // The lookup a key runs in an edit: Ctrl+Enter (Ctrl among the modifiers) or exactly Ctrl+Enter as

@@ -75,7 +75,8 @@ protected:
     TransferLookup lookup = TransferLookup::None;
     if (event->type() == QEvent::KeyPress) {
       const auto *key = static_cast<QKeyEvent *>(event);
-      lookup = ShortcutLookup(RoleOf(watched), key->key(), key->modifiers(), window_.VisibleOwnAccountButtons());
+      lookup =
+          ShortcutLookup(RoleOf(watched), key->key(), key->modifiers(), window_.VisibleOwnAccountButtons());
     } else if (event->type() == QEvent::MouseButtonDblClick) {
       lookup = DoubleClickLookup(RoleOf(watched));
     }
@@ -103,7 +104,8 @@ void TNPrzelewF::SetUpEntry() {
   }
   PopInsertMenu = [](QMenu &menu, const QPoint &at) { return menu.exec(at); };
   auto inherited = Navigator->BeforeAction;
-  Navigator->BeforeAction = [this, inherited](TDBXNavigator *nav, TNavigateBtnX button, bool &stop, bool &hold) {
+  Navigator->BeforeAction = [this, inherited](TDBXNavigator *nav, TNavigateBtnX button, bool &stop,
+                                              bool &hold) {
     if (inherited)
       inherited(nav, button, stop, hold);
     if (button != nbxInsert || stop)
@@ -141,8 +143,8 @@ void TNPrzelewF::SetUpEntry() {
     watch({c.Nazwa1Zlec, c.Nazwa2Zlec}, TransferEditRole::PayerNames);
   watch({Zu1NrRachBankowyEdit}, TransferEditRole::PayerNames);
   watch({ZwTytul1, ZwTytul2}, TransferEditRole::OrdinaryTitles);
-  watch({ZuNipEdit, ZuIdUzupEdit, ZuDeklaracjaEdit, ZuNrDeklEdit, Zu1NipEdit, Zu1IdUzupEdit, Zu1DeklaracjaEdit,
-         Zu1NrDeklEdit, Zu1Tytul2},
+  watch({ZuNipEdit, ZuIdUzupEdit, ZuDeklaracjaEdit, ZuNrDeklEdit, Zu1NipEdit, Zu1IdUzupEdit,
+         Zu1DeklaracjaEdit, Zu1NrDeklEdit, Zu1Tytul2},
         TransferEditRole::Titles);
   watch({ZwNrBankuEdit, PoNrBankuEdit}, TransferEditRole::BankNumber);
   watch({Panels[0].OrdererEdit, Panels[1].OrdererEdit}, TransferEditRole::PayerAccount);
@@ -255,8 +257,10 @@ void TNPrzelewF::NewRecordDefaults() {
       const int kind = settings_.ReadUserInteger(section, QStringLiteral("PodatkiRRach"), 1, 0);
       F(t, "@IOdbiorca").setInteger(offices.fieldByName(kI).asInteger());
       F(t, "@Kontrahent").setBoolean(false);
-      F(t, "Nazwa odbiorcy 1").setString(FirstLine(offices.fieldByName(QStringLiteral("Nazwa 1")).asString()));
-      F(t, "Nazwa odbiorcy 2").setString(FirstLine(offices.fieldByName(QStringLiteral("Nazwa 2")).asString()));
+      F(t, "Nazwa odbiorcy 1")
+          .setString(FirstLine(offices.fieldByName(QStringLiteral("Nazwa 1")).asString()));
+      F(t, "Nazwa odbiorcy 2")
+          .setString(FirstLine(offices.fieldByName(QStringLiteral("Nazwa 2")).asString()));
       F(t, "@IRodzajRachunku").setInteger(kind);
       przdm_.SetRecipientAccount(przdm_.Dm().TaxOfficeAccount(kind), t);
     } else {
@@ -362,7 +366,8 @@ void TNPrzelewF::FocusIfShown(QWidget *control) {
 }
 
 int TNPrzelewF::ChooseContractor(int startId) {
-  TLForm *shared = TransferHooks().sharedContractorWindow ? TransferHooks().sharedContractorWindow() : nullptr;
+  TLForm *shared =
+      TransferHooks().sharedContractorWindow ? TransferHooks().sharedContractorWindow() : nullptr;
   if (shared != nullptr && shared->isVisible()) {
     // The main window's register serves as the chooser and comes back as it was.
     shared->close();
@@ -408,7 +413,8 @@ void TNPrzelewF::NazwaZleceniodawcyBtnClick() {
   const int chosen = ChooseContractor(start);
   if (chosen <= 0 || chosen == start)
     return;
-  const QVariantList v = RowValues(przdm_.Kdm().KontrT, chosen, QStringLiteral("Nazwa 1;Nazwa 2;BankKonto;Nip"));
+  const QVariantList v =
+      RowValues(przdm_.Kdm().KontrT, chosen, QStringLiteral("Nazwa 1;Nazwa 2;BankKonto;Nip"));
   if (v.size() != 4 || !EditForLookup())
     return;
   ZTable &t = przdm_.NPrzelewT;
@@ -450,7 +456,8 @@ void TNPrzelewF::NrBankuOdbBtnClick() {
   int start = 0;
   if (t.isOpen() && !t.isEmpty()) {
     accounts.EnsureOpen();
-    const QString konto = F(t, "Nr banku").asString() + QLatin1Char('-') + F(t, "Nr rachunku odbiorcy").asString();
+    const QString konto =
+        F(t, "Nr banku").asString() + QLatin1Char('-') + F(t, "Nr rachunku odbiorcy").asString();
     const QVariant id = accounts.lookup(QStringLiteral("Konto"), {konto}, kI);
     start = id.isNull() ? 0 : id.toInt();
   }
@@ -556,8 +563,8 @@ void TNPrzelewF::TytulemBtnClick() {
 // The library puts the row into edit only for a new choice; giving up a locked row ends the lookup.
 void TNPrzelewF::SymbolBtnClick() {
   try {
-    ChooseFromLibrary(przdm_.NPrzelewT, 16, U("Symbol formularza lub płatności"), 0, SearchLib, U("Tytułem 1"), 6,
-                      ScaleToScreen(160));
+    ChooseFromLibrary(przdm_.NPrzelewT, 16, U("Symbol formularza lub płatności"), 0, SearchLib,
+                      U("Tytułem 1"), 6, ScaleToScreen(160));
   } catch (const RecordLockedError &) {
   }
 }

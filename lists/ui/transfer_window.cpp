@@ -426,18 +426,22 @@ void TNPrzelewF::UpdateActions() {
 // ---------------------------------------------------------------- messages and data changes
 
 void TNPrzelewF::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam) {
-  // The firm's own data come before the record page opens.
-  if (message == UM_BEFOREINSERT && !FirmDataCheck()) {
+  // The firm's own data come before the record page opens. Rows a payroll import makes are its own:
+  // no question, no defaults of the kind, nothing remembered.
+  const bool entering = !przdm_.ImportMode;
+  if (message == UM_BEFOREINSERT && entering && !FirmDataCheck()) {
     table.AbortRequested = true;
     return;
   }
   TLPRForm::OnTableMessage(table, message, wParam, lParam);
   switch (message) {
   case UM_NEWRECORD:
-    NewRecordDefaults();
+    if (entering)
+      NewRecordDefaults();
     break;
   case UM_BEFOREPOST:
-    RememberTaxTransfer();
+    if (entering)
+      RememberTaxTransfer();
     break;
   case UM_RECIPIENTACCOUNTCHANGED:
     RecipientAccountHints();

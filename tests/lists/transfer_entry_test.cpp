@@ -77,7 +77,8 @@ TEST(TransferEntryRules, KeysRunTheirLookupByModifiersAndVisibleButtons) {
 }
 
 TEST(TransferEntryRules, FirmDataCheckNamesEachMissingItem) {
-  const QString noAccount = u("-nieokreślony rachunek bankowy"), noDefault = u("-nieokreślony rachunek domyślny"),
+  const QString noAccount = u("-nieokreślony rachunek bankowy"),
+                noDefault = u("-nieokreślony rachunek domyślny"),
                 noNumber = u("-nieokreślony numer konta w domyślnym rachunku firmy"),
                 noName = u("-nieokreślona nazwa i adres firmy");
   struct Case {
@@ -160,9 +161,10 @@ protected:
     PrzdmTest::SetUp();
     Db(QStringLiteral("BIN")).exec(u("UPDATE \"FIRM.DB\" SET \"Nazwa\" = 'PHU WIELKA' WHERE \"@I\" = 1"));
     Database &bin = Db(QStringLiteral("BIN"));
-    bin.exec(u("INSERT INTO \"URZSKARB.DB\" (\"Nazwa\", \"Nazwa 1\", \"Nazwa 2\", \"CIT\", \"VAT\", \"Domyślny\", "
-               "\"@UC\") VALUES ('US Testowy', 'Urząd Skarbowy Testowy', 'ul. Skarbowa 1', "
-               "'11 1010 1010 0000 1111 2222 3333', '83 1010 1010 0000 1111 2222 3333', 1, 0)"));
+    bin.exec(
+        u("INSERT INTO \"URZSKARB.DB\" (\"Nazwa\", \"Nazwa 1\", \"Nazwa 2\", \"CIT\", \"VAT\", \"Domyślny\", "
+          "\"@UC\") VALUES ('US Testowy', 'Urząd Skarbowy Testowy', 'ul. Skarbowa 1', "
+          "'11 1010 1010 0000 1111 2222 3333', '83 1010 1010 0000 1111 2222 3333', 1, 0)"));
     office = bin.scalar(u("SELECT \"@I\" FROM \"URZSKARB.DB\" WHERE \"Nazwa\" = 'US Testowy'")).toInt();
     Insert({{"Skrot", u("KOWALSKI")},
             {"Nazwa 1", u("Jan Kowalski Zakład Ślusarski Obsługujący Całe Województwo Mazowieckie")},
@@ -170,7 +172,9 @@ protected:
             {"BankKonto", u("27 1140 2004 0000 3002 0135 5387")},
             {"Nip", u("123-456-78-90")}});
     contractor = Kontr().fieldByName(QStringLiteral("@I")).asInteger();
-    Insert({{"Skrot", u("NOWAK")}, {"Nazwa 1", u("Anna Nowak")}, {"BankKonto", u("11 1020 1026 0000 1102 0012 3456")}});
+    Insert({{"Skrot", u("NOWAK")},
+            {"Nazwa 1", u("Anna Nowak")},
+            {"BankKonto", u("11 1020 1026 0000 1102 0012 3456")}});
     second = Kontr().fieldByName(QStringLiteral("@I")).asInteger();
     TransferHooks().newContractorWindow = [this]() -> TLForm * { return new TPrzKontrF(Kdm()); };
   }
@@ -271,8 +275,27 @@ TEST_F(TransferEntryTest, MissingFirmDataAsksAndYesOpensTheFirmsInsteadOfTheInse
   EXPECT_EQ(user.count(MsgKind::Error), 0);
 }
 
+TEST_F(TransferEntryTest, RowsOfAPayrollImportAreLeftToTheImport) {
+  Db(QStringLiteral("BIN")).exec(u("UPDATE \"BANKACC.DB\" SET \"Domyślny\" = 0"));
+  W();
+  Przdm().ImportMode = true;
+  T().insert();
+  T().fieldByName("Rodzaj").setInteger(1);
+  T().fieldByName("Kwota").setMoneyUnits(100);
+  T().fieldByName(u("Tytułem 1")).setString("PIT-4");
+  T().post();
+  Przdm().ImportMode = false;
+  // No firm question (the default account is missing), nothing remembered.
+  EXPECT_EQ(user.count(MsgKind::Confirm), 0) << user.texts().join("|").toStdString();
+  EXPECT_EQ(Remembered("PodatkiSymbol"), "?");
+}
+
 TEST_F(TransferEntryTest, ATaxTransferIsRememberedWhenInsertedAndStartsTheNextOne) {
+  // An ordinary row stands current when the tax one is inserted.
+  Post({{"Nazwa odbiorcy 1", u("Obcy")}});
   TPrzelewF &w = W();
+  T().first();
+  w.SetActivePage(w.Lista);
   menuChoice = 1;
   w.F7BtnClick();
   // Nothing remembered yet: the names start empty.
@@ -293,7 +316,8 @@ TEST_F(TransferEntryTest, ATaxTransferIsRememberedWhenInsertedAndStartsTheNextOn
   EXPECT_EQ(Remembered("PodatkiSymbol"), "VAT-7");
 
   // The next one finds the office again and takes its account of the remembered kind.
-  Db(QStringLiteral("BIN")).exec(u("UPDATE \"URZSKARB.DB\" SET \"VAT\" = '10 1010 1010 0000 4444 5555 6666'"));
+  Db(QStringLiteral("BIN"))
+      .exec(u("UPDATE \"URZSKARB.DB\" SET \"VAT\" = '10 1010 1010 0000 4444 5555 6666'"));
   w.F7BtnClick();
   EXPECT_EQ(T().fieldByName("@IOdbiorca").asInteger(), office);
   EXPECT_FALSE(T().fieldByName("@Kontrahent").asBoolean());
@@ -318,8 +342,13 @@ TEST_F(TransferEntryTest, ATaxTransferIsRememberedWhenInsertedAndStartsTheNextOn
 }
 
 TEST_F(TransferEntryTest, APastedTransferKeepsItsKindNamesAndAccountsWithTheWorkingDate) {
-  Post({{"Rodzaj", 1}, {"Data", QDate(2011, 3, 2)}, {"Wyeksportowany", true}, {"Nazwa odbiorcy 1", u("Urząd X")},
-        {"Lk", u("")}, {"Nr banku", u("10101010")}, {"Nr rachunku odbiorcy", u("0000 1111 2222 3333")},
+  Post({{"Rodzaj", 1},
+        {"Data", QDate(2011, 3, 2)},
+        {"Wyeksportowany", true},
+        {"Nazwa odbiorcy 1", u("Urząd X")},
+        {"Lk", u("")},
+        {"Nr banku", u("10101010")},
+        {"Nr rachunku odbiorcy", u("0000 1111 2222 3333")},
         {"Tytułem 1", u("CIT-8")}});
   TPrzelewF &w = W();
   T().first();
@@ -340,7 +369,10 @@ TEST_F(TransferEntryTest, APastedTransferKeepsItsKindNamesAndAccountsWithTheWork
 
 TEST_F(TransferEntryTest, ThePayeeFromTheContractorsMakesTheRowAContractorsAndItsStartChangesNothing) {
   // A tax transfer to an office.
-  Post({{"Rodzaj", 1}, {"@Kontrahent", false}, {"@IOdbiorca", office}, {"Nazwa odbiorcy 1", u("Urząd X")},
+  Post({{"Rodzaj", 1},
+        {"@Kontrahent", false},
+        {"@IOdbiorca", office},
+        {"Nazwa odbiorcy 1", u("Urząd X")},
         {"Tytułem 1", u("CIT-8")}});
   TPrzelewF &w = W();
   T().first();
