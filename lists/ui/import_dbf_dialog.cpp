@@ -43,6 +43,8 @@ TImportDbfF::TImportDbfF(ZTable &table, QWidget *owner, ImportKind kind) : TImpo
 }
 
 QStringList TImportDbfF::ReadSourceNames() {
+  if (SourcePath().isEmpty())
+    throw Error(QStringLiteral("Nieokreślony plik źródłowy"));
   const DbfTable t = DbfTable::Open(SourcePath());
   names_.clear();
   types_.clear();
