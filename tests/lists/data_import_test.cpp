@@ -3,7 +3,8 @@
 // questions, the joins' conversions, identifiers from the table layer, and broken files, row
 // failures and the break leaving the table exactly as it was. Also the text cutter, the import's
 // date and amount reading and the settings.
-#include "data/kdm_fixture.h"
+#include "data/przdm_fixture.h"
+#include "foundation/account_numbers.h"
 #include "foundation/codepage.h"
 #include "lists/data_import.h"
 #include "platform/dbase_file.h"
@@ -278,6 +279,39 @@ TEST_F(DataImportTest, TextFileImportWithDatesAndAmountsOrNothing) {
   EXPECT_TRUE(StartImport(request(u("RRRR.MM.DD"))));
   EXPECT_EQ(Column("Skrot"), (QStringList{u("Żuraw"), u("Ćma")}));
   EXPECT_EQ(Column("LimitKredytu"), (QStringList{u("12345600"), u("-15000")}));
+}
+
+class TransferImportTest : public PrzdmTest {};
+
+TEST_F(TransferImportTest, CheckDigitsComputedForBothAccountsAndDatesKept) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u("PRZ.DBF"));
+  Python(QStringLiteral(R"(
+import dbf, sys, datetime
+t = dbf.Table(sys.argv[1], 'BANK C(8); RACH C(16); ZRACH C(24); KWOTA N(12,2); TYT C(35); DATA D',
+              dbf_type='db3', codepage='cp1250')
+t.open(dbf.READ_WRITE)
+t.append(('10901522', '0000000052255177', '1020102600001102', 99.99, 'Faktura 7', datetime.date(2011, 3, 10)))
+t.close()
+)"),
+         {path});
+  user.Clear();
+  user.Answer(IdYes, u("ARCHIWUM")).Answer(IdYes, u("Rozpoczynasz import"));
+  ImportRequest r;
+  r.table = &Prz();
+  r.joins = ParseJoins({u("BANK -> Nr banku"), u("RACH -> Nr rachunku odbiorcy"),
+                        u("ZRACH -> Nr rachunku zleceniodawcy"), u("KWOTA -> Kwota"), u("TYT -> Tytułem 1"),
+                        u("DATA -> Data")});
+  r.zlk = r.olk = true;
+  r.openRows = [path] { return std::make_unique<DbfImportRows>(DbfTable::Open(path), kSourceCp1250); };
+  EXPECT_TRUE(StartImport(r)) << user.texts().join(QLatin1Char('\n')).toStdString();
+  Database &firm = Db(QStringLiteral("DANE.1"));
+  EXPECT_EQ(firm.scalar(u("SELECT \"Lk\" FROM \"NPrzelew.DB\"")).toString(),
+            NrbCheckDigits(u("109015220000000052255177"), 0));
+  EXPECT_EQ(firm.scalar(u("SELECT \"ZLk\" FROM \"NPrzelew.DB\"")).toString(),
+            NrbCheckDigits(u("1020102600001102"), 0));
+  EXPECT_EQ(firm.scalar(u("SELECT \"Kwota\" FROM \"NPrzelew.DB\"")).toLongLong(), 999900);
+  EXPECT_EQ(firm.scalar(u("SELECT \"Data\" FROM \"NPrzelew.DB\"")).toString(), u("2011-03-10"));
 }
 
 TEST(TextCutterTest, ThePartsExamples) {
