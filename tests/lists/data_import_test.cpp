@@ -279,6 +279,16 @@ TEST_F(DataImportTest, TextFileImportWithDatesAndAmountsOrNothing) {
   EXPECT_TRUE(StartImport(request(u("RRRR.MM.DD"))));
   EXPECT_EQ(Column("Skrot"), (QStringList{u("Żuraw"), u("Ćma")}));
   EXPECT_EQ(Column("LimitKredytu"), (QStringList{u("12345600"), u("-15000")}));
+
+  // An amount that cannot be read is not offered for skipping: nothing of the file is imported.
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("\"Nowy\";\"1,00\"\r\n\"Zly\";\"1.00\"\r\n");
+  f.close();
+  user.Clear();
+  user.Answer(IdYes, u("ARCHIWUM")).Answer(IdNo, u("Usunąć je")).Answer(IdYes, u("Rozpoczynasz import"));
+  EXPECT_FALSE(StartImport(request(u("RRRR.MM.DD"))));
+  EXPECT_EQ(user.texts().last(), u("Błąd. Import przerwany\r\n\r\n'1.00' nie jest poprawną kwotą"));
+  EXPECT_EQ(Column("Skrot"), (QStringList{u("Żuraw"), u("Ćma")}));
 }
 
 class TransferImportTest : public PrzdmTest {};
