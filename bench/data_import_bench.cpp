@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <map>
 #include <memory>
 
 using namespace dz;
@@ -39,8 +40,8 @@ public:
 
 QList<ImportJoin> Joins() {
   return ParseJoins({QStringLiteral("SKROT -> Skrot"), QStringLiteral("NAZWA1 -> Nazwa 1"),
-                                             QStringLiteral("NAZWA2 -> Nazwa 2"), QStringLiteral("LIMIT -> LimitKredytu"),
-                                             QStringLiteral("TERMIN -> Termin"), QStringLiteral("UWAGI -> Uwagi")});
+                     QStringLiteral("NAZWA2 -> Nazwa 2"), QStringLiteral("LIMIT -> LimitKredytu"),
+                     QStringLiteral("TERMIN -> Termin"), QStringLiteral("UWAGI -> Uwagi")});
 }
 
 struct Source {
@@ -67,7 +68,8 @@ struct Source {
 };
 
 Source &SourceOf(int rows) {
-  static std::unique_ptr<Source> s;
+  static std::map<int, std::unique_ptr<Source>> sources;
+  auto &s = sources[rows];
   if (!s)
     s = std::make_unique<Source>(rows);
   return *s;
@@ -106,7 +108,8 @@ void BM_ImportDbfIntoContractors(benchmark::State &state) {
     if (!StartImport(r))
       state.SkipWithError("the import failed");
     state.PauseTiming();
-    const qint64 count = env->Firm().scalar(QStringLiteral("SELECT COUNT(*) FROM \"KONTRAH.DB\"")).toLongLong();
+    const qint64 count =
+        env->Firm().scalar(QStringLiteral("SELECT COUNT(*) FROM \"KONTRAH.DB\"")).toLongLong();
     if (count != rows)
       state.SkipWithError("rows missing");
     kdm.reset();
@@ -118,7 +121,7 @@ void BM_ImportDbfIntoContractors(benchmark::State &state) {
 }
 
 BENCHMARK(BM_ReadDbf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ImportDbfIntoContractors)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ImportDbfIntoContractors)->Arg(2000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -61,7 +61,8 @@ QString TImportDbfF::SourceTypeText(const QString &name) {
 }
 
 std::unique_ptr<ImportRows> TImportDbfF::OpenRows() {
-  return std::make_unique<DbfImportRows>(DbfTable::Open(SourcePath()), std::max(0, PolishStandard->checkedId()));
+  return std::make_unique<DbfImportRows>(DbfTable::Open(SourcePath()),
+                                         std::max(0, PolishStandard->checkedId()));
 }
 
 void TImportDbfF::Preview() {
@@ -70,7 +71,8 @@ void TImportDbfF::Preview() {
 
 // ---------------------------------------------------------------- TFImportDbfF
 
-TFImportDbfF::TFImportDbfF(TDM &dm, QWidget *owner) : TImportDbfF(dm.FirmT, owner, ImportKind::FirmDbf), dm_(dm) {
+TFImportDbfF::TFImportDbfF(TDM &dm, QWidget *owner)
+    : TImportDbfF(dm.FirmT, owner, ImportKind::FirmDbf), dm_(dm) {
   offerDelete_ = false;
   runBeforePost_ = true;
   auto *row = new QHBoxLayout;

@@ -75,13 +75,14 @@ protected:
     return out;
   }
   QTemporaryDir files;
-  const QStringList contractorJoins{u("SKROT -> Skrot"), u("NAZWA -> Nazwa 1"), u("LIMIT -> LimitKredytu"),
+  const QStringList contractorJoins{u("SKROT -> Skrot"),   u("NAZWA -> Nazwa 1"),  u("LIMIT -> LimitKredytu"),
                                     u("TERMIN -> Termin"), u("VAT -> PlatnikVat"), u("UWAGI -> Uwagi"),
                                     u("DATA -> Cecha1")};
 };
 
 TEST_F(DataImportTest, DbfInEachCodePageImportsExactValuesWithIdentifiersFromTheTableLayer) {
-  for (const auto &[page, pl] : {std::pair{"1250", kSourceCp1250}, {"iso", kSourceIso88592}, {"852", kSourceLatin2}}) {
+  for (const auto &[page, pl] :
+       {std::pair{"1250", kSourceCp1250}, {"iso", kSourceIso88592}, {"852", kSourceLatin2}}) {
     SCOPED_TRACE(page);
     Db(QStringLiteral("DANE.1")).exec(u("DELETE FROM \"KONTRAH.DB\""));
     QFile::remove(QDir(Vars().FirmDir).filePath(u("KONTRAH.INC")));
@@ -110,8 +111,9 @@ TEST_F(DataImportTest, ReadsTheFieldsTypesAndRefusesBrokenFiles) {
   QStringList types;
   for (const DbfFieldDef &f : t.fields())
     types << f.name + u(": ") + DbfTypeName(f);
-  EXPECT_EQ(types, (QStringList{u("SKROT: String (30)"), u("NAZWA: String (54)"), u("LIMIT: Float"),
-                                u("TERMIN: SmallInt"), u("VAT: Boolean"), u("UWAGI: Memo (10)"), u("DATA: Date")}));
+  EXPECT_EQ(types,
+            (QStringList{u("SKROT: String (30)"), u("NAZWA: String (54)"), u("LIMIT: Float"),
+                         u("TERMIN: SmallInt"), u("VAT: Boolean"), u("UWAGI: Memo (10)"), u("DATA: Date")}));
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray bytes = f.readAll();
@@ -188,7 +190,8 @@ TEST_F(DataImportTest, BrokenFilesRowFailuresAndTheBreakLeaveTheTableAsItWas) {
     user.Answer(IdNo, u("Wystąpił błąd: "));
     auto r = Request(path, 0, {u("NAZWA -> Nazwa 1"), u("UWAGI -> Skrot")});
     EXPECT_FALSE(StartImport(r));
-    EXPECT_TRUE(user.texts().last().startsWith(u("Błąd. Import przerwany"))) << user.texts().last().toStdString();
+    EXPECT_TRUE(user.texts().last().startsWith(u("Błąd. Import przerwany")))
+        << user.texts().last().toStdString();
     EXPECT_EQ(Column("Skrot"), before);
   }
   {
@@ -269,8 +272,8 @@ TEST_F(DataImportTest, TextFileImportWithDatesAndAmountsOrNothing) {
       TextCutter cut;
       cut.separator = u(";");
       cut.delimiter = u("\"");
-      return std::make_unique<TextImportRows>(SplitFileLines(in.readAll()), kSourceCp1250, cut, dateFormat, u("."),
-                                              u(","));
+      return std::make_unique<TextImportRows>(SplitFileLines(in.readAll()), kSourceCp1250, cut, dateFormat,
+                                              u("."), u(","));
     };
     return r;
   };
@@ -395,7 +398,8 @@ TEST(ImportJoinsTest, CountsAndSettingsRoundTrip) {
   EXPECT_TRUE(back.olk);
   EXPECT_FALSE(back.zlk);
   EXPECT_EQ(back.bankAccountField, u("KONTO"));
-  const ImportSettings text = ReadImportSettings(dir.filePath(u("ImpExTxt.ini")), u("Imp_X"), ImportKind::Text);
+  const ImportSettings text =
+      ReadImportSettings(dir.filePath(u("ImpExTxt.ini")), u("Imp_X"), ImportKind::Text);
   EXPECT_EQ(text.separator, u(","));
   EXPECT_EQ(text.delimiter, u("\""));
   EXPECT_EQ(text.dateFormat, u("DD-MM-RRRR"));
@@ -405,7 +409,8 @@ TEST(ImportJoinsTest, CountsAndSettingsRoundTrip) {
 TEST(DbfPreviewTest, AChangedValueAndDeletionAreFoundByAnotherReader) {
   QTemporaryDir dir;
   const QString path = dir.filePath(u("P.DBF"));
-  DbfTable::Write(path, {{u("NAZWA"), 'C', 20, 0, 0}, {u("KWOTA"), 'N', 10, 2, 0}, {u("OPIS"), 'M', 10, 0, 0}},
+  DbfTable::Write(path,
+                  {{u("NAZWA"), 'C', 20, 0, 0}, {u("KWOTA"), 'N', 10, 2, 0}, {u("OPIS"), 'M', 10, 0, 0}},
                   {{"Ala", "12.50", "pierwsza"}, {"Ola", "3.00", ""}});
   DbfTable t = DbfTable::Open(path);
   t.setRawValue(1, 0, ToCp1250(u("Żaba")));

@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -25,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
