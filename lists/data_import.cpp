@@ -138,7 +138,7 @@ QString TargetTypeName(const Field &field) {
 
 QString ImportIniPath(ImportKind kind) {
   return ResolvePathNoCase(Vars().MainDir, kind == ImportKind::Text ? QStringLiteral("BIN/ImpExTxt.ini")
-                                                                     : QStringLiteral("BIN/ImpExDbf.ini"));
+                                                                    : QStringLiteral("BIN/ImpExDbf.ini"));
 }
 
 QString ImportSection(const QString &tableName) {
@@ -188,9 +188,12 @@ ImportSettings ReadImportSettings(const QString &iniPath, const QString &section
   return s;
 }
 
-void WriteImportSettings(const QString &iniPath, const QString &section, ImportKind kind, const ImportSettings &s) {
+void WriteImportSettings(const QString &iniPath, const QString &section, ImportKind kind,
+                         const ImportSettings &s) {
   IniFile(iniPath).Update([&](IniDocument &doc) {
-    auto put = [&](const char *key, const QString &value) { doc.SetValue(section, QString::fromLatin1(key), value); };
+    auto put = [&](const char *key, const QString &value) {
+      doc.SetValue(section, QString::fromLatin1(key), value);
+    };
     auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
     put("FileName", s.fileName);
     put("PL", QString::number(s.codePage));
@@ -240,7 +243,8 @@ QString CutTextField(const QString &line, int n, const TextCutter &cutter) {
     return TrimControls(out);
   }
   const QChar delimiter = cutter.delimiter.isEmpty() ? QChar() : cutter.delimiter[0];
-  const QChar separator = cutter.tab ? QChar(u'\t') : (cutter.separator.isEmpty() ? QChar() : cutter.separator[0]);
+  const QChar separator =
+      cutter.tab ? QChar(u'\t') : (cutter.separator.isEmpty() ? QChar() : cutter.separator[0]);
   if (!cutter.delimiter.isEmpty()) {
     bool inside = false;
     int count = 0;
@@ -433,8 +437,9 @@ QString DbfImportRows::text(int row, const QString &field) const {
 
 TextImportRows::TextImportRows(QList<QByteArray> lines, int codePage, TextCutter cutter, QString dateFormat,
                                QString dateSeparator, QString decimalSeparator)
-    : lines_(std::move(lines)), codePage_(codePage), cutter_(std::move(cutter)), dateFormat_(std::move(dateFormat)),
-      dateSeparator_(std::move(dateSeparator)), decimalSeparator_(std::move(decimalSeparator)) {}
+    : lines_(std::move(lines)), codePage_(codePage), cutter_(std::move(cutter)),
+      dateFormat_(std::move(dateFormat)), dateSeparator_(std::move(dateSeparator)),
+      decimalSeparator_(std::move(decimalSeparator)) {}
 
 void TextImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins) {
   const QString line = SourceBytesToText(lines_.value(row), codePage_);
@@ -488,7 +493,8 @@ void ImportOneRow(const ImportRequest &r, ImportRows &rows, int row) {
     if (t.findField(QStringLiteral("Lk")) && t.findField(QStringLiteral("ZLk"))) {
       if (r.zlk)
         t.fieldByName(QStringLiteral("ZLk"))
-            .setString(NrbCheckDigits(t.fieldByName(QStringLiteral("Nr rachunku zleceniodawcy")).asString(), 0));
+            .setString(
+                NrbCheckDigits(t.fieldByName(QStringLiteral("Nr rachunku zleceniodawcy")).asString(), 0));
       if (r.olk)
         t.fieldByName(QStringLiteral("Lk"))
             .setString(NrbCheckDigits(t.fieldByName(QStringLiteral("Nr banku")).asString() +
@@ -501,9 +507,11 @@ void ImportOneRow(const ImportRequest &r, ImportRows &rows, int row) {
     if (t.state() != DatasetState::Browse)
       t.cancel();
     const Error *error = dynamic_cast<const Error *>(&e);
-    const QString text = error ? error->text() : dynamic_cast<const Abort *>(&e) ? QStringLiteral("Operacja przerwana")
-                                                                                  : QString::fromUtf8(e.what());
-    if (ConfirmMsg(QStringLiteral("Wystąpił błąd: ") + text + QStringLiteral(". Kontynuować?"), MbYesNo) != IdYes)
+    const QString text = error                             ? error->text()
+                         : dynamic_cast<const Abort *>(&e) ? QStringLiteral("Operacja przerwana")
+                                                           : QString::fromUtf8(e.what());
+    if (ConfirmMsg(QStringLiteral("Wystąpił błąd: ") + text + QStringLiteral(". Kontynuować?"), MbYesNo) !=
+        IdYes)
       throw ImportStopped(text);
   }
 }
@@ -547,10 +555,11 @@ void RunImport(const ImportRequest &r, bool deleteRows) {
 
 bool StartImport(const ImportRequest &r) {
   ZTable &t = *r.table;
-  if (ConfirmMsg(QStringLiteral("Przed importem danych z zewnętrznego pliku ZALECANE JEST WYKONANIE ARCHIWUM DANYCH "
-                                "(Menu główne-Zbiory-Archiwizacja). Wykonałeś już archiwizację i chcesz "
-                                "kontynuować?"),
-                 MbYesNoCancel | MbDefButton3) != IdYes)
+  if (ConfirmMsg(
+          QStringLiteral("Przed importem danych z zewnętrznego pliku ZALECANE JEST WYKONANIE ARCHIWUM DANYCH "
+                         "(Menu główne-Zbiory-Archiwizacja). Wykonałeś już archiwizację i chcesz "
+                         "kontynuować?"),
+          MbYesNoCancel | MbDefButton3) != IdYes)
     return false;
   if (r.joins.isEmpty())
     throw Error(QStringLiteral("Najpierw połącz pola docelowe ze źródłowymi"));
@@ -572,18 +581,20 @@ bool StartImport(const ImportRequest &r) {
   const QString name = t.OutTableName();
   bool deleteRows = false;
   if (count > 0 && r.offerDelete) {
-    const int a = ConfirmMsg(QStringLiteral("W oknie %1 jest już %2 pozycji. Usunąć je przed importem danych?")
-                                 .arg(name)
-                                 .arg(count),
-                             MbYesNoCancel | MbDefButton3);
+    const int a =
+        ConfirmMsg(QStringLiteral("W oknie %1 jest już %2 pozycji. Usunąć je przed importem danych?")
+                       .arg(name)
+                       .arg(count),
+                   MbYesNoCancel | MbDefButton3);
     if (a == IdCancel)
       return false;
     if (a == IdYes) {
-      if (ConfirmMsg(QStringLiteral("Usuwasz BEZPOWROTNIE I NIEODWRACALNIE %1 %2 z okna %3. Nieświadome wykonanie "
-                                    "tej operacji MOŻE SPOWODOWAĆ NIEPRAWIDŁOWĄ PRACĘ PROGRAMU. Kontynuować?")
-                         .arg(count)
-                         .arg(NounFormForCount(QStringLiteral("pozycja"), count), name),
-                     MbYesNo | MbDefButton2) != IdYes)
+      if (ConfirmMsg(
+              QStringLiteral("Usuwasz BEZPOWROTNIE I NIEODWRACALNIE %1 %2 z okna %3. Nieświadome wykonanie "
+                             "tej operacji MOŻE SPOWODOWAĆ NIEPRAWIDŁOWĄ PRACĘ PROGRAMU. Kontynuować?")
+                  .arg(count)
+                  .arg(NounFormForCount(QStringLiteral("pozycja"), count), name),
+              MbYesNo | MbDefButton2) != IdYes)
         return false;
       deleteRows = true;
     }
@@ -592,9 +603,10 @@ bool StartImport(const ImportRequest &r) {
                    MbYesNo | MbDefButton2) != IdYes)
       return false;
   }
-  if (ConfirmMsg(QStringLiteral("Rozpoczynasz import danych z zewnętrznego pliku. Operacja taka jest NIEODWRACALNA. "
-                                "Nieświadome wykonanie tej operacji MOŻE SPOWODOWAĆ NIEPRAWIDŁOWĄ PRACĘ PROGRAMU. Na "
-                                "pewno chcesz zaimportować dane?"),
+  if (ConfirmMsg(QStringLiteral(
+                     "Rozpoczynasz import danych z zewnętrznego pliku. Operacja taka jest NIEODWRACALNA. "
+                     "Nieświadome wykonanie tej operacji MOŻE SPOWODOWAĆ NIEPRAWIDŁOWĄ PRACĘ PROGRAMU. Na "
+                     "pewno chcesz zaimportować dane?"),
                  MbYesNo | MbDefButton2) != IdYes)
     return false;
   if (r.running)

@@ -66,14 +66,15 @@ enum class ImportKind { Dbf, FirmDbf, Text };
 QString ImportIniPath(ImportKind kind); // in the database's BIN folder
 QString ImportSection(const QString &tableName);
 ImportSettings ReadImportSettings(const QString &iniPath, const QString &section, ImportKind kind);
-void WriteImportSettings(const QString &iniPath, const QString &section, ImportKind kind, const ImportSettings &s);
+void WriteImportSettings(const QString &iniPath, const QString &section, ImportKind kind,
+                         const ImportSettings &s);
 
 // ---- text lines
 inline constexpr int kTextFieldCount = 256;
 struct TextCutter {
   bool fixed = false;
   QVector<int> lengths = QVector<int>(kTextFieldCount, 0); // field n's length at n - 1
-  QString separator, delimiter; // the first character counts; none when empty
+  QString separator, delimiter;                            // the first character counts; none when empty
   bool tab = false;
 };
 // Field n (from 1) of the line, trimmed of blanks and control characters at both ends.
@@ -134,7 +135,7 @@ private:
 struct ImportRequest {
   ZTable *table = nullptr;
   QList<ImportJoin> joins;
-  bool offerDelete = true;   // the firms' variant: no deletion, an extra question instead
+  bool offerDelete = true;    // the firms' variant: no deletion, an extra question instead
   bool runBeforePost = false; // the firms' variant: the table's own before-post rule per row
   bool zlk = false, olk = false;
   // Opens the source after the questions; raises for a file that cannot be read.

@@ -20,7 +20,8 @@ quint32 U32(const QByteArray &b, qint64 at) {
 }
 
 quint16 U16(const QByteArray &b, qint64 at) {
-  return static_cast<quint16>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
+  return static_cast<quint16>(static_cast<unsigned char>(b[at]) |
+                              (static_cast<unsigned char>(b[at + 1]) << 8));
 }
 
 void PutU32(QByteArray &b, qint64 at, quint32 v) {
@@ -34,7 +35,8 @@ void PutU16(QByteArray &b, qint64 at, quint16 v) {
 }
 
 [[noreturn]] void Broken(const QString &path, const QString &what) {
-  throw Error(QStringLiteral("Uszkodzony plik DBF ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") + what);
+  throw Error(QStringLiteral("Uszkodzony plik DBF ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") +
+              what);
 }
 
 // The file of that name in the folder, letter case aside; empty when there is none.
@@ -52,8 +54,8 @@ QString FindNoCase(const QString &folder, const QString &name) {
 QByteArray ReadBounded(const QString &path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
-    throw Error(QStringLiteral("Nie można otworzyć pliku ") + QDir::toNativeSeparators(path) + QStringLiteral(" (") +
-                f.errorString() + QStringLiteral(")"));
+    throw Error(QStringLiteral("Nie można otworzyć pliku ") + QDir::toNativeSeparators(path) +
+                QStringLiteral(" (") + f.errorString() + QStringLiteral(")"));
   if (f.size() > DbfTable::kMaxFileSize)
     throw Error(QStringLiteral("Plik ") + QDir::toNativeSeparators(path) + QStringLiteral(" jest zbyt duży"));
   return f.readAll();
@@ -108,7 +110,8 @@ DbfTable DbfTable::Open(const QString &path) {
   bool hasMemo = false, dbase4 = false;
   if (!table.isEmpty() && KnownVersion(static_cast<unsigned char>(table[0]), hasMemo, dbase4) && hasMemo) {
     const QFileInfo info(path);
-    const QString memoPath = FindNoCase(info.absolutePath(), info.completeBaseName() + QStringLiteral(".DBT"));
+    const QString memoPath =
+        FindNoCase(info.absolutePath(), info.completeBaseName() + QStringLiteral(".DBT"));
     if (memoPath.isEmpty())
       throw Error(QStringLiteral("Brak pliku notatek (.DBT) tabeli ") + QDir::toNativeSeparators(path));
     memo = ReadBounded(memoPath);
@@ -208,7 +211,8 @@ QByteArray DbfTable::memoText(qint64 block) const {
   if (block <= 0 || start >= memo_.size())
     Broken(path_, QStringLiteral("odwołanie do notatki poza plikiem notatek"));
   if (memo_.size() - start >= 8 && static_cast<unsigned char>(memo_[start]) == 0xFF &&
-      static_cast<unsigned char>(memo_[start + 1]) == 0xFF && memo_[start + 2] == 0x08 && memo_[start + 3] == 0x00) {
+      static_cast<unsigned char>(memo_[start + 1]) == 0xFF && memo_[start + 2] == 0x08 &&
+      memo_[start + 3] == 0x00) {
     const qint64 length = U32(memo_, start + 4);
     if (length < 8 || length > memo_.size() - start)
       Broken(path_, QStringLiteral("długość notatki przekracza plik notatek"));
@@ -408,8 +412,8 @@ void DbfTable::Write(const QString &path, const QList<DbfFieldDef> &fields,
   auto writeWhole = [](const QString &file, const QByteArray &bytes) {
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-      throw Error(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(file) + QStringLiteral(" (") +
-                  out.errorString() + QStringLiteral(")"));
+      throw Error(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(file) +
+                  QStringLiteral(" (") + out.errorString() + QStringLiteral(")"));
   };
   if (memo) {
     const QFileInfo info(path);

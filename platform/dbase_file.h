@@ -17,7 +17,7 @@
 namespace dz {
 
 struct DbfFieldDef {
-  QString name;  // as stored, upper case ASCII
+  QString name;    // as stored, upper case ASCII
   char type = 'C'; // C, N, F, D, L, M (others are kept and read as text)
   int length = 0;
   int decimals = 0;
@@ -72,7 +72,8 @@ public:
 
   // A new dBASE III table (with a memo file when a field is a memo); records hold each field's
   // bytes as setRawValue takes them. An existing file of the name is replaced.
-  static void Write(const QString &path, const QList<DbfFieldDef> &fields, const QList<QList<QByteArray>> &records);
+  static void Write(const QString &path, const QList<DbfFieldDef> &fields,
+                    const QList<QList<QByteArray>> &records);
 
 private:
   DbfTable() = default;

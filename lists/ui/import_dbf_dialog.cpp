@@ -43,6 +43,8 @@ TImportDbfF::TImportDbfF(ZTable &table, QWidget *owner, ImportKind kind) : TImpo
 }
 
 QStringList TImportDbfF::ReadSourceNames() {
+  if (SourcePath().isEmpty())
+    throw Error(QStringLiteral("Nieokreślony plik źródłowy"));
   const DbfTable t = DbfTable::Open(SourcePath());
   names_.clear();
   types_.clear();
@@ -59,7 +61,8 @@ QString TImportDbfF::SourceTypeText(const QString &name) {
 }
 
 std::unique_ptr<ImportRows> TImportDbfF::OpenRows() {
-  return std::make_unique<DbfImportRows>(DbfTable::Open(SourcePath()), std::max(0, PolishStandard->checkedId()));
+  return std::make_unique<DbfImportRows>(DbfTable::Open(SourcePath()),
+                                         std::max(0, PolishStandard->checkedId()));
 }
 
 void TImportDbfF::Preview() {
@@ -68,7 +71,8 @@ void TImportDbfF::Preview() {
 
 // ---------------------------------------------------------------- TFImportDbfF
 
-TFImportDbfF::TFImportDbfF(TDM &dm, QWidget *owner) : TImportDbfF(dm.FirmT, owner, ImportKind::FirmDbf), dm_(dm) {
+TFImportDbfF::TFImportDbfF(TDM &dm, QWidget *owner)
+    : TImportDbfF(dm.FirmT, owner, ImportKind::FirmDbf), dm_(dm) {
   offerDelete_ = false;
   runBeforePost_ = true;
   auto *row = new QHBoxLayout;

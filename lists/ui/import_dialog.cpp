@@ -53,7 +53,8 @@ TImportBaseF::TImportBaseF(ZTable &table, ImportKind kind, QWidget *owner)
   PolishStandardBox = new QGroupBox(QStringLiteral("Standard polskich liter w pliku źródłowym"));
   auto *pl = new QHBoxLayout(PolishStandardBox);
   PolishStandard = new QButtonGroup(this);
-  const QStringList pages{QStringLiteral("Windows-1250"), QStringLiteral("ISO-8859-2"), QStringLiteral("Latin 2")};
+  const QStringList pages{QStringLiteral("Windows-1250"), QStringLiteral("ISO-8859-2"),
+                          QStringLiteral("Latin 2")};
   for (int i = 0; i < pages.size(); ++i) {
     auto *b = new QRadioButton(pages[i]);
     PolishStandard->addButton(b, i);
@@ -120,11 +121,13 @@ TImportBaseF::TImportBaseF(ZTable &table, ImportKind kind, QWidget *owner)
 
   connect(FilenameEdit, &QLineEdit::textChanged, this, [this] { FilenameEditChange(); });
   connect(FilenameEdit, &QLineEdit::editingFinished, this, [this] { FilenameEditChange(); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] {
-            if (StripOuterQuotes(FilenameEdit->text().trimmed()).isEmpty())
-              throw Error(QStringLiteral("Nieokreślony plik źródłowy"));
-            Preview();
-          }); });
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    Guarded([this] {
+      if (StripOuterQuotes(FilenameEdit->text().trimmed()).isEmpty())
+        throw Error(QStringLiteral("Nieokreślony plik źródłowy"));
+      Preview();
+    });
+  });
   connect(SourceList, &QListWidget::currentRowChanged, this, [this] {
     if (QListWidgetItem *i = SourceList->currentItem())
       SourceType->setText(SourceTypeText(StripJoinCount(i->text())));
@@ -276,7 +279,8 @@ void TImportBaseF::UpdateButtons() {
 void TImportBaseF::JoinBtnClick() {
   if (!SourceList->currentItem() || !DestList->currentItem())
     return;
-  JoinedList->addItem(JoinText({StripJoinCount(SourceList->currentItem()->text()), DestList->currentItem()->text()}));
+  JoinedList->addItem(
+      JoinText({StripJoinCount(SourceList->currentItem()->text()), DestList->currentItem()->text()}));
   RefreshLists();
   JoinBtn->setEnabled(false);
 }

@@ -29,8 +29,8 @@ namespace {
 QByteArray ReadWhole(const QString &path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
-    throw Error(QStringLiteral("Błąd otwarcia pliku ") + UpperCasePL(path) + QStringLiteral(" (") + f.errorString() +
-                QStringLiteral(")"));
+    throw Error(QStringLiteral("Błąd otwarcia pliku ") + UpperCasePL(path) + QStringLiteral(" (") +
+                f.errorString() + QStringLiteral(")"));
   return f.readAll();
 }
 
@@ -42,8 +42,9 @@ TImportTxtF::TImportTxtF(ZTable &table, QWidget *owner) : TImportBaseF(table, Im
   if (ImlLForm().size() > imgImport)
     setWindowIcon(ImlLForm()[imgImport]);
   connect(BrowseBtn, &QToolButton::clicked, this, [this] {
-    const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Wybierz plik"), SourcePath(),
-                                                   QStringLiteral("Pliki .TXT (*.TXT *.txt);;Wszystkie pliki (*)"));
+    const QString f =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Wybierz plik"), SourcePath(),
+                                     QStringLiteral("Pliki .TXT (*.TXT *.txt);;Wszystkie pliki (*)"));
     if (!f.isEmpty())
       FilenameEdit->setText(f);
   });
@@ -170,9 +171,9 @@ std::unique_ptr<ImportRows> TImportTxtF::OpenRows() {
   cut.separator = SeparatorEdit->text();
   cut.delimiter = DelimiterEdit->text();
   cut.tab = TabEdit->isChecked();
-  return std::make_unique<TextImportRows>(SplitFileLines(ReadWhole(SourcePath())),
-                                          std::max(0, PolishStandard->checkedId()), cut, DateFormatEdit->text(),
-                                          DateSeparatorEdit->text(), DecimalSeparatorEdit->text());
+  return std::make_unique<TextImportRows>(
+      SplitFileLines(ReadWhole(SourcePath())), std::max(0, PolishStandard->checkedId()), cut,
+      DateFormatEdit->text(), DateSeparatorEdit->text(), DecimalSeparatorEdit->text());
 }
 
 void TImportTxtF::Preview() {

@@ -3,7 +3,8 @@
 // questions, the joins' conversions, identifiers from the table layer, and broken files, row
 // failures and the break leaving the table exactly as it was. Also the text cutter, the import's
 // date and amount reading and the settings.
-#include "data/kdm_fixture.h"
+#include "data/przdm_fixture.h"
+#include "foundation/account_numbers.h"
 #include "foundation/codepage.h"
 #include "lists/data_import.h"
 #include "platform/dbase_file.h"
@@ -74,13 +75,14 @@ protected:
     return out;
   }
   QTemporaryDir files;
-  const QStringList contractorJoins{u("SKROT -> Skrot"), u("NAZWA -> Nazwa 1"), u("LIMIT -> LimitKredytu"),
+  const QStringList contractorJoins{u("SKROT -> Skrot"),   u("NAZWA -> Nazwa 1"),  u("LIMIT -> LimitKredytu"),
                                     u("TERMIN -> Termin"), u("VAT -> PlatnikVat"), u("UWAGI -> Uwagi"),
                                     u("DATA -> Cecha1")};
 };
 
 TEST_F(DataImportTest, DbfInEachCodePageImportsExactValuesWithIdentifiersFromTheTableLayer) {
-  for (const auto &[page, pl] : {std::pair{"1250", kSourceCp1250}, {"iso", kSourceIso88592}, {"852", kSourceLatin2}}) {
+  for (const auto &[page, pl] :
+       {std::pair{"1250", kSourceCp1250}, {"iso", kSourceIso88592}, {"852", kSourceLatin2}}) {
     SCOPED_TRACE(page);
     Db(QStringLiteral("DANE.1")).exec(u("DELETE FROM \"KONTRAH.DB\""));
     QFile::remove(QDir(Vars().FirmDir).filePath(u("KONTRAH.INC")));
@@ -109,8 +111,9 @@ TEST_F(DataImportTest, ReadsTheFieldsTypesAndRefusesBrokenFiles) {
   QStringList types;
   for (const DbfFieldDef &f : t.fields())
     types << f.name + u(": ") + DbfTypeName(f);
-  EXPECT_EQ(types, (QStringList{u("SKROT: String (30)"), u("NAZWA: String (54)"), u("LIMIT: Float"),
-                                u("TERMIN: SmallInt"), u("VAT: Boolean"), u("UWAGI: Memo (10)"), u("DATA: Date")}));
+  EXPECT_EQ(types,
+            (QStringList{u("SKROT: String (30)"), u("NAZWA: String (54)"), u("LIMIT: Float"),
+                         u("TERMIN: SmallInt"), u("VAT: Boolean"), u("UWAGI: Memo (10)"), u("DATA: Date")}));
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray bytes = f.readAll();
@@ -187,7 +190,8 @@ TEST_F(DataImportTest, BrokenFilesRowFailuresAndTheBreakLeaveTheTableAsItWas) {
     user.Answer(IdNo, u("Wystąpił błąd: "));
     auto r = Request(path, 0, {u("NAZWA -> Nazwa 1"), u("UWAGI -> Skrot")});
     EXPECT_FALSE(StartImport(r));
-    EXPECT_TRUE(user.texts().last().startsWith(u("Błąd. Import przerwany"))) << user.texts().last().toStdString();
+    EXPECT_TRUE(user.texts().last().startsWith(u("Błąd. Import przerwany")))
+        << user.texts().last().toStdString();
     EXPECT_EQ(Column("Skrot"), before);
   }
   {
@@ -268,8 +272,8 @@ TEST_F(DataImportTest, TextFileImportWithDatesAndAmountsOrNothing) {
       TextCutter cut;
       cut.separator = u(";");
       cut.delimiter = u("\"");
-      return std::make_unique<TextImportRows>(SplitFileLines(in.readAll()), kSourceCp1250, cut, dateFormat, u("."),
-                                              u(","));
+      return std::make_unique<TextImportRows>(SplitFileLines(in.readAll()), kSourceCp1250, cut, dateFormat,
+                                              u("."), u(","));
     };
     return r;
   };
@@ -278,6 +282,49 @@ TEST_F(DataImportTest, TextFileImportWithDatesAndAmountsOrNothing) {
   EXPECT_TRUE(StartImport(request(u("RRRR.MM.DD"))));
   EXPECT_EQ(Column("Skrot"), (QStringList{u("Żuraw"), u("Ćma")}));
   EXPECT_EQ(Column("LimitKredytu"), (QStringList{u("12345600"), u("-15000")}));
+
+  // An amount that cannot be read is not offered for skipping: nothing of the file is imported.
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("\"Nowy\";\"1,00\"\r\n\"Zly\";\"1.00\"\r\n");
+  f.close();
+  user.Clear();
+  user.Answer(IdYes, u("ARCHIWUM")).Answer(IdNo, u("Usunąć je")).Answer(IdYes, u("Rozpoczynasz import"));
+  EXPECT_FALSE(StartImport(request(u("RRRR.MM.DD"))));
+  EXPECT_EQ(user.texts().last(), u("Błąd. Import przerwany\r\n\r\n'1.00' nie jest poprawną kwotą"));
+  EXPECT_EQ(Column("Skrot"), (QStringList{u("Żuraw"), u("Ćma")}));
+}
+
+class TransferImportTest : public PrzdmTest {};
+
+TEST_F(TransferImportTest, CheckDigitsComputedForBothAccountsAndDatesKept) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u("PRZ.DBF"));
+  Python(QStringLiteral(R"(
+import dbf, sys, datetime
+t = dbf.Table(sys.argv[1], 'BANK C(8); RACH C(16); ZRACH C(24); KWOTA N(12,2); TYT C(35); DATA D',
+              dbf_type='db3', codepage='cp1250')
+t.open(dbf.READ_WRITE)
+t.append(('10901522', '0000000052255177', '1020102600001102', 99.99, 'Faktura 7', datetime.date(2011, 3, 10)))
+t.close()
+)"),
+         {path});
+  user.Clear();
+  user.Answer(IdYes, u("ARCHIWUM")).Answer(IdYes, u("Rozpoczynasz import"));
+  ImportRequest r;
+  r.table = &Prz();
+  r.joins = ParseJoins({u("BANK -> Nr banku"), u("RACH -> Nr rachunku odbiorcy"),
+                        u("ZRACH -> Nr rachunku zleceniodawcy"), u("KWOTA -> Kwota"), u("TYT -> Tytułem 1"),
+                        u("DATA -> Data")});
+  r.zlk = r.olk = true;
+  r.openRows = [path] { return std::make_unique<DbfImportRows>(DbfTable::Open(path), kSourceCp1250); };
+  EXPECT_TRUE(StartImport(r)) << user.texts().join(QLatin1Char('\n')).toStdString();
+  Database &firm = Db(QStringLiteral("DANE.1"));
+  EXPECT_EQ(firm.scalar(u("SELECT \"Lk\" FROM \"NPrzelew.DB\"")).toString(),
+            NrbCheckDigits(u("109015220000000052255177"), 0));
+  EXPECT_EQ(firm.scalar(u("SELECT \"ZLk\" FROM \"NPrzelew.DB\"")).toString(),
+            NrbCheckDigits(u("1020102600001102"), 0));
+  EXPECT_EQ(firm.scalar(u("SELECT \"Kwota\" FROM \"NPrzelew.DB\"")).toLongLong(), 999900);
+  EXPECT_EQ(firm.scalar(u("SELECT \"Data\" FROM \"NPrzelew.DB\"")).toString(), u("2011-03-10"));
 }
 
 TEST(TextCutterTest, ThePartsExamples) {
@@ -351,7 +398,8 @@ TEST(ImportJoinsTest, CountsAndSettingsRoundTrip) {
   EXPECT_TRUE(back.olk);
   EXPECT_FALSE(back.zlk);
   EXPECT_EQ(back.bankAccountField, u("KONTO"));
-  const ImportSettings text = ReadImportSettings(dir.filePath(u("ImpExTxt.ini")), u("Imp_X"), ImportKind::Text);
+  const ImportSettings text =
+      ReadImportSettings(dir.filePath(u("ImpExTxt.ini")), u("Imp_X"), ImportKind::Text);
   EXPECT_EQ(text.separator, u(","));
   EXPECT_EQ(text.delimiter, u("\""));
   EXPECT_EQ(text.dateFormat, u("DD-MM-RRRR"));
@@ -361,7 +409,8 @@ TEST(ImportJoinsTest, CountsAndSettingsRoundTrip) {
 TEST(DbfPreviewTest, AChangedValueAndDeletionAreFoundByAnotherReader) {
   QTemporaryDir dir;
   const QString path = dir.filePath(u("P.DBF"));
-  DbfTable::Write(path, {{u("NAZWA"), 'C', 20, 0, 0}, {u("KWOTA"), 'N', 10, 2, 0}, {u("OPIS"), 'M', 10, 0, 0}},
+  DbfTable::Write(path,
+                  {{u("NAZWA"), 'C', 20, 0, 0}, {u("KWOTA"), 'N', 10, 2, 0}, {u("OPIS"), 'M', 10, 0, 0}},
                   {{"Ala", "12.50", "pierwsza"}, {"Ola", "3.00", ""}});
   DbfTable t = DbfTable::Open(path);
   t.setRawValue(1, 0, ToCp1250(u("Żaba")));
