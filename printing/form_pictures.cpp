@@ -162,7 +162,7 @@ QByteArray DrawForm(Kind kind, const QString &name, QRgb color) {
   d.Caption(223, kRows[3] - 10, QStringLiteral("W/P"));
   d.Box(223, 112, 16, 20);
   d.Box(244, 112, 16, 20);
-  d.Caption(kColumns[11], kRows[3] - 10, QStringLiteral("waluta"));
+  d.Caption(kColumns[11], kRows[3] - 13, QStringLiteral("waluta"));
   d.BoxesAt(110, 23, 12, 3);
   d.Caption(kColumns[15], kRows[3] - 10, QStringLiteral("kwota"));
   d.Boxes(4, 16, 12);
