@@ -44,6 +44,27 @@ void BM_FullPrintToPdf(benchmark::State &state) {
 }
 BENCHMARK(BM_FullPrintToPdf)->Unit(benchmark::kSecond)->Iterations(1);
 
+// The same run up to the display list (the preview's target does nothing): the engine without the
+// renderer.
+void BM_FullPrintCompose(benchmark::State &state) {
+  Register r(1000);
+  WriteFormPictures(r.env.root.filePath(QStringLiteral("IMAGES")));
+  Vars().mainCurMonth = PeriodEverything;
+  r.przdm->ApplyPeriodRange();
+  TPrintPrzelCfg cfg(r.env.settings);
+  cfg.Load(0, TPrintPrzelCfg::kBaseSection, false);
+  TPrnRangeModel answers(r.env.settings);
+  answers.Outcome = OutcomePreview;
+  answers.RangeKind = RangeAll;
+  int pages = 0;
+  OverprintTargets targets{r.przdm->NPrzelewT, *r.dm, [](const PageDocument &, int, int) {},
+                           [&](const PageDocument &doc, int) { pages = int(doc.pages.size()); }};
+  for (auto _ : state)
+    RunFullPrint(TwoPartSheet(), cfg, false, Vars().MainDir, answers, targets);
+  state.counters["pages"] = pages;
+}
+BENCHMARK(BM_FullPrintCompose)->Unit(benchmark::kSecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char **argv) {

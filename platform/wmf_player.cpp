@@ -620,16 +620,17 @@ void WmfPicture::Draw(QPainter &painter, const QRectF &target) const {
     case Op::Text: {
       const QFont font = MakeFont(dc.font);
       const QFontMetricsF fm(font);
-      double width = 0;
-      if (!op.dx.empty())
-        for (int d : op.dx)
-          width += d;
-      else
-        width = fm.horizontalAdvance(op.text);
       const bool updateCp = dc.textAlign & 1;
       QPointF ref = updateCp ? QPointF(dc.pos) : QPointF(op.a, op.b);
       double x = 0;
       const int h = dc.textAlign & 6, v = dc.textAlign & 24;
+      // Measuring shapes the text again: done only when the width is used.
+      double width = 0;
+      if (!op.dx.empty())
+        for (int d : op.dx)
+          width += d;
+      else if (h != 0 || updateCp || dc.bkMode == 2)
+        width = fm.horizontalAdvance(op.text);
       if (h == 6)
         x = -width / 2;
       else if (h == 2)

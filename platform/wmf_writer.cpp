@@ -112,6 +112,19 @@ void WmfWriter::Line(int x1, int y1, int x2, int y2) {
   Words(0x0213, {y2, x2});
 }
 
+void WmfWriter::PolyPolygon(const std::vector<QPolygon> &polygons) {
+  QByteArray p;
+  Put16(p, int(polygons.size()));
+  for (const QPolygon &poly : polygons)
+    Put16(p, int(poly.size()));
+  for (const QPolygon &poly : polygons)
+    for (const QPoint &pt : poly) {
+      Put16(p, pt.x());
+      Put16(p, pt.y());
+    }
+  Record(0x0538, p);
+}
+
 void WmfWriter::TextAlign(int align) {
   Words(0x012E, {align});
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QPolygon>
 #include <QRect>
 #include <QString>
 #include <vector>
@@ -26,6 +27,8 @@ public:
 
   void Rectangle(const QRect &rect);
   void Line(int x1, int y1, int x2, int y2);
+  // Closed polygons filled and outlined as one shape (many boxes in one record).
+  void PolyPolygon(const std::vector<QPolygon> &polygons);
   // align: the player's text alignment flags (0 left/top, 6 centred, 2 right; 24 baseline).
   void TextAlign(int align);
   void TextColor(QRgb color);

@@ -64,6 +64,15 @@ public:
     w_.Text(Px(x), Py(y), text);
     w_.Delete(f);
   }
+  // Selects a pen or brush unless it is the one in use: fewer records, a shorter page stream.
+  void Pen(int slot) {
+    if (pen_ != slot)
+      w_.Select(pen_ = slot);
+  }
+  void Brush(int slot) {
+    if (brush_ != slot)
+      w_.Select(brush_ = slot);
+  }
   // A text turned upwards, centred on (x, y).
   void Upwards(double x, double y, const QString &text, int height, int weight = 400) {
     const int f = w_.CreateFont(height * kScale, weight, QStringLiteral("Arial"), 900);
@@ -80,26 +89,29 @@ public:
   void BoxesAt(int top, int height, int firstColumn, int count) {
     const int left = kColumns[size_t(firstColumn - 1)];
     const int right = kColumns[size_t(firstColumn + count - 2)] + kBoxW;
-    w_.Select(none_);
-    w_.Select(thin_);
-    w_.Select(tint_);
+    Pen(thin_);
+    Brush(tint_);
     w_.Rectangle(QRect(QPoint(Px(left - 2), Py(top - 2)), QPoint(Px(right + 2), Py(top + height + 2))));
-    w_.Select(white_);
-    for (int i = 0; i < count; ++i)
-      Box(kColumns[size_t(firstColumn - 1 + i)], top, kBoxW, height);
+    std::vector<QPolygon> boxes;
+    for (int i = 0; i < count; ++i) {
+      const int x = kColumns[size_t(firstColumn - 1 + i)];
+      boxes.push_back(QPolygon(QRect(QPoint(Px(x), Py(top)), QPoint(Px(x + kBoxW), Py(top + height)))));
+    }
+    Brush(white_);
+    w_.PolyPolygon(boxes);
   }
   void Box(double left, double top, double width, double height) {
-    w_.Select(thin_);
-    w_.Select(white_);
+    Pen(thin_);
+    Brush(white_);
     w_.Rectangle(QRect(QPoint(Px(left), Py(top)), QPoint(Px(left + width), Py(top + height))));
   }
   void Frame(double left, double top, double width, double height, bool thick = false) {
-    w_.Select(thick ? thick_ : thin_);
-    w_.Select(none_);
+    Pen(thick ? thick_ : thin_);
+    Brush(none_);
     w_.Rectangle(QRect(QPoint(Px(left), Py(top)), QPoint(Px(left + width), Py(top + height))));
   }
   void Rule(double x1, double y1, double x2, double y2, bool thick = false) {
-    w_.Select(thick ? thick_ : thin_);
+    Pen(thick ? thick_ : thin_);
     w_.Line(Px(x1), Py(y1), Px(x2), Py(y2));
   }
   // Above a row: caption at the row's top minus its height.
@@ -111,6 +123,7 @@ private:
   WmfWriter w_;
   QRgb color_;
   int thin_, thick_, white_, tint_, none_;
+  int pen_ = -1, brush_ = -1;
 };
 
 QByteArray DrawForm(Kind kind, const QString &name, QRgb color) {
@@ -162,7 +175,7 @@ QByteArray DrawForm(Kind kind, const QString &name, QRgb color) {
   d.Caption(223, kRows[3] - 10, QStringLiteral("W/P"));
   d.Box(223, 112, 16, 20);
   d.Box(244, 112, 16, 20);
-  d.Caption(kColumns[11], kRows[3] - 10, QStringLiteral("waluta"));
+  d.Caption(kColumns[11], kRows[3] - 13, QStringLiteral("waluta"));
   d.BoxesAt(110, 23, 12, 3);
   d.Caption(kColumns[15], kRows[3] - 10, QStringLiteral("kwota"));
   d.Boxes(4, 16, 12);

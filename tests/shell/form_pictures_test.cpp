@@ -125,7 +125,7 @@ QString SeedWithPictures(const QString &target) {
 }
 
 TEST_F(FormPictures, NewDatabaseGetsThePicturesAndAnOpeningAddsTheMissingOnes) {
-  dz::test::ScriptedUser user;
+  dz::ScriptedUser user;
   const QString seed = SeedWithPictures(root.filePath("seed"));
   const QString db = root.filePath("nowa");
   CreateNewDatabase(db, seed);
