@@ -273,6 +273,9 @@ int ImportPayrollFile(T_PrzDM &przdm, const QString &fileName, const PayrollImpo
 
   ZTable &t = przdm.NPrzelewT;
   t.EnsureOpen();
+  // A change left pending in the register is stored by its own rules first: inside the import it
+  // would skip them and go with a rolled-back file.
+  t.checkBrowseMode();
   ZTable::DisableGuard detach(t, 0);
   ImportSwitches switches(przdm);
   int made = 0;
@@ -281,9 +284,9 @@ int ImportPayrollFile(T_PrzDM &przdm, const QString &fileName, const PayrollImpo
     for (int number = 1; NextLine(file, line, tooLong); ++number) {
       if (!IsBlankPayrollLine(line)) {
         const QString where = QStringLiteral("wiersz %1: ").arg(number);
-        const PayrollLine read = tooLong ? PayrollLine(QStringLiteral("wiersz dłuższy niż %1 znaków")
-                                                           .arg(kPayrollMaxLineBytes))
-                                         : ReadPayrollLine(line);
+        const PayrollLine read =
+            tooLong ? PayrollLine(QStringLiteral("wiersz dłuższy niż %1 znaków").arg(kPayrollMaxLineBytes))
+                    : ReadPayrollLine(line);
         if (const QString *reason = std::get_if<QString>(&read))
           throw Error(PayrollLineError(where + *reason));
         try {

@@ -27,13 +27,13 @@ QString PayrollZusMarker(); // "10101023-26-139-"
 
 // What one line of the file says, already in the form of the transfer's fields.
 struct PayrollTransfer {
-  QString ordererName1;   // field 1, cut to leave room for the NIP
-  QString payerNip;       // "NIP płatnika": field 2's digits, or the tax form's NIP
-  QString ordererName2;   // fields 6 and 7
-  QString ordererAccount; // fields 8 and 9
-  QString recipientName1; // fields 10–12 ("US …" for a tax office)
-  QString recipientName2; // fields 13 and 14
-  int kind = 0;           // "Rodzaj": 0 ordinary, 1 tax, 2 ZUS
+  QString ordererName1;     // field 1, cut to leave room for the NIP
+  QString payerNip;         // "NIP płatnika": field 2's digits, or the tax form's NIP
+  QString ordererName2;     // fields 6 and 7
+  QString ordererAccount;   // fields 8 and 9
+  QString recipientName1;   // fields 10–12 ("US …" for a tax office)
+  QString recipientName2;   // fields 13 and 14
+  int kind = 0;             // "Rodzaj": 0 ordinary, 1 tax, 2 ZUS
   QString recipientAccount; // fields 15 and 16 (not ZUS)
   QString zusCode;          // "Nr rachunku ZUS": field 16 (ZUS)
   Money amount;             // field 17

@@ -25,16 +25,16 @@ public:
 
   static constexpr int kHelpContext = 50600;
 
-  QLabel *FileLabel = nullptr;             // "Plik z danymi:"
-  QLineEdit *FileEdit = nullptr;           // the file's name, shown in double quotes
-  QToolButton *FileBtn = nullptr;          // picks the file
-  QCheckBox *WithoutZlecCheck = nullptr;   // "Domyślne dane i nr rachunku zleceniodawcy"
-  QCheckBox *HighlightCheck = nullptr;     // "Podświetl zaimportowane pozycje"
-  QLabel *ProgressLabel = nullptr;         // "Import:"
+  QLabel *FileLabel = nullptr;           // "Plik z danymi:"
+  QLineEdit *FileEdit = nullptr;         // the file's name, shown in double quotes
+  QToolButton *FileBtn = nullptr;        // picks the file
+  QCheckBox *WithoutZlecCheck = nullptr; // "Domyślne dane i nr rachunku zleceniodawcy"
+  QCheckBox *HighlightCheck = nullptr;   // "Podświetl zaimportowane pozycje"
+  QLabel *ProgressLabel = nullptr;       // "Import:"
   QProgressBar *ProgressBar = nullptr;
-  QPushButton *StartBtn = nullptr;         // "&Start"
-  QPushButton *BreakBtn = nullptr;         // "&Przerwij"
-  QPushButton *CloseBtn = nullptr;         // "&Zakończ"
+  QPushButton *StartBtn = nullptr; // "&Start"
+  QPushButton *BreakBtn = nullptr; // "&Przerwij"
+  QPushButton *CloseBtn = nullptr; // "&Zakończ"
   bool BreakRequested = false;
 
   void FormShow();

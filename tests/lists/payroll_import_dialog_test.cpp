@@ -34,9 +34,10 @@ protected:
     const QString path = Path(QStringLiteral("wypłaty.eks"));
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QString line = u("\"Zakład Usług\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Jan\",\"Kowalski\",\"Żółta 3\","
-                           "\"\",\"\",\"94109015\",\"220000000052255177\",\"%1\",\"Wypłata\",\"\",\"10032011\"\r\n")
-                             .arg(QString::fromLatin1(amount));
+    const QString line =
+        u("\"Zakład Usług\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"Jan\",\"Kowalski\",\"Żółta 3\","
+          "\"\",\"\",\"94109015\",\"220000000052255177\",\"%1\",\"Wypłata\",\"\",\"10032011\"\r\n")
+            .arg(QString::fromLatin1(amount));
     for (int i = 0; i < count; ++i)
       f.write(Cp1250ToCp852(ToCp1250(line)));
     return path;
@@ -98,9 +99,10 @@ TEST_F(PayrollImportDialogTest, FailuresAreToldAndTheDialogStaysOpen) {
   d->StartBtn->click();
   d->FileEdit->setText(File(2, "1,00"));
   d->StartBtn->click();
-  EXPECT_EQ(user.texts(), QStringList({u("Błąd. Import przerwany. Nie znaleziono pliku o podanej nazwie"),
-                                       u("Zły format pliku z danymi lub inny błąd\r\n(wiersz 1: nieprawidłowa "
-                                         "kwota \"1,00\")")}));
+  EXPECT_EQ(user.texts(),
+            QStringList({u("Błąd. Import przerwany. Nie znaleziono pliku o podanej nazwie"),
+                         u("Zły format pliku z danymi lub inny błąd\r\n(wiersz 1: nieprawidłowa "
+                           "kwota \"1,00\")")}));
   EXPECT_TRUE(d->isVisible());
   EXPECT_TRUE(d->StartBtn->isEnabled());
   EXPECT_FALSE(d->BreakBtn->isEnabled());

@@ -224,7 +224,8 @@ protected:
   }
   std::vector<QVariantMap> Rows() {
     std::vector<QVariantMap> rows;
-    Statement st = Db(QStringLiteral("DANE.1")).prepare(u("SELECT * FROM main.\"NPrzelew.DB\" ORDER BY \"@I\""));
+    Statement st =
+        Db(QStringLiteral("DANE.1")).prepare(u("SELECT * FROM main.\"NPrzelew.DB\" ORDER BY \"@I\""));
     while (st.step()) {
       QVariantMap row;
       for (int c = 0; c < st.columnCount(); ++c)
@@ -237,10 +238,10 @@ protected:
 };
 
 TEST_F(PayrollImportTest, FileImportsEveryKindAsTheLinesSay) {
-  const QString file =
-      File({Line(With(OrdinaryFields(), {{1, u("Zakład Gospodarki Komunalnej i Mieszkaniowej w Żółkiewce Pół")},
-                                         {2, QStringLiteral("525-000-12-34")}})),
-            Line(TaxFields()), Line(ZusFields("31032004")), Line(ZusFields("01042004")), QByteArray("\x1a")});
+  const QString file = File(
+      {Line(With(OrdinaryFields(), {{1, u("Zakład Gospodarki Komunalnej i Mieszkaniowej w Żółkiewce Pół")},
+                                    {2, QStringLiteral("525-000-12-34")}})),
+       Line(TaxFields()), Line(ZusFields("31032004")), Line(ZusFields("01042004")), QByteArray("\x1a")});
   EXPECT_EQ(Import(file, {false, true}), 4);
   const std::vector<QVariantMap> rows = Rows();
   ASSERT_EQ(rows.size(), 4u);
@@ -298,7 +299,8 @@ TEST_F(PayrollImportTest, DefaultOrdererKeepsTheFirmsDataAndZusTakesTheFirmsFull
   EXPECT_EQ(S(rows[0], "Nazwa zleceniodawcy 2"), u("ul. Długa 5"));
   EXPECT_EQ(S(rows[0], "ZLk"), "94");
   EXPECT_EQ(S(rows[0], "NIP płatnika"), "5250001234");
-  const QString firm = u("Przedsiębiorstwo Handlowo-Usługowe Wielka Nazwa Która Się Nie Mieści w Jednym Wierszu");
+  const QString firm =
+      u("Przedsiębiorstwo Handlowo-Usługowe Wielka Nazwa Która Się Nie Mieści w Jednym Wierszu");
   EXPECT_EQ(S(rows[1], "Nazwa zleceniodawcy 1"), firm.left(54));
   EXPECT_EQ(S(rows[1], "Nazwa zleceniodawcy 2"), firm.mid(54));
   for (const QVariantMap &row : rows)
@@ -322,13 +324,17 @@ TEST_F(PayrollImportTest, BrokenFilesImportNothing) {
   } cases[] = {
       {"19 fields", {good, Line(nineteen)}, broken + u("pól: 19 zamiast 20)")},
       {"unclosed quote", {good, unclosed}, broken + u("niezamknięty cudzysłów)")},
-      {"decimal comma", {good, Line(With(OrdinaryFields(), {{17, QStringLiteral("12,50")}}))},
+      {"decimal comma",
+       {good, Line(With(OrdinaryFields(), {{17, QStringLiteral("12,50")}}))},
        broken + u("nieprawidłowa kwota \"12,50\")")},
-      {"fraction of a grosz", {good, Line(With(OrdinaryFields(), {{17, QStringLiteral("1234.567")}}))},
+      {"fraction of a grosz",
+       {good, Line(With(OrdinaryFields(), {{17, QStringLiteral("1234.567")}}))},
        broken + u("nieprawidłowa kwota \"1234.567\")")},
-      {"negative amount", {good, Line(With(OrdinaryFields(), {{17, QStringLiteral("-10.00")}}))},
+      {"negative amount",
+       {good, Line(With(OrdinaryFields(), {{17, QStringLiteral("-10.00")}}))},
        broken + u("Kwota przelewu nie może być ujemna)")},
-      {"31 February", {good, Line(With(OrdinaryFields(), {{20, QStringLiteral("31022011")}}))},
+      {"31 February",
+       {good, Line(With(OrdinaryFields(), {{20, QStringLiteral("31022011")}}))},
        broken + u("nieprawidłowa data \"31022011\")")},
   };
   for (const auto &c : cases) {
@@ -338,7 +344,8 @@ TEST_F(PayrollImportTest, BrokenFilesImportNothing) {
 
   // The second line dated on the closing date.
   Vars().ClosingDate = QDate(2011, 3, 10);
-  const QString closed = Failure(File({Line(With(OrdinaryFields(), {{20, QStringLiteral("11032011")}})), good}));
+  const QString closed =
+      Failure(File({Line(With(OrdinaryFields(), {{20, QStringLiteral("11032011")}})), good}));
   EXPECT_EQ(closed, u("Zły format pliku z danymi lub inny błąd\r\n(wiersz 2: ") +
                         ClosedPeriodMessage(ClosedPeriodApprove, false, QDate(2011, 3, 10)) + u(")"));
   EXPECT_EQ(Rows(), before);
@@ -353,7 +360,8 @@ TEST_F(PayrollImportTest, BrokenFilesImportNothing) {
 
   // The module's question about wrong check digits, answered No.
   user.Answer(IdNo, u("Nieprawidłowa liczba kontrolna dla rachunku odbiorcy"));
-  EXPECT_EQ(Failure(File({good, Line(With(OrdinaryFields(), {{15, QStringLiteral("95 10901522")}, {16, QStringLiteral(" 0000000052255177")}}))})),
+  EXPECT_EQ(Failure(File({good, Line(With(OrdinaryFields(), {{15, QStringLiteral("95 10901522")},
+                                                             {16, QStringLiteral(" 0000000052255177")}}))})),
             u("Import przerwany przez użytkownika"));
   EXPECT_EQ(Rows(), before);
 
@@ -369,6 +377,22 @@ TEST_F(PayrollImportTest, BrokenFilesImportNothing) {
   // The transfer table takes new transfers afterwards as before.
   EXPECT_EQ(Import(File({good})), 1);
   EXPECT_EQ(Rows().size(), 2u);
+}
+
+TEST_F(PayrollImportTest, ChangeLeftPendingIsStoredBeforeTheImportAndSurvivesItsFailure) {
+  Import(File({Line(OrdinaryFields())}));
+  ZTable &t = Prz();
+  t.first();
+  t.edit();
+  t.fieldByName(u("Tytułem 2")).setString(u("Poprawka"));
+  QStringList nineteen = OrdinaryFields();
+  nineteen.removeLast();
+  EXPECT_EQ(Failure(File({Line(nineteen)})),
+            u("Zły format pliku z danymi lub inny błąd\r\n(wiersz 1: pól: 19 zamiast 20)"));
+  EXPECT_EQ(t.state(), DatasetState::Browse);
+  const std::vector<QVariantMap> rows = Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(S(rows[0], "Tytułem 2"), "Poprawka");
 }
 
 TEST_F(PayrollImportTest, EmptyFileImportsNothingAndStepsCountTheLines) {

@@ -63,8 +63,9 @@ protected:
   }
   static QStringList Payees() {
     QStringList out;
-    Statement st = FolderDatabase(Vars().FirmDir)
-                       .prepare(QStringLiteral("SELECT \"Nazwa odbiorcy 1\" FROM main.\"NPrzelew.DB\" ORDER BY \"@I\""));
+    Statement st =
+        FolderDatabase(Vars().FirmDir)
+            .prepare(QStringLiteral("SELECT \"Nazwa odbiorcy 1\" FROM main.\"NPrzelew.DB\" ORDER BY \"@I\""));
     while (st.step())
       out << st.column(0).toString();
     return out;
@@ -100,7 +101,8 @@ TEST_F(PayrollImport, FromTheMainMenuAndFromTheRegistersButton) {
   EXPECT_TRUE(buttonDialog);
   EXPECT_EQ(afterButton, QStringList({U("Łukasz Żółć"), U("Anna Nowak")}));
   EXPECT_EQ(registerRows, 2);
-  EXPECT_EQ(user.texts(), QStringList({U("OK. Import zakończony pomyślnie"), U("OK. Import zakończony pomyślnie")}));
+  EXPECT_EQ(user.texts(),
+            QStringList({U("OK. Import zakończony pomyślnie"), U("OK. Import zakończony pomyślnie")}));
 }
 
 } // namespace
