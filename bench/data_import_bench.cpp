@@ -51,7 +51,7 @@ struct Source {
     records.reserve(rows);
     for (int i = 1; i <= rows; ++i) {
       const QByteArray n = QByteArray::number(i);
-      records.append({"KONTRAHENT " + n, "Przedsi\xeabiorstwo " + n, "ul. D\xb3uga " + n,
+      records.append({"KONTRAHENT " + n, "Przedsi\xea" "biorstwo " + n, "ul. D\xb3uga " + n,
                       QByteArray::number(i % 100000) + ".25", QByteArray::number(i % 60), "uwaga " + n});
     }
     DbfTable::Write(path,

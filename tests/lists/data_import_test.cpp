@@ -63,8 +63,8 @@ protected:
     return r;
   }
   // Yes to the archive question and to the last one, no rows there to delete.
-  void AnswerRun(ScriptedUser &user) {
-    user.Answer(IdYes, u("ARCHIWUM")).Answer(IdYes, u("Rozpoczynasz import"));
+  void AnswerRun(ScriptedUser &answers) {
+    answers.Answer(IdYes, u("ARCHIWUM")).Answer(IdYes, u("Rozpoczynasz import"));
   }
   QStringList Column(const char *field) {
     QStringList out;
@@ -158,8 +158,8 @@ TEST_F(DataImportTest, BrokenFilesRowFailuresAndTheBreakLeaveTheTableAsItWas) {
   const QString path = File("kontr.dbf");
   WriteContractorsDbf(path, u("1250"));
   const QStringList before = Column("Skrot");
-  auto deleteAndRun = [](ScriptedUser &user) {
-    user.Answer(IdYes, u("ARCHIWUM"))
+  auto deleteAndRun = [](ScriptedUser &answers) {
+    answers.Answer(IdYes, u("ARCHIWUM"))
         .Answer(IdYes, u("W oknie KONTRAHENCI jest już 2 pozycji. Usunąć je"))
         .Answer(IdYes, u("Usuwasz BEZPOWROTNIE I NIEODWRACALNIE 2 pozycje z okna KONTRAHENCI"))
         .Answer(IdYes, u("Rozpoczynasz import"));
