@@ -473,6 +473,22 @@ QByteArray Field::asBytes() const {
   return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
 }
 
+// An amount as the user reads it: to the grosz, decimal comma, thousands apart (",0.00").
+static QString MoneyDisplayText(qint64 units) {
+  const bool negative = units < 0;
+  const quint64 a = negative ? static_cast<quint64>(-(units + 1)) + 1 : static_cast<quint64>(units);
+  const quint64 grosze = (a + kMoneyScale / 200) / (kMoneyScale / 100); // half away from zero
+  const QString whole = QString::number(grosze / 100);
+  QString text;
+  for (int i = 0; i < whole.size(); ++i) {
+    if (i > 0 && (whole.size() - i) % 3 == 0)
+      text += QChar(0x00A0);
+    text += whole[i];
+  }
+  text += QLatin1Char(',') + QString::number(grosze % 100).rightJustified(2, QLatin1Char('0'));
+  return negative && grosze != 0 ? QLatin1Char('-') + text : text;
+}
+
 QString Field::displayText() const {
   if (onGetText)
     return onGetText(*this);
@@ -482,6 +498,8 @@ QString Field::displayText() const {
     int i = asInteger();
     return i >= 0 && i < codeTexts_.size() ? codeTexts_[i] : QString::number(i);
   }
+  if (def_.type == FieldType::Money && !isNull())
+    return MoneyDisplayText(value().toLongLong());
   return asString();
 }
 

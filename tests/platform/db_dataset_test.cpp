@@ -247,6 +247,32 @@ TEST_F(DatasetTest, LocateLookupAndFindKey) {
   EXPECT_EQ(ds->fieldByName(QStringLiteral("@I")).asInteger(), 1);
 }
 
+TEST_F(DatasetTest, AmountsShowToTheGroszWithADecimalComma) {
+  ds->open();
+  ds->edit();
+  Field &amount = ds->fieldByName(QStringLiteral("Kwota"));
+  const QChar gap(0x00A0);
+  const struct {
+    qint64 units;
+    QString shown;
+  } cases[] = {{0, "0,00"},
+               {1234500, "123,45"},
+               {-1234500, "-123,45"},
+               {12345678900, "1" + QString(gap) + "234" + QString(gap) + "567,89"},
+               {1000000, "100,00"},
+               {125, "0,01"},  // half a grosz and more goes up
+               {-49, "0,00"},  // no minus on what shows as zero
+               {214748364800, "21" + QString(gap) + "474" + QString(gap) + "836,48"}};
+  for (const auto &c : cases) {
+    amount.setMoneyUnits(c.units);
+    EXPECT_EQ(amount.displayText(), c.shown) << c.units;
+    EXPECT_EQ(amount.asMoneyUnits(), c.units); // the stored value keeps its precision
+  }
+  amount.clear();
+  EXPECT_EQ(amount.displayText(), QString());
+  ds->cancel();
+}
+
 TEST_F(DatasetTest, Bookmarks) {
   ds->setIndexName(QStringLiteral("wg Nazwy"));
   ds->open();
