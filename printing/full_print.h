@@ -21,8 +21,8 @@ struct FullPrintSheet {
   PageOrientation orientation = PageOrientation::Portrait;
   std::vector<QPointF> parts;
 };
-// A4 portrait, the first part 17.5 mm from the left and 11 + 31.49 mm from the top, two parts of
-// 105.5 mm one below the other.
+// A4 portrait with two forms of 105.5 mm one below the other; the upper one starts 17.5 mm from the
+// left edge and 42.49 mm from the top (the 11 mm sheet margin and the 31.49 mm form offset).
 FullPrintSheet TwoPartSheet();
 
 inline constexpr double kFullPartHeightMm = 105.5;
