@@ -8,6 +8,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cmath>
+
 namespace dz {
 
 bool IsPdfFileEntry(const QString &printerName) {
@@ -50,6 +52,17 @@ PrinterMargins QueueUnprintableMargins(const QString &printerName) {
   }
   const QMarginsF m = layout.minimumMargins() / perInch;
   return {m.left(), m.top(), m.right(), m.bottom()};
+}
+
+int EdgeMillimetres(double inches) {
+  return static_cast<int>(std::lround(inches * 25.375));
+}
+
+PrinterMargins MeasureChosenPrinter(const PrinterMarginSource &source, const QStringList &printers, int index) {
+  if (index < 0 || index >= printers.size())
+    throw Error(QStringLiteral("Nie wybrano drukarki"));
+  SetCurrentPrinter(printers, index);
+  return source.UnprintableMargins(printers.at(index));
 }
 
 } // namespace dz

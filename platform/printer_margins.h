@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace dz {
 
@@ -31,5 +32,13 @@ public:
 
 // The same as a plain function.
 PrinterMargins QueueUnprintableMargins(const QString &printerName);
+
+// An unprintable edge in whole millimetres as the page printouts count it: 25.375 mm to the inch,
+// so their margins match the forms the banks were given.
+int EdgeMillimetres(double inches);
+
+// The margins of the printer of that index of `printers` (a list from AvailablePrinters), which
+// becomes the application's current printer on the way, as measuring a printer always made it.
+PrinterMargins MeasureChosenPrinter(const PrinterMarginSource &source, const QStringList &printers, int index);
 
 } // namespace dz

@@ -2,6 +2,8 @@
 #include "platform/printer_margins.h"
 #include "support/cups_test_server.h"
 #include "support/file_helpers.h"
+#include "support/fixed_printer_margins.h"
+#include "platform/printers.h"
 
 #include <gtest/gtest.h>
 
@@ -28,4 +30,22 @@ TEST(PrinterMargins, ReadFromTheQueuesDriverDescription) {
   EXPECT_EQ(QueueUnprintableMargins(QStringLiteral("Plik PDF")), PrinterMargins{});
   EXPECT_EQ(ErrorText([] { QueueUnprintableMargins(QStringLiteral("nieznana")); }),
             QStringLiteral("Nie znaleziono drukarki: nieznana"));
+}
+
+// 25.375 mm to the inch, rounded to whole millimetres: 5 mm declared reads as 5, 0.2 in as 5
+// (5.075), 0.22 in as 6 (5.58); measuring the chosen printer makes it the current one.
+TEST(PrinterMargins, EdgesInWholeMillimetresAndTheMeasuredPrinterBecomesCurrent) {
+  EXPECT_EQ(EdgeMillimetres(0), 0);
+  EXPECT_EQ(EdgeMillimetres(14.17 / 72), 5);
+  EXPECT_EQ(EdgeMillimetres(0.2), 5);
+  EXPECT_EQ(EdgeMillimetres(0.22), 6);
+
+  FixedPrinterMargins source;
+  source.margins.insert(QStringLiteral("biuro"), PrinterMargins{0.1, 0.2, 0.3, 0.4});
+  const QStringList printers{QStringLiteral("biuro"), QStringLiteral("Plik PDF")};
+  EXPECT_EQ(MeasureChosenPrinter(source, printers, 0), (PrinterMargins{0.1, 0.2, 0.3, 0.4}));
+  EXPECT_EQ(CurrentPrinterIndex(printers), 0);
+  EXPECT_EQ(MeasureChosenPrinter(source, printers, 1), PrinterMargins{});
+  EXPECT_EQ(CurrentPrinterIndex(printers), 1);
+  ResetCurrentPrinter();
 }
