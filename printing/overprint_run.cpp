@@ -23,18 +23,6 @@ bool FirmKeepsFullBooks(TDM &dm) {
   return dm.FirmKeepsFullBooks();
 }
 
-// Keeps the register's grid still while the run walks the rows.
-class ControlsOff {
-public:
-  explicit ControlsOff(ZTable &t) : t_(t) { t_.disableControls(); }
-  ~ControlsOff() { t_.enableControls(); }
-  ControlsOff(const ControlsOff &) = delete;
-  ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-  ZTable &t_;
-};
-
 } // namespace
 
 bool ReadAndKeepPodatki2Odc(Settings &settings) {

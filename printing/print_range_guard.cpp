@@ -77,4 +77,12 @@ void PrintRangeGuard::Restore() {
   }
 }
 
+ControlsOff::ControlsOff(ZTable &table) : table_(table) {
+  table_.disableControls();
+}
+
+ControlsOff::~ControlsOff() {
+  table_.enableControls();
+}
+
 } // namespace dz
