@@ -43,38 +43,47 @@ void MiddleRule(PageCanvas &c) {
 
 // The head of one half: title, letter, date, the sentence with the count in its gap, the account.
 void PaintHeadHalf(PageCanvas &c, double x, bool copy, const CollectiveOrder &order, int positions) {
-  TextStyle title = Style(10);
-  title.sizing = TextSizing::AutoSize;
-  const QString titleText = copy ? QStringLiteral("KOPIA ZBIORCZEGO POLECENIA PRZELEWÓW z dnia:")
-                                 : QStringLiteral("ZBIORCZE POLECENIE PRZELEWÓW z dnia:");
-  const QRectF placed = c.Text(QRectF(x + kPad, 3, 0, 5), titleText, title);
   const double letterLeft = x + kHalf - kPad - 6;
   c.Text(QRectF(letterLeft, 1.5, 6, 7), copy ? QStringLiteral("D") : QStringLiteral("A"),
          Style(14, true, HAlign::Right));
+  // The title on one line when it fits beside the letter, else on two; the date after it when there
+  // is room, else below it.
+  TextStyle title = Style(10);
+  const QString titleText = copy ? QStringLiteral("KOPIA ZBIORCZEGO POLECENIA PRZELEWÓW z dnia:")
+                                 : QStringLiteral("ZBIORCZE POLECENIE PRZELEWÓW z dnia:");
+  const double titleRoom = letterLeft - 1 - (x + kPad);
+  const double titleWidth = TextWidthMm(titleText, title.font);
+  const bool oneLine = titleWidth <= titleRoom;
+  title.wordWrap = !oneLine;
+  c.Text(QRectF(x + kPad, 3, titleRoom, oneLine ? 5 : 9), titleText, title);
   if (order.withDate) {
     const TextStyle dateStyle = Style(12, true);
     const QString date = FormatDateDMY(order.date);
-    // After the title when there is room before the letter, else on the line below.
-    double dateLeft = placed.right() - c.origin().x() + 1.5;
+    double dateLeft = x + kPad + titleWidth + 1.5;
     double dateTop = 2.5;
-    if (dateLeft + TextWidthMm(date, dateStyle.font) > letterLeft - 1) {
+    if (!oneLine) {
+      dateLeft = x + kPad;
+      dateTop = 12;
+    } else if (dateLeft + TextWidthMm(date, dateStyle.font) > letterLeft - 1) {
       dateLeft = x + kPad;
       dateTop = 8.5;
     }
     c.Text(QRectF(dateLeft, dateTop, letterLeft - 1 - dateLeft, 6), date, dateStyle);
   }
-  const TextStyle sentence = Style(9);
-  c.Text(QRectF(x + kPad, 17, kHalf - 2 * kPad, 5), QStringLiteral("Prosimy o wykonanie załączonych poleceń przelewu"),
-         sentence);
+  const TextStyle sentence = Style(9, false, HAlign::Left, VAlign::Bottom);
+  c.Text(QRectF(x + kPad, 18.5, kHalf - 2 * kPad, 5),
+         QStringLiteral("Prosimy o wykonanie załączonych poleceń przelewu"), sentence);
   TextStyle lead = sentence;
   lead.sizing = TextSizing::AutoSize;
-  const QRectF pieces = c.Text(QRectF(x + kPad, 22.5, 0, 5), QStringLiteral("sztuk"), lead);
+  const QRectF pieces = c.Text(QRectF(x + kPad, 23.5, 0, 5.5), QStringLiteral("sztuk"), lead);
   const double gapLeft = pieces.right() - c.origin().x();
-  const double gap = TextWidthMm(QString(12, QLatin1Char(' ')), sentence.font) + TextWidthMm(QStringLiteral(" "), sentence.font);
-  c.Text(QRectF(gapLeft, 22, gap, 5.5), QString::number(positions), Style(11, true, HAlign::Right, VAlign::Bottom));
-  c.Text(QRectF(gapLeft + gap + 1, 22.5, kHalf - kPad - (gapLeft - x) - gap - 1, 5),
+  // The sentence leaves twelve blanks for the count.
+  const double gap = TextWidthMm(QString(13, QLatin1Char(' ')), sentence.font);
+  c.Text(QRectF(gapLeft, 23.5, gap, 5.5), QString::number(positions),
+         Style(11, true, HAlign::Right, VAlign::Bottom));
+  c.Text(QRectF(gapLeft + gap + 1, 23.5, kHalf - kPad - (gapLeft - x) - gap - 1, 5.5),
          QStringLiteral("z naszego rachunku nr"), sentence);
-  c.Text(QRectF(x + kPad, 30, kHalf - 2 * kPad, 6), order.accountText, Style(11, true));
+  c.Text(QRectF(x + kPad, 31, kHalf - 2 * kPad, 6), order.accountText, Style(11, true));
 }
 
 } // namespace

@@ -21,10 +21,10 @@ class TPrnRangeModel;
 class ZTable;
 
 struct CollectiveOrder {
-  QDate date;          // "Data" of the transfer the run started on
+  QDate date;           // "Data" of the transfer the run started on
   bool withDate = true; // "z &datą"
-  QString accountText; // the payer account in printed form; empty for an unknown layout
-  int perSheet = 99;   // positions a sheet ("Ilość po&z.")
+  QString accountText;  // the payer account in printed form; empty for an unknown layout
+  int perSheet = 99;    // positions a sheet ("Ilość po&z.")
   int topMargin = 8, bottomMargin = 8;
 };
 

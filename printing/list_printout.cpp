@@ -68,7 +68,8 @@ void PaintHeadings(PageCanvas &c) {
   const TextStyle style = Style(8, true, HAlign::Center, VAlign::Center);
   for (int i = 0; i < 5; ++i) {
     c.Line(QPointF(kRules[i], 0), QPointF(kRules[i], kHeadingsHeight));
-    c.Text(QRectF(kRules[i], 0, kRules[i + 1] - kRules[i], kHeadingsHeight), QString::fromUtf8(kTitles[i]), style);
+    c.Text(QRectF(kRules[i], 0, kRules[i + 1] - kRules[i], kHeadingsHeight), QString::fromUtf8(kTitles[i]),
+           style);
   }
 }
 
@@ -105,7 +106,8 @@ ListMargins UserListMargins(const Settings &settings) {
 ListMargins RaisedToPrinter(ListMargins user, const PrinterMarginSource &source, const QStringList &printers,
                             int printerIndex) {
   const PrinterMargins edges = MeasureChosenPrinter(source, printers, printerIndex);
-  return {std::max(user.top, EdgeMillimetres(edges.top)), std::max(user.bottom, EdgeMillimetres(edges.bottom))};
+  return {std::max(user.top, EdgeMillimetres(edges.top)),
+          std::max(user.bottom, EdgeMillimetres(edges.bottom))};
 }
 
 ListFooter ReadListFooter(const Settings &settings, const std::function<QString(int kind)> &printFooter) {
@@ -175,8 +177,8 @@ QString ControlListPayerAccount(T_PrzDM &przdm, Dataset &transfer) {
   if (przdm.FormatOrdererAccount(transfer, text))
     return text;
   QString withCheckDigits, plain;
-  if (OldLayoutText(przdm.OrdererAccountWithCheckDigits(transfer, withCheckDigits, plain), withCheckDigits, plain,
-                    text))
+  if (OldLayoutText(przdm.OrdererAccountWithCheckDigits(transfer, withCheckDigits, plain), withCheckDigits,
+                    plain, text))
     return text;
   return AsStored({Text(transfer, "ZLk"), Text(transfer, "Nr rachunku zleceniodawcy")});
 }
@@ -223,29 +225,30 @@ PageDocument ComposeControlList(const ListFrame &frame, const std::vector<Contro
   BandFlow flow(doc, setup);
   // The page header: the firm, the group's account with the page number, the column headings.
   const ControlListRow *group = nullptr;
-  flow.SetPageHeader(kHeaderHeight + kAccountBandHeight + kHeadingsHeight,
-                     [&](PageCanvas &c, const PageInfo &info) {
-                       const double width = c.size().width();
-                       PaintFirmHeader(c, frame.firm);
-                       PageCanvas band(c.page(), c.origin() + QPointF(0, kHeaderHeight),
-                                       QSizeF(width, kAccountBandHeight));
-                       TextStyle title = Style(14, false, HAlign::Left, VAlign::Bottom);
-                       title.sizing = TextSizing::AutoSize;
-                       const QRectF placed = band.Text(QRectF(0, 0, 0, 7),
-                                                       QStringLiteral("Lista kontrolna do rachunku nr:"), title);
-                       const double accountLeft = placed.right() - band.origin().x() + 2;
-                       band.Text(QRectF(accountLeft, 0, width - 40 - accountLeft, 7),
-                                 group ? group->payerAccountText : QString(),
-                                 Style(14, true, HAlign::Left, VAlign::Bottom));
-                       band.Text(QRectF(width - 12, 0, 12, 7), QString::number(info.pageNumber),
-                                 Style(12, true, HAlign::Right, VAlign::Bottom));
-                       band.Text(QRectF(width - 40, 0, 27, 7), QStringLiteral("Strona:"),
-                                 Style(12, false, HAlign::Right, VAlign::Bottom));
-                       PageCanvas headings(c.page(), band.origin() + QPointF(0, kAccountBandHeight),
-                                           QSizeF(width, kHeadingsHeight));
-                       PaintHeadings(headings);
-                     });
-  flow.SetPageFooter(kFooterHeight, [&](PageCanvas &c, const PageInfo &) { PaintListFooter(c, frame.footer); });
+  flow.SetPageHeader(
+      kHeaderHeight + kAccountBandHeight + kHeadingsHeight, [&](PageCanvas &c, const PageInfo &info) {
+        const double width = c.size().width();
+        PaintFirmHeader(c, frame.firm);
+        PageCanvas band(c.page(), c.origin() + QPointF(0, kHeaderHeight), QSizeF(width, kAccountBandHeight));
+        TextStyle title = Style(14, false, HAlign::Left, VAlign::Bottom);
+        title.sizing = TextSizing::AutoSize;
+        const QRectF placed =
+            band.Text(QRectF(0, 0, 0, 7), QStringLiteral("Lista kontrolna do rachunku nr:"), title);
+        const double accountLeft = placed.right() - band.origin().x() + 2;
+        const TextStyle pageLabel = Style(12, false, HAlign::Right, VAlign::Bottom);
+        const QString pageText = QStringLiteral("Strona:");
+        const double pageLabelLeft = width - 13 - TextWidthMm(pageText, pageLabel.font);
+        band.Text(QRectF(accountLeft, 0, pageLabelLeft - 1 - accountLeft, 7),
+                  group ? group->payerAccountText : QString(), Style(14, true, HAlign::Left, VAlign::Bottom));
+        band.Text(QRectF(width - 12, 0, 12, 7), QString::number(info.pageNumber),
+                  Style(12, true, HAlign::Right, VAlign::Bottom));
+        band.Text(QRectF(pageLabelLeft - 1, 0, width - 13 - pageLabelLeft + 1, 7), pageText, pageLabel);
+        PageCanvas headings(c.page(), band.origin() + QPointF(0, kAccountBandHeight),
+                            QSizeF(width, kHeadingsHeight));
+        PaintHeadings(headings);
+      });
+  flow.SetPageFooter(kFooterHeight,
+                     [&](PageCanvas &c, const PageInfo &) { PaintListFooter(c, frame.footer); });
 
   int lp = 0;
   Money sum;

@@ -113,7 +113,7 @@ PageDocument ComposeControlList(const ListFrame &frame, const std::vector<Contro
 struct ControlListTargets {
   ZTable &transfers; // the register's table (PrzDM.NPrzelewT)
   T_PrzDM &przdm;    // the account texts
-  TDM &dm;        // the firms table
+  TDM &dm;           // the firms table
   Settings &settings;
   const PrinterMarginSource &margins;
   QStringList printers; // the print dialog's list

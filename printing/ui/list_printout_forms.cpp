@@ -47,9 +47,10 @@ TLKontroF::TLKontroF(const OverprintServices &services, const ListPrintServices 
 }
 
 void TLKontroF::Produce(const TPrnRangeModel &answers) {
-  RunControlList(answers, ControlListTargets{services_.transfers, lists_.przdm, services_.dm, services_.settings,
-                                             lists_.margins, AvailablePrinters(), lists_.printFooter,
-                                             WorkingDate(), Printer(QStringLiteral("Dokument")), Preview()});
+  RunControlList(answers,
+                 ControlListTargets{services_.transfers, lists_.przdm, services_.dm, services_.settings,
+                                    lists_.margins, AvailablePrinters(), lists_.printFooter, WorkingDate(),
+                                    Printer(QStringLiteral("Dokument")), Preview()});
 }
 
 TPrnZbiorF::TPrnZbiorF(const OverprintServices &services, const ListPrintServices &lists, QObject *parent)

@@ -23,6 +23,13 @@
 namespace dz::test {
 namespace {
 
+// Kept for a look when DZ_TEST_SHOTS names a folder.
+void Keep(const QString &pdf) {
+  const QString folder = qEnvironmentVariable("DZ_TEST_SHOTS");
+  if (!folder.isEmpty())
+    QFile::copy(pdf, QDir(folder).filePath(QFileInfo(pdf).fileName()));
+}
+
 // What a sheet shows on each half: counts (11 pt bold), amount lines (9 pt), totals (12 pt bold),
 // and whether the letters, titles and dates are there.
 struct SheetFacts {
@@ -92,7 +99,10 @@ TEST(CollectiveLayout, SheetsCountsAndTotals) {
        99,
        false,
        {{Twice({"2"}), Twice({"1 234,56", "1,00"}), Twice({"1 235,56 zł"}), 0, true}}},
-      {"half grosze rounded at each step", items({50, 50}), 99, true,
+      {"half grosze rounded at each step",
+       items({50, 50}),
+       99,
+       true,
        {{Twice({"2"}), Twice({"0,01", "0,01"}), Twice({"0,02 zł"}), 2, true}}},
   };
   for (const Case &c : cases) {
@@ -134,7 +144,8 @@ protected:
   }
   void Insert(const char *payee, qint64 units, const char *wp, const char *date, const char *account) {
     Db(QStringLiteral("DANE.1"))
-        .exec(u("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem 1\", "
+        .exec(u("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem "
+                "1\", "
                 "\"Nazwa zleceniodawcy 1\", \"Nr rachunku zleceniodawcy\", \"ZLk\", \"Nazwa odbiorcy 1\", "
                 "\"Zus\") VALUES (0, ?, ?, ?, 'PLN', 'Faktura', 'Firma', ?, '94', ?, 0)"),
               {u(wp), u(date), units, u(account), u(payee)});
@@ -150,15 +161,16 @@ protected:
     EXPECT_EQ(Prz().recordCount(), 6) << what;
   }
   // A run with the answers of a print to "Plik PDF"; the pages land in `printed`.
-  QString Run(int perSheet, bool fail = false) {
+  QString Run(int perSheet, bool fail = false, const QStringList &printers = {PdfPrinterName()},
+              ListMargins userMargins = {8, 8}) {
     TPrnRangeModel answers(settings);
     answers.Outcome = OutcomePrint;
     answers.PrinterIndex = 0;
     const CollectiveTargets targets{Prz(),
                                     Przdm(),
-                                    ListMargins{8, 8},
+                                    userMargins,
                                     margins,
-                                    {PdfPrinterName()},
+                                    printers,
                                     [&](const PageDocument &doc, int, int) {
                                       if (fail)
                                         throw Error(QStringLiteral("Drukarka odmówiła"));
@@ -191,6 +203,17 @@ TEST_F(CollectiveRunTest, WhichTransfersAndTheTableAfterwards) {
   EXPECT_EQ(texts.count(QStringLiteral("94 1090 1522 0000 0000 5225 5177")), 2);
   EXPECT_EQ(printed[0].title, QStringLiteral("Zbiorcze polecenie przelewów"));
   ExpectTableAsBefore("Odbiorca A", "after the print");
+
+  // The sheet starts at the larger of the user's top margin and the printer's edge.
+  margins.margins[u("Wąska")] = PrinterMargins{0, 5 / 25.375, 0, 0};
+  for (const auto &[userTop, top] : {std::pair{3, 5.0}, std::pair{12, 12.0}}) {
+    printed.clear();
+    EXPECT_EQ(Run(99, false, {u("Wąska"), PdfPrinterName()}, {userTop, 8}), QStringLiteral("<no error>"));
+    ASSERT_EQ(printed.size(), 1u);
+    const auto *rule = std::get_if<LineItem>(&printed[0].pages[0].items.at(0));
+    ASSERT_TRUE(rule);
+    EXPECT_DOUBLE_EQ(rule->from.y(), top) << userTop;
+  }
 
   GoTo("Odbiorca C");
   EXPECT_EQ(Run(2, true), QStringLiteral("Drukarka odmówiła"));
@@ -226,6 +249,7 @@ TEST_F(CollectiveRunTest, FormToPdfFile) {
   ASSERT_EQ(asker.proposed.size(), 1);
   EXPECT_TRUE(asker.proposed[0].endsWith(QStringLiteral("/Zbiorcze_polecenie_przelewów.pdf")))
       << asker.proposed[0].toStdString();
+  Keep(pdf);
   EXPECT_EQ(PdfPageCount(pdf), 2);
   const QString text = RunTool(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
   for (const char *expected : {"ZBIORCZE POLECENIE PRZELEWÓW z dnia:", "KOPIA ZBIORCZEGO POLECENIA PRZELEWÓW",

@@ -20,6 +20,13 @@
 namespace dz::test {
 namespace {
 
+// Kept for a look when DZ_TEST_SHOTS names a folder.
+void Keep(const QString &pdf) {
+  const QString folder = qEnvironmentVariable("DZ_TEST_SHOTS");
+  if (!folder.isEmpty())
+    QFile::copy(pdf, QDir(folder).filePath(QFileInfo(pdf).fileName()));
+}
+
 QStringList TextsOf(const Page &page) {
   QStringList out;
   for (const PageItem &item : page.items)
@@ -101,7 +108,8 @@ TEST(ControlListLayout, GroupsPagesRowNumbersAndSums) {
       EXPECT_EQ(f.sums, c.pages[i].sums) << c.what << " page " << i;
       EXPECT_EQ(f.account, c.pages[i].account) << c.what << " page " << i;
       const QStringList texts = TextsOf(doc.pages[i]);
-      EXPECT_TRUE(texts.contains(QStringLiteral("Firma Pełna")) && texts.contains(QStringLiteral("15-03-2011")) &&
+      EXPECT_TRUE(texts.contains(QStringLiteral("Firma Pełna")) &&
+                  texts.contains(QStringLiteral("15-03-2011")) &&
                   texts.contains(QStringLiteral("program 1.0")))
           << c.what << " page " << i;
     }
@@ -151,7 +159,8 @@ protected:
   }
   void Insert(const char *payee, qint64 units, const char *zlk, const char *account) {
     Db(QStringLiteral("DANE.1"))
-        .exec(u("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem 1\", "
+        .exec(u("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem "
+                "1\", "
                 "\"Nazwa zleceniodawcy 1\", \"Nr rachunku zleceniodawcy\", \"ZLk\", \"Nazwa odbiorcy 1\", "
                 "\"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Zus\") VALUES (0, 'P', '2011-03-15', ?, "
                 "'PLN', 'Faktura', 'Firma', ?, ?, ?, '10901522', '0000 0000 5225 5177', '94', 0)"),
@@ -228,6 +237,7 @@ TEST_F(ListPrintoutTest, ControlListToPdfFile) {
   EXPECT_EQ(RunToPdf(pdf), QStringLiteral("<no error>"));
   ASSERT_EQ(asker.proposed.size(), 1);
   EXPECT_TRUE(asker.proposed[0].endsWith(QStringLiteral("/Dokument.pdf"))) << asker.proposed[0].toStdString();
+  Keep(pdf);
   EXPECT_EQ(PdfPageCount(pdf), 2);
   const QString text = RunTool(QStringLiteral("pdftotext"), {"-layout", pdf, "-"});
   for (const char *expected :
