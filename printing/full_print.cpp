@@ -56,11 +56,13 @@ public:
       const int k = textStart + i;
       Add(prefix + QString::number(firstNo + i),
           UnitsRect(kColumns[size_t(column - 1 + i)], kRows[size_t(row - 1)], 16, 19), Arial(11, HAlign::Center),
-          k < text.size() ? QString(text[k]) : QString(), prints);
+          k < text.size() ? QString(text[k]) : QString(), prints, (column + i) * 10 + row);
     }
   }
-  void Add(const QString &name, const QRectF &home, const TextStyle &style, const QString &text, bool prints) {
-    part_.labels.push_back(OverprintLabel{name, home, style, text, prints});
+  // gridPlace: column × 10 + row of the grid the label belongs to, 0 for a label placed on its own.
+  void Add(const QString &name, const QRectF &home, const TextStyle &style, const QString &text, bool prints,
+           int gridPlace = 0) {
+    part_.labels.push_back(OverprintLabel{name, home, style, text, prints, gridPlace});
   }
   OverprintPart Take() { return std::move(part_); }
 
@@ -94,7 +96,11 @@ bool TwoParts(const TOverprintRow &row, bool podatki2Odc) {
 
 FullPrintSheet TwoPartSheet() {
   const double top = 11.0 + 31.49;
-  return {PageOrientation::Portrait, {QPointF(17.5, top), QPointF(17.5, top + kFullPartHeightMm)}};
+  FullPrintSheet sheet;
+  sheet.parts = {QPointF(17.5, top), QPointF(17.5, top + kFullPartHeightMm)};
+  sheet.form = QRectF(U(46), 0, U(kFormPictureWidth), kFullPartHeightMm);
+  sheet.strip = UnitsRect(589, 66, kStripWidth, kStripHeight);
+  return sheet;
 }
 
 int FullPrintPartCount(const TOverprintRow &row, bool podatki2Odc) {
@@ -141,9 +147,10 @@ OverprintPart FullPartContent(const TOverprintRow &row, const TPrintPrzelCfg &cf
     const QString boxes = zus ? QString() : FixedWidth(row.NazwaOdb1, 27) + FixedWidth(row.NazwaOdb2, 27);
     b.Boxes(QStringLiteral("Nazwa_odb"), 1, 27, 1, 1, boxes, 0, zus || manual);
     b.Boxes(QStringLiteral("Nazwa_odb"), 28, 27, 2, 1, boxes, 27, zus || manual);
-    b.Add(QStringLiteral("NazwaOdbiorcy"), UnitsRect(78, 16, 504, 19), Arial(11), row.NazwaOdb1, !zus && !manual);
+    b.Add(QStringLiteral("NazwaOdbiorcy"), UnitsRect(78, 16, 504, 19), Arial(11), row.NazwaOdb1, !zus && !manual,
+          11);
     b.Add(QStringLiteral("NazwaOdbiorcyCd"), UnitsRect(78, 47, 504, 19), Arial(11), row.NazwaOdb2,
-          !zus && !manual);
+          !zus && !manual, 12);
   }
 
   // The payee's account: check digits, bank and account in boxes, or the whole number on a line.
@@ -156,9 +163,9 @@ OverprintPart FullPartContent(const TOverprintRow &row, const TPrintPrzelCfg &cf
     const QString full = PayeeFullNumber(row);
     const bool valid = IsValidNrb(full);
     b.Add(QStringLiteral("OLk"), UnitsRect(78, 80, 0, 19), Auto(),
-          valid ? T_PrzDM::FormatAccountNumber(full) : QString(), !box);
+          valid ? T_PrzDM::FormatAccountNumber(full) : QString(), !box, 13);
     b.Add(QStringLiteral("ONrBanku"), UnitsRect(116, 80, 0, 19), Auto(),
-          valid ? QString() : OlderPayeeAccountText(row), !box);
+          valid ? QString() : OlderPayeeAccountText(row), !box, 33);
   }
 
   // W and P, in the form's colour, and the X over the one that does not apply.
@@ -170,8 +177,9 @@ OverprintPart FullPartContent(const TOverprintRow &row, const TPrintPrzelCfg &cf
     b.Add(QStringLiteral("P_Label"), UnitsRect(244, 113, 16, 20), mark, QStringLiteral("P"), pShown);
     const TextStyle x = Arial(14, HAlign::Center);
     b.Add(QStringLiteral("XW_Label"), UnitsRect(223, 110, 16, 23), x, QStringLiteral("X"),
-          cfg.WPAlways == 2 && !isW);
-    b.Add(QStringLiteral("XP_Label"), UnitsRect(244, 110, 16, 23), x, QStringLiteral("X"), cfg.WPAlways == 2 && isW);
+          cfg.WPAlways == 2 && !isW, 94);
+    b.Add(QStringLiteral("XP_Label"), UnitsRect(244, 110, 16, 23), x, QStringLiteral("X"), cfg.WPAlways == 2 && isW,
+          104);
   }
 
   // Currency, in every mode.
@@ -179,7 +187,7 @@ OverprintPart FullPartContent(const TOverprintRow &row, const TPrintPrzelCfg &cf
     const QString currency = FixedWidth(row.Waluta, 3);
     for (int i = 0; i < 3; ++i)
       b.Add(QStringLiteral("Pln") + QString::number(i + 1), UnitsRect(kColumns[size_t(11 + i)], 110, 16, 23),
-            Arial(14, HAlign::Center), QString(currency[i]), true);
+            Arial(14, HAlign::Center), QString(currency[i]), true, (12 + i) * 10 + 4);
   }
 
   // Amount: boxes through the manual pattern, or the line through the machine pattern; refused
@@ -196,7 +204,7 @@ OverprintPart FullPartContent(const TOverprintRow &row, const TPrintPrzelCfg &cf
     b.Boxes(QStringLiteral("Kwota"), 1, 12, 4, 16, boxes, 0, box);
     TextStyle wrap = Arial(11);
     wrap.wordWrap = true;
-    b.Add(QStringLiteral("Kwota"), UnitsRect(361, 112, 221, 19), wrap, line, !box);
+    b.Add(QStringLiteral("Kwota"), UnitsRect(361, 112, 221, 19), wrap, line, !box, 164);
   }
 
   // Row 5: the payer's account of a transfer order, or the amount in words of a cash payment.
@@ -216,9 +224,9 @@ OverprintPart FullPartContent(const TOverprintRow &row, const TPrintPrzelCfg &cf
     }
     b.Boxes(QStringLiteral("NrRachZlec"), 1, 27, 5, 1, boxes, 0, manual);
     const bool lines = !isW && !manual;
-    b.Add(QStringLiteral("ZLk"), UnitsRect(78, 144, 0, 19), Auto(), zLk, lines);
-    b.Add(QStringLiteral("ZNrBanku"), UnitsRect(116, 144, 0, 19), Auto(), zBank, lines);
-    b.Add(QStringLiteral("SlownieLbl"), UnitsRect(78, 144, 0, 19), Auto(), words, !isP);
+    b.Add(QStringLiteral("ZLk"), UnitsRect(78, 144, 0, 19), Auto(), zLk, lines, 15);
+    b.Add(QStringLiteral("ZNrBanku"), UnitsRect(116, 144, 0, 19), Auto(), zBank, lines, 35);
+    b.Add(QStringLiteral("SlownieLbl"), UnitsRect(78, 144, 0, 19), Auto(), words, !isP, 15);
   }
 
   // The payer: boxes in manual mode, else two lines.
@@ -226,9 +234,10 @@ OverprintPart FullPartContent(const TOverprintRow &row, const TPrintPrzelCfg &cf
     const QString boxes = FixedWidth(row.NazwaZlec1, 27) + FixedWidth(row.NazwaZlec2, 27);
     b.Boxes(QStringLiteral("Nazwa_zlec"), 1, 27, 6, 1, boxes, 0, manual);
     b.Boxes(QStringLiteral("Nazwa_zlec"), 28, 27, 7, 1, boxes, 27, manual);
-    b.Add(QStringLiteral("NazwaZleceniodawcy"), UnitsRect(78, 175, 504, 19), Arial(11), row.NazwaZlec1, !manual);
+    b.Add(QStringLiteral("NazwaZleceniodawcy"), UnitsRect(78, 175, 504, 19), Arial(11), row.NazwaZlec1, !manual,
+          16);
     b.Add(QStringLiteral("NazwaZleceniodawcyCd"), UnitsRect(78, 208, 504, 19), Arial(11), row.NazwaZlec2,
-          !manual);
+          !manual, 17);
   }
 
   // The title, or the identifiers of a ZUS or tax payment.
@@ -238,8 +247,8 @@ OverprintPart FullPartContent(const TOverprintRow &row, const TPrintPrzelCfg &cf
     const QString boxes = FixedWidth(line1, 27) + FixedWidth(line2, 27);
     b.Boxes(QStringLiteral("tresc"), 1, 27, 8, 1, boxes, 0, box);
     b.Boxes(QStringLiteral("tresc"), 28, 27, 9, 1, boxes, 27, box);
-    b.Add(QStringLiteral("Tytulem"), UnitsRect(78, 241, 504, 19), Arial(11), row.Tytulem1, !box);
-    b.Add(QStringLiteral("TytulemCd"), UnitsRect(78, 272, 504, 19), Arial(11), row.Tytulem2, !box);
+    b.Add(QStringLiteral("Tytulem"), UnitsRect(78, 241, 504, 19), Arial(11), row.Tytulem1, !box, 18);
+    b.Add(QStringLiteral("TytulemCd"), UnitsRect(78, 272, 504, 19), Arial(11), row.Tytulem2, !box, 19);
   }
 
   // Date, the payee's ledger account and the part's letter.
@@ -274,7 +283,7 @@ PageDocument ComposeFullPrint(const FullPrintSheet &sheet, const TPrintPrzelCfg 
   doc.title = QStringLiteral("Polecenie przelewu");
   std::vector<QRectF> places;
   for (const QPointF &at : sheet.parts)
-    places.push_back(QRectF(at, QSizeF(kFullPartWidthMm, kFullPartHeightMm)));
+    places.push_back(QRectF(at, sheet.partSize));
   SlotPages sheetSlots(doc, sheet.orientation, places);
 
   QHash<QString, std::shared_ptr<const PagePicture>> pictures;
@@ -294,13 +303,15 @@ PageDocument ComposeFullPrint(const FullPrintSheet &sheet, const TPrintPrzelCfg 
     for (int partNo = 1; partNo <= count; ++partNo) {
       if (!SwitchesOf(cfg, partNo).on)
         continue; // takes no room: the next printed part comes here
-      const OverprintPart content = FullPartContent(row, cfg, options, partNo);
+      OverprintPart content = FullPartContent(row, cfg, options, partNo);
+      if (sheet.placeLabels)
+        sheet.placeLabels(content);
       auto form = picture(FormPictureOfPart(row, partNo, options.podatki2Odc));
       auto strip = picture(StripPictureOfPart(row, partNo, options.podatki2Odc));
       PageCanvas slot = sheetSlots.NextSlot();
-      slot.Picture(QRectF(U(46), 0, U(kFormPictureWidth), kFullPartHeightMm), form);
-      slot.Picture(UnitsRect(589, 66, kStripWidth, kStripHeight), strip);
-      PlaceOverprintPart(slot.page(), content, slot.origin(), slot.origin().x() + kFullPartWidthMm);
+      slot.Picture(sheet.form, form);
+      slot.Picture(sheet.strip, strip);
+      PlaceOverprintPart(slot.page(), content, slot.origin(), slot.origin().x() + sheet.partSize.width());
     }
   }
   return doc;

@@ -10,23 +10,29 @@
 #include "printing/overprint_layout.h"
 #include "printing/page_items.h"
 
+#include <functional>
 #include <vector>
 
 namespace dz {
 
 class TPrintPrzelCfg;
 
-// Where the parts of a sheet design lie, in the order they fill, in millimetres from the sheet.
+inline constexpr double kFullPartHeightMm = 105.5;
+inline constexpr double kFullPartWidthMm = 175.15;
+
+// A sheet design: where its parts lie, in the order they fill, in millimetres from the sheet; the
+// size of a part; where the form picture and the side strip lie in a part; and how the labels of a
+// part are placed when the design is not the form's own (empty: as the content made them).
 struct FullPrintSheet {
   PageOrientation orientation = PageOrientation::Portrait;
   std::vector<QPointF> parts;
+  QSizeF partSize{kFullPartWidthMm, kFullPartHeightMm};
+  QRectF form, strip;
+  std::function<void(OverprintPart &)> placeLabels;
 };
 // A4 portrait with two forms of 105.5 mm one below the other; the upper one starts 17.5 mm from the
 // left edge and 42.49 mm from the top (the 11 mm sheet margin and the 31.49 mm form offset).
 FullPrintSheet TwoPartSheet();
-
-inline constexpr double kFullPartHeightMm = 105.5;
-inline constexpr double kFullPartWidthMm = 175.15;
 
 struct FullPrintOptions : OverprintOptions {
   bool podatki2Odc = false; // "Podatki2Odc": tax payments print two parts
@@ -40,7 +46,8 @@ QString FormPictureOfPart(const TOverprintRow &row, int partNo, bool podatki2Odc
 QString StripPictureOfPart(const TOverprintRow &row, int partNo, bool podatki2Odc);
 
 // The labels of a part as its switches and the configuration make them: each with its place in
-// millimetres from the part's corner, its text and whether it prints.
+// millimetres from the part's corner, its place on the character grid, its text and whether it
+// prints.
 OverprintPart FullPartContent(const TOverprintRow &row, const TPrintPrzelCfg &cfg, const FullPrintOptions &options,
                               int partNo);
 

@@ -7,9 +7,16 @@
 #include "printing/full_print.h"
 #include "printing/overprint_run.h"
 
+#include <functional>
+
 namespace dz {
 
-void RunFullPrint(const FullPrintSheet &sheet, const TPrintPrzelCfg &cfg, bool podatki2Odc, const QString &mainDir,
-                  const TPrnRangeModel &answers, const OverprintTargets &targets);
+// The sheet design of a run, made when the run starts, with the printer the print dialog chose.
+using FullPrintSheetOfRun = std::function<FullPrintSheet(const TPrintPrzelCfg &cfg, int printerIndex)>;
+
+void RunFullPrint(const FullPrintSheetOfRun &sheetOfRun, const TPrintPrzelCfg &cfg, bool podatki2Odc,
+                  const QString &mainDir, const TPrnRangeModel &answers, const OverprintTargets &targets);
+void RunFullPrint(const FullPrintSheet &sheet, const TPrintPrzelCfg &cfg, bool podatki2Odc,
+                  const QString &mainDir, const TPrnRangeModel &answers, const OverprintTargets &targets);
 
 } // namespace dz

@@ -21,6 +21,7 @@ struct OverprintLabel {
   TextStyle style;
   QString text;
   bool prints = false; // the label's print rule; a label that does not print leaves its place empty
+  int gridPlace = 0;   // full print: column × 10 + row of the form's character grid; 0 for none
 };
 
 // The labels of one part, in the form's order.

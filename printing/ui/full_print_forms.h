@@ -1,22 +1,28 @@
-// TPrnPrze2F: full print of transfer orders on blank paper, two parts on an A4 portrait sheet,
-// never shown. The transfer register calls PrintTransfers with the configuration of the transfer's
-// kind when it says full print: the print dialog in its transfer mode, then the chosen transfers to
-// the printer (a PDF file for "Plik PDF") or to the modal preview. A cancelled dialog prints
-// nothing; a failure reaches the caller as dz::Error with the register's range back.
+// TPrnPrze2F and TPrnPrze4F: full print of transfer orders on blank paper, two parts on an A4
+// portrait sheet or four on a landscape one fitted to the chosen printer's margins, never shown.
+// The transfer register calls PrintTransfers with the configuration of the transfer's kind when it
+// says full print: the print dialog in its transfer mode, then the chosen transfers to the printer
+// (a PDF file for "Plik PDF") or to the modal preview. A cancelled dialog prints nothing; a failure
+// reaches the caller as dz::Error with the register's range back.
 #pragma once
 
-#include "printing/full_print.h"
+#include "printing/full_print_run.h"
 #include "printing/ui/overprint_forms.h"
 
 #include <QObject>
 
 namespace dz {
 
+class PrinterMarginSource;
+
 class TFullPrintForm : public QObject {
   Q_OBJECT
 public:
   // mainDir: the database's main folder, whose IMAGES holds the form pictures.
   TFullPrintForm(FullPrintSheet sheet, const OverprintServices &services, QString mainDir,
+                 QObject *parent = nullptr);
+  // A sheet made at the start of every run.
+  TFullPrintForm(FullPrintSheetOfRun sheetOfRun, const OverprintServices &services, QString mainDir,
                  QObject *parent = nullptr);
 
   void PrintTransfers(TPrintPrzelCfg &cfg);
@@ -25,7 +31,7 @@ public:
   bool Podatki2Odc = false;
 
 private:
-  FullPrintSheet sheet_;
+  FullPrintSheetOfRun sheetOfRun_;
   OverprintServices services_;
   QString mainDir_;
 };
@@ -37,6 +43,20 @@ public:
       : TFullPrintForm(TwoPartSheet(), services, mainDir, parent) {
     setObjectName(QStringLiteral("PrnPrze2F"));
   }
+};
+
+// Measures the printer the print dialog chose at the start of every run (it becomes the
+// application's current printer) and adds the configuration's "Margines".
+class TPrnPrze4F : public TFullPrintForm {
+  Q_OBJECT
+public:
+  TPrnPrze4F(const OverprintServices &services, const QString &mainDir, QObject *parent = nullptr);
+
+  // Where the printers' edges come from: the print system unless set (a test's fixed answers).
+  void SetMarginSource(const PrinterMarginSource *source);
+
+private:
+  const PrinterMarginSource *marginSource_;
 };
 
 } // namespace dz
