@@ -65,6 +65,13 @@ void TChangeDateF::OKBtnClick() {
   }
 }
 
+void TChangeDateF::KeyForwarded(int key, uint8_t) {
+  if (key == Qt::Key_Return || key == Qt::Key_Enter)
+    OKBtnClick();
+  else if (key == Qt::Key_Escape)
+    reject();
+}
+
 void TChangeDateF::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) {

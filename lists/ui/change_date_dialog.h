@@ -2,6 +2,8 @@
 // it opens with the working date.
 #pragma once
 
+#include "foundation/edit_keys.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -12,7 +14,9 @@ namespace dz {
 
 class ZDateEdit;
 
-class TChangeDateF : public QDialog {
+// The dialog takes the keys its date edit hands on, so that they do not reach the list window
+// behind it: Enter is OK and Escape is Cancel, as in any dialog.
+class TChangeDateF : public QDialog, public KeyForwardReceiver {
   Q_OBJECT
 public:
   explicit TChangeDateF(QWidget *parent = nullptr);
@@ -26,6 +30,8 @@ public:
   void FormShow();
   // Closes with OK when NewDate holds a date; otherwise says why and keeps the dialog open.
   void OKBtnClick();
+
+  void KeyForwarded(int key, uint8_t shiftWord) override;
 
 protected:
   void showEvent(QShowEvent *event) override;

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 namespace dz::test {
 namespace {
@@ -280,7 +281,8 @@ TEST_F(TransferBulkChangesTest, ABreakKeepsTheRowsChangedSoFarAndCountsThem) {
 
 TEST_F(TransferBulkChangesTest, TheDateDialogOpensOnTheWorkingDateAndRefusesAnEmptyDate) {
   Vars().mainCurDate = QDate(2011, 3, 15);
-  TChangeDateF dialog;
+  // Over the register, whose keys the date edit must not reach.
+  TChangeDateF dialog(&W());
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "Zmiana daty");
   EXPECT_EQ(dialog.NewDate->date(), QDate(2011, 3, 15));
@@ -290,8 +292,13 @@ TEST_F(TransferBulkChangesTest, TheDateDialogOpensOnTheWorkingDateAndRefusesAnEm
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_TRUE(dialog.isVisible());
   dialog.NewDate->setDate(QDate(2011, 4, 1));
-  dialog.OKBtn->click();
+  QTest::keyClick(dialog.NewDate, Qt::Key_Return);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_FALSE(dialog.isVisible());
+  dialog.show();
+  QTest::keyClick(dialog.NewDate, Qt::Key_Escape);
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
+  EXPECT_FALSE(dialog.isVisible());
 }
 
 } // namespace
