@@ -251,6 +251,7 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
   if (TransferPrintConfigFactory())
     PrintCfg = TransferPrintConfigFactory()();
   SetUpEntry();
+  SetUpBulkChanges();
 }
 
 TNPrzelewF::~TNPrzelewF() {

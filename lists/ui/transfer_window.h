@@ -189,6 +189,12 @@ public:
   void SymbolBtnClick();
   void IdentyfikacjaBtnClick();
 
+  // ---- changes of the highlighted transfers (transfer_bulk_changes.cpp), in "Podświetlenia"
+  QAction *Zmienrrachunkuzleceniodawcy1 = nullptr; // "Zmień nr rachunku zleceniodawcy"
+  QAction *Zmiedat1 = nullptr;                     // "Zmień datę"
+  void Zmienrrachunkuzleceniodawcy1Click();
+  void Zmiedat1Click();
+
 protected:
   void BeforeShow() override;
   void FormActivate() override;
@@ -222,6 +228,10 @@ private:
   int ChooseContractor(int startId);
   int ChooseOwnAccount(int startId);
   int ChooseTaxOffice(int startId);
+  void SetUpBulkChanges();
+  // The change over the highlighted rows, then the count; an error is reported instead.
+  void RunBulkChange(const QString &caption, const std::function<bool(ZTable &)> &wanted,
+                     const std::function<void(ZTable &)> &change);
 
   TransferEntryFilter *entryFilter_ = nullptr;
 

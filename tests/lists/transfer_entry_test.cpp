@@ -13,6 +13,7 @@
 #include "lists/ui/transfer_window.h"
 #include "support/modal_script.h"
 #include "support/scripted_user.h"
+#include "transfer_row_lock.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,10 +23,6 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace dz::test {
 namespace {
@@ -109,51 +106,6 @@ TEST(TransferEntryRules, TitlesAndNamesAreCutByCharacters) {
 }
 
 // ---------------------------------------------------------------- the window
-
-// Another program copy: a process that holds the transfer row of that id in edit until killed.
-class RowLockHolder {
-public:
-  RowLockHolder(const QString &folder, qint64 id) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      char result = 'E';
-      try {
-        Database db(folder, false, QStringLiteral("ANNA"));
-        Dataset ds(&db);
-        ds.setTableName(QStringLiteral("NPrzelew.DB"));
-        ds.open();
-        if (ds.locate(QStringLiteral("@I"), id)) {
-          ds.edit();
-          result = 'L';
-        }
-        if (write(fds[1], &result, 1) != 1)
-          _exit(1);
-        for (;;)
-          pause();
-      } catch (...) {
-      }
-      if (write(fds[1], &result, 1) != 1)
-        _exit(1);
-      _exit(1);
-    }
-    close(fds[1]);
-    char c = 0;
-    EXPECT_EQ(read(fds[0], &c, 1), 1);
-    EXPECT_EQ(c, 'L');
-    close(fds[0]);
-  }
-  ~RowLockHolder() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-private:
-  pid_t pid_ = -1;
-};
 
 class TransferEntryTest : public PrzdmTest {
 protected:
