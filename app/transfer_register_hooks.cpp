@@ -4,6 +4,7 @@
 #include "bankexport/ui/export_bank_dialog.h"
 #include "foundation/progvars.h"
 #include "lists/ui/transfer_window.h"
+#include "platform/error.h"
 #include "printing/pdf_printing.h"
 #include "printing/transfer_print_config.h"
 #include "printing/ui/full_print_forms.h"
@@ -11,7 +12,6 @@
 #include "printing/ui/print_config_message.h"
 #include "printing/ui/print_ops_dialog.h"
 #include "shell/ui/transfer_main_window.h"
-#include "platform/error.h"
 
 namespace dz {
 
@@ -28,12 +28,12 @@ TPrintPrzelCfg &CfgOf(TransferPrintConfig &cfg) {
 OverprintServices Services(TPrzDM &przdm, TLForm &window) {
   if (PrnRangeF == nullptr || DM == nullptr)
     throw Abort();
-  return OverprintServices{PMainF->settings(), *PrnRangeF, przdm.NPrzelewT, *DM, ProgramPdfPrinting(), &window};
+  return OverprintServices{PMainF->settings(),   *PrnRangeF, przdm.NPrzelewT, *DM,
+                           ProgramPdfPrinting(), &window};
 }
 
 // The family's form in the window's slot, made as the window's child on first use.
-template <class Form, class... Args>
-Form &FormIn(QPointer<QObject> &slot, TLForm &window, Args &&...args) {
+template <class Form, class... Args> Form &FormIn(QPointer<QObject> &slot, TLForm &window, Args &&...args) {
   if (slot.isNull())
     slot = new Form(std::forward<Args>(args)..., &window);
   return *static_cast<Form *>(slot.data());

@@ -84,7 +84,8 @@ void TNPrzelewF::BuildPrintAndExport() {
   PrintMenu->insertAction(first, miPrzelew_Wplata);
   PrintMenu->insertAction(first, miZbiorczepolecenieprzelewu);
   PrintMenu->insertSeparator(first);
-  connect(miPrzelew_Wplata, &QAction::triggered, this, [this] { Guarded(this, [this] { miPrzelew_WplataClick(); }); });
+  connect(miPrzelew_Wplata, &QAction::triggered, this,
+          [this] { Guarded(this, [this] { miPrzelew_WplataClick(); }); });
   connect(miZbiorczepolecenieprzelewu, &QAction::triggered, this,
           [this] { Guarded(this, [this] { miZbiorczepolecenieprzelewuClick(); }); });
 
@@ -108,8 +109,8 @@ void TNPrzelewF::BuildPrintAndExport() {
 }
 
 void TNPrzelewF::FreePrintForms() {
-  for (TransferPrintFamily f : {TransferPrintFamily::Full2, TransferPrintFamily::Overprint2,
-                                TransferPrintFamily::Overprint4})
+  for (TransferPrintFamily f :
+       {TransferPrintFamily::Full2, TransferPrintFamily::Overprint2, TransferPrintFamily::Overprint4})
     delete PrintForms[size_t(f)].data();
 }
 
@@ -136,7 +137,8 @@ void TNPrzelewF::miPrzelew_WplataClick() {
   PrintCfg->Load(kind, settings_.ReadProgramBool(kSection, QStringLiteral("UserCanChange"), false));
   wordsKind_ = kind;
   const TransferRegisterHooks &h = TransferHooks();
-  if (h.printConfigNotice && settings_.ReadUserBool(kSection, QStringLiteral("ShowPrintConfigMessage"), 1, true)) {
+  if (h.printConfigNotice &&
+      settings_.ReadUserBool(kSection, QStringLiteral("ShowPrintConfigMessage"), 1, true)) {
     h.printConfigNotice(*this, *PrintCfg);
     PrintCfg->Save();
   }
@@ -162,7 +164,8 @@ void TNPrzelewF::miZbiorczepolecenieprzelewuClick() {
       name.clear();
     }
   }
-  if (ConfirmMsg(CollectiveOrderQuestion(RowText(t, QStringLiteral("Data")), account, name), MbYesNo) != IdYes)
+  if (ConfirmMsg(CollectiveOrderQuestion(RowText(t, QStringLiteral("Data")), account, name), MbYesNo) !=
+      IdYes)
     return;
   TransferHooks().collectiveOrder(*this);
 }

@@ -223,7 +223,8 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
   auto *printGroup = new QGroupBox(U("Parametry wydruków"), UPanel);
   printGroup->setObjectName(QStringLiteral("PrintParamsGroup"));
   auto *pg = new QHBoxLayout(printGroup);
-  const QString paramCaptions[] = {QStringLiteral("Z&wykły"), QStringLiteral("&Podatki"), QStringLiteral("&ZUS")};
+  const QString paramCaptions[] = {QStringLiteral("Z&wykły"), QStringLiteral("&Podatki"),
+                                   QStringLiteral("&ZUS")};
   for (int kind = 0; kind < 3; ++kind) {
     auto *b = new QPushButton(paramCaptions[kind], printGroup);
     b->setObjectName(QStringLiteral("BitBtn%1").arg(kind + 1));

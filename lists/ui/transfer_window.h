@@ -53,7 +53,8 @@ struct TransferRegisterHooks {
   // The transfer printout of one printer family with the loaded configuration of the current row's
   // kind. `form` is the window's slot for the family's form: made on first use as the window's
   // child and kept there. Unset: the family prints nothing.
-  using PrintFamilyHook = std::function<void(TLForm &window, QPointer<QObject> &form, TransferPrintConfig &cfg)>;
+  using PrintFamilyHook =
+      std::function<void(TLForm &window, QPointer<QObject> &form, TransferPrintConfig &cfg)>;
   PrintFamilyHook printFull2, printFull4, printOverprint4, printOverprint2, printOverprint42;
   // The notice before a transfer printout (while the user's "ShowPrintConfigMessage" holds).
   std::function<void(TLForm &window, TransferPrintConfig &cfg)> printConfigNotice;
@@ -142,7 +143,7 @@ public:
   // ---- printing and export (transfer_actions.cpp)
   QAction *miPrzelew_Wplata = nullptr;            // "Polecenie przelewu" / "Wpłata gotówkowa"
   QAction *miZbiorczepolecenieprzelewu = nullptr; // "Z&biorcze polecenie przelewu"
-  QMenu *ppmExport = nullptr; // the systems, "Lista kontrolna", "Wyzeruj znacznik"
+  QMenu *ppmExport = nullptr;                     // the systems, "Lista kontrolna", "Wyzeruj znacznik"
   QAction *miListaKontrolna = nullptr;
   QAction *miWyzerujZnacznik = nullptr;
   // The forms of the printer families and the control list, made on first use.

@@ -10,8 +10,10 @@
 #include "foundation/messages.h"
 #include "foundation/progress.h"
 #include "lists/list_hooks.h"
-#include "platform/error.h"
 #include "lists/ui/transfer_window.h"
+#include "platform/db_database.h"
+#include "platform/db_errors.h"
+#include "platform/error.h"
 #include "support/breaking_progress.h"
 
 #include <QAction>
@@ -52,10 +54,11 @@ protected:
   void SetUp() override {
     PrzdmTest::SetUp();
     Database &firm = Db(QStringLiteral("DANE.1"));
-    Statement st = firm.prepare(
-        u("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", \"Nazwa odbiorcy 1\", "
-          "\"ZLk\", \"Nr rachunku zleceniodawcy\", \"Zus\", \"Wyeksportowany\") VALUES (?, ?, ?, 10000, 'PLN', ?, ?, "
-          "?, ?, ?)"));
+    Statement st = firm.prepare(u("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", "
+                                  "\"Waluta\", \"Nazwa odbiorcy 1\", "
+                                  "\"ZLk\", \"Nr rachunku zleceniodawcy\", \"Zus\", \"Wyeksportowany\") "
+                                  "VALUES (?, ?, ?, 10000, 'PLN', ?, ?, "
+                                  "?, ?, ?)"));
     struct Row {
       int kind;
       const char *wp, *date, *payee, *zlk, *payer;
@@ -170,8 +173,8 @@ TEST_F(TransferActionsTest, TheKindsConfigurationChoosesTheFamilyAndTheWindowKee
     bool full;
     int layout;
     int family; // -1: nothing printed
-  } cases[] = {{true, 0, 0}, {true, 1, 1}, {false, 0, 2}, {false, 1, 3}, {false, 2, 4}, {true, 2, -1},
-               {false, 3, -1}};
+  } cases[] = {{true, 0, 0},  {true, 1, 1},  {false, 0, 2}, {false, 1, 3},
+               {false, 2, 4}, {true, 2, -1}, {false, 3, -1}};
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "full " << c.full << " layout " << c.layout);
     config->families[1] = {c.full, c.layout};
@@ -244,7 +247,9 @@ TEST_F(TransferActionsTest, PrintParametersEditTheChosenKindAndStoreIt) {
   w.BeforeCallStatus();
   EXPECT_FALSE(w.PrintParamButtons[0]->isEnabled());
   std::vector<int> edited;
-  TransferHooks().editPrintConfig = [&edited](TLForm &, int kind, TransferPrintConfig &) { edited.push_back(kind); };
+  TransferHooks().editPrintConfig = [&edited](TLForm &, int kind, TransferPrintConfig &) {
+    edited.push_back(kind);
+  };
   w.BeforeCallStatus();
   ASSERT_TRUE(w.PrintParamButtons[2]->isEnabled());
   config->loads.clear();
@@ -285,7 +290,8 @@ TEST_F(TransferActionsTest, ExportMenuListsTheSystemsAndPopsBelowTheButton) {
   w.ExtraButtons[1]->click();
   const QToolButton *b = w.ExtraButtons[1];
   EXPECT_EQ(poppedAt.y(), b->mapToGlobal(QPoint(0, b->height())).y() - ScaleToScreen(2));
-  EXPECT_EQ(poppedAt.x(), std::max(b->mapToGlobal(QPoint(ScaleToScreen(2), 0)).x(), b->screen()->geometry().left()));
+  EXPECT_EQ(poppedAt.x(),
+            std::max(b->mapToGlobal(QPoint(ScaleToScreen(2), 0)).x(), b->screen()->geometry().left()));
   // Without the export and the control list their entries are offered disabled.
   for (const auto &[text, enabled] : offered) {
     if (!text.isEmpty()) {
@@ -342,7 +348,8 @@ TEST_F(TransferActionsTest, ABreakHalfWayLeavesExactlyTheTreatedRowsCleared) {
   for (int i = 0; i < 16; ++i)
     firm.exec(u("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", "
                 "\"Nazwa odbiorcy 1\", \"Zus\", \"Wyeksportowany\") VALUES (0, 'P', ?, 100, 'PLN', ?, 0, 1)"),
-              {QDate(2011, 3, 14).addDays(i).toString(Qt::ISODate), u("Odbiorca %1").arg(i, 2, 10, QLatin1Char('0'))});
+              {QDate(2011, 3, 14).addDays(i).toString(Qt::ISODate),
+               u("Odbiorca %1").arg(i, 2, 10, QLatin1Char('0'))});
   TNPrzelewF &w = Window();
   ZTable &t = T();
   // The list's order, as the run walks it.
@@ -375,6 +382,41 @@ TEST_F(TransferActionsTest, ABreakHalfWayLeavesExactlyTheTreatedRowsCleared) {
   EXPECT_EQ(t.DisableDepth(), 0);
   EXPECT_FALSE(t.Silent());
   EXPECT_EQ(Progress(), nullptr);
+}
+
+TEST_F(TransferActionsTest, ARowLockedElsewhereEndsTheClearingWithEverythingRestored) {
+  Db(QStringLiteral("DANE.1")).exec(u("UPDATE \"NPrzelew.DB\" SET \"Wyeksportowany\" = 1"));
+  TNPrzelewF &w = Window();
+  ZTable &t = T();
+  QStringList order;
+  qint64 third = 0;
+  for (t.first(); !t.eof(); t.next()) {
+    order << t.fieldByName(u("Nazwa odbiorcy 1")).asString();
+    if (order.size() == 3)
+      third = t.fieldByName(u("@I")).asInteger();
+  }
+  t.first();
+  // Another connection holds the third row in edit.
+  Database other(Path(QStringLiteral("DANE.1")), false, QStringLiteral("ANNA"));
+  Dataset held(&other);
+  held.setTableName(QStringLiteral("NPrzelew.DB"));
+  held.open();
+  ASSERT_TRUE(held.locate(QStringLiteral("@I"), third));
+  held.edit();
+
+  user.Answer(IdYes).Answer(IdNo, u("Ponowić próbę?"));
+  EXPECT_THROW(w.WyzerujZnacznikClick(), RecordLockedError);
+  const std::map<QString, QString> marks = Marks();
+  EXPECT_EQ(marks.at(order[0]), u("0"));
+  EXPECT_EQ(marks.at(order[1]), u("0"));
+  EXPECT_EQ(marks.at(order[2]), u("1"));
+  EXPECT_EQ(marks.at(order[3]), u("1"));
+  EXPECT_EQ(t.fieldByName(u("Nazwa odbiorcy 1")).asString(), order[0]);
+  EXPECT_EQ(t.state(), DatasetState::Browse);
+  EXPECT_EQ(t.DisableDepth(), 0);
+  EXPECT_FALSE(t.Silent());
+  EXPECT_EQ(Vars().ProgressDepth, 0);
+  held.cancel();
 }
 
 } // namespace

@@ -12,8 +12,8 @@
 #include "lists/ui/list_grid.h"
 #include "lists/ui/transfer_window.h"
 #include "platform/printers.h"
-#include "printing/pdf_printing.h"
 #include "printing/form_pictures.h"
+#include "printing/pdf_printing.h"
 #include "printing/print_config.h"
 #include "printing/ui/print_config_message.h"
 #include "printing/ui/print_range_dialog.h"
@@ -64,20 +64,21 @@ protected:
   static void AddTransfers() {
     Database &firm = FolderDatabase(Vars().FirmDir);
     const QString date = Vars().mainCurDate.toString(Qt::ISODate);
-    firm.exec(U("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem 1\", "
-                "\"Nazwa zleceniodawcy 1\", \"Nr rachunku zleceniodawcy\", \"ZLk\", \"Nazwa odbiorcy 1\", "
-                "\"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"NIP płatnika\", \"Typ identyfikatora\", "
-                "\"Rok\", \"Typ okresu\", \"Nr okresu\", \"Zus\", \"Nr rachunku ZUS\", \"Typ wpłaty\", "
-                "\"Deklaracja\", \"Numer deklaracji\", \"Wyeksportowany\") VALUES "
-                "(0, 'P', ?, 1234500, 'PLN', 'Faktura', 'Firma', '1020 1026 0000 1102 0012 3456', '45', "
-                "'Hurtownia Zieleń', '10901522', '0000 0000 5225 5177', '94', '', '', NULL, '', '', 0, '', '', "
-                "'', '', 0), "
-                "(1, 'P', ?, 250000, 'PLN', 'VAT-7', 'Firma', '1020 1026 0000 1102 0012 3456', '45', "
-                "'Urząd Skarbowy Śródmieście', '10100010', '0000 0000 0000 0001', '', '5250001234', 'N', 11, "
-                "'M', '03', 0, '', '', '', '', 0), "
-                "(2, 'P', ?, 80000, 'PLN', '', 'Firma', '1020 1026 0000 1102 0012 3456', '45', 'ZUS', '', '', '', "
-                "'5250001234', '', NULL, '', '', 1, 'US', 'S', '122009', '01', 0)"),
-              {date, date, date});
+    firm.exec(
+        U("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem 1\", "
+          "\"Nazwa zleceniodawcy 1\", \"Nr rachunku zleceniodawcy\", \"ZLk\", \"Nazwa odbiorcy 1\", "
+          "\"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"NIP płatnika\", \"Typ identyfikatora\", "
+          "\"Rok\", \"Typ okresu\", \"Nr okresu\", \"Zus\", \"Nr rachunku ZUS\", \"Typ wpłaty\", "
+          "\"Deklaracja\", \"Numer deklaracji\", \"Wyeksportowany\") VALUES "
+          "(0, 'P', ?, 1234500, 'PLN', 'Faktura', 'Firma', '1020 1026 0000 1102 0012 3456', '45', "
+          "'Hurtownia Zieleń', '10901522', '0000 0000 5225 5177', '94', '', '', NULL, '', '', 0, '', '', "
+          "'', '', 0), "
+          "(1, 'P', ?, 250000, 'PLN', 'VAT-7', 'Firma', '1020 1026 0000 1102 0012 3456', '45', "
+          "'Urząd Skarbowy Śródmieście', '10100010', '0000 0000 0000 0001', '', '5250001234', 'N', 11, "
+          "'M', '03', 0, '', '', '', '', 0), "
+          "(2, 'P', ?, 80000, 'PLN', '', 'Firma', '1020 1026 0000 1102 0012 3456', '45', 'ZUS', '', '', '', "
+          "'5250001234', '', NULL, '', '', 1, 'US', 'S', '122009', '01', 0)"),
+        {date, date, date});
   }
   // The kind's printer family in program.ini.
   static void Configure(int kind, bool full, int layout) {
@@ -164,8 +165,8 @@ TEST_F(TransferPrintExport, EachKindPrintsThroughItsFamilyIntoAPdfFile) {
       w->miPrzelew_Wplata->trigger();
       texts.push_back(PdfText(pdf));
     }
-    noticeOff = !PMainF->settings().ReadUserBool(QStringLiteral("Veririv"), QStringLiteral("ShowPrintConfigMessage"),
-                                                 1, true);
+    noticeOff = !PMainF->settings().ReadUserBool(QStringLiteral("Veririv"),
+                                                 QStringLiteral("ShowPrintConfigMessage"), 1, true);
     // Full print of layout 2 is no family: no dialog, no file.
     Configure(0, true, 2);
     asker.answers.clear();
