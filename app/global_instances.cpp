@@ -1,6 +1,7 @@
 #include "app/global_instances.h"
 
 #include "app/session_data.h"
+#include "app/transfer_register_hooks.h"
 #include "data/firm_wiring.h"
 #include "foundation/downloader.h"
 #include "foundation/progvars.h"
@@ -290,8 +291,10 @@ public:
       return w ? qobject_cast<TLForm *>(w->Widget()) : nullptr;
     };
     InstallPayrollImport(*przdm_);
+    InstallTransferPrintAndExport(*przdm_);
   }
   ~PrzDmHolder() override {
+    RemoveTransferPrintAndExport();
     TransferHooks().sharedContractorWindow = nullptr;
     TransferHooks().newContractorWindow = nullptr;
     TransferHooks().sharedTaxOfficeWindow = nullptr;

@@ -19,6 +19,12 @@ public:
   virtual bool Loaded() const = 0;
   // "SlownieWSkrocie": the amount in words in digit syllables.
   virtual bool AmountInWordsShort() const = 0;
+  // "PelnyTypWydruku" (the whole form on blank paper) and "RodzajNadruku" (the layout number): the
+  // two that choose the printer family.
+  virtual bool FullPrint() const = 0;
+  virtual int Layout() const = 0;
+  // Stores the parameters as they are now.
+  virtual void Save() = 0;
 };
 
 // The maker of the register's configuration object; without one the register has none (full

@@ -129,6 +129,35 @@ bool ImportActionEnabled(bool right) {
   return right;
 }
 
+std::optional<TransferPrintFamily> PrintFamilyOf(bool fullPrint, int layout) {
+  if (fullPrint) {
+    switch (layout) {
+    case 0:
+      return TransferPrintFamily::Full2;
+    case 1:
+      return TransferPrintFamily::Full4;
+    default:
+      return std::nullopt;
+    }
+  }
+  switch (layout) {
+  case 0:
+    return TransferPrintFamily::Overprint4;
+  case 1:
+    return TransferPrintFamily::Overprint2;
+  case 2:
+    return TransferPrintFamily::Overprint42;
+  default:
+    return std::nullopt;
+  }
+}
+
+QString CollectiveOrderQuestion(const QString &date, const QString &account, const QString &accountName) {
+  return QStringLiteral("Drukujesz zbiorcze polecenie przelewu do przelewów\r\nz dnia ") + date +
+         QStringLiteral("\r\nz rachunku nr ") + account + QStringLiteral(" (") + accountName +
+         QStringLiteral(")");
+}
+
 std::vector<OrderingItem> TransferOrderings(std::vector<OrderingItem> items) {
   const QString parcels = QStringLiteral("Wg paczek"), kinds = U("Wg rodzajów");
   std::erase_if(items, [&](const OrderingItem &i) {

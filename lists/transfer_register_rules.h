@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dz {
@@ -81,6 +82,17 @@ bool SameNames(const QString &a1, const QString &a2, const QString &b1, const QS
 bool ExportActionEnabled(bool right, bool hasRows);
 // "Import z programu glimorPłace": the right alone.
 bool ImportActionEnabled(bool right);
+
+// ---- printing
+
+// The printer families of a transfer printout: the whole form two or four parts a sheet, and the
+// overprint of the three pre-printed layouts.
+enum class TransferPrintFamily { Full2, Full4, Overprint4, Overprint2, Overprint42 };
+inline constexpr int kTransferPrintFamilies = 5;
+// The family of "PelnyTypWydruku" and "RodzajNadruku"; none for any other combination.
+std::optional<TransferPrintFamily> PrintFamilyOf(bool fullPrint, int layout);
+// The question before the collective order of the transfers of a day from one of the firm's accounts.
+QString CollectiveOrderQuestion(const QString &date, const QString &account, const QString &accountName);
 
 // ---- orderings
 

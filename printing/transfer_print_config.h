@@ -12,6 +12,9 @@ public:
   void Load(int kind, bool perUser) override { Cfg.Load(kind, TPrintPrzelCfg::kBaseSection, perUser); }
   bool Loaded() const override { return !Cfg.Section().isEmpty(); }
   bool AmountInWordsShort() const override { return Cfg.SlownieWSkrocie; }
+  bool FullPrint() const override { return Cfg.PelnyTypWydruku; }
+  int Layout() const override { return Cfg.RodzajNadruku; }
+  void Save() override { Cfg.Save(); }
 
   TPrintPrzelCfg Cfg;
 };

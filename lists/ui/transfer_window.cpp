@@ -199,7 +199,13 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
     };
   };
   connect(ImportAction, &QAction::triggered, this, run(&TransferRegisterHooks::payrollImport));
-  connect(ExportAction, &QAction::triggered, this, run(&TransferRegisterHooks::bankExport));
+  connect(ExportAction, &QAction::triggered, this, [this] {
+    try {
+      actExpBankExecute();
+    } catch (...) {
+      Report(this);
+    }
+  });
   QToolButton *add1 = ExtraButtons[0];
   add1->setIcon(ImportAction->icon());
   add1->setToolTip(kImportText);
@@ -217,9 +223,12 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
   auto *printGroup = new QGroupBox(U("Parametry wydruków"), UPanel);
   printGroup->setObjectName(QStringLiteral("PrintParamsGroup"));
   auto *pg = new QHBoxLayout(printGroup);
-  for (const QString &caption : {QStringLiteral("Z&wykły"), QStringLiteral("&Podatki"), QStringLiteral("&ZUS")}) {
-    auto *b = new QPushButton(caption, printGroup);
-    b->setEnabled(false); // the print-parameter dialog is the printouts' own
+  const QString paramCaptions[] = {QStringLiteral("Z&wykły"), QStringLiteral("&Podatki"),
+                                   QStringLiteral("&ZUS")};
+  for (int kind = 0; kind < 3; ++kind) {
+    auto *b = new QPushButton(paramCaptions[kind], printGroup);
+    b->setObjectName(QStringLiteral("BitBtn%1").arg(kind + 1));
+    PrintParamButtons[size_t(kind)] = b;
     pg->addWidget(b);
   }
   printGroup->hide();
@@ -252,6 +261,7 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
     PrintCfg = TransferPrintConfigFactory()();
   SetUpEntry();
   SetUpBulkChanges();
+  BuildPrintAndExport();
 }
 
 TNPrzelewF::~TNPrzelewF() {
@@ -354,6 +364,7 @@ void TNPrzelewF::FormActivate() {
 
 void TNPrzelewF::FormClose() {
   TLPRForm::FormClose();
+  FreePrintForms();
 }
 
 // ---------------------------------------------------------------- list-window operations
@@ -391,6 +402,8 @@ void TNPrzelewF::BeforeCallStatus() {
     check->setChecked(SearchLib);
   if (auto *group = UPanel->findChild<QGroupBox *>(QStringLiteral("PrintParamsGroup")))
     group->setVisible(settings_.ReadProgramBool(kSection, QStringLiteral("UserCanChange"), false));
+  for (QPushButton *b : PrintParamButtons)
+    b->setEnabled(PrintCfg && TransferHooks().editPrintConfig);
 }
 
 void TNPrzelewF::AfterCallStatus() {
@@ -417,8 +430,9 @@ void TNPrzelewF::UpdateActions() {
   const bool right = GroupRight();
   ZTable *t = Table();
   const bool rows = t != nullptr && t->isOpen() && !t->isEmpty();
-  // An action stays off until the layer that runs it is there.
-  ExportAction->setEnabled(ExportActionEnabled(right, rows) && bool(TransferHooks().bankExport));
+  // The import stays off until the layer that runs it is there; the export menu has entries of
+  // its own that need none.
+  ExportAction->setEnabled(ExportActionEnabled(right, rows));
   ImportAction->setEnabled(ImportActionEnabled(right) && bool(TransferHooks().payrollImport));
   ExtraButtons[0]->setEnabled(ImportAction->isEnabled());
   ExtraButtons[1]->setEnabled(ExportAction->isEnabled());

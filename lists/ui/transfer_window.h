@@ -7,7 +7,7 @@
 //
 // TNPrzelewF is the generic register, TPrzelewF this program's, the one the main window makes once
 // and keeps for the run. What the export and import actions run is installed by the layers above
-// (TransferRegisterHooks); until then both stay disabled.
+// (TransferRegisterHooks); an entry whose hook is missing stays disabled.
 #pragma once
 
 #include "data/przdm.h"
@@ -27,6 +27,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QPoint;
 class QStackedWidget;
 
@@ -47,8 +48,24 @@ struct TransferRegisterHooks {
   std::function<TLForm *()> sharedContractorWindow;
   // A new contractor register for the lookups, owned by the application.
   std::function<TLForm *()> newContractorWindow;
-  // "Eksport do systemów bankowych" and "Import z programu glimorPłace".
-  std::function<void(TLForm &window)> bankExport, payrollImport;
+  // "Import z programu glimorPłace".
+  std::function<void(TLForm &window)> payrollImport;
+  // The transfer printout of one printer family with the loaded configuration of the current row's
+  // kind. `form` is the window's slot for the family's form: made on first use as the window's
+  // child and kept there. Unset: the family prints nothing.
+  using PrintFamilyHook =
+      std::function<void(TLForm &window, QPointer<QObject> &form, TransferPrintConfig &cfg)>;
+  PrintFamilyHook printFull2, printFull4, printOverprint4, printOverprint2, printOverprint42;
+  // The notice before a transfer printout (while the user's "ShowPrintConfigMessage" holds).
+  std::function<void(TLForm &window, TransferPrintConfig &cfg)> printConfigNotice;
+  // The parameter dialog of a kind's configuration (0 ordinary, 1 tax, 2 ZUS).
+  std::function<void(TLForm &window, int kind, TransferPrintConfig &cfg)> editPrintConfig;
+  // The collective order of the transfers, after the register's question.
+  std::function<void(TLForm &window)> collectiveOrder;
+  // The export of the transfers to the system of that index of BankSystemNames.
+  std::function<void(TLForm &window, int system)> bankExport;
+  // "Lista kontrolna": the form in the window's slot, made on first use.
+  std::function<void(TLForm &window, QPointer<QObject> &form)> controlList;
   // The main window's tax offices register while it exists.
   std::function<TLForm *()> sharedTaxOfficeWindow;
 };
@@ -121,6 +138,30 @@ public:
   // ---- actions
   QAction *ExportAction = nullptr; // "Eksport do systemów bankowych" (Add2Btn)
   QAction *ImportAction = nullptr; // "Import z programu glimorPłace" (Add1Btn)
+  std::array<QPushButton *, 3> PrintParamButtons{}; // "Z&wykły", "&Podatki", "&ZUS"
+
+  // ---- printing and export (transfer_actions.cpp)
+  QAction *miPrzelew_Wplata = nullptr;            // "Polecenie przelewu" / "Wpłata gotówkowa"
+  QAction *miZbiorczepolecenieprzelewu = nullptr; // "Z&biorcze polecenie przelewu"
+  QMenu *ppmExport = nullptr;                     // the systems, "Lista kontrolna", "Wyzeruj znacznik"
+  QAction *miListaKontrolna = nullptr;
+  QAction *miWyzerujZnacznik = nullptr;
+  // The forms of the printer families and the control list, made on first use.
+  std::array<QPointer<QObject>, kTransferPrintFamilies> PrintForms{};
+  QPointer<QObject> KontroForm;
+  // Pops the export menu at a point and returns the chosen item (none: null); tests give their own.
+  std::function<QAction *(QMenu &menu, const QPoint &at)> PopExportMenu;
+  void PrintMenuPopup() override;
+  void miPrzelew_WplataClick();
+  void miZbiorczepolecenieprzelewuClick();
+  // "Z&wykły", "&Podatki", "&ZUS" of "Parametry wydruków".
+  void PrintParamsClick(int kind);
+  void actExpBankExecute();
+  // Where the export menu pops: below Add2Btn, never left of the screen.
+  QPoint ExportMenuPoint() const;
+  void ExportEntryClick(int system);
+  void ListaKontrolnaClick();
+  void WyzerujZnacznikClick();
 
   // ---- virtual operations of the register
   virtual TLForm *CreateKontrForm() { return nullptr; }
@@ -209,6 +250,8 @@ protected:
 
 private:
   void BuildPanels();
+  void BuildPrintAndExport();
+  void FreePrintForms();
   void BuildOrdinaryPanel(TransferPanelControls &c);
   void BuildTaxPanel(TransferPanelControls &c);
   void BuildOldZusPanel(TransferPanelControls &c);

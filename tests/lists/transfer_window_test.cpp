@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -36,6 +37,9 @@ public:
   }
   bool Loaded() const override { return loaded_; }
   bool AmountInWordsShort() const override { return loaded_ && short_.count(kind_) && short_.at(kind_); }
+  bool FullPrint() const override { return false; }
+  int Layout() const override { return 0; }
+  void Save() override {}
 
 private:
   std::map<int, bool> short_;
@@ -251,13 +255,17 @@ TEST_F(TransferWindowTest, ActionsFollowTheRightTheRowsAndTheirHandlers) {
   w.UpdateActions();
   EXPECT_FALSE(w.ExportAction->isEnabled());
   EXPECT_FALSE(w.ImportAction->isEnabled());
-  // With the right but nothing installed to run them, they stay off.
+  // With the right but no import installed, the import stays off; the export menu has entries
+  // that need nothing from above.
   right = true;
   w.UpdateActions();
-  EXPECT_FALSE(w.ExportAction->isEnabled());
+  EXPECT_TRUE(w.ExportAction->isEnabled());
   EXPECT_FALSE(w.ImportAction->isEnabled());
   int exports = 0;
-  TransferHooks().bankExport = [&exports](TLForm &) { ++exports; };
+  w.PopExportMenu = [&exports](QMenu &, const QPoint &) -> QAction * {
+    ++exports;
+    return nullptr;
+  };
   TransferHooks().payrollImport = [](TLForm &) {};
   w.UpdateActions();
   EXPECT_TRUE(w.ExportAction->isEnabled());

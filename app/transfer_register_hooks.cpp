@@ -1,0 +1,87 @@
+#include "app/transfer_register_hooks.h"
+
+#include "app/global_instances.h"
+#include "bankexport/ui/export_bank_dialog.h"
+#include "foundation/progvars.h"
+#include "lists/ui/transfer_window.h"
+#include "platform/error.h"
+#include "printing/pdf_printing.h"
+#include "printing/transfer_print_config.h"
+#include "printing/ui/full_print_forms.h"
+#include "printing/ui/overprint_forms.h"
+#include "printing/ui/print_config_message.h"
+#include "printing/ui/print_ops_dialog.h"
+#include "shell/ui/transfer_main_window.h"
+
+namespace dz {
+
+namespace {
+
+// The register's configuration object is the one the program's factory makes.
+TPrintPrzelCfg &CfgOf(TransferPrintConfig &cfg) {
+  auto *own = dynamic_cast<TransferPrintCfg *>(&cfg);
+  if (own == nullptr)
+    throw Error(QStringLiteral("Nieznana konfiguracja wydruku przelewów"));
+  return own->Cfg;
+}
+
+OverprintServices Services(TPrzDM &przdm, TLForm &window) {
+  if (PrnRangeF == nullptr || DM == nullptr)
+    throw Abort();
+  return OverprintServices{PMainF->settings(),   *PrnRangeF, przdm.NPrzelewT, *DM,
+                           ProgramPdfPrinting(), &window};
+}
+
+// The family's form in the window's slot, made as the window's child on first use.
+template <class Form, class... Args> Form &FormIn(QPointer<QObject> &slot, TLForm &window, Args &&...args) {
+  if (slot.isNull())
+    slot = new Form(std::forward<Args>(args)..., &window);
+  return *static_cast<Form *>(slot.data());
+}
+
+template <class Form> TransferRegisterHooks::PrintFamilyHook Overprint(TPrzDM &przdm) {
+  return [&przdm](TLForm &window, QPointer<QObject> &slot, TransferPrintConfig &cfg) {
+    FormIn<Form>(slot, window, Services(przdm, window)).PrintTransfers(CfgOf(cfg));
+  };
+}
+
+} // namespace
+
+void InstallTransferPrintAndExport(TPrzDM &przdm) {
+  TransferRegisterHooks &h = TransferHooks();
+  h.printFull2 = [&przdm](TLForm &window, QPointer<QObject> &slot, TransferPrintConfig &cfg) {
+    FormIn<TPrnPrze2F>(slot, window, Services(przdm, window), Vars().MainDir).PrintTransfers(CfgOf(cfg));
+  };
+  h.printOverprint4 = Overprint<TPrzNadr4F>(przdm);
+  h.printOverprint2 = Overprint<TPrzNadr2F>(przdm);
+  h.printOverprint42 = Overprint<TPrzNadr42F>(przdm);
+  h.printConfigNotice = [&przdm](TLForm &window, TransferPrintConfig &cfg) {
+    TPrintConfigMessageF notice(PMainF->settings(), &przdm.NPrzelewT, &window);
+    notice.Execute(CfgOf(cfg));
+  };
+  h.editPrintConfig = [](TLForm &, int kind, TransferPrintConfig &cfg) {
+    TPrintOpsF::Instance(PMainF->settings())->EditConfig(kind, CfgOf(cfg));
+  };
+  h.bankExport = [&przdm](TLForm &, int system) {
+    if (DM == nullptr)
+      return;
+    TExportBankF dialog(PMainF->settings(), DM->shell());
+    dialog.Execute(system, przdm.NPrzelewT);
+  };
+}
+
+void RemoveTransferPrintAndExport() {
+  TransferRegisterHooks &h = TransferHooks();
+  h.printFull2 = nullptr;
+  h.printFull4 = nullptr;
+  h.printOverprint4 = nullptr;
+  h.printOverprint2 = nullptr;
+  h.printOverprint42 = nullptr;
+  h.printConfigNotice = nullptr;
+  h.editPrintConfig = nullptr;
+  h.collectiveOrder = nullptr;
+  h.bankExport = nullptr;
+  h.controlList = nullptr;
+}
+
+} // namespace dz
