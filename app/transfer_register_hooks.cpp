@@ -5,9 +5,11 @@
 #include "foundation/progvars.h"
 #include "lists/ui/transfer_window.h"
 #include "platform/error.h"
+#include "platform/printer_margins.h"
 #include "printing/pdf_printing.h"
 #include "printing/transfer_print_config.h"
 #include "printing/ui/full_print_forms.h"
+#include "printing/ui/list_printout_forms.h"
 #include "printing/ui/overprint_forms.h"
 #include "printing/ui/print_config_message.h"
 #include "printing/ui/print_ops_dialog.h"
@@ -39,6 +41,16 @@ template <class Form, class... Args> Form &FormIn(QPointer<QObject> &slot, TLFor
   return *static_cast<Form *>(slot.data());
 }
 
+// The list printouts measure the printer through the print system; one source serves them all.
+ListPrintServices ListServices(TPrzDM &przdm) {
+  static const SystemPrinterMargins margins;
+  return ListPrintServices{
+      przdm,
+      margins,
+      [](int kind) { return PMainF != nullptr ? PMainF->GetPrintFooter(kind) : QString(); },
+      {}};
+}
+
 template <class Form> TransferRegisterHooks::PrintFamilyHook Overprint(TPrzDM &przdm) {
   return [&przdm](TLForm &window, QPointer<QObject> &slot, TransferPrintConfig &cfg) {
     FormIn<Form>(slot, window, Services(przdm, window)).PrintTransfers(CfgOf(cfg));
@@ -52,6 +64,9 @@ void InstallTransferPrintAndExport(TPrzDM &przdm) {
   h.printFull2 = [&przdm](TLForm &window, QPointer<QObject> &slot, TransferPrintConfig &cfg) {
     FormIn<TPrnPrze2F>(slot, window, Services(przdm, window), Vars().MainDir).PrintTransfers(CfgOf(cfg));
   };
+  h.printFull4 = [&przdm](TLForm &window, QPointer<QObject> &slot, TransferPrintConfig &cfg) {
+    FormIn<TPrnPrze4F>(slot, window, Services(przdm, window), Vars().MainDir).PrintTransfers(CfgOf(cfg));
+  };
   h.printOverprint4 = Overprint<TPrzNadr4F>(przdm);
   h.printOverprint2 = Overprint<TPrzNadr2F>(przdm);
   h.printOverprint42 = Overprint<TPrzNadr42F>(przdm);
@@ -61,6 +76,13 @@ void InstallTransferPrintAndExport(TPrzDM &przdm) {
   };
   h.editPrintConfig = [](TLForm &, int kind, TransferPrintConfig &cfg) {
     TPrintOpsF::Instance(PMainF->settings())->EditConfig(kind, CfgOf(cfg));
+  };
+  h.collectiveOrder = [&przdm](TLForm &window) {
+    TPrnZbiorF form(Services(przdm, window), ListServices(przdm), &window);
+    form.PrintCollective();
+  };
+  h.controlList = [&przdm](TLForm &window, QPointer<QObject> &slot) {
+    FormIn<TLKontroF>(slot, window, Services(przdm, window), ListServices(przdm)).Run(ModeControlList);
   };
   h.bankExport = [&przdm](TLForm &, int system) {
     if (DM == nullptr)

@@ -135,7 +135,8 @@ TEST_F(TransferPrintExport, EachKindPrintsThroughItsFamilyIntoAPdfFile) {
   } cases[] = {{"Hurtownia Zieleń", 0, true, 0, "123,45", "Hurtownia Zieleń"},
                {"Urząd Skarbowy Śródmieście", 1, false, 0, "25,00", "Urząd Skarbowy Śródmieście"},
                {"ZUS", 2, false, 2, "8,00", "Zakład Ubezpieczeń Społecznych"},
-               {"Hurtownia Zieleń", 0, false, 1, "123,45", "Hurtownia Zieleń"}};
+               {"Hurtownia Zieleń", 0, false, 1, "123,45", "Hurtownia Zieleń"},
+               {"Hurtownia Zieleń", 0, true, 1, "123,45", "Hurtownia Zieleń"}};
   std::vector<QString> texts;
   int dialogs = 0;
   bool noticeShown = false, noticeOff = false, nothingForFull2 = false;
@@ -228,6 +229,49 @@ TEST_F(TransferPrintExport, AnExportEntryWritesTheFileAndWyzerujZnacznikClearsTh
   // Citibank takes ordinary transfers only: the first row is marked.
   EXPECT_EQ(afterExport, QStringList({QStringLiteral("X"), QString(), QString()}));
   EXPECT_EQ(afterClearing, QStringList({QString(), QString(), QString()}));
+}
+
+// "Lista kontrolna" from the export menu and "Z&biorcze polecenie przelewu" from the print menu,
+// each through its print dialog into "Plik PDF": the control list sums the three transfers of the
+// one payer account, the collective order asks first and covers them on one sheet.
+TEST_F(TransferPrintExport, ControlListAndCollectiveOrderPrintIntoPdfFiles) {
+  ScriptedUser user;
+  QString controlList, collective;
+  int dialogs = 0;
+  Run({}, [&] {
+    AddTransfers();
+    ProgramPdfPrinting().SetAsker(&asker);
+    TPrzelewF *w = OpenRegister();
+    ASSERT_NE(w, nullptr);
+    w->PopExportMenu = [](QMenu &menu, const QPoint &) -> QAction * {
+      for (QAction *a : menu.actions())
+        if (a->text() == QStringLiteral("Lista kontrolna"))
+          return a;
+      return nullptr;
+    };
+    PrintCurrentToPdf(&dialogs);
+    asker.answers << out.filePath(QStringLiteral("lista.pdf"));
+    ASSERT_TRUE(w->ExtraButtons[1]->isEnabled());
+    w->ExtraButtons[1]->click();
+    controlList = PdfText(out.filePath(QStringLiteral("lista.pdf")));
+
+    ASSERT_TRUE(w->Table()->locate(QStringLiteral("Nazwa odbiorcy 1"), U("Hurtownia Zieleń")));
+    user.Answer(IdYes, U("Drukujesz zbiorcze polecenie przelewu"));
+    PrintCurrentToPdf(&dialogs);
+    asker.answers << out.filePath(QStringLiteral("zbiorcze.pdf"));
+    w->PrintMenuPopup();
+    ASSERT_TRUE(w->miZbiorczepolecenieprzelewu->isVisible());
+    w->miZbiorczepolecenieprzelewu->trigger();
+    collective = PdfText(out.filePath(QStringLiteral("zbiorcze.pdf")));
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_TRUE(controlList.contains(QStringLiteral("Lista kontrolna do rachunku nr:")))
+      << controlList.toStdString();
+  EXPECT_TRUE(Squeezed(controlList).contains(U("156,45"))) << controlList.toStdString();
+  EXPECT_TRUE(collective.contains(U("ZBIORCZE POLECENIE PRZELEWÓW"))) << collective.toStdString();
+  EXPECT_TRUE(Squeezed(collective).contains(U("156,45zł"))) << collective.toStdString();
+  EXPECT_TRUE(user.texts().join(' ').contains(U("Drukujesz zbiorcze polecenie przelewu")));
 }
 
 } // namespace
