@@ -5,6 +5,7 @@
 #include "data/transfer_accounts.h"
 #include "foundation/dates.h"
 #include "foundation/progress.h"
+#include "foundation/polish_text.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/ztable.h"
@@ -196,7 +197,7 @@ QString ControlListPayeeAccount(T_PrzDM &przdm, Dataset &transfer) {
 
 ControlListRow ReadControlListRow(T_PrzDM &przdm, Dataset &transfer) {
   ControlListRow r;
-  r.payerAccount = Text(transfer, "Nr rachunku zleceniodawcy");
+  r.payerAccount = DigitsOnly(Text(transfer, "Nr rachunku zleceniodawcy"));
   r.payerAccountText = ControlListPayerAccount(przdm, transfer);
   r.payeeName1 = Text(transfer, "Nazwa odbiorcy 1");
   r.payeeName2 = Text(transfer, "Nazwa odbiorcy 2");

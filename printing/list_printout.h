@@ -86,7 +86,8 @@ void PaintListFooter(PageCanvas &canvas, const ListFooter &footer);
 
 // One transfer as the control list prints it.
 struct ControlListRow {
-  QString payerAccount;     // "Nr rachunku zleceniodawcy" as stored: rows group by it
+  QString payerAccount;     // the digits of "Nr rachunku zleceniodawcy": rows group by them, so
+                            // one account stored with and without blanks is one group
   QString payerAccountText; // printed form
   QString payeeName1, payeeName2;
   QString payeeAccountText; // printed form

@@ -220,12 +220,12 @@ TEST_F(ListPrintoutTest, FooterByProgramSetting) {
   EXPECT_TRUE(texts.contains(QStringLiteral("rodzaj 0")) && texts.contains(QStringLiteral("rodzaj 2")));
 }
 
-// The rows the list shows, grouped by payer account, to "Plik PDF": two pages, the firm's header and
+// The rows the list shows, grouped by payer account (its digits), to "Plik PDF": two pages, the firm's header and
 // the accounts in printed form; the list back on its row with its filter, the firms table closed as
 // it was, also after a failed print.
 TEST_F(ListPrintoutTest, ControlListToPdfFile) {
   Insert("Odbiorca A", 100000, "94", "1090 1522 0000 0000 5225 5177");
-  Insert("Odbiorca B", 250000, "94", "1090 1522 0000 0000 5225 5177");
+  Insert("Odbiorca B", 250000, "94", "10901522000000005225 5177"); // the same account, other blanks
   Insert("Odbiorca C", 990000, "94", "1090 1522 0000 0000 5225 5177");
   Insert("Odbiorca D", 12345600, "", "1234-5678");
   Prz().SetFilter(u("[Nazwa odbiorcy 1] <> 'Odbiorca C'"));
