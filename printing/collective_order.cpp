@@ -24,19 +24,6 @@ constexpr double kHeadHeight = 42.3, kAmountHeight = 4.2, kTotalHeight = 8.7, kS
 constexpr double kHalf = 95; // (210 - 2 × 10) / 2
 constexpr double kPad = 3;
 
-TextStyle Style(double points, bool bold = false, HAlign h = HAlign::Left, VAlign v = VAlign::Top) {
-  TextStyle s;
-  s.font = PageFont{QStringLiteral("Arial"), points, bold};
-  s.hAlign = h;
-  s.vAlign = v;
-  return s;
-}
-
-QString Text(const Dataset &t, const char *name) {
-  const Field *f = t.findField(QString::fromUtf8(name));
-  return f ? f->asString() : QString();
-}
-
 void MiddleRule(PageCanvas &c) {
   c.Line(QPointF(kHalf, 0), QPointF(kHalf, c.size().height()));
 }
@@ -45,10 +32,10 @@ void MiddleRule(PageCanvas &c) {
 void PaintHeadHalf(PageCanvas &c, double x, bool copy, const CollectiveOrder &order, int positions) {
   const double letterLeft = x + kHalf - kPad - 6;
   c.Text(QRectF(letterLeft, 1.5, 6, 7), copy ? QStringLiteral("D") : QStringLiteral("A"),
-         Style(14, true, HAlign::Right));
+         ListTextStyle(14, true, HAlign::Right));
   // The title on one line when it fits beside the letter, else on two; the date after it when there
   // is room, else below it.
-  TextStyle title = Style(10);
+  TextStyle title = ListTextStyle(10);
   const QString titleText = copy ? QStringLiteral("KOPIA ZBIORCZEGO POLECENIA PRZELEWÓW z dnia:")
                                  : QStringLiteral("ZBIORCZE POLECENIE PRZELEWÓW z dnia:");
   const double titleRoom = letterLeft - 1 - (x + kPad);
@@ -57,7 +44,7 @@ void PaintHeadHalf(PageCanvas &c, double x, bool copy, const CollectiveOrder &or
   title.wordWrap = !oneLine;
   c.Text(QRectF(x + kPad, 3, titleRoom, oneLine ? 5 : 9), titleText, title);
   if (order.withDate) {
-    const TextStyle dateStyle = Style(12, true);
+    const TextStyle dateStyle = ListTextStyle(12, true);
     const QString date = FormatDateDMY(order.date);
     double dateLeft = x + kPad + titleWidth + 1.5;
     double dateTop = 2.5;
@@ -70,7 +57,7 @@ void PaintHeadHalf(PageCanvas &c, double x, bool copy, const CollectiveOrder &or
     }
     c.Text(QRectF(dateLeft, dateTop, letterLeft - 1 - dateLeft, 6), date, dateStyle);
   }
-  const TextStyle sentence = Style(9, false, HAlign::Left, VAlign::Bottom);
+  const TextStyle sentence = ListTextStyle(9, false, HAlign::Left, VAlign::Bottom);
   c.Text(QRectF(x + kPad, 18.5, kHalf - 2 * kPad, 5),
          QStringLiteral("Prosimy o wykonanie załączonych poleceń przelewu"), sentence);
   TextStyle lead = sentence;
@@ -80,10 +67,10 @@ void PaintHeadHalf(PageCanvas &c, double x, bool copy, const CollectiveOrder &or
   // The sentence leaves twelve blanks for the count.
   const double gap = TextWidthMm(QString(13, QLatin1Char(' ')), sentence.font);
   c.Text(QRectF(gapLeft, 23.5, gap, 5.5), QString::number(positions),
-         Style(11, true, HAlign::Right, VAlign::Bottom));
+         ListTextStyle(11, true, HAlign::Right, VAlign::Bottom));
   c.Text(QRectF(gapLeft + gap + 1, 23.5, kHalf - kPad - (gapLeft - x) - gap - 1, 5.5),
          QStringLiteral("z naszego rachunku nr"), sentence);
-  c.Text(QRectF(x + kPad, 31, kHalf - 2 * kPad, 6), order.accountText, Style(11, true));
+  c.Text(QRectF(x + kPad, 31, kHalf - 2 * kPad, 6), order.accountText, ListTextStyle(11, true));
 }
 
 } // namespace
@@ -115,8 +102,8 @@ QString CollectiveAccountText(T_PrzDM &przdm, Dataset &transfer) {
 
 bool CollectiveMatches(const Dataset &transfer, const QDate &date, const QString &accountDigits) {
   const Field *when = transfer.findField(QStringLiteral("Data"));
-  return when && when->asDate() == date && Text(transfer, "WP") == QLatin1String("P") &&
-         DigitsOnly(Text(transfer, "Nr rachunku zleceniodawcy")) == accountDigits;
+  return when && when->asDate() == date && FieldText(transfer, "WP") == QLatin1String("P") &&
+         DigitsOnly(FieldText(transfer, "Nr rachunku zleceniodawcy")) == accountDigits;
 }
 
 PageDocument ComposeCollective(const CollectiveOrder &order, const std::vector<CollectiveItem> &items) {
@@ -147,7 +134,7 @@ PageDocument ComposeCollective(const CollectiveOrder &order, const std::vector<C
       MiddleRule(c);
       for (double x : {0.0, kHalf})
         c.Text(QRectF(x + 40, 0, kHalf - 40 - 2 * kPad, kAmountHeight), item.amountText,
-               Style(9, false, HAlign::Right, VAlign::Center));
+               ListTextStyle(9, false, HAlign::Right, VAlign::Center));
     });
     sheetSum = (sheetSum + item.amount).Rounded(2);
     if (matchNo == matchCount || matchNo % perSheet == 0) {
@@ -156,14 +143,14 @@ PageDocument ComposeCollective(const CollectiveOrder &order, const std::vector<C
         c.Line(QPointF(0, 1), QPointF(2 * kHalf, 1));
         for (double x : {0.0, kHalf})
           c.Text(QRectF(x + 20, 1.5, kHalf - 20 - 2 * kPad, 6.5), FormatCurrency(sheetSum),
-                 Style(12, true, HAlign::Right, VAlign::Center));
+                 ListTextStyle(12, true, HAlign::Right, VAlign::Center));
       });
       flow.AddBand(kSignaturesHeight, [&](PageCanvas &c, const PageInfo &) {
         MiddleRule(c);
         for (double x : {0.0, kHalf}) {
           c.Line(QPointF(x + 15, 20), QPointF(x + kHalf - 15, 20), LineStyle{0.2, Qt::black, Qt::DotLine});
           c.Text(QRectF(x + 15, 21, kHalf - 30, 5), QStringLiteral("pieczęć i podpisy"),
-                 Style(10, false, HAlign::Center));
+                 ListTextStyle(10, false, HAlign::Center));
         }
       });
     }
@@ -212,7 +199,7 @@ void RunCollective(const TPrnRangeModel &answers, int perSheet, const Collective
   std::optional<HourglassCursor> hourglass(std::in_place);
   CollectiveOrder order;
   order.date = t.fieldByName(QStringLiteral("Data")).asDate();
-  const QString accountDigits = DigitsOnly(Text(t, "Nr rachunku zleceniodawcy"));
+  const QString accountDigits = DigitsOnly(FieldText(t, "Nr rachunku zleceniodawcy"));
   order.accountText = CollectiveAccountText(targets.przdm, t);
   order.perSheet = perSheet;
   order.withDate = !answers.OmitDate;

@@ -4,8 +4,8 @@
 #include "data/tdm.h"
 #include "data/transfer_accounts.h"
 #include "foundation/dates.h"
-#include "foundation/progress.h"
 #include "foundation/polish_text.h"
+#include "foundation/progress.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/ztable.h"
@@ -24,19 +24,6 @@ constexpr double kLeftMargin = 15, kRightMargin = 10;
 // "Miejscowość:" starts 240 design units left of the header's right edge; the town and the date
 // start 5 units after the end of their labels.
 constexpr double kTownLabelFromRight = 240, kValueGap = 5;
-
-TextStyle Style(double points, bool bold = false, HAlign h = HAlign::Left, VAlign v = VAlign::Top) {
-  TextStyle s;
-  s.font = PageFont{QStringLiteral("Arial"), points, bold};
-  s.hAlign = h;
-  s.vAlign = v;
-  return s;
-}
-
-QString Text(const Dataset &t, const char *name) {
-  const Field *f = t.findField(QString::fromUtf8(name));
-  return f ? f->asString() : QString();
-}
 
 // Check digits, a blank and the number, for an account in none of the known layouts.
 QString AsStored(const QStringList &pieces) {
@@ -66,7 +53,7 @@ constexpr double kRowHeight = 8.2, kSumHeight = 7, kFooterHeight = 4;
 void PaintHeadings(PageCanvas &c) {
   c.Rect(QRectF(0, 0, kRules[5], kHeadingsHeight), LineStyle{}, QColor(0xC0, 0xC0, 0xC0));
   static const char *const kTitles[] = {"Lp", "Nazwa odbiorcy", "Rachunek odbiorcy", "Tytułem", "Kwota"};
-  const TextStyle style = Style(8, true, HAlign::Center, VAlign::Center);
+  const TextStyle style = ListTextStyle(8, true, HAlign::Center, VAlign::Center);
   for (int i = 0; i < 5; ++i) {
     c.Line(QPointF(kRules[i], 0), QPointF(kRules[i], kHeadingsHeight));
     c.Text(QRectF(kRules[i], 0, kRules[i + 1] - kRules[i], kHeadingsHeight), QString::fromUtf8(kTitles[i]),
@@ -78,20 +65,22 @@ void PaintRow(PageCanvas &c, int lp, const ControlListRow &row) {
   for (double x : kRules)
     c.Line(QPointF(x, 0), QPointF(x, kRowHeight));
   c.Line(QPointF(0, kRowHeight), QPointF(kRules[5], kRowHeight));
-  const TextStyle small = Style(7);
-  c.Text(QRectF(0.5, 0.5, 7.7, 3.6), QString::number(lp), Style(7, false, HAlign::Center));
+  const TextStyle small = ListTextStyle(7);
+  c.Text(QRectF(0.5, 0.5, 7.7, 3.6), QString::number(lp), ListTextStyle(7, false, HAlign::Center));
   c.Text(QRectF(9.3, 0.5, 54.8, 3.6), row.payeeName1, small);
   c.Text(QRectF(9.3, 4.1, 54.8, 3.6), row.payeeName2, small);
   c.Text(QRectF(65.6, 0.5, 41, 3.6), row.payeeAccountText, small);
   c.Text(QRectF(108, 0.5, 54.8, 3.6), row.title1, small);
   c.Text(QRectF(108, 4.1, 54.8, 3.6), row.title2, small);
-  c.Text(QRectF(164, 0.5, 19.8, 3.6), row.amountText, Style(8, false, HAlign::Right));
+  c.Text(QRectF(164, 0.5, 19.8, 3.6), row.amountText, ListTextStyle(8, false, HAlign::Right));
 }
 
 void PaintSum(PageCanvas &c, Money sum) {
-  c.Text(QRectF(120, 0.5, 42, 5), QStringLiteral("Razem"), Style(10, true, HAlign::Right, VAlign::Center));
+  c.Text(QRectF(120, 0.5, 42, 5), QStringLiteral("Razem"),
+         ListTextStyle(10, true, HAlign::Right, VAlign::Center));
   c.Rect(QRectF(kRules[4], 0, kRules[5] - kRules[4], 6));
-  c.Text(QRectF(164, 0.5, 19.8, 5), FormatListSum(sum), Style(8, false, HAlign::Right, VAlign::Center));
+  c.Text(QRectF(164, 0.5, 19.8, 5), FormatListSum(sum),
+         ListTextStyle(8, false, HAlign::Right, VAlign::Center));
 }
 
 } // namespace
@@ -144,19 +133,19 @@ FirmTableUse::~FirmTableUse() {
 }
 
 FirmHeader FirmTableUse::Header(const QDate &workingDate) const {
-  return {Text(dm_.FirmT, "NazwaPelna"), Text(dm_.FirmT, "Miejscowosc"), workingDate};
+  return {FieldText(dm_.FirmT, "NazwaPelna"), FieldText(dm_.FirmT, "Miejscowosc"), workingDate};
 }
 
 void PaintFirmHeader(PageCanvas &c, const FirmHeader &firm) {
   const double width = c.size().width();
   const double labelLeft = width - DesignUnitsToMm(kTownLabelFromRight);
-  c.Text(QRectF(0, 0, labelLeft - 2, 6), firm.name, Style(12, true));
-  TextStyle label = Style(7, false, HAlign::Left, VAlign::Bottom);
+  c.Text(QRectF(0, 0, labelLeft - 2, 6), firm.name, ListTextStyle(12, true));
+  TextStyle label = ListTextStyle(7, false, HAlign::Left, VAlign::Bottom);
   label.sizing = TextSizing::AutoSize;
   const QRectF town = c.Text(QRectF(labelLeft, 0, 0, 5), QStringLiteral("Miejscowość:"), label);
   const double labelEnd = town.right() - c.origin().x();
   const double valueLeft = labelEnd + DesignUnitsToMm(kValueGap);
-  const TextStyle value = Style(10, true, HAlign::Left, VAlign::Bottom);
+  const TextStyle value = ListTextStyle(10, true, HAlign::Left, VAlign::Bottom);
   c.Text(QRectF(valueLeft, 0, width - valueLeft, 5), firm.town, value);
   label.hAlign = HAlign::Right;
   label.sizing = TextSizing::Clip;
@@ -166,9 +155,9 @@ void PaintFirmHeader(PageCanvas &c, const FirmHeader &firm) {
 
 void PaintListFooter(PageCanvas &c, const ListFooter &footer) {
   const double width = c.size().width();
-  c.Text(QRectF(0, 0.5, width * 0.6, 3), footer.left, Style(6));
+  c.Text(QRectF(0, 0.5, width * 0.6, 3), footer.left, ListTextStyle(6));
   if (!footer.right.isEmpty())
-    c.Text(QRectF(width * 0.6, 0.5, width * 0.4, 3), footer.right, Style(6, false, HAlign::Right));
+    c.Text(QRectF(width * 0.6, 0.5, width * 0.4, 3), footer.right, ListTextStyle(6, false, HAlign::Right));
 }
 
 // ---------------------------------------------------------------- control list
@@ -181,7 +170,7 @@ QString ControlListPayerAccount(T_PrzDM &przdm, Dataset &transfer) {
   if (OldLayoutText(przdm.OrdererAccountWithCheckDigits(transfer, withCheckDigits, plain), withCheckDigits,
                     plain, text))
     return text;
-  return AsStored({Text(transfer, "ZLk"), Text(transfer, "Nr rachunku zleceniodawcy")});
+  return AsStored({FieldText(transfer, "ZLk"), FieldText(transfer, "Nr rachunku zleceniodawcy")});
 }
 
 QString ControlListPayeeAccount(T_PrzDM &przdm, Dataset &transfer) {
@@ -192,18 +181,19 @@ QString ControlListPayeeAccount(T_PrzDM &przdm, Dataset &transfer) {
   if (OldLayoutText(przdm.RecipientAccountWithCheckDigits(transfer, withCheckDigits, plain), withCheckDigits,
                     plain, text))
     return text;
-  return AsStored({Text(transfer, "Lk"), Text(transfer, "Nr banku"), Text(transfer, "Nr rachunku odbiorcy")});
+  return AsStored({FieldText(transfer, "Lk"), FieldText(transfer, "Nr banku"),
+                   FieldText(transfer, "Nr rachunku odbiorcy")});
 }
 
 ControlListRow ReadControlListRow(T_PrzDM &przdm, Dataset &transfer) {
   ControlListRow r;
-  r.payerAccount = DigitsOnly(Text(transfer, "Nr rachunku zleceniodawcy"));
+  r.payerAccount = DigitsOnly(FieldText(transfer, "Nr rachunku zleceniodawcy"));
   r.payerAccountText = ControlListPayerAccount(przdm, transfer);
-  r.payeeName1 = Text(transfer, "Nazwa odbiorcy 1");
-  r.payeeName2 = Text(transfer, "Nazwa odbiorcy 2");
+  r.payeeName1 = FieldText(transfer, "Nazwa odbiorcy 1");
+  r.payeeName2 = FieldText(transfer, "Nazwa odbiorcy 2");
   r.payeeAccountText = ControlListPayeeAccount(przdm, transfer);
-  r.title1 = Text(transfer, "Tytułem 1");
-  r.title2 = Text(transfer, "Tytułem 2");
+  r.title1 = FieldText(transfer, "Tytułem 1");
+  r.title2 = FieldText(transfer, "Tytułem 2");
   if (const Field *f = transfer.findField(QStringLiteral("Kwota")); f && !f->isNull()) {
     r.amount = Money::FromUnits(f->asMoneyUnits());
     r.amountText = f->displayText();
@@ -231,18 +221,19 @@ PageDocument ComposeControlList(const ListFrame &frame, const std::vector<Contro
         const double width = c.size().width();
         PaintFirmHeader(c, frame.firm);
         PageCanvas band(c.page(), c.origin() + QPointF(0, kHeaderHeight), QSizeF(width, kAccountBandHeight));
-        TextStyle title = Style(14, false, HAlign::Left, VAlign::Bottom);
+        TextStyle title = ListTextStyle(14, false, HAlign::Left, VAlign::Bottom);
         title.sizing = TextSizing::AutoSize;
         const QRectF placed =
             band.Text(QRectF(0, 0, 0, 7), QStringLiteral("Lista kontrolna do rachunku nr:"), title);
         const double accountLeft = placed.right() - band.origin().x() + 2;
-        const TextStyle pageLabel = Style(12, false, HAlign::Right, VAlign::Bottom);
+        const TextStyle pageLabel = ListTextStyle(12, false, HAlign::Right, VAlign::Bottom);
         const QString pageText = QStringLiteral("Strona:");
         const double pageLabelLeft = width - 13 - TextWidthMm(pageText, pageLabel.font);
         band.Text(QRectF(accountLeft, 0, pageLabelLeft - 1 - accountLeft, 7),
-                  group ? group->payerAccountText : QString(), Style(14, true, HAlign::Left, VAlign::Bottom));
+                  group ? group->payerAccountText : QString(),
+                  ListTextStyle(14, true, HAlign::Left, VAlign::Bottom));
         band.Text(QRectF(width - 12, 0, 12, 7), QString::number(info.pageNumber),
-                  Style(12, true, HAlign::Right, VAlign::Bottom));
+                  ListTextStyle(12, true, HAlign::Right, VAlign::Bottom));
         band.Text(QRectF(pageLabelLeft - 1, 0, width - 13 - pageLabelLeft + 1, 7), pageText, pageLabel);
         PageCanvas headings(c.page(), band.origin() + QPointF(0, kAccountBandHeight),
                             QSizeF(width, kHeadingsHeight));
@@ -309,6 +300,19 @@ void RunControlList(const TPrnRangeModel &answers, const ControlListTargets &tar
   } else {
     targets.preview(document, answers.PrinterIndex);
   }
+}
+
+TextStyle ListTextStyle(double points, bool bold, HAlign h, VAlign v) {
+  TextStyle s;
+  s.font = PageFont{QStringLiteral("Arial"), points, bold};
+  s.hAlign = h;
+  s.vAlign = v;
+  return s;
+}
+
+QString FieldText(const Dataset &t, const char *name) {
+  const Field *f = t.findField(QString::fromUtf8(name));
+  return f ? f->asString() : QString();
 }
 
 } // namespace dz

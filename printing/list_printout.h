@@ -24,6 +24,11 @@ class TDM;
 class TPrnRangeModel;
 class ZTable;
 
+// The list printouts' text in Arial of that size.
+TextStyle ListTextStyle(double points, bool bold = false, HAlign h = HAlign::Left, VAlign v = VAlign::Top);
+// A field's text; a field the table lacks reads as empty.
+QString FieldText(const Dataset &t, const char *name);
+
 // ---- the frame every list printout shares
 
 // The firm's lines of the header.

@@ -1,4 +1,5 @@
 #include "lists/ui/lform.h"
+#include "lists/ui/command_guards.h"
 
 #include "data/rdm.h"
 #include "foundation/exception_handler.h"
@@ -53,19 +54,6 @@ KeyMods ModsOfShift(ShiftState s) {
   k.alt = s & ssAlt;
   return k;
 }
-
-// The application's report of the exception being handled; a silent abort stays silent.
-void ReportException(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
-}
-
-struct Hourglass {
-  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { QApplication::restoreOverrideCursor(); }
-};
 
 const char *const kToolHints[kToolButtonCount] = {"Wydruki (F2)",
                                                   "Szukaj (Ctrl+F7)",
@@ -1088,7 +1076,8 @@ void TLForm::LeaveRow() {
 
 void TLForm::LGridMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int row) {
   const bool shift = modifiers & Qt::ShiftModifier, ctrl = modifiers & Qt::ControlModifier;
-  if (button == Qt::LeftButton && table_ && table_->isOpen() && table_->HasP() && !(modifiers & Qt::AltModifier)) {
+  if (button == Qt::LeftButton && table_ && table_->isOpen() && table_->HasP() &&
+      !(modifiers & Qt::AltModifier)) {
     if (ctrl && !shift) {
       table_->ToggleHighlight();
       HideSums();

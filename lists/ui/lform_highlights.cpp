@@ -1,5 +1,6 @@
 // The list window's highlight commands beyond the table layer's own: the highlighted-only view with
 // its caption, and the user's highlights saved under a name and applied again (DEFPODSW.DB).
+#include "lists/ui/command_guards.h"
 #include "lists/ui/lform.h"
 
 #include "data/tdm.h"
@@ -8,17 +9,12 @@
 #include "lists/ui/highlight_definitions_dialog.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QComboBox>
+#include <QLineEdit>
 
 namespace dz {
 
 namespace {
-
-struct Hourglass {
-  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { QApplication::restoreOverrideCursor(); }
-};
 
 const QString kOnlyHighlighted = QStringLiteral(" - TYLKO PODŚWIETLONE");
 

@@ -2,6 +2,7 @@
 // data kind, reports, the printout of the window's image and of the list; and the import and
 // export items of the grid's menu. What other subsystems do (rendering, previews, exports,
 // imports) they provide through ListPrintHooks; an item whose hook is missing stays disabled.
+#include "lists/ui/command_guards.h"
 #include "lists/ui/lform.h"
 #include "lists/ui/list_print_hooks.h"
 
@@ -31,23 +32,6 @@ ListPrintHooks &PrintHooks() {
 namespace {
 
 const QString kNaEi = QStringLiteral("NA_EI");
-
-// A click's failure goes to the application's handler; a silent abort stays silent.
-template <class F> void Guarded(QObject *sender, F &&f) {
-  try {
-    f();
-  } catch (...) {
-    try {
-      HandleCurrentException(sender);
-    } catch (const Abort &) {
-    }
-  }
-}
-
-struct Hourglass {
-  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { QApplication::restoreOverrideCursor(); }
-};
 
 // The image scaled to the printable area of the page, keeping its proportions.
 void PrintImage(const QImage &image, const QString &printerName, bool pdfEntry, const QString &pdfFile,

@@ -3,6 +3,7 @@
 // parameters of the three kinds, the export menu of the bank systems with the control list, and the
 // clearing of the export mark. What prints and exports lives in the layers above and reaches the
 // register through TransferRegisterHooks; the register keeps the forms they make for it.
+#include "lists/ui/command_guards.h"
 #include "lists/ui/transfer_window.h"
 
 #include "data/bank_systems.h"
@@ -31,24 +32,6 @@ namespace {
 
 const QString kSection = QStringLiteral("Veririv");
 const QString kExported = QStringLiteral("Wyeksportowany");
-
-struct Hourglass {
-  Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Hourglass() { QApplication::restoreOverrideCursor(); }
-  Hourglass(const Hourglass &) = delete;
-  Hourglass &operator=(const Hourglass &) = delete;
-};
-
-template <class F> void Guarded(QObject *sender, F &&f) {
-  try {
-    f();
-  } catch (...) {
-    try {
-      HandleCurrentException(sender);
-    } catch (const Abort &) {
-    }
-  }
-}
 
 QString RowText(const Dataset &t, const QString &name) {
   const Field *f = t.findField(name);
