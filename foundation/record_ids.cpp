@@ -137,6 +137,11 @@ std::optional<int32_t> CounterFromBytes(const QByteArray &bytes, const QString &
 
 int32_t DrawCounterId(const QString &folder, const QString &tableFileName, int64_t maxI, int userNo,
                       int tries, int pauseMs) {
+  return DrawCounterIds(folder, tableFileName, maxI, userNo, 1, tries, pauseMs);
+}
+
+int32_t DrawCounterIds(const QString &folder, const QString &tableFileName, int64_t maxI, int userNo,
+                       int count, int tries, int pauseMs) {
   const QString path = ResolvePathNoCase(folder, CounterFileName(tableFileName));
   CounterLock lock;
   for (int attempt = 1;; ++attempt) {
@@ -150,7 +155,10 @@ int32_t DrawCounterId(const QString &folder, const QString &tableFileName, int64
     QThread::msleep(static_cast<unsigned long>(std::max(0, pauseMs)));
   }
   const int32_t id = NextRecordId(CounterFromBytes(lock.ReadHead(path), path), maxI, userNo);
-  lock.Write(CounterBytes(id), path);
+  const int64_t last = int64_t(id) + std::max(count, 1) - 1;
+  if (last > std::numeric_limits<int32_t>::max())
+    throw Error(QStringLiteral("Wyczerpany zakres identyfikatorów pozycji"));
+  lock.Write(CounterBytes(static_cast<int32_t>(last)), path);
   return id;
 }
 

@@ -36,4 +36,10 @@ std::optional<int32_t> CounterFromBytes(const QByteArray &bytes, const QString &
 int32_t DrawCounterId(const QString &folder, const QString &tableFileName, int64_t maxI, int userNo,
                       int tries = kCounterTries, int pauseMs = kCounterPauseMs);
 
+// The same for `count` rows inserted together: the first of `count` consecutive identifiers, the
+// counter left at the last, so the file is locked and written once for the lot. Identifiers the
+// caller does not use are never given out again.
+int32_t DrawCounterIds(const QString &folder, const QString &tableFileName, int64_t maxI, int userNo,
+                       int count, int tries = kCounterTries, int pauseMs = kCounterPauseMs);
+
 } // namespace dz

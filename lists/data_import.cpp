@@ -9,8 +9,10 @@
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
+#include "foundation/record_ids.h"
 #include "foundation/table_helpers.h"
 #include "foundation/ztable.h"
+#include "platform/db_catalog.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
 
@@ -516,6 +518,50 @@ void ImportOneRow(const ImportRequest &r, ImportRows &rows, int row) {
   }
 }
 
+// The imported rows take their "@I" from one block drawn from the table's counter file, so the
+// file is locked and written once for the import, not once a row. The import holds the database's
+// write lock throughout, so no other copy inserts in between; what the import does not use stays
+// unused. Tables whose identifiers the engine or a data module gives are left as they are.
+class ImportIdBlock {
+public:
+  ImportIdBlock(ZTable &t, int count) : t_(t), source_(t.NewIdSource), onNewRecord_(t.onNewRecord) {
+    const Field *id = t.findField(QStringLiteral("@I"));
+    if (count <= 0 || !t.IIsInteger() || !id || id->type() == FieldType::AutoInc ||
+        t.NewIdSource == ZTable::IdDrawing::ByCaller)
+      return;
+    const QVariant max = t.database()->scalar(
+        QStringLiteral("SELECT MAX(%1) FROM main.%2")
+            .arg(QuoteIdentifier(QStringLiteral("@I")), QuoteIdentifier(t.tableDef().name)));
+    next_ = DrawCounterIds(t.TableFolder(), t.tableName(), max.isNull() ? 0 : max.toLongLong(), Vars().UserNo,
+                           count);
+    end_ = int64_t(next_) + count;
+    t.NewIdSource = ZTable::IdDrawing::ByCaller;
+    t.onNewRecord = [this, before = onNewRecord_](Dataset &d) {
+      if (next_ < end_) {
+        Field &f = d.fieldByName(QStringLiteral("@I"));
+        const bool readOnly = f.readOnly();
+        f.setReadOnly(false);
+        f.setValue(static_cast<int>(next_++));
+        f.setReadOnly(readOnly);
+      }
+      if (before)
+        before(d);
+    };
+  }
+  ~ImportIdBlock() {
+    t_.NewIdSource = source_;
+    t_.onNewRecord = onNewRecord_;
+  }
+  ImportIdBlock(const ImportIdBlock &) = delete;
+  ImportIdBlock &operator=(const ImportIdBlock &) = delete;
+
+private:
+  ZTable &t_;
+  ZTable::IdDrawing source_;
+  std::function<void(Dataset &)> onNewRecord_;
+  int64_t next_ = 0, end_ = 0;
+};
+
 void RunImport(const ImportRequest &r, bool deleteRows) {
   ZTable &t = *r.table;
   ZTable::DisableGuard detached(t, 2, t.filter());
@@ -532,6 +578,7 @@ void RunImport(const ImportRequest &r, bool deleteRows) {
     }
     std::unique_ptr<ImportRows> rows = r.openRows();
     const int n = rows->count();
+    ImportIdBlock ids(t, n);
     for (int i = 0; i < n; ++i) {
       ImportOneRow(r, *rows, i);
       const int percent = static_cast<int>(std::lround(double(i + 1) * 100.0 / n));

@@ -94,6 +94,20 @@ TEST_F(RecordsTest, InsertDrawsFromTheCounterFileAndNeverReuses) {
   EXPECT_EQ(FileBytes(inc), CounterBytes(44));
 }
 
+// A block for rows inserted together: the first identifier back, the counter at the last, the
+// next single draw after it; a block that would pass the 32-bit range writes nothing.
+TEST_F(RecordsTest, BlockOfIdentifiersMovesTheCounterOnce) {
+  const QString folder = Folder("DANE.1");
+  const QString inc = QDir(folder).filePath(QStringLiteral("KONTA.INC"));
+  WriteFile(inc, CounterBytes(7));
+  EXPECT_EQ(DrawCounterIds(folder, QStringLiteral("Konta.DB"), 3, 1, 5), 8);
+  EXPECT_EQ(FileBytes(inc), CounterBytes(12));
+  EXPECT_EQ(DrawCounterId(folder, QStringLiteral("Konta.DB"), 3, 1), 13);
+  WriteFile(inc, CounterBytes(std::numeric_limits<int32_t>::max() - 2));
+  EXPECT_THROW(DrawCounterIds(folder, QStringLiteral("Konta.DB"), 3, 1, 5), Error);
+  EXPECT_EQ(FileBytes(inc), CounterBytes(std::numeric_limits<int32_t>::max() - 2));
+}
+
 TEST_F(RecordsTest, CounterHeldByAnotherProcessRefusesTheInsert) {
   const QString inc = QDir(Folder("DANE.1")).filePath(QStringLiteral("KONTA.INC"));
   WriteFile(inc, CounterBytes(7));

@@ -6,6 +6,7 @@
 #include "data/przdm_fixture.h"
 #include "foundation/account_numbers.h"
 #include "foundation/codepage.h"
+#include "foundation/record_ids.h"
 #include "lists/data_import.h"
 #include "platform/dbase_file.h"
 #include "platform/error.h"
@@ -96,6 +97,9 @@ TEST_F(DataImportTest, DbfInEachCodePageImportsExactValuesWithIdentifiersFromThe
     EXPECT_EQ(Column("Nazwa 1"), (QStringList{u("Zakład Ślusarski"), u("Ćma")}));
     EXPECT_EQ(Column("Uwagi"), (QStringList{u("Notatka ąę"), QString()}));
     EXPECT_EQ(Column("@I"), (QStringList{u("1"), u("2")}));
+    QFile counter(QDir(Vars().FirmDir).filePath(u("KONTRAH.INC")));
+    ASSERT_TRUE(counter.open(QIODevice::ReadOnly));
+    EXPECT_EQ(CounterFromBytes(counter.readAll(), {}), 2); // the counter moved past the import's rows
     // Amounts exactly, in 1/10000 units.
     EXPECT_EQ(Column("LimitKredytu"), (QStringList{u("12345600"), u("-51000")}));
     EXPECT_EQ(Column("Termin"), (QStringList{u("14"), u("0")}));
