@@ -1,7 +1,6 @@
 #include "printing/collective_order.h"
 
 #include "data/przdm.h"
-#include "data/transfer_accounts.h"
 #include "foundation/dates.h"
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
@@ -87,17 +86,7 @@ QString FormatCurrency(Money amount) {
 
 QString CollectiveAccountText(T_PrzDM &przdm, Dataset &transfer) {
   QString text;
-  if (przdm.FormatOrdererAccount(transfer, text))
-    return text;
-  QString withCheckDigits, plain;
-  switch (przdm.OrdererAccountWithCheckDigits(transfer, withCheckDigits, plain)) {
-  case OldLayoutGrouped:
-    return plain;
-  case OldLayoutSeparated:
-    return withCheckDigits;
-  default:
-    return {};
-  }
+  return PrintedPayerAccount(przdm, transfer, text) ? text : QString();
 }
 
 bool CollectiveMatches(const Dataset &transfer, const QDate &date, const QString &accountDigits) {

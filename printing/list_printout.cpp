@@ -162,13 +162,17 @@ void PaintListFooter(PageCanvas &c, const ListFooter &footer) {
 
 // ---------------------------------------------------------------- control list
 
+bool PrintedPayerAccount(T_PrzDM &przdm, Dataset &transfer, QString &text) {
+  if (przdm.FormatOrdererAccount(transfer, text))
+    return true;
+  QString withCheckDigits, plain;
+  return OldLayoutText(przdm.OrdererAccountWithCheckDigits(transfer, withCheckDigits, plain), withCheckDigits,
+                       plain, text);
+}
+
 QString ControlListPayerAccount(T_PrzDM &przdm, Dataset &transfer) {
   QString text;
-  if (przdm.FormatOrdererAccount(transfer, text))
-    return text;
-  QString withCheckDigits, plain;
-  if (OldLayoutText(przdm.OrdererAccountWithCheckDigits(transfer, withCheckDigits, plain), withCheckDigits,
-                    plain, text))
+  if (PrintedPayerAccount(przdm, transfer, text))
     return text;
   return AsStored({FieldText(transfer, "ZLk"), FieldText(transfer, "Nr rachunku zleceniodawcy")});
 }

@@ -104,6 +104,9 @@ struct ControlListRow {
 // The printed form of the transfer's accounts: grouped when the number is a valid one, else the
 // older layouts with their check digits, else as stored (the check digits, a blank and the number),
 // so the list never hides an account.
+// The payer's account in printed form when its layout is recognised (the formatted number, or an
+// older layout's text); false when it is in none.
+bool PrintedPayerAccount(T_PrzDM &przdm, Dataset &transfer, QString &text);
 QString ControlListPayerAccount(T_PrzDM &przdm, Dataset &transfer);
 QString ControlListPayeeAccount(T_PrzDM &przdm, Dataset &transfer);
 ControlListRow ReadControlListRow(T_PrzDM &przdm, Dataset &transfer);

@@ -2,7 +2,6 @@
 
 #include "data/firm_rules.h"
 #include "data/tdm.h"
-#include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/progvars.h"
@@ -14,6 +13,7 @@
 #include "foundation/ui/image_fit.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/bank_accounts_window.h"
+#include "lists/ui/command_guards.h"
 #include "lists/ui/db_check_box.h"
 #include "lists/ui/db_memo.h"
 #include "lists/ui/owner_window.h"
@@ -43,22 +43,6 @@ namespace {
 
 QString U(const char *s) {
   return QString::fromUtf8(s);
-}
-
-void Report(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
-}
-
-// Runs a command of the window; its failure is reported, never passed on to Qt.
-template <class F> void Guarded(QObject *sender, F &&f) {
-  try {
-    f();
-  } catch (...) {
-    Report(sender);
-  }
 }
 
 const QString kLogoFilter = U("Pliki graficzne (*.bmp;*png)|*.bmp;*.png");

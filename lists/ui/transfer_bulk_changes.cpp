@@ -5,11 +5,11 @@
 
 #include "data/tdm.h"
 #include "foundation/dates.h"
-#include "foundation/exception_handler.h"
 #include "foundation/messages.h"
 #include "foundation/ui/date_edits.h"
 #include "lists/transfer_bulk_rules.h"
 #include "lists/ui/change_date_dialog.h"
+#include "lists/ui/command_guards.h"
 #include "platform/error.h"
 
 #include <QAction>
@@ -31,10 +31,7 @@ bool Reported(QObject *window, const std::function<void()> &step) {
     step();
     return true;
   } catch (...) {
-    try {
-      HandleCurrentException(window);
-    } catch (const Abort &) {
-    }
+    ReportException(window);
     return false;
   }
 }
