@@ -301,10 +301,12 @@ QString RowRefusal(const QString &reason, const TransferRow &row) {
 class StagedFile {
 public:
   explicit StagedFile(QString path) : path_(std::move(path)) {
-    // Created like a new file of the user's (the kernel applies the umask), never over another.
+    // Never over another file; the transfers in it are the owner's and his group's, not for others.
     for (int attempt = 0;; ++attempt) {
       file_.setFileName(path_ + QStringLiteral(".%1.tmp").arg(RandomLetters()));
-      if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+      if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                         QFileDevice::WriteGroup))
         break;
       if (attempt == 20 || file_.error() != QFileDevice::OpenError || !QFileInfo(path_).dir().exists())
         throw Error(QStringLiteral("Nie można utworzyć pliku ") + path_ + QStringLiteral(": ") +

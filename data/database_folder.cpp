@@ -6,6 +6,7 @@
 #include "foundation/paths.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -71,7 +72,7 @@ PreparedDatabase PrepareDatabaseFolder(const QString &mainDir, const QString &se
   for (const Target &t : targets) {
     const QString folder = ResolvePathNoCase(mainDir, t.relative);
     if (!QFileInfo(folder).isDir()) {
-      if (!QDir().mkpath(folder))
+      if (!MakePrivateFolder(folder))
         throw Error(QStringLiteral("Nie można utworzyć katalogu: ") + NativePath(folder));
       out.madeFolders << t.relative;
     }

@@ -118,8 +118,8 @@ QString DateTimeText(const QDateTime &dt) {
   if (!dt.isValid() || dt.date() == QDate(1899, 12, 30))
     return {};
   if (dt.time() == QTime(0, 0))
-    return dt.date().toString(QStringLiteral("dd.MM.yyyy"));
-  return dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return dt.date().toString(QStringLiteral("dd-MM-yyyy"));
+  return dt.toString(QStringLiteral("dd-MM-yyyy HH:mm:ss"));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "foundation/progvars.h"
 #include "foundation/zbuffer.h"
 #include "platform/db_errors.h"
+#include "platform/private_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -188,6 +189,8 @@ void TDM::PrepareFirmFolder(Dataset &firms) {
   const QString folder = FirmFolderPath(mainDir, firms.fieldByName(QStringLiteral("Katalog")).asString());
   if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
     return;
+  // The firm's data are its own and its group's, as the database's are.
+  ClosePathToOthers(folder);
   if (FolderHasTables(folder))
     return;
   auto copyFolder = [&](const QString &source) {
@@ -210,7 +213,8 @@ void TDM::PrepareFirmFolder(Dataset &firms) {
           QFile::remove(target);
           Database(QFileInfo(path).absolutePath(), false).backupTo(target);
         } else {
-          CopyFilesWithReport(source, folder, name, false, QString(), false);
+          if (CopyFilesWithReport(source, folder, name, false, QString(), false))
+            ClosePathToOthers(JoinPath(folder, name));
         }
       } catch (const std::exception &) {
         // A copy that fails leaves the folder as far as it got; the tables come from the catalogue.

@@ -12,6 +12,7 @@
 #include "foundation/record_ids.h"
 #include "foundation/table_helpers.h"
 #include "foundation/ztable.h"
+#include "lists/list_hooks.h"
 #include "platform/db_catalog.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
@@ -600,13 +601,18 @@ void RunImport(const ImportRequest &r, bool deleteRows) {
 
 } // namespace
 
+QString ImportArchiveQuestion() {
+  const auto &available = ListHooks().archiveAvailable;
+  const QString command =
+      available && available() ? QStringLiteral(" (Menu główne-Zbiory-Archiwizacja)") : QString();
+  return QStringLiteral(
+             "Przed importem danych z zewnętrznego pliku ZALECANE JEST WYKONANIE ARCHIWUM DANYCH") +
+         command + QStringLiteral(". Wykonałeś już archiwizację i chcesz kontynuować?");
+}
+
 bool StartImport(const ImportRequest &r) {
   ZTable &t = *r.table;
-  if (ConfirmMsg(
-          QStringLiteral("Przed importem danych z zewnętrznego pliku ZALECANE JEST WYKONANIE ARCHIWUM DANYCH "
-                         "(Menu główne-Zbiory-Archiwizacja). Wykonałeś już archiwizację i chcesz "
-                         "kontynuować?"),
-          MbYesNoCancel | MbDefButton3) != IdYes)
+  if (ConfirmMsg(ImportArchiveQuestion(), MbYesNoCancel | MbDefButton3) != IdYes)
     return false;
   if (r.joins.isEmpty())
     throw Error(QStringLiteral("Najpierw połącz pola docelowe ze źródłowymi"));

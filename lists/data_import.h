@@ -147,6 +147,9 @@ struct ImportRequest {
   // After each row: the percentage done and the progress label; false when the break was pressed.
   std::function<bool(int percent, const QString &label)> step;
 };
+// The first question of the start: make an archive first; it names the archiving command only
+// while the program has one.
+QString ImportArchiveQuestion();
 // The start button: the questions, the run and its closing messages. True when the dialog closes
 // (success, or the break acknowledged).
 bool StartImport(const ImportRequest &request);

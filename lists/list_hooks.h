@@ -43,6 +43,9 @@ struct ListWindowHooks {
   std::function<int()> selectDates;
   // A Boolean right of the current user's group ("NA_EI"); false for a user without a group.
   std::function<bool(const QString &column)> groupRight;
+  // Whether the archiving of the data ("Zbiory-Archiwizacja") is installed; without it the import's
+  // warning names no command the user cannot run.
+  std::function<bool()> archiveAvailable;
 };
 
 ListWindowHooks &ListHooks();

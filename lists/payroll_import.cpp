@@ -125,6 +125,10 @@ QString PayrollBreakText() {
   return QStringLiteral("Import przerwany przez użytkownika");
 }
 
+QString PayrollNothingImportedText() {
+  return QStringLiteral("Nie zaimportowano żadnego przelewu.");
+}
+
 bool IsBlankPayrollLine(const QByteArray &line) {
   for (char c : line)
     if (c != ' ' && c != '\t' && c != '\x1a')
@@ -256,6 +260,18 @@ void FillPayrollTransfer(T_PrzDM &przdm, const PayrollTransfer &line, const Payr
   }
 }
 
+namespace {
+
+// The rows the view may have shown are gone with the transaction.
+void RefreshQuietly(ZTable &t) {
+  try {
+    t.refresh();
+  } catch (const std::exception &) {
+  }
+}
+
+} // namespace
+
 int ImportPayrollFile(T_PrzDM &przdm, const QString &fileName, const PayrollImportOptions &options,
                       const PayrollStep &step) {
   QFile file(fileName);
@@ -309,13 +325,16 @@ int ImportPayrollFile(T_PrzDM &przdm, const QString &fileName, const PayrollImpo
         throw Error(PayrollBreakText());
     }
     tx.commit();
-  } catch (...) {
-    // The rows the view may have shown are gone with the transaction.
-    try {
-      t.refresh();
-    } catch (const std::exception &) {
-    }
+  } catch (const Abort &) {
+    RefreshQuietly(t);
     throw;
+  } catch (const std::exception &e) {
+    RefreshQuietly(t);
+    // Lines before the failing one were posted inside the transaction too: the user must know that
+    // none of them stayed, so that the corrected file is imported whole, never a part twice.
+    const auto *error = dynamic_cast<const Error *>(&e);
+    throw Error(ExceptionText(e) + QStringLiteral("\r\n") + PayrollNothingImportedText(),
+                error != nullptr ? error->detail() : QString());
   }
   t.refresh();
   return made;

@@ -73,14 +73,18 @@ using PayrollStep = std::function<bool(int done, int total)>;
 QString PayrollLineError(const QString &cause);
 // "Import przerwany przez użytkownika".
 QString PayrollBreakText();
+// "Nie zaimportowano żadnego przelewu.": the line added to every failure of a run that had opened
+// its file, since the run keeps all lines or none.
+QString PayrollNothingImportedText();
 
 // Fills the transfer module's new record (inserted, with its defaults) from a line's values.
 void FillPayrollTransfer(T_PrzDM &przdm, const PayrollTransfer &line, const PayrollImportOptions &options);
 
 // Imports the file into przdm.NPrzelewT (open), all lines or none. Raises PayrollFileMissing, an
 // Error with PayrollLineError for a broken line or a transfer the module refuses (the cause naming
-// the line), and an Error with PayrollBreakText when `step` answers false. Returns the transfers
-// made; an empty file makes none.
+// the line), and an Error with PayrollBreakText when `step` answers false; every failure after the
+// file was opened ends with CR LF and PayrollNothingImportedText. Returns the transfers made; an
+// empty file makes none.
 int ImportPayrollFile(T_PrzDM &przdm, const QString &fileName, const PayrollImportOptions &options,
                       const PayrollStep &step = {});
 

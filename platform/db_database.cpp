@@ -117,16 +117,20 @@ QString Database::fileName() {
 
 // A new database holds transfers, accounts and names: neither its folder nor its file is open to
 // others on the machine; the group shares them, so the users of one group can work together.
-static void CreatePrivateFile(const QString &folder, const QByteArray &path) {
-  const QByteArray dir = QFile::encodeName(folder);
-  struct stat st {};
-  if (::stat(dir.constData(), &st) == 0)
-    ::chmod(dir.constData(), (st.st_mode & 07000) | 0770);
+static void CreateGroupFile(const QByteArray &path) {
   const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
   if (fd >= 0) {
     ::fchmod(fd, 0660);
     ::close(fd);
   }
+}
+
+static void CreatePrivateFile(const QString &folder, const QByteArray &path) {
+  const QByteArray dir = QFile::encodeName(folder);
+  struct stat st {};
+  if (::stat(dir.constData(), &st) == 0)
+    ::chmod(dir.constData(), (st.st_mode & 07000) | 0770);
+  CreateGroupFile(path);
 }
 
 static void Exec(sqlite3 *db, const char *sql) {
@@ -387,6 +391,9 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params) {
 void Database::backupTo(const QString &path) const {
   sqlite3 *to = nullptr;
   QByteArray p = QFile::encodeName(path);
+  // A copy holds the same data as its source: as private as a new database (the engine would
+  // make it readable by everybody).
+  CreateGroupFile(p);
   if (sqlite3_open_v2(p.constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     QString m = QString::fromUtf8(sqlite3_errmsg(to));
     sqlite3_close(to);

@@ -70,8 +70,9 @@ QDate ParseDate(const QString &s) {
 
 QDateTime ParseDateTime(const QString &s) {
   QString t = s.trimmed();
-  for (const char *fmt : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
-                          "yyyy-MM-ddTHH:mm:ss", "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm"}) {
+  for (const char *fmt :
+       {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
+        "dd-MM-yyyy HH:mm:ss", "dd-MM-yyyy HH:mm", "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm"}) {
     QDateTime d = QDateTime::fromString(t, QLatin1String(fmt));
     if (d.isValid())
       return d;
@@ -394,12 +395,14 @@ QString Field::asString() const {
   if (v.isNull())
     return {};
   switch (def_.type) {
+  // The program's own date format, whatever the system's: every grid, question and printout that
+  // shows a field's text shows its dates this way.
   case FieldType::Date:
-    return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    return v.toDate().toString(QStringLiteral("dd-MM-yyyy"));
   case FieldType::Time:
     return v.toTime().toString(QStringLiteral("HH:mm:ss"));
   case FieldType::Timestamp:
-    return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    return v.toDateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss"));
   case FieldType::Logical:
     return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
   case FieldType::Money: {

@@ -4,15 +4,16 @@
 #include "data/schema_catalogue.h"
 #include "data/seed_set.h"
 #include "foundation/folder_databases.h"
-#include "foundation/progress.h"
 #include "foundation/ini_file.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
+#include "foundation/progress.h"
 #include "foundation/progvars.h"
 #include "foundation/system_errors.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
+#include "platform/private_files.h"
 #include "shell/startup.h"
 
 #include <QDir>
@@ -58,8 +59,11 @@ void CopyMissingFiles(const QString &source, const QString &target) {
   const QDir dir(source);
   for (const QFileInfo &f : dir.entryInfoList(QDir::Files)) {
     const QString to = JoinPath(target, f.fileName());
-    if (!FindPathNoCase(target, f.fileName()) && !QFile::copy(f.absoluteFilePath(), to))
+    if (FindPathNoCase(target, f.fileName()))
+      continue;
+    if (!QFile::copy(f.absoluteFilePath(), to))
       throw Error(QStringLiteral("Błąd kopiowania zbioru ") + NativePath(f.absoluteFilePath()));
+    ClosePathToOthers(to);
   }
 }
 
@@ -175,21 +179,63 @@ void StampDatabaseVersion(const QString &mainDir) {
   });
 }
 
-QString NewDatabaseFolderProblem(const QString &folder) {
+namespace {
+
+const QDir::Filters kAnyEntry = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+
+// The lock files of the folder checks, of the settings files and of the engine.
+bool IsLockFileName(const QString &name) {
+  return name.endsWith(QLatin1String(".lck"), Qt::CaseInsensitive) ||
+         name.endsWith(QLatin1String(".lock"), Qt::CaseInsensitive) ||
+         name.endsWith(QLatin1String(".lck.who"), Qt::CaseInsensitive);
+}
+
+// IMAGES holding form pictures and nothing else (empty too).
+bool HoldsOnlyFormPictures(const QString &folder) {
+  for (const QFileInfo &entry : QDir(folder).entryInfoList(kAnyEntry))
+    if (entry.isSymLink() || !entry.isFile() ||
+        (entry.suffix().compare(QLatin1String("wmf"), Qt::CaseInsensitive) != 0 &&
+         !IsLockFileName(entry.fileName())))
+      return false;
+  return true;
+}
+
+} // namespace
+
+bool HoldsNoDatabaseYet(const QString &folder) {
+  if (folder.isEmpty())
+    return false;
   const QDir dir(folder);
-  if (dir.exists() &&
-      !dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+  if (!dir.exists())
+    return !QFileInfo::exists(folder);
+  for (const QFileInfo &entry : dir.entryInfoList(kAnyEntry)) {
+    if (entry.isSymLink())
+      return false;
+    if (entry.isDir() && entry.fileName().compare(QLatin1String("IMAGES"), Qt::CaseInsensitive) == 0 &&
+        HoldsOnlyFormPictures(entry.absoluteFilePath()))
+      continue;
+    if (entry.isFile() && IsLockFileName(entry.fileName()))
+      continue;
+    return false;
+  }
+  return true;
+}
+
+QString NewDatabaseFolderProblem(const QString &folder) {
+  if (QDir(folder).exists() && !HoldsNoDatabaseYet(folder))
     return QStringLiteral("Podany folder nie jest pusty");
   return {};
 }
 
 void CreateNewDatabase(const QString &folderIn, const QString &seedDir) {
   const QString folder = NativePath(folderIn);
-  if (!QDir().mkpath(JoinPath(folder, QStringLiteral("BIN"))))
+  // The folder was empty or missing: it becomes the database's own, closed to others.
+  if (!MakePrivateFolder(JoinPath(folder, QStringLiteral("BIN"))))
     throw Error(QStringLiteral("Nieprawidłowa nazwa folderu"), folder);
+  ClosePathToOthers(folder);
   for (const char *sub : {"DB/BIN", "EXPORT", "IMAGES", "PREFILES", "TEMP"}) {
     const QString path = JoinPath(folder, QString::fromLatin1(sub));
-    if (!QDir().mkpath(path))
+    if (!MakePrivateFolder(path))
       throw Error(QStringLiteral("Błąd utworzenia katalogu bazy danych"), NativePath(path));
   }
   const DatabaseProgram there = ReadDatabaseProgram(folder);
@@ -202,7 +248,8 @@ void CreateNewDatabase(const QString &folderIn, const QString &seedDir) {
     CopyMissingFiles(JoinPath(seedDir, QStringLiteral("PREFILES")),
                      ResolvePathNoCase(folder, QStringLiteral("PREFILES")));
   if (!seedDir.isEmpty() && QFileInfo(JoinPath(seedDir, QStringLiteral("IMAGES"))).isDir())
-    CopyMissingFiles(JoinPath(seedDir, QStringLiteral("IMAGES")), ResolvePathNoCase(folder, QStringLiteral("IMAGES")));
+    CopyMissingFiles(JoinPath(seedDir, QStringLiteral("IMAGES")),
+                     ResolvePathNoCase(folder, QStringLiteral("IMAGES")));
   StampDatabaseVersion(folder);
 }
 
@@ -226,6 +273,7 @@ void CopyReplacing(const QString &sourceFolder, const QString &name, const QStri
   QFile::remove(target);
   if (!QFile::copy(*source, target))
     throw Error(QStringLiteral("Błąd kopiowania pliku ") + NativePath(*source));
+  ClosePathToOthers(target);
 }
 
 // Copies every file of a folder, testing the break between files.
@@ -286,7 +334,8 @@ void CreateDatabaseFromCurrent(const QString &folderIn, const QString &currentMa
     CheckCreationBreak();
 
     const QString newBin = ResolvePathNoCase(folder, QStringLiteral("BIN"));
-    const QString oldBin = currentMainDir.isEmpty() ? QString() : ResolvePathNoCase(currentMainDir, QStringLiteral("BIN"));
+    const QString oldBin =
+        currentMainDir.isEmpty() ? QString() : ResolvePathNoCase(currentMainDir, QStringLiteral("BIN"));
     if (!oldBin.isEmpty() && QFileInfo(oldBin).isDir()) {
       // The settings and default layouts of the current database, and its manuals.
       CopyReplacing(oldBin, QStringLiteral("Program.ini"), newBin);
@@ -341,7 +390,7 @@ bool HasFirmFolders(const QString &mainDir) {
 void CreateInitialFolders(const QString &mainDir, const QString &seedDir) {
   CompleteCommonFolders(mainDir, seedDir);
   const QString firmTemplate = ResolvePathNoCase(mainDir, QStringLiteral("DANE.0"));
-  if (!QDir().mkpath(firmTemplate))
+  if (!MakePrivateFolder(firmTemplate))
     throw Error(QStringLiteral("Błąd utworzenia katalogu bazy danych"), NativePath(firmTemplate));
   EnsureFolderTables(firmTemplate, TableFolder::Firm, seedDir);
 }

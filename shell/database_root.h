@@ -43,8 +43,13 @@ QString DatabaseFolderProblem(const QString &folder);
 // Records this program's name and version in <mainDir>/BIN/program.ini. Errors reach the caller.
 void StampDatabaseVersion(const QString &mainDir);
 
+// Whether the folder may still take a new database: it does not exist, holds nothing, or holds only
+// what the program itself may leave in a folder without a database (an IMAGES folder of form
+// pictures, lock files of its checks and settings).
+bool HoldsNoDatabaseYet(const QString &folder);
+
 // Why a new database cannot be made in the folder, or empty when it can: a folder that holds
-// anything is refused with "Podany folder nie jest pusty".
+// anything but what HoldsNoDatabaseYet allows is refused with "Podany folder nie jest pusty".
 QString NewDatabaseFolderProblem(const QString &folder);
 
 // Makes a new database in an empty or missing folder: BIN with the common tables, their default

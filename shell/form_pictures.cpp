@@ -3,6 +3,7 @@
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "platform/error.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +60,8 @@ QStringList Matching(const QStringList &files, const QString &mask) {
 // Copies the files into the folder; a file already there under another letter case is replaced,
 // not doubled.
 void CopyGroup(const QStringList &files, const QString &imagesDir) {
-  ForceDirs(imagesDir);
+  if (!MakePrivateFolder(imagesDir))
+    ForceDirs(imagesDir);
   for (const QString &file : files) {
     const QString name = QFileInfo(file).fileName();
     if (const std::optional<QString> old = FindPathNoCase(imagesDir, name))
@@ -67,6 +69,7 @@ void CopyGroup(const QStringList &files, const QString &imagesDir) {
     QFile source(file);
     if (!source.copy(JoinPath(imagesDir, name)))
       throw Error(QStringLiteral("Błąd kopiowania pliku: %1").arg(name), source.errorString());
+    ClosePathToOthers(JoinPath(imagesDir, name));
   }
 }
 
@@ -102,12 +105,15 @@ QStringList AddMissingFormPictures(const QString &seedDir, const QString &images
   if (!seedImages || !QFileInfo(*seedImages).isDir())
     return failures;
   const QString images = ResolvePathNoCase(imagesDir);
-  if (!QDir().mkpath(images))
+  if (!MakePrivateFolder(images))
     return {QStringLiteral("Błąd utworzenia katalogu ") + NativePath(images)};
   for (const QFileInfo &f : QDir(*seedImages).entryInfoList(QDir::Files)) {
     if (FindPathNoCase(images, f.fileName()))
       continue;
-    if (!QFile::copy(f.absoluteFilePath(), JoinPath(images, f.fileName())))
+    const QString target = JoinPath(images, f.fileName());
+    if (QFile::copy(f.absoluteFilePath(), target))
+      ClosePathToOthers(target);
+    else
       failures << QStringLiteral("Błąd kopiowania zbioru ") + NativePath(f.absoluteFilePath());
   }
   return failures;

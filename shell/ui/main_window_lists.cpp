@@ -7,8 +7,8 @@
 #include "data/rdm.h"
 #include "foundation/help.h"
 #include "foundation/messages.h"
-#include "foundation/shared_query.h"
 #include "foundation/progvars.h"
+#include "foundation/shared_query.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/group_rights_window.h"
 #include "lists/ui/lform.h"
@@ -115,6 +115,7 @@ void TMainF::InstallListHooks() {
   h.clearWindowSettings = [this](const QString &section) { ClearWindowSettings(section, Vars().UserNo); };
   h.selectDates = [this] { return SelectDates() == QDialog::Accepted ? 1 : 0; };
   h.groupRight = [this](const QString &column) { return GroupRight(column); };
+  h.archiveAvailable = [this] { return bool(ArchiveCommand); };
 }
 
 void TMainF::ClearWindowSettings(const QString &section, int userNo) {
@@ -139,6 +140,7 @@ void TMainF::RemoveListHooks() {
   h.clearWindowSettings = nullptr;
   h.selectDates = nullptr;
   h.groupRight = nullptr;
+  h.archiveAvailable = nullptr;
 }
 
 } // namespace dz

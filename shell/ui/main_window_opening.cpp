@@ -14,6 +14,7 @@
 #include "foundation/progvars.h"
 #include "foundation/user_log.h"
 #include "platform/error.h"
+#include "platform/private_files.h"
 #include "shell/startup.h"
 #include "shell/ui/database_folder_dialog.h"
 #include "shell/ui/program_entry.h"
@@ -31,13 +32,6 @@ namespace {
 const QString kBrokenAdvice = QStringLiteral("\r\n\r\nZweryfikuj bazę danych poleceniem:\r\n"
                                              "ZBIORY-NARZĘDZIA-WERYFIKACJA BAZY DANYCH");
 const QString kDamageMark = QStringLiteral("BŁĄD W BAZIE DANYCH: \r\n\r\n");
-
-// A folder that does not exist or holds nothing at all.
-bool IsEmptyOrMissing(const QString &folder) {
-  const QDir dir(folder);
-  return !dir.exists() ||
-         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
-}
 
 // Whether path lies strictly below root.
 bool LiesBelow(const QString &path, const QString &root) {
@@ -77,7 +71,7 @@ void TMainF::MarkUserLoggedOff() {
 }
 
 bool TMainF::OfferNewDatabase(const QString &folder) {
-  if (folder.isEmpty() || !IsEmptyOrMissing(folder))
+  if (folder.isEmpty() || !HoldsNoDatabaseYet(folder))
     return false;
   if (ConfirmMsg(QStringLiteral("W folderze ") + NativePath(folder) +
                      QStringLiteral(" nie ma jeszcze bazy danych programu.\r\n"
@@ -404,7 +398,7 @@ void TMainF::SelectFirmById(int firmNo) {
   if (firmNo > 0) {
     const QString exportDir =
         JoinPath(ResolvePathNoCase(v.MainDir, QStringLiteral("EXPORT")), QString::number(firmNo));
-    v.ExportDir = QDir().mkpath(exportDir) ? NativePath(exportDir) : v.MainDir;
+    v.ExportDir = MakePrivateFolder(exportDir) ? NativePath(exportDir) : v.MainDir;
   }
   settings().SetFirmSection(QStringLiteral("Firma_") + QString::number(firmNo));
   EnsureFirmFolder(firmNo);

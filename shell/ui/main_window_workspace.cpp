@@ -14,9 +14,9 @@
 #include "foundation/progvars.h"
 #include "foundation/references.h"
 #include "foundation/user_log.h"
+#include "lists/ui/list_window.h"
 #include "platform/error.h"
 #include "shell/archive_reminder.h"
-#include "lists/ui/list_window.h"
 #include "shell/ui/splash_window.h"
 
 #include <QApplication>
@@ -293,6 +293,10 @@ bool TMainF::FormCloseQuery() {
   const ProgramVars &v = Vars();
   // Without an opened database there is nothing to archive.
   if (StartFailed || v.MainDir.isEmpty() || v.UserNo <= 0)
+    return true;
+  // A reminder of what the program cannot do yet would only be refused; it speaks up once the
+  // archiving is installed.
+  if (!ArchiveCommand)
     return true;
   if (!ArchiveReminderWanted(settings(), DatabaseBroken, v.FirmName))
     return true;

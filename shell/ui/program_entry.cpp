@@ -6,6 +6,7 @@
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
 #include "foundation/ui/application.h"
+#include "platform/private_files.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
 #include "shell/ui/splash_window.h"
@@ -109,6 +110,9 @@ GlobalInstance MainWindowInstance() {
 }
 
 int RunProgram(const QStringList &arguments, const std::vector<GlobalInstance> &instances) {
+  // Whatever the run makes (the database's folders, settings, logs, exports, printouts) holds the
+  // firms' data: its owner and his group may use it, nobody else on the machine.
+  const unsigned fileMask = RestrictNewFilesToOwnerAndGroup();
   SetRunArguments(arguments);
   ClearApplicationTerminating();
   ClearTerminateRequest();
@@ -188,6 +192,7 @@ int RunProgram(const QStringList &arguments, const std::vector<GlobalInstance> &
   PMainF = nullptr;
   delete SplashF;
   SplashF = nullptr;
+  RestoreNewFileMask(fileMask);
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/error.h"
 #include "printing/set_przel.h"
 #include "printing/ui/set_przel_window.h"
+#include "shell/database_root.h"
 #include "shell/form_pictures.h"
 
 #include <QAction>
@@ -542,7 +543,9 @@ void TPMainF::BuildDocumentsMenu() {
 
 void TPMainF::MoveFormPictures() {
   const QString root = Vars().MainDir;
-  if (root.isEmpty())
+  // A folder that is no database (a new one refused at the start) is left exactly as it was, so
+  // that the next start offers the database again.
+  if (root.isEmpty() || !HasDatabaseStructure(root))
     return;
   // Pictures left where they are are found again at the next start; nothing else depends on it.
   dz::MoveFormPictures(JoinPath(root, QStringLiteral("BIN")), JoinPath(root, QStringLiteral("IMAGES")));

@@ -47,7 +47,7 @@ TEST_F(AddressHistoryTest, SavesOpenCloseAndOverwriteRows) {
   EXPECT_EQ(rows[0].dane, u("Firma\r\nul. Stara 1"));
   EXPECT_EQ(rows[0].od.toString(), Stamp(first));
   EXPECT_TRUE(rows[0].dO.isNull());
-  EXPECT_EQ(Kdm().AddressValidityText(), u("Ten adres obowiązuje od 01.03.2024 10:15:30"));
+  EXPECT_EQ(Kdm().AddressValidityText(), u("Ten adres obowiązuje od 01-03-2024 10:15:30"));
 
   // An unchanged address touches nothing.
   kshell.now = first.addDays(1);
@@ -80,7 +80,7 @@ TEST_F(AddressHistoryTest, SavesOpenCloseAndOverwriteRows) {
   ASSERT_EQ(addresses.recordCount(), 2);
   addresses.first();
   EXPECT_EQ(Kdm().AddressValidityText(),
-            u("Ten adres obowiązywał od 01.03.2024 10:15:30 do 11.03.2024 10:15:30"));
+            u("Ten adres obowiązywał od 01-03-2024 10:15:30 do 11-03-2024 10:15:30"));
 }
 
 TEST_F(AddressHistoryTest, OneLineOlderTextClosesWithoutAQuestion) {

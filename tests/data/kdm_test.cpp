@@ -52,10 +52,10 @@ TEST(AddressValidityLine, FourCasesAndTheZeroDate) {
   const QDateTime midnight(QDate(2024, 1, 2), QTime(0, 0));
   const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
   EXPECT_EQ(AddressValidityLine({}, {}), QString());
-  EXPECT_EQ(AddressValidityLine({}, midnight), u("Ten adres obowiązywał do 02.01.2024"));
+  EXPECT_EQ(AddressValidityLine({}, midnight), u("Ten adres obowiązywał do 02-01-2024"));
   EXPECT_EQ(AddressValidityLine(from, midnight),
-            u("Ten adres obowiązywał od 04.05.2023 08:30:00 do 02.01.2024"));
-  EXPECT_EQ(AddressValidityLine(from, {}), u("Ten adres obowiązuje od 04.05.2023 08:30:00"));
+            u("Ten adres obowiązywał od 04-05-2023 08:30:00 do 02-01-2024"));
+  EXPECT_EQ(AddressValidityLine(from, {}), u("Ten adres obowiązuje od 04-05-2023 08:30:00"));
   EXPECT_EQ(AddressValidityLine(zero, {}), QString());
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/codepage.h"
 #include "foundation/record_ids.h"
 #include "lists/data_import.h"
+#include "lists/list_hooks.h"
 #include "platform/dbase_file.h"
 #include "platform/error.h"
 #include "support/scripted_user.h"
@@ -223,6 +224,33 @@ TEST_F(DataImportTest, BrokenFilesRowFailuresAndTheBreakLeaveTheTableAsItWas) {
     EXPECT_TRUE(StartImport(r)); // the dialog closes after the break
     EXPECT_EQ(user.texts().last(), u("Błąd. Import przerwany\r\n\r\nImport przerwany przez użytkownika"));
     EXPECT_EQ(Column("Skrot"), now);
+  }
+}
+
+// The archive warning sends the user to "Zbiory-Archiwizacja" only while that command exists.
+TEST_F(DataImportTest, ArchiveWarningNamesTheCommandOnlyWhenItIsInstalled) {
+  const QString path = File("kontr.dbf");
+  WriteContractorsDbf(path, u("1250"));
+  const QString plain =
+      u("Przed importem danych z zewnętrznego pliku ZALECANE JEST WYKONANIE ARCHIWUM DANYCH. "
+        "Wykonałeś już archiwizację i chcesz kontynuować?");
+  const QString named =
+      u("Przed importem danych z zewnętrznego pliku ZALECANE JEST WYKONANIE ARCHIWUM DANYCH "
+        "(Menu główne-Zbiory-Archiwizacja). Wykonałeś już archiwizację i chcesz kontynuować?");
+  struct Restore {
+    ~Restore() { ListHooks().archiveAvailable = nullptr; }
+  } restore;
+  const struct {
+    std::function<bool()> hook;
+    QString text;
+  } cases[] = {{nullptr, plain}, {[] { return false; }, plain}, {[] { return true; }, named}};
+  for (const auto &c : cases) {
+    ListHooks().archiveAvailable = c.hook;
+    user.Clear();
+    user.Answer(IdCancel, u("ARCHIWUM"));
+    EXPECT_FALSE(StartImport(Request(path, 0, contractorJoins)));
+    ASSERT_EQ(user.texts().size(), 1);
+    EXPECT_EQ(user.texts()[0], c.text);
   }
 }
 

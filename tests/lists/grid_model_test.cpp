@@ -216,6 +216,38 @@ TEST_F(GridModelTest, CellTextsHighlightsAndAlignment) {
   EXPECT_TRUE(model->index(0, 0).data(TGridModel::MissingFieldRole).toBool());
 }
 
+// Dates show as the program writes them everywhere, day-month-year with dashes, whatever the
+// locale's own short format says.
+TEST_F(GridModelTest, DatesShowInTheProgramsFormat) {
+  TableDef t;
+  t.name = QStringLiteral("Daty.DB");
+  t.fields = {{QStringLiteral("@I"), FieldType::AutoInc, 0, false},
+              {QStringLiteral("Data"), FieldType::Date, 0, false},
+              {QStringLiteral("Zmiana"), FieldType::Timestamp, 0, false}};
+  t.indexes = {{QString(), {QStringLiteral("@I")}, true, false, false, true}};
+  db->createTable(t);
+  db->exec(QStringLiteral("INSERT INTO \"Daty.DB\" (\"Data\", \"Zmiana\") VALUES (?, ?)"),
+           {QStringLiteral("2026-12-14"), QStringLiteral("2011-04-28 08:05:09.000")});
+  ds = std::make_unique<Dataset>(db.get());
+  ds->setTableName(QStringLiteral("Daty.DB"));
+  ds->open();
+  model = std::make_unique<TGridModel>();
+  model->setScreenRows(10);
+  model->setColumns({{QStringLiteral("Data"), {}, 0}, {QStringLiteral("Zmiana"), {}, 0}});
+  model->setDataset(ds.get());
+  Settle();
+  EXPECT_EQ(Cell(0, 0), QStringLiteral("14-12-2026"));
+  EXPECT_EQ(Cell(0, 1), QStringLiteral("28-04-2011 08:05:09"));
+  // The text typed back in that form is the same value.
+  ds->edit();
+  ds->fieldByName(QStringLiteral("Zmiana")).setString(Cell(0, 1));
+  ds->fieldByName(QStringLiteral("Data")).setString(Cell(0, 0));
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Zmiana")).asDateTime(),
+            QDateTime(QDate(2011, 4, 28), QTime(8, 5, 9)));
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Data")).asDate(), QDate(2026, 12, 14));
+  ds->cancel();
+}
+
 TEST(GridPainting, TextOffsetsByAlignment) {
   const QRect cell(10, 20, 100, 18); // right edge 109
   EXPECT_EQ(CellTextPosition(cell, 30, Qt::AlignLeft, 12), QPoint(12, 34));

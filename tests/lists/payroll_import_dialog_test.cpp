@@ -102,7 +102,7 @@ TEST_F(PayrollImportDialogTest, FailuresAreToldAndTheDialogStaysOpen) {
   EXPECT_EQ(user.texts(),
             QStringList({u("Błąd. Import przerwany. Nie znaleziono pliku o podanej nazwie"),
                          u("Zły format pliku z danymi lub inny błąd\r\n(wiersz 1: nieprawidłowa "
-                           "kwota \"1,00\")")}));
+                           "kwota \"1,00\")\r\nNie zaimportowano żadnego przelewu.")}));
   EXPECT_TRUE(d->isVisible());
   EXPECT_TRUE(d->StartBtn->isEnabled());
   EXPECT_FALSE(d->BreakBtn->isEnabled());
@@ -124,7 +124,8 @@ TEST_F(PayrollImportDialogTest, BreakWhileTheImportRunsImportsNothing) {
       Qt::QueuedConnection);
   d->StartBtn->click();
   EXPECT_TRUE(runningAtBreak);
-  EXPECT_EQ(user.texts(), QStringList{u("Import przerwany przez użytkownika")});
+  EXPECT_EQ(user.texts(),
+            QStringList{u("Import przerwany przez użytkownika\r\nNie zaimportowano żadnego przelewu.")});
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(Transfers(), 0);
 }

@@ -317,6 +317,8 @@ TEST_F(PayrollImportTest, BrokenFilesImportNothing) {
   unclosed.chop(1);
   const QByteArray good = Line(OrdinaryFields());
   const QString broken = u("Zły format pliku z danymi lub inny błąd\r\n(wiersz 2: ");
+  // The first line was good, yet it went with the transaction: the message says so.
+  const QString none = u("\r\nNie zaimportowano żadnego przelewu.");
   const struct {
     const char *name;
     QList<QByteArray> lines;
@@ -338,7 +340,7 @@ TEST_F(PayrollImportTest, BrokenFilesImportNothing) {
        broken + u("nieprawidłowa data \"31022011\")")},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(Failure(File(c.lines)), c.text) << c.name;
+    EXPECT_EQ(Failure(File(c.lines)), c.text + none) << c.name;
     EXPECT_EQ(Rows(), before) << c.name;
   }
 
@@ -347,14 +349,14 @@ TEST_F(PayrollImportTest, BrokenFilesImportNothing) {
   const QString closed =
       Failure(File({Line(With(OrdinaryFields(), {{20, QStringLiteral("11032011")}})), good}));
   EXPECT_EQ(closed, u("Zły format pliku z danymi lub inny błąd\r\n(wiersz 2: ") +
-                        ClosedPeriodMessage(ClosedPeriodApprove, false, QDate(2011, 3, 10)) + u(")"));
+                        ClosedPeriodMessage(ClosedPeriodApprove, false, QDate(2011, 3, 10)) + u(")") + none);
   EXPECT_EQ(Rows(), before);
   Vars().ClosingDate = QDate();
 
   // A break after the first line.
   int steps = 0;
   EXPECT_EQ(Failure(File({good, good, good}), [&steps](int, int) { return ++steps < 1; }),
-            u("Import przerwany przez użytkownika"));
+            u("Import przerwany przez użytkownika") + none);
   EXPECT_EQ(steps, 1);
   EXPECT_EQ(Rows(), before);
 
@@ -362,7 +364,7 @@ TEST_F(PayrollImportTest, BrokenFilesImportNothing) {
   user.Answer(IdNo, u("Nieprawidłowa liczba kontrolna dla rachunku odbiorcy"));
   EXPECT_EQ(Failure(File({good, Line(With(OrdinaryFields(), {{15, QStringLiteral("95 10901522")},
                                                              {16, QStringLiteral(" 0000000052255177")}}))})),
-            u("Import przerwany przez użytkownika"));
+            u("Import przerwany przez użytkownika") + none);
   EXPECT_EQ(Rows(), before);
 
   // A missing file.
@@ -388,7 +390,8 @@ TEST_F(PayrollImportTest, ChangeLeftPendingIsStoredBeforeTheImportAndSurvivesIts
   QStringList nineteen = OrdinaryFields();
   nineteen.removeLast();
   EXPECT_EQ(Failure(File({Line(nineteen)})),
-            u("Zły format pliku z danymi lub inny błąd\r\n(wiersz 1: pól: 19 zamiast 20)"));
+            u("Zły format pliku z danymi lub inny błąd\r\n(wiersz 1: pól: 19 zamiast 20)\r\n"
+              "Nie zaimportowano żadnego przelewu."));
   EXPECT_EQ(t.state(), DatasetState::Browse);
   const std::vector<QVariantMap> rows = Rows();
   ASSERT_EQ(rows.size(), 1u);

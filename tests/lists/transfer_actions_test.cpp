@@ -225,7 +225,9 @@ TEST_F(TransferActionsTest, CollectiveOrderAsksWithTheFirmsAccountOrTheRowsOwn) 
   int printed = 0;
   TransferHooks().collectiveOrder = [&printed](TLForm &) { ++printed; };
   Go("ZUS");
-  const QString date = T().fieldByName(u("Data")).asString();
+  // In the program's own date format, as every date it shows.
+  const QString date = T().fieldByName(u("Data")).asDate().toString(u("dd-MM-yyyy"));
+  ASSERT_FALSE(date.isEmpty());
   user.Answer(IdNo);
   w.miZbiorczepolecenieprzelewu->trigger();
   EXPECT_EQ(printed, 0);

@@ -7,7 +7,12 @@
 #include "quiet_logon_users.h"
 
 #include "app/global_instances.h"
+#include "bankexport/export_options.h"
+#include "bankexport/export_record.h"
+#include "bankexport/export_run.h"
+#include "data/przdm.h"
 #include "data/users.h"
+#include "foundation/folder_databases.h"
 #include "foundation/ini_file.h"
 #include "foundation/paths.h"
 #include "platform/db_database.h"
@@ -23,6 +28,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +38,8 @@
 #include <deque>
 #include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -423,6 +431,125 @@ TEST_F(DatabaseOpening, DecliningTheNewDatabaseOnTheRememberedFolderLeavesTheFol
   ASSERT_TRUE(seen.firstIdle);
   EXPECT_FALSE(seen.folderChangeEnabled);
   EXPECT_EQ(user.count(MsgKind::Error), 2);
+}
+
+// "Nie" to the new database writes nothing into the folder, so the next start offers it again.
+TEST_F(DatabaseOpening, NoToTheNewDatabaseLeavesTheFolderEmptyAndTheOfferComesBack) {
+  QDir().mkpath(db);
+  ScriptedUser user;
+  user.Answer(IdNo, "nie ma jeszcze bazy danych");
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  ASSERT_TRUE(seen.firstIdle);
+  EXPECT_TRUE(seen.broken);
+  EXPECT_EQ(QDir(db).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+
+  seen = {};
+  user.Clear();
+  user.Answer(IdYes, "nie ma jeszcze bazy danych");
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  ASSERT_TRUE(seen.firstIdle);
+  EXPECT_EQ(user.texts().size(), 1) << qPrintable(user.texts().join("\n"));
+  EXPECT_FALSE(seen.broken);
+  EXPECT_EQ(seen.userName, "ADMIN");
+}
+
+// What an earlier run could leave in a folder without a database (the form pictures, the lock
+// files of its checks) does not stop the offer; anything else does.
+TEST_F(DatabaseOpening, FolderHoldingOnlyTheProgramsLeftoversIsStillOfferedTheDatabase) {
+  const auto touch = [](const QString &path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  };
+  QDir().mkpath(db + "/IMAGES");
+  touch(db + "/IMAGES/0_POD_R.WMF");
+  touch(db + "/IMAGES/3_zus_b.wmf");
+  touch(db + "/WUCHK17.LCK");
+  touch(db + "/.program.ini.lock");
+  EXPECT_TRUE(HoldsNoDatabaseYet(db));
+  EXPECT_TRUE(NewDatabaseFolderProblem(db).isEmpty());
+  const QString other = root.filePath("inny");
+  QDir().mkpath(other + "/IMAGES");
+  touch(other + "/IMAGES/zdjecie.jpg");
+  EXPECT_FALSE(HoldsNoDatabaseYet(other));
+  EXPECT_EQ(NewDatabaseFolderProblem(other), "Podany folder nie jest pusty");
+
+  ScriptedUser user;
+  user.Answer(IdYes, "nie ma jeszcze bazy danych");
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  ASSERT_TRUE(seen.firstIdle);
+  EXPECT_EQ(user.texts().size(), 1) << qPrintable(user.texts().join("\n"));
+  EXPECT_FALSE(seen.broken);
+  DatabaseProgram found;
+  EXPECT_TRUE(CheckDbFolder(db, false, found));
+}
+
+// Everything a new database, its first firm and one export made below the database folder is its
+// owner's and his group's: the listing names whatever others may read, write or enter.
+TEST_F(DatabaseOpening, NewDatabaseFirmAndExportAreClosedToOthers) {
+  QDir().mkpath(db);
+  ScriptedUser user;
+  user.Answer(IdYes, "nie ma jeszcze bazy danych");
+  QString exported;
+  atIdle = [&] {
+    const ProgramVars &v = Vars();
+    FolderDatabase(v.FirmDir).exec(QString::fromUtf8(
+        "INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", "
+        "\"Tytułem 1\", \"Nazwa zleceniodawcy 1\", \"Nr rachunku zleceniodawcy\", \"ZLk\", "
+        "\"Nazwa odbiorcy 1\", \"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Zus\", "
+        "\"Wyeksportowany\") VALUES (0, 'P', '2011-04-28', 1234500, 'PLN', 'Faktura', 'Firma', "
+        "'1090 1522 0000 0000 5225 5177', '94', 'Odbiorca', '10201026', '0000 1102 0012 3456', '45', "
+        "0, 0)"));
+    ZTable &t = PrzDM->NPrzelewT;
+    t.EnsureOpen();
+    t.refresh();
+    BankExportRequest request;
+    request.system = SysMulticash;
+    request.target = JoinPath(v.ExportDir, "Eliksir.pli");
+    request.options = LoadExportOptions(PMainF->settings(), SysMulticash);
+    request.transfersTable = true;
+    request.firmNo = v.FirmNo;
+    try {
+      EXPECT_EQ(RunBankExport(t, request, {}).written, 1);
+      exported = request.target;
+    } catch (const std::exception &e) {
+      ADD_FAILURE() << e.what();
+    }
+  };
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  ASSERT_TRUE(seen.firstIdle);
+  ASSERT_FALSE(exported.isEmpty());
+  ASSERT_TRUE(QFileInfo::exists(exported));
+
+  QStringList open;
+  QStringList seenPaths;
+  const auto check = [&](const QString &path) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << qPrintable(path);
+    const QString relative = QDir(db).relativeFilePath(path);
+    seenPaths << relative;
+    if ((st.st_mode & S_IRWXO) != 0)
+      open << QStringLiteral("%1 %2").arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')).arg(relative);
+  };
+  check(db);
+  QDirIterator it(db, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext())
+    check(it.next());
+  EXPECT_EQ(open, QStringList()) << "open to others";
+  // The listing did reach what the issue names.
+  for (const char *made :
+       {"BIN", "BIN/dane.sqlite", "BIN/program.ini", "DANE.0", "DANE.1", "DANE.1/dane.sqlite", "EXPORT",
+        "EXPORT/1", "EXPORT/1/Eliksir.pli", "IMAGES", "PREFILES", "TEMP"})
+    EXPECT_TRUE(seenPaths.contains(QString::fromUtf8(made))) << made;
+  // The group shares the firm's data as it shares the common tables.
+  for (const char *shared : {"DANE.1", "EXPORT/1"})
+    EXPECT_EQ(QFileInfo(db + "/" + shared).permissions() &
+                  (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup),
+              QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup)
+        << shared;
+  EXPECT_EQ(QFileInfo(db + "/DANE.1/dane.sqlite").permissions() & (QFile::ReadGroup | QFile::WriteGroup),
+            QFile::ReadGroup | QFile::WriteGroup);
 }
 
 } // namespace

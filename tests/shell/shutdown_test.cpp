@@ -149,9 +149,15 @@ protected:
       GTEST_SKIP() << "the marker file silences the reminder on this machine";
     atFirstIdle = [this] {
       NameTheFirm();
+      InstallArchiving();
       PMainF->close();
     };
   }
+  // The reminder speaks only while the program can archive.
+  void InstallArchiving() {
+    PMainF->ArchiveCommand = [this] { ++archived; };
+  }
+  int archived = 0;
   // The start made the default firm; the user gives it a name of his own, and the reminder speaks up.
   void NameTheFirm() {
     Exec("UPDATE \"FIRM.DB\" SET \"Nazwa\" = 'Alfa'");
@@ -166,6 +172,7 @@ TEST_F(ShutdownReminder, CancelKeepsTheProgramOpenAndNoCloses) {
   bool stayedOpen = false;
   atFirstIdle = [&] {
     NameTheFirm();
+    InstallArchiving();
     EXPECT_FALSE(PMainF->close());
     stayedOpen = PMainF->isVisible() && !PMainF->FormClosed;
     QTimer::singleShot(10, PMainF, [] { PMainF->close(); });
@@ -185,24 +192,22 @@ TEST_F(ShutdownReminder, CancelKeepsTheProgramOpenAndNoCloses) {
 TEST_F(ShutdownReminder, YesArchivesAndCloses) {
   ScriptedUser user;
   user.Answer(IdYes, "Archiwizować dane?");
-  int archived = 0;
-  atFirstIdle = [&] {
-    NameTheFirm();
-    PMainF->ArchiveCommand = [&] { ++archived; };
-    PMainF->close();
-  };
   EXPECT_EQ(Run({"/DB:" + db}), 0);
   EXPECT_EQ(archived, 1);
   EXPECT_EQ(user.texts().size(), 1);
 }
 
-TEST_F(ShutdownReminder, YesWithoutTheArchivingSaysSoAndCloses) {
+// Without the archiving installed nothing reminds of it: the close asks nothing and closes.
+TEST_F(ShutdownReminder, WithoutTheArchivingNothingIsAskedAndTheProgramCloses) {
   ScriptedUser user;
-  user.Answer(IdYes, "Archiwizować dane?");
+  bool closed = false;
+  atFirstIdle = [&] {
+    NameTheFirm();
+    closed = PMainF->close();
+  };
   EXPECT_EQ(Run({"/DB:" + db}), 0);
-  ASSERT_EQ(user.texts().size(), 2);
-  EXPECT_EQ(user.shown()[1].request.kind, MsgKind::Error);
-  EXPECT_EQ(user.texts()[1], "Archiwizacja danych jest niedostępna.");
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
 }
 
 TEST_F(ShutdownReminder, RecentArchivesOrTheSwitchAskNothing) {
@@ -210,6 +215,7 @@ TEST_F(ShutdownReminder, RecentArchivesOrTheSwitchAskNothing) {
                            QDate::currentDate().toString("dd-MM-yyyy"));
   atFirstIdle = [this] {
     NameTheFirm();
+    InstallArchiving();
     Exec("UPDATE \"FIRM.DB\" SET \"LastArchiveDate\" = ?", {QDate::currentDate().toString("yyyy-MM-dd")});
     PMainF->close();
   };
