@@ -40,6 +40,7 @@ private:
 class SessionData : public LogonUsers, public StartData {
 public:
   SessionData(TDM &dm, T_RDM &rdm, UserSessionHost &host);
+  ~SessionData() override;
 
   // ---- LogonUsers
   int UserCount() override;
@@ -65,6 +66,7 @@ public:
   int InsertDefaultFirm() override;
   QString FirmFolder(int firmNo) override;
   QString FirmName(int firmNo) override;
+  void WatchFirms(std::function<void()> changed) override;
   QByteArray FirmLogo(int firmNo) override;
   bool FirmEInvoices(int firmNo) override;
   bool FirmHasData(int firmNo) override;
@@ -81,6 +83,7 @@ private:
   TDM &dm_;
   T_RDM &rdm_;
   std::unique_ptr<UserAccounts> accounts_;
+  std::unique_ptr<DatasetObserver> firmsWatch_;
 };
 
 } // namespace dz

@@ -981,6 +981,25 @@ void Dataset::activate() {
 }
 
 void Dataset::detailRefresh() {
+void Dataset::recalculateEdited() {
+  if (recalculating_ || (state_ != DatasetState::Edit && state_ != DatasetState::Insert))
+    return;
+  if (std::none_of(fields_.begin(), fields_.end(), [](const auto &f) { return f->isCalculated(); }))
+    return;
+  for (auto &f : fields_)
+    if (f->isCalculated())
+      calcValues_[f->index()] = QVariant();
+  if (!calcFieldsWanted())
+    return;
+  // The handler reads the edited values, so the state stays as it is while it runs.
+  recalculating_ = true;
+  struct Back {
+    bool &f;
+    ~Back() { f = false; }
+  } back{recalculating_};
+  doOnCalcFields();
+}
+
   if (details_.empty())
     return;
   if (disableCount_ > 0) {
@@ -1104,6 +1123,8 @@ void Dataset::setFieldValue(Field &f, const QVariant &v) {
   if (f.onChange)
     f.onChange(f);
   notifyObservers(DatasetEvent::FieldChanged, &f);
+  // What is shown from calculated fields follows the row as it is typed, not only after the post.
+  recalculateEdited();
 }
 
 // ---------------------------------------------------------------- editing
@@ -1142,6 +1163,8 @@ void Dataset::insert() {
   state_ = DatasetState::Insert;
   modified_ = false;
   notifyObservers(DatasetEvent::StateChanged);
+  // The new row's calculated fields are its own, never the previous row's.
+  recalculateEdited();
   try {
     doOnNewRecord();
   } catch (...) {

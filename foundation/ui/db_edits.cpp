@@ -80,6 +80,9 @@ bool ZDBEdit::commitPending() {
     return false;
   } catch (const Error &e) {
     ErrorMsg(e.text(), false);
+    // Back to the field that failed, its text selected: what is typed next replaces the wrong
+    // text instead of being added to it.
+    selectAll();
     setFocus(Qt::OtherFocusReason);
     return false;
   }
@@ -91,6 +94,15 @@ void ZDBEdit::keyPressEvent(QKeyEvent *event) {
     QLineEdit::keyPressEvent(event);
   if (plan.forwardAfter && ForwardKey(this, event->key(), CurrentShiftState(event->modifiers())))
     event->accept();
+}
+
+void ZDBEdit::focusInEvent(QFocusEvent *event) {
+  QLineEdit::focusInEvent(event);
+  // Whenever the program moves the focus here (a lookup, a default, the next field), the whole
+  // text is selected as Tab selects it, so that typing replaces a default such as "0,00". A click
+  // places the caret, and a window that comes back keeps the caret where it was.
+  if (event->reason() == Qt::OtherFocusReason && inputMask().isEmpty())
+    selectAll();
 }
 
 void ZDBEdit::focusOutEvent(QFocusEvent *event) {

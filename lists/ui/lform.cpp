@@ -305,6 +305,7 @@ TLForm::~TLForm() {
     table_->OwnerWindow = nullptr;
   LGrid->gridModel()->setDataset(nullptr);
   Navigator->setDataSource(nullptr);
+  sumsWatch_.Watch(nullptr);
 }
 
 void TLForm::BuildGridMenu() {
@@ -639,6 +640,7 @@ void TLForm::FormShow() {
   }
   LGrid->gridModel()->setDataset(table_);
   Navigator->setDataSource(table_);
+  sumsWatch_.Watch(table_);
   PreviousRow = CurrentRow = -1;
   LoadPeriod();
   if (periodKind == 1)

@@ -202,7 +202,20 @@ void TLPRForm::MySetFocus() {
   if (page == Lista)
     LGrid->setFocus();
   else if (page == Pozycja || page == Razem)
-    FocusFirstControl(true, PGroupBox, FocusControl);
+    FocusRecordControl(Table() != nullptr && Table()->state() == DatasetState::Insert);
+}
+
+void TLPRForm::FocusRecordControl(bool newRow) {
+  // A new row starts at FocusControl whatever tab the user looked at last: its tabs come to the
+  // front first, or the focus would fall on a tab bar and the first text typed would be lost.
+  if (newRow && FocusControl != nullptr && PGroupBox->isAncestorOf(FocusControl))
+    for (QWidget *w = FocusControl; w != nullptr && w != PGroupBox; w = w->parentWidget()) {
+      QWidget *stack = w->parentWidget();
+      auto *tabs = stack != nullptr ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+      if (tabs != nullptr && tabs->indexOf(w) >= 0 && tabs->currentWidget() != w)
+        tabs->setCurrentWidget(w);
+    }
+  FocusFirstControl(true, PGroupBox, FocusControl);
 }
 
 void TLPRForm::ResizeForPage(QWidget *page) {
@@ -506,6 +519,9 @@ void TLPRForm::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, 
   case UM_AFTERINSERT:
     if (Vars().DiagnosticsOn)
       PGroupBox->setTitle(PGroupBox->title() + TimingSuffix(ActionTicks));
+    // The page was arranged before the row existed: the new row's first field gets the focus now.
+    if (isVisible() && (ActivePage() == Pozycja || ActivePage() == Razem))
+      FocusRecordControl(true);
     break;
   default:
     break;

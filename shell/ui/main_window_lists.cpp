@@ -42,14 +42,7 @@ void TMainF::FirmaBoxDblClick() {
     return;
   window->ShowModalOnce();
   // The register puts the firms back on the current firm when it closes; its name may have changed.
-  FillFirmCombo();
-  ProgramVars &v = Vars();
-  if (data_ != nullptr && v.FirmNo > 0) {
-    const QString name = data_->FirmName(v.FirmNo);
-    if (!name.isEmpty())
-      v.FirmName = name;
-  }
-  SelectFirmInCombo();
+  RefreshFirmBoxes();
   ShowFirmLogo();
 }
 

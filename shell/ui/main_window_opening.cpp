@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QToolBar>
 
 namespace dz {
@@ -51,8 +52,26 @@ bool LiesBelow(const QString &path, const QString &root) {
 } // namespace
 
 void TMainF::SetStartData(LogonUsers *users, StartData *startData) {
+  if (data_ != nullptr && data_ != startData)
+    data_->WatchFirms({});
   users_ = users;
   data_ = startData;
+  if (data_ == nullptr)
+    return;
+  // Any change of the firms, wherever it was made, shows in the firm boxes once the change is over.
+  data_->WatchFirms([this] {
+    if (firmBoxesPending_)
+      return;
+    firmBoxesPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      firmBoxesPending_ = false;
+      try {
+        RefreshFirmBoxes();
+      } catch (const std::exception &) {
+        // The boxes keep what they showed; the next change or the next opening of a box tries again.
+      }
+    });
+  });
 }
 
 LogonUsers &TMainF::Users() {
@@ -510,6 +529,19 @@ void TMainF::FillFirmCombo() {
     box->clear();
     box->addItems(names);
   }
+}
+
+void TMainF::RefreshFirmBoxes() {
+  if (data_ == nullptr || DatabaseBroken)
+    return;
+  FillFirmCombo();
+  ProgramVars &v = Vars();
+  if (v.FirmNo > 0) {
+    const QString name = data_->FirmName(v.FirmNo);
+    if (!name.isEmpty())
+      v.FirmName = name;
+  }
+  SelectFirmInCombo();
 }
 
 void TMainF::SelectFirmInCombo() {

@@ -129,6 +129,14 @@ void TMainF::miWyborFirmyClick(QObject *sender) {
           chosen = f.first;
           break;
         }
+      if (chosen == 0) {
+        // The name is no firm any more (renamed or deleted meanwhile): the boxes show the firms as
+        // they are now, the user is told, and the choice goes on in the firm list.
+        RefreshFirmBoxes();
+        ErrorMsg(QStringLiteral("Nieokreślona firma"));
+        box = nullptr;
+        continue;
+      }
     } else {
       chosen = ChooseFirmFromList(v.FirmNo);
       FillFirmCombo();
