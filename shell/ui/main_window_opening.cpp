@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 
@@ -59,14 +60,15 @@ void TMainF::SetStartData(LogonUsers *users, StartData *startData) {
   if (data_ == nullptr)
     return;
   // Any change of the firms, wherever it was made, shows in the firm boxes once the change is over.
-  data_->WatchFirms([this] {
-    if (firmBoxesPending_)
+  data_->WatchFirms([window = QPointer<TMainF>(this)] {
+    if (window.isNull() || window->firmBoxesPending_)
       return;
-    firmBoxesPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-      firmBoxesPending_ = false;
+    window->firmBoxesPending_ = true;
+    TMainF *w = window.data();
+    QTimer::singleShot(0, w, [w] {
+      w->firmBoxesPending_ = false;
       try {
-        RefreshFirmBoxes();
+        w->RefreshFirmBoxes();
       } catch (const std::exception &) {
         // The boxes keep what they showed; the next change or the next opening of a box tries again.
       }
