@@ -980,7 +980,6 @@ void Dataset::activate() {
   detailRefresh();
 }
 
-void Dataset::detailRefresh() {
 void Dataset::recalculateEdited() {
   if (recalculating_ || (state_ != DatasetState::Edit && state_ != DatasetState::Insert))
     return;
@@ -1000,6 +999,7 @@ void Dataset::recalculateEdited() {
   doOnCalcFields();
 }
 
+void Dataset::detailRefresh() {
   if (details_.empty())
     return;
   if (disableCount_ > 0) {

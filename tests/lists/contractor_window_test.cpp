@@ -97,7 +97,6 @@ TEST_F(ContractorWindowTest, TheFullDataTypedFirstGivesTheNamesAndKeepsWhatWasTy
   w.close();
 }
 
-TEST_F(ContractorWindowTest, TheBankComesFromTheBanksRegisterChoosing) {
 // A new contractor starts at its short name whatever tab was looked at last: typed as a bookkeeper
 // types (text, Enter, text), each text lands in its own field.
 TEST_F(ContractorWindowTest, ANewContractorStartsAtTheShortNameAfterAnotherTabWasShown) {
@@ -130,6 +129,7 @@ TEST_F(ContractorWindowTest, ANewContractorStartsAtTheShortNameAfterAnotherTabWa
   w.close();
 }
 
+TEST_F(ContractorWindowTest, TheBankComesFromTheBanksRegisterChoosing) {
   const qint64 bank = Db(u("BIN")).scalar(u("SELECT \"@I\" FROM \"BANK.DB\" WHERE \"Nr banku\" = '10901522'")).toLongLong();
   TPrzKontrF w(Kdm());
   w.ShowModeless();
