@@ -431,9 +431,12 @@ TEST_F(TransferEntryTest, AnAmountTypedAfterALookupReplacesTheDefault) {
     ChooseContractor(script, second);
     w.NazwaOdbiorcyBtnClick();
   }
+  // The window comes back to the front after the chooser, as a window manager brings it.
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   ZDBEdit *amount = w.Panels[0].KwotaEdit;
   ASSERT_EQ(QApplication::focusWidget(), amount);
-  EXPECT_EQ(amount->selectedText(), amount->text());
+  EXPECT_EQ(amount->selectedText(), "0,00");
   QTest::keyClicks(QApplication::focusWidget(), "1234,56");
   EXPECT_EQ(amount->text(), "1234,56");
   EXPECT_EQ(T().fieldByName("Kwota").asMoneyUnits(), 12345600);
@@ -463,6 +466,8 @@ TEST_F(TransferEntryTest, AnAmountTypedAfterALookupReplacesTheDefault) {
     });
     w.UrzSkarbBtnClick();
   }
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   ZDBEdit *taxAmount = w.Panels[1].KwotaEdit;
   ASSERT_EQ(QApplication::focusWidget(), taxAmount);
   QTest::keyClicks(QApplication::focusWidget(), "500");
