@@ -91,8 +91,6 @@ SessionData::SessionData(TDM &dm, T_RDM &rdm, UserSessionHost &host)
   rdm_.UserTable = &dm_.UserT;
 }
 
-SessionData::~SessionData() = default;
-
 int SessionData::UserCount() {
   dm_.UserT.EnsureOpen();
   return dm_.UserT.recordCount();
@@ -269,33 +267,6 @@ QString SessionData::FirmFolder(int firmNo) {
 QString SessionData::FirmName(int firmNo) {
   ReadCursor c(QStringLiteral("FIRM.DB"));
   return c.Find(firmNo) ? c->fieldByName(QStringLiteral("Nazwa")).asString() : QString();
-}
-
-namespace {
-
-// Hears the firm table's changes of rows (a post, a delete, a refresh) for the main window.
-class FirmsWatch : public DatasetObserver {
-public:
-  FirmsWatch(ZTable &table, std::function<void()> changed) : table_(table), changed_(std::move(changed)) {
-    table_.addObserver(this);
-  }
-  ~FirmsWatch() override { table_.removeObserver(this); }
-  void datasetEvent(Dataset &, DatasetEvent event, Field *) override {
-    if (event == DatasetEvent::DataChanged && changed_)
-      changed_();
-  }
-
-private:
-  ZTable &table_;
-  std::function<void()> changed_;
-};
-
-} // namespace
-
-void SessionData::WatchFirms(std::function<void()> changed) {
-  firmsWatch_.reset();
-  if (changed)
-    firmsWatch_ = std::make_unique<FirmsWatch>(dm_.FirmT, std::move(changed));
 }
 
 QByteArray SessionData::FirmLogo(int firmNo) {

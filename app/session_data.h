@@ -40,7 +40,6 @@ private:
 class SessionData : public LogonUsers, public StartData {
 public:
   SessionData(TDM &dm, T_RDM &rdm, UserSessionHost &host);
-  ~SessionData() override;
 
   // ---- LogonUsers
   int UserCount() override;
@@ -66,7 +65,6 @@ public:
   int InsertDefaultFirm() override;
   QString FirmFolder(int firmNo) override;
   QString FirmName(int firmNo) override;
-  void WatchFirms(std::function<void()> changed) override;
   QByteArray FirmLogo(int firmNo) override;
   bool FirmEInvoices(int firmNo) override;
   bool FirmHasData(int firmNo) override;
@@ -83,7 +81,6 @@ private:
   TDM &dm_;
   T_RDM &rdm_;
   std::unique_ptr<UserAccounts> accounts_;
-  std::unique_ptr<DatasetObserver> firmsWatch_;
 };
 
 } // namespace dz

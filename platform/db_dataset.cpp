@@ -13,6 +13,38 @@ namespace dz {
 
 namespace {
 
+// The dataset whose calculated fields are being computed for its edited row: the handler sets
+// those fields, which must not start the computation again.
+thread_local const Dataset *recalculating = nullptr;
+
+// The calculated fields of the row being edited or inserted computed again from its values; the
+// handler reads the edited values, so the dataset's state stays as it is while it runs.
+template <class Fields, class Calculate>
+void RecalculateEditedRow(const Dataset *dataset, const Fields &fields, std::vector<QVariant> &values,
+                          bool wanted, Calculate &&calculate) {
+  if (recalculating == dataset)
+    return;
+  bool any = false;
+  for (const auto &f : fields)
+    if (f->isCalculated()) {
+      values[size_t(f->index())] = QVariant();
+      any = true;
+    }
+  if (!any || !wanted)
+    return;
+  const Dataset *outer = recalculating;
+  recalculating = dataset;
+  struct Back {
+    const Dataset *outer;
+    ~Back() { recalculating = outer; }
+  } back{outer};
+  calculate();
+}
+
+} // namespace
+
+namespace {
+
 constexpr int kFirstPage = 64;
 constexpr int kMaxPage = 1024;
 constexpr size_t kMaxPages = 16;
@@ -980,25 +1012,6 @@ void Dataset::activate() {
   detailRefresh();
 }
 
-void Dataset::recalculateEdited() {
-  if (recalculating_ || (state_ != DatasetState::Edit && state_ != DatasetState::Insert))
-    return;
-  if (std::none_of(fields_.begin(), fields_.end(), [](const auto &f) { return f->isCalculated(); }))
-    return;
-  for (auto &f : fields_)
-    if (f->isCalculated())
-      calcValues_[f->index()] = QVariant();
-  if (!calcFieldsWanted())
-    return;
-  // The handler reads the edited values, so the state stays as it is while it runs.
-  recalculating_ = true;
-  struct Back {
-    bool &f;
-    ~Back() { f = false; }
-  } back{recalculating_};
-  doOnCalcFields();
-}
-
 void Dataset::detailRefresh() {
   if (details_.empty())
     return;
@@ -1124,7 +1137,7 @@ void Dataset::setFieldValue(Field &f, const QVariant &v) {
     f.onChange(f);
   notifyObservers(DatasetEvent::FieldChanged, &f);
   // What is shown from calculated fields follows the row as it is typed, not only after the post.
-  recalculateEdited();
+  RecalculateEditedRow(this, fields_, calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
 }
 
 // ---------------------------------------------------------------- editing
@@ -1164,7 +1177,7 @@ void Dataset::insert() {
   modified_ = false;
   notifyObservers(DatasetEvent::StateChanged);
   // The new row's calculated fields are its own, never the previous row's.
-  recalculateEdited();
+  RecalculateEditedRow(this, fields_, calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
   try {
     doOnNewRecord();
   } catch (...) {

@@ -290,8 +290,6 @@ private:
   bool fetchForward();
   bool fetchBackward();
   void activate();
-  // The calculated fields of the row being edited or inserted computed again from its values.
-  void recalculateEdited();
   void releaseLock();
   void reloadCurrentForEdit();
   void detailRefresh();
@@ -346,7 +344,6 @@ private:
   std::vector<QVariant> keyBuf_;
   bool keyBufWanted_ = false;
   bool visiting_ = false; // visitRowsBeside is showing a row beside the current one
-  bool recalculating_ = false;
 
   // range
   bool rangeSet_ = false;

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -31,9 +30,6 @@ public:
   virtual QString FirmFolder(int firmNo) = 0;
   // The firm's name ("Nazwa").
   virtual QString FirmName(int firmNo) = 0;
-  // Calls back after every change the program makes to the firms (a firm added, renamed or
-  // deleted); an empty function stops the calls.
-  virtual void WatchFirms(std::function<void()> /*changed*/) {}
   // The firm's "Logo" picture as stored; empty when there is none or the firm is not found.
   virtual QByteArray FirmLogo(int /*firmNo*/) { return {}; }
   // Whether the firm keeps e-invoices (FIRM.DB "eFaktury").

@@ -341,19 +341,6 @@ protected:
   bool movingColumns_ = false;
   int dragId_ = 0;
   bool scrollPending_ = false;
-  // ---- the sum bar's watch over the table's rows (lform_sums.cpp)
-  class SumsWatch : public DatasetObserver {
-  public:
-    explicit SumsWatch(TLForm &window) : window_(window) {}
-    ~SumsWatch() override { Watch(nullptr); }
-    void Watch(Dataset *dataset);
-    void datasetEvent(Dataset &ds, DatasetEvent event, Field *field) override;
-
-  private:
-    TLForm &window_;
-    Dataset *dataset_ = nullptr;
-  };
-  SumsWatch sumsWatch_{*this};
 };
 
 } // namespace dz

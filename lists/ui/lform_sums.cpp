@@ -73,24 +73,6 @@ void TLForm::HideSums() {
   SumsShown = false;
 }
 
-void TLForm::SumsWatch::Watch(Dataset *dataset) {
-  if (dataset == dataset_)
-    return;
-  if (dataset_ != nullptr)
-    dataset_->removeObserver(this);
-  dataset_ = dataset;
-  if (dataset_ != nullptr)
-    dataset_->addObserver(this);
-}
-
-void TLForm::SumsWatch::datasetEvent(Dataset &, DatasetEvent event, Field *) {
-  // Totals of rows that changed, went or came (a post, a delete, an import, a bulk change, a new
-  // range) no longer hold: the bar goes until the user asks for the sums again.
-  if (window_.SumsShown &&
-      (event == DatasetEvent::DataChanged || event == DatasetEvent::Opened || event == DatasetEvent::Closed))
-    window_.HideSums();
-}
-
 void TLForm::ShowSumBar() {
   if (!ToolButtons[SumeBtn]->isEnabled() || !table_ || !table_->isOpen())
     return;

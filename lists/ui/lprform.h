@@ -94,9 +94,6 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
   void SourceStateChange();
   void ArrangePages();
-  // Focuses FocusControl (or the first control of the group box); for a new row the tabs that hold
-  // FocusControl are brought to the front first.
-  void FocusRecordControl(bool newRow);
   void HistoryButtonStates();
 
 private:

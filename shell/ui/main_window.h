@@ -122,8 +122,6 @@ public:
   void SelectUserInCombo();
   void FillFirmCombo();
   void SelectFirmInCombo();
-  // The firm boxes filled again from FIRM.DB, the current firm (perhaps renamed) selected.
-  void RefreshFirmBoxes();
   // The user combo box the logon dialog follows.
   virtual QComboBox *UserComboBox() { return UserCombo; }
   // The rights of the logged-on user's group into every table.
@@ -692,7 +690,6 @@ private:
   ExclusiveUse exclusive_{*settings_};
   LogonUsers *users_ = nullptr;
   StartData *data_ = nullptr;
-  bool firmBoxesPending_ = false;
   QtCondMessageWindow condWindowReal_;
   CondMessageWindow *condWindow_ = &condWindowReal_;
   QString databaseDir_;

@@ -16,13 +16,13 @@
 #include "platform/error.h"
 #include "shell/startup.h"
 #include "shell/ui/database_folder_dialog.h"
+#include "shell/ui/firm_boxes.h"
 #include "shell/ui/program_entry.h"
 #include "shell/ui/splash_window.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 #include <QTimer>
 #include <QToolBar>
 
@@ -53,27 +53,8 @@ bool LiesBelow(const QString &path, const QString &root) {
 } // namespace
 
 void TMainF::SetStartData(LogonUsers *users, StartData *startData) {
-  if (data_ != nullptr && data_ != startData)
-    data_->WatchFirms({});
   users_ = users;
   data_ = startData;
-  if (data_ == nullptr)
-    return;
-  // Any change of the firms, wherever it was made, shows in the firm boxes once the change is over.
-  data_->WatchFirms([window = QPointer<TMainF>(this)] {
-    if (window.isNull() || window->firmBoxesPending_)
-      return;
-    window->firmBoxesPending_ = true;
-    TMainF *w = window.data();
-    QTimer::singleShot(0, w, [w] {
-      w->firmBoxesPending_ = false;
-      try {
-        w->RefreshFirmBoxes();
-      } catch (const std::exception &) {
-        // The boxes keep what they showed; the next change or the next opening of a box tries again.
-      }
-    });
-  });
 }
 
 LogonUsers &TMainF::Users() {
@@ -533,19 +514,6 @@ void TMainF::FillFirmCombo() {
   }
 }
 
-void TMainF::RefreshFirmBoxes() {
-  if (data_ == nullptr || DatabaseBroken)
-    return;
-  FillFirmCombo();
-  ProgramVars &v = Vars();
-  if (v.FirmNo > 0) {
-    const QString name = data_->FirmName(v.FirmNo);
-    if (!name.isEmpty())
-      v.FirmName = name;
-  }
-  SelectFirmInCombo();
-}
-
 void TMainF::SelectFirmInCombo() {
   for (QComboBox *box : {FirmCombo, FirmComboBis}) {
     const QSignalBlocker block(box);
@@ -574,6 +542,40 @@ bool TMainF::CheckDatabaseProgram(const QString &folder, int mode, DatabaseProgr
 void TMainF::StampDatabaseVersion() {
   dz::StampDatabaseVersion(Vars().MainDir);
   SaveBookkeepingChoice();
+}
+
+void RefreshFirmBoxes(TMainF &window) {
+  if (window.DatabaseBroken)
+    return;
+  StartData *data = nullptr;
+  try {
+    data = &window.Data();
+  } catch (const Error &) {
+    return; // no database: no firms to show
+  }
+  window.FillFirmCombo();
+  ProgramVars &v = Vars();
+  if (v.FirmNo > 0) {
+    const QString name = data->FirmName(v.FirmNo);
+    if (!name.isEmpty())
+      v.FirmName = name;
+  }
+  window.SelectFirmInCombo();
+}
+
+void RefreshFirmBoxesLater(TMainF &window) {
+  const char *const pending = "dzFirmBoxesPending";
+  if (window.property(pending).toBool())
+    return;
+  window.setProperty(pending, true);
+  QTimer::singleShot(0, &window, [w = &window, pending] {
+    w->setProperty(pending, false);
+    try {
+      RefreshFirmBoxes(*w);
+    } catch (const std::exception &) {
+      // The boxes keep what they showed; the next change or the next opening of a box tries again.
+    }
+  });
 }
 
 } // namespace dz

@@ -8,6 +8,7 @@
 #include "foundation/settings.h"
 #include "foundation/ui/image_fit.h"
 #include "platform/error.h"
+#include "shell/ui/firm_boxes.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/splash_window.h"
 
@@ -251,7 +252,8 @@ void TMainF::CreateToolbars() {
 
   tlbFirms = makeBar("tlbFirms", QStringLiteral("Firmy"));
   tlbFirma = AddButton(tlbFirms, "tlbFirma", QStringLiteral("Firmy"));
-  FirmCombo = AddCombo(tlbFirms, "FirmCombo", QStringLiteral("Wybór firmy"), [this] { RefreshFirmBoxes(); });
+  FirmCombo =
+      AddCombo(tlbFirms, "FirmCombo", QStringLiteral("Wybór firmy"), [this] { RefreshFirmBoxes(*this); });
   AnimatedImage = makeLogo(tlbFirms, "AnimatedImage");
 
   tlbUsers = makeBar("tlbUsers", QStringLiteral("Użytkownicy"));
@@ -271,8 +273,8 @@ void TMainF::CreateToolbars() {
   tlbOwners = AddButton(tlbFirmsUsers, "tlbOwners", QStringLiteral("Właściciel&e"));
   tlbFirmsUsers->actions().constLast()->setVisible(false);
   tlbFirmaBis = AddButton(tlbFirmsUsers, "tlbFirmaBis", QStringLiteral("Firmy"));
-  FirmComboBis =
-      AddCombo(tlbFirmsUsers, "FirmComboBis", QStringLiteral("Wybór firmy"), [this] { RefreshFirmBoxes(); });
+  FirmComboBis = AddCombo(tlbFirmsUsers, "FirmComboBis", QStringLiteral("Wybór firmy"),
+                          [this] { RefreshFirmBoxes(*this); });
   tlbUserBis = AddButton(tlbFirmsUsers, "tlbUserBis", QStringLiteral("Użytkownicy"));
   UserComboBis = AddCombo(tlbFirmsUsers, "UserComboBis", QStringLiteral("Wybór użytkownika"));
   AnimatedImageBis = makeLogo(tlbFirmsUsers, "AnimatedImageBis");
