@@ -1135,9 +1135,9 @@ void Dataset::setFieldValue(Field &f, const QVariant &v) {
   lookupDone_.assign(fields_.size(), 0);
   if (f.onChange)
     f.onChange(f);
-  notifyObservers(DatasetEvent::FieldChanged, &f);
   // What is shown from calculated fields follows the row as it is typed, not only after the post.
   RecalculateEditedRow(this, fields_, calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
+  notifyObservers(DatasetEvent::FieldChanged, &f);
 }
 
 // ---------------------------------------------------------------- editing
@@ -1175,9 +1175,9 @@ void Dataset::insert() {
   editRowId_ = -1;
   state_ = DatasetState::Insert;
   modified_ = false;
-  notifyObservers(DatasetEvent::StateChanged);
   // The new row's calculated fields are its own, never the previous row's.
   RecalculateEditedRow(this, fields_, calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
+  notifyObservers(DatasetEvent::StateChanged);
   try {
     doOnNewRecord();
   } catch (...) {
