@@ -20,6 +20,7 @@
 #include "platform/printers.h"
 #include "printing/transfer_print_config.h"
 #include "printing/ui/pdf_file_dialog.h"
+#include "shell/ui/firm_boxes.h"
 #include "shell/ui/transfer_main_window.h"
 
 #include <QToolButton>
@@ -116,6 +117,21 @@ void InstallRegisterFactories(TDM &dm) {
   };
 }
 
+// Hears every change of the firms' rows that the program makes through its firm table (a firm
+// added, renamed or deleted, wherever the firms window was opened) for the main window's boxes.
+class FirmsWatch : public DatasetObserver {
+public:
+  explicit FirmsWatch(ZTable &table) : table_(table) { table_.addObserver(this); }
+  ~FirmsWatch() override { table_.removeObserver(this); }
+  void datasetEvent(Dataset &, DatasetEvent event, Field *) override {
+    if (event == DatasetEvent::DataChanged && PMainF)
+      RefreshFirmBoxesLater(*PMainF);
+  }
+
+private:
+  ZTable &table_;
+};
+
 // The central data module of the run with the users' sessions, given to the main window for the
 // opening of the database.
 class DmHolder : public QObject {
@@ -128,6 +144,7 @@ public:
     firms_ = MakeFirmRules(*dm_);
     RDM->AddMissingColumns = [dm = dm_.get()](ZTable &t) { dm->AddMissingCatalogueFields(t); };
     session_ = std::make_unique<SessionData>(*dm_, *RDM, *services_);
+    firmsWatch_ = std::make_unique<FirmsWatch>(dm_->FirmT);
     // A copy told to end does not start a new firm first.
     firms_->hooks().checkForcedLogout = [s = session_.get()] {
       if (s->CheckForcedLogout())
@@ -170,6 +187,7 @@ public:
     RemoveImportHooks();
     firms_->hooks().checkForcedLogout = nullptr;
     firms_->hooks().saveAndCloseListWindows = nullptr;
+    firmsWatch_.reset();
     session_.reset();
     firms_.reset();
     if (DM == dm_.get())
@@ -181,6 +199,7 @@ private:
   std::unique_ptr<TDM> dm_;
   std::unique_ptr<FirmRules> firms_;
   std::unique_ptr<SessionData> session_;
+  std::unique_ptr<FirmsWatch> firmsWatch_;
 };
 
 // What the contractors module takes from the main window: the address-history flag it read from

@@ -13,6 +13,38 @@ namespace dz {
 
 namespace {
 
+// The dataset whose calculated fields are being computed for its edited row: the handler sets
+// those fields, which must not start the computation again.
+thread_local const Dataset *recalculating = nullptr;
+
+// The calculated fields of the row being edited or inserted computed again from its values; the
+// handler reads the edited values, so the dataset's state stays as it is while it runs.
+template <class Fields, class Calculate>
+void RecalculateEditedRow(const Dataset *dataset, const Fields &fields, std::vector<QVariant> &values,
+                          bool wanted, Calculate &&calculate) {
+  if (recalculating == dataset)
+    return;
+  bool any = false;
+  for (const auto &f : fields)
+    if (f->isCalculated()) {
+      values[size_t(f->index())] = QVariant();
+      any = true;
+    }
+  if (!any || !wanted)
+    return;
+  const Dataset *outer = recalculating;
+  recalculating = dataset;
+  struct Back {
+    const Dataset *outer;
+    ~Back() { recalculating = outer; }
+  } back{outer};
+  calculate();
+}
+
+} // namespace
+
+namespace {
+
 constexpr int kFirstPage = 64;
 constexpr int kMaxPage = 1024;
 constexpr size_t kMaxPages = 16;
@@ -1103,6 +1135,8 @@ void Dataset::setFieldValue(Field &f, const QVariant &v) {
   lookupDone_.assign(fields_.size(), 0);
   if (f.onChange)
     f.onChange(f);
+  // What is shown from calculated fields follows the row as it is typed, not only after the post.
+  RecalculateEditedRow(this, fields_, calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
   notifyObservers(DatasetEvent::FieldChanged, &f);
 }
 
@@ -1141,6 +1175,8 @@ void Dataset::insert() {
   editRowId_ = -1;
   state_ = DatasetState::Insert;
   modified_ = false;
+  // The new row's calculated fields are its own, never the previous row's.
+  RecalculateEditedRow(this, fields_, calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
   notifyObservers(DatasetEvent::StateChanged);
   try {
     doOnNewRecord();

@@ -14,7 +14,27 @@ namespace dz {
 
 // ---------------------------------------------------------------- ZDBEdit
 
+namespace {
+
+// Whenever the program moves the focus into an edit (a lookup, a default, the field that failed),
+// its whole text is selected as Tab selects it, so that typing replaces a default such as "0,00".
+// A click places the caret, and a window that comes back keeps the caret where it was.
+class SelectWhenFocused : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent *>(event)->reason() == Qt::OtherFocusReason)
+      if (auto *edit = qobject_cast<QLineEdit *>(watched); edit != nullptr && edit->inputMask().isEmpty())
+        edit->selectAll();
+    return false;
+  }
+};
+
+} // namespace
+
 ZDBEdit::ZDBEdit(QWidget *owner) : QLineEdit(owner) {
+  installEventFilter(new SelectWhenFocused(this));
   link_.onDataChange = [this] { showField(); };
   connect(this, &QLineEdit::textEdited, this, &ZDBEdit::edited);
 }
@@ -80,6 +100,9 @@ bool ZDBEdit::commitPending() {
     return false;
   } catch (const Error &e) {
     ErrorMsg(e.text(), false);
+    // Back to the field that failed, its text selected: what is typed next replaces the wrong
+    // text instead of being added to it.
+    selectAll();
     setFocus(Qt::OtherFocusReason);
     return false;
   }

@@ -74,6 +74,46 @@ public:
   using Error::Error;
 };
 
+// Hides the window's sum bar whenever the rows of its table change (a post, a delete, an import, a
+// bulk change, a new range or a refresh): totals of rows that changed, went or came no longer hold,
+// and the bar stays away until the user asks for the sums again.
+class SumsWatch : public QObject, public DatasetObserver {
+public:
+  explicit SumsWatch(TLForm *window) : QObject(window), window_(window) {
+    setObjectName(QStringLiteral("dzSumsWatch"));
+  }
+  ~SumsWatch() override { Watch(nullptr); }
+  void Watch(Dataset *dataset) {
+    if (dataset == dataset_)
+      return;
+    if (dataset_ != nullptr)
+      dataset_->removeObserver(this);
+    dataset_ = dataset;
+    if (dataset_ != nullptr)
+      dataset_->addObserver(this);
+  }
+  void datasetEvent(Dataset &, DatasetEvent event, Field *) override {
+    if (window_->SumsShown && (event == DatasetEvent::DataChanged || event == DatasetEvent::Opened ||
+                               event == DatasetEvent::Closed))
+      window_->HideSums();
+  }
+
+private:
+  TLForm *window_;
+  Dataset *dataset_ = nullptr;
+};
+
+void WatchRowsForSums(TLForm *window, Dataset *table) {
+  auto *watch = dynamic_cast<SumsWatch *>(
+      window->findChild<QObject *>(QStringLiteral("dzSumsWatch"), Qt::FindDirectChildrenOnly));
+  if (watch == nullptr) {
+    if (table == nullptr)
+      return;
+    watch = new SumsWatch(window);
+  }
+  watch->Watch(table);
+}
+
 } // namespace
 
 TLForm::TLForm(QWidget *parent) : QWidget(parent, Qt::Window) {
@@ -305,6 +345,7 @@ TLForm::~TLForm() {
     table_->OwnerWindow = nullptr;
   LGrid->gridModel()->setDataset(nullptr);
   Navigator->setDataSource(nullptr);
+  WatchRowsForSums(this, nullptr);
 }
 
 void TLForm::BuildGridMenu() {
@@ -639,6 +680,7 @@ void TLForm::FormShow() {
   }
   LGrid->gridModel()->setDataset(table_);
   Navigator->setDataSource(table_);
+  WatchRowsForSums(this, table_);
   PreviousRow = CurrentRow = -1;
   LoadPeriod();
   if (periodKind == 1)

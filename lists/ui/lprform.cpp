@@ -63,6 +63,20 @@ QToolButton *HistoryButton(QWidget *panel, const char *name, const QString &hint
   return b;
 }
 
+// Focuses the record page's FocusControl (or the first control of the group box). A new row starts
+// at FocusControl whatever tab the user looked at last: its tabs come to the front first, or the
+// focus would fall on a tab bar and the first text typed would be lost.
+void FocusRecordControl(QWidget *box, QWidget *focusControl, bool newRow) {
+  if (newRow && focusControl != nullptr && box->isAncestorOf(focusControl))
+    for (QWidget *w = focusControl; w != nullptr && w != box; w = w->parentWidget()) {
+      QWidget *stack = w->parentWidget();
+      auto *tabs = stack != nullptr ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+      if (tabs != nullptr && tabs->indexOf(w) >= 0 && tabs->currentWidget() != w)
+        tabs->setCurrentWidget(w);
+    }
+  FocusFirstControl(true, box, focusControl);
+}
+
 } // namespace
 
 TLPRForm::TLPRForm(QWidget *parent) : TLForm(parent) {
@@ -202,7 +216,8 @@ void TLPRForm::MySetFocus() {
   if (page == Lista)
     LGrid->setFocus();
   else if (page == Pozycja || page == Razem)
-    FocusFirstControl(true, PGroupBox, FocusControl);
+    FocusRecordControl(PGroupBox, FocusControl,
+                       Table() != nullptr && Table()->state() == DatasetState::Insert);
 }
 
 void TLPRForm::ResizeForPage(QWidget *page) {
@@ -506,6 +521,9 @@ void TLPRForm::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, 
   case UM_AFTERINSERT:
     if (Vars().DiagnosticsOn)
       PGroupBox->setTitle(PGroupBox->title() + TimingSuffix(ActionTicks));
+    // The page was arranged before the row existed: the new row's first field gets the focus now.
+    if (isVisible() && (ActivePage() == Pozycja || ActivePage() == Razem))
+      FocusRecordControl(PGroupBox, FocusControl, true);
     break;
   default:
     break;

@@ -155,10 +155,8 @@ void TNPrzelewF::SetUpEntry() {
 
   // A choice in these lists goes on to the amount.
   auto toAmount = [this](QComboBox *combo, TransferPanel panel) {
-    connect(combo, &QComboBox::activated, this, [this, panel] {
-      if (QWidget *amount = Panels[size_t(panel)].KwotaEdit; amount != nullptr && amount->isVisible())
-        amount->setFocus();
-    });
+    connect(combo, &QComboBox::activated, this,
+            [this, panel] { FocusIfShown(Panels[size_t(panel)].KwotaEdit); });
   };
   toAmount(ZuNrRachCombo, TransferPanel::OldZus);
   toAmount(Zu1RodzajSkladkiCombo, TransferPanel::NewZus);
@@ -361,8 +359,13 @@ bool TNPrzelewF::EditForLookup() {
 }
 
 void TNPrzelewF::FocusIfShown(QWidget *control) {
-  if (control != nullptr && control->isVisible())
-    control->setFocus();
+  if (control == nullptr || !control->isVisible())
+    return;
+  // Selected here as well: when the window is not active yet (a chooser just closed), the focus
+  // arrives later as a window activation, which selects nothing by itself.
+  if (auto *edit = qobject_cast<QLineEdit *>(control))
+    edit->selectAll();
+  control->setFocus(Qt::OtherFocusReason);
 }
 
 int TNPrzelewF::ChooseContractor(int startId) {

@@ -2,6 +2,7 @@
 // buttons, the firms register from the "Firmy" buttons and the logo, the user groups window and
 // the password dialog, the desktop calculator, and the hooks through which a list window reaches
 // this window (lists/list_hooks.h).
+#include "shell/ui/firm_boxes.h"
 #include "shell/ui/main_window.h"
 
 #include "data/rdm.h"
@@ -42,14 +43,7 @@ void TMainF::FirmaBoxDblClick() {
     return;
   window->ShowModalOnce();
   // The register puts the firms back on the current firm when it closes; its name may have changed.
-  FillFirmCombo();
-  ProgramVars &v = Vars();
-  if (data_ != nullptr && v.FirmNo > 0) {
-    const QString name = data_->FirmName(v.FirmNo);
-    if (!name.isEmpty())
-      v.FirmName = name;
-  }
-  SelectFirmInCombo();
+  RefreshFirmBoxes(*this);
   ShowFirmLogo();
 }
 

@@ -17,12 +17,14 @@
 #include "platform/private_files.h"
 #include "shell/startup.h"
 #include "shell/ui/database_folder_dialog.h"
+#include "shell/ui/firm_boxes.h"
 #include "shell/ui/program_entry.h"
 #include "shell/ui/splash_window.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QToolBar>
 
 namespace dz {
@@ -534,6 +536,40 @@ bool TMainF::CheckDatabaseProgram(const QString &folder, int mode, DatabaseProgr
 void TMainF::StampDatabaseVersion() {
   dz::StampDatabaseVersion(Vars().MainDir);
   SaveBookkeepingChoice();
+}
+
+void RefreshFirmBoxes(TMainF &window) {
+  if (window.DatabaseBroken)
+    return;
+  StartData *data = nullptr;
+  try {
+    data = &window.Data();
+  } catch (const Error &) {
+    return; // no database: no firms to show
+  }
+  window.FillFirmCombo();
+  ProgramVars &v = Vars();
+  if (v.FirmNo > 0) {
+    const QString name = data->FirmName(v.FirmNo);
+    if (!name.isEmpty())
+      v.FirmName = name;
+  }
+  window.SelectFirmInCombo();
+}
+
+void RefreshFirmBoxesLater(TMainF &window) {
+  const char *const pending = "dzFirmBoxesPending";
+  if (window.property(pending).toBool())
+    return;
+  window.setProperty(pending, true);
+  QTimer::singleShot(0, &window, [w = &window, pending] {
+    w->setProperty(pending, false);
+    try {
+      RefreshFirmBoxes(*w);
+    } catch (const std::exception &) {
+      // The boxes keep what they showed; the next change or the next opening of a box tries again.
+    }
+  });
 }
 
 } // namespace dz

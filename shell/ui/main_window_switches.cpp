@@ -2,6 +2,7 @@
 // windows recorded and closed, every table closed, the firm's folder made current and the windows
 // reopened), another user (directly for an administrator, through the logon dialog for anyone
 // else), another or a new database folder, and the small commands of the menus.
+#include "shell/ui/firm_boxes.h"
 #include "shell/ui/main_window.h"
 
 #include "data/seed_set.h"
@@ -129,6 +130,14 @@ void TMainF::miWyborFirmyClick(QObject *sender) {
           chosen = f.first;
           break;
         }
+      if (chosen == 0) {
+        // The name is no firm any more (renamed or deleted meanwhile): the boxes show the firms as
+        // they are now, the user is told, and the choice goes on in the firm list.
+        RefreshFirmBoxes(*this);
+        ErrorMsg(QStringLiteral("Nieokreślona firma"));
+        box = nullptr;
+        continue;
+      }
     } else {
       chosen = ChooseFirmFromList(v.FirmNo);
       FillFirmCombo();

@@ -8,6 +8,7 @@
 #include "foundation/settings.h"
 #include "foundation/ui/image_fit.h"
 #include "platform/error.h"
+#include "shell/ui/firm_boxes.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/splash_window.h"
 
@@ -156,8 +157,30 @@ QToolButton *AddButton(QToolBar *bar, const char *name, const QString &caption) 
   return button;
 }
 
-QComboBox *AddCombo(QToolBar *bar, const char *name, const QString &hint) {
-  auto *box = new QComboBox(bar);
+// A choice box whose list is read again each time it opens: another copy of the program may have
+// changed what it lists.
+class FreshListComboBox : public QComboBox {
+public:
+  FreshListComboBox(QWidget *parent, std::function<void()> beforeList)
+      : QComboBox(parent), beforeList_(std::move(beforeList)) {}
+  void showPopup() override {
+    if (beforeList_) {
+      try {
+        beforeList_();
+      } catch (const std::exception &) {
+        // The list shows what it held.
+      }
+    }
+    QComboBox::showPopup();
+  }
+
+private:
+  std::function<void()> beforeList_;
+};
+
+QComboBox *AddCombo(QToolBar *bar, const char *name, const QString &hint,
+                    std::function<void()> beforeList = {}) {
+  auto *box = new FreshListComboBox(bar, std::move(beforeList));
   box->setObjectName(QString::fromLatin1(name));
   box->setToolTip(hint);
   box->setMinimumContentsLength(16);
@@ -229,7 +252,8 @@ void TMainF::CreateToolbars() {
 
   tlbFirms = makeBar("tlbFirms", QStringLiteral("Firmy"));
   tlbFirma = AddButton(tlbFirms, "tlbFirma", QStringLiteral("Firmy"));
-  FirmCombo = AddCombo(tlbFirms, "FirmCombo", QStringLiteral("Wybór firmy"));
+  FirmCombo =
+      AddCombo(tlbFirms, "FirmCombo", QStringLiteral("Wybór firmy"), [this] { RefreshFirmBoxes(*this); });
   AnimatedImage = makeLogo(tlbFirms, "AnimatedImage");
 
   tlbUsers = makeBar("tlbUsers", QStringLiteral("Użytkownicy"));
@@ -249,7 +273,8 @@ void TMainF::CreateToolbars() {
   tlbOwners = AddButton(tlbFirmsUsers, "tlbOwners", QStringLiteral("Właściciel&e"));
   tlbFirmsUsers->actions().constLast()->setVisible(false);
   tlbFirmaBis = AddButton(tlbFirmsUsers, "tlbFirmaBis", QStringLiteral("Firmy"));
-  FirmComboBis = AddCombo(tlbFirmsUsers, "FirmComboBis", QStringLiteral("Wybór firmy"));
+  FirmComboBis = AddCombo(tlbFirmsUsers, "FirmComboBis", QStringLiteral("Wybór firmy"),
+                          [this] { RefreshFirmBoxes(*this); });
   tlbUserBis = AddButton(tlbFirmsUsers, "tlbUserBis", QStringLiteral("Użytkownicy"));
   UserComboBis = AddCombo(tlbFirmsUsers, "UserComboBis", QStringLiteral("Wybór użytkownika"));
   AnimatedImageBis = makeLogo(tlbFirmsUsers, "AnimatedImageBis");

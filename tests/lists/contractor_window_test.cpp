@@ -97,6 +97,38 @@ TEST_F(ContractorWindowTest, TheFullDataTypedFirstGivesTheNamesAndKeepsWhatWasTy
   w.close();
 }
 
+// A new contractor starts at its short name whatever tab was looked at last: typed as a bookkeeper
+// types (text, Enter, text), each text lands in its own field.
+TEST_F(ContractorWindowTest, ANewContractorStartsAtTheShortNameAfterAnotherTabWasShown) {
+  TPrzKontrF w(Kdm());
+  w.ShowModeless();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(w.LGrid, Qt::Key_Insert);
+  QTest::keyClicks(QApplication::focusWidget(), "Pierwszy");
+  w.OKBtn->click();
+  ASSERT_EQ(Kontr().state(), DatasetState::Browse) << qPrintable(user.texts().join("\n"));
+
+  // The contractor opened, its bank looked at, back to the list.
+  QTest::keyClick(w.LGrid, Qt::Key_Return);
+  ASSERT_EQ(w.ActivePage(), w.Pozycja);
+  w.PageControl->setCurrentWidget(w.tsBank);
+  w.PozycjaKeyDown(Qt::Key_Escape, KeyMods{});
+  ASSERT_EQ(w.ActivePage(), w.Lista);
+
+  QTest::keyClick(w.LGrid, Qt::Key_Insert);
+  ASSERT_EQ(Kontr().state(), DatasetState::Insert);
+  EXPECT_EQ(w.PageControl->currentWidget(), w.tsPrzelew);
+  EXPECT_EQ(QApplication::focusWidget(), w.PSkrotEdit);
+  QTest::keyClicks(QApplication::focusWidget(), "Drugi");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::keyClicks(QApplication::focusWidget(), "1234563218");
+  EXPECT_EQ(w.PSkrotEdit->text(), "Drugi");
+  EXPECT_EQ(w.NipEdit->text(), "1234563218");
+  Kontr().cancel();
+  w.close();
+}
+
 TEST_F(ContractorWindowTest, TheBankComesFromTheBanksRegisterChoosing) {
   const qint64 bank = Db(u("BIN")).scalar(u("SELECT \"@I\" FROM \"BANK.DB\" WHERE \"Nr banku\" = '10901522'")).toLongLong();
   TPrzKontrF w(Kdm());

@@ -175,6 +175,47 @@ TEST_F(ListSumsPrintTest, CtrlEnterShowsTheTotalsUnderTheirColumns) {
   w.close();
 }
 
+// Totals shown never outlive the rows they add up: a delete, a bulk change done detached from the
+// window, and rows another program added (seen at a refresh) take the bar away; moving through the
+// rows keeps it.
+TEST_F(ListSumsPrintTest, TheTotalsGoWhenTheRowsChange) {
+  SumsF w(&t);
+  Show(w);
+  t.BeforeDeleteConfirmation = false;
+  auto sums = [&w] {
+    QTest::keyClick(w.LGrid, Qt::Key_Return, Qt::ControlModifier);
+    return w.SumsShown ? w.SumeBox->texts().value(3) : QStringLiteral("ukryte");
+  };
+  ASSERT_EQ(sums(), "6,60");
+  QTest::keyClick(w.LGrid, Qt::Key_Down);
+  EXPECT_TRUE(w.SumsShown);
+
+  t.first();
+  t.remove();
+  EXPECT_FALSE(w.SumsShown);
+  EXPECT_FALSE(w.SumePanel->isVisible());
+  ASSERT_EQ(sums(), "5,50");
+
+  {
+    ZTable::DisableGuard detached(t, 1);
+    for (t.first(); !t.eof(); t.next()) {
+      t.edit();
+      t.fieldByName(QStringLiteral("Kwota")).setMoneyUnits(10000);
+      t.post();
+    }
+  }
+  EXPECT_FALSE(w.SumsShown);
+  ASSERT_EQ(sums(), "2,00");
+
+  FolderDatabase(Folder("DANE.1"))
+      .exec(QStringLiteral(
+          "INSERT INTO \"Sumy.DB\" (\"@P\", \"Nazwa\", \"Kwota\") VALUES (0, 'Delta', 70000)"));
+  w.RefreshTable();
+  EXPECT_FALSE(w.SumsShown);
+  EXPECT_EQ(sums(), "9,00");
+  w.close();
+}
+
 TEST_F(ListSumsPrintTest, F2OpensThePrintMenuWithTheWindowsOwnDocuments) {
   PutDocuments(QStringLiteral("[WJakichOknach]\r\n"
                               "899=;PRZ;KON;\r\n"

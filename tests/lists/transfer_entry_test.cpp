@@ -417,6 +417,88 @@ TEST_F(TransferEntryTest, ThePostAsksThenRefusesAHardErrorAndWarnsOfTheRest) {
   EXPECT_EQ(Transfers(), 1);
 }
 
+// The focus a lookup or a list choice gives an edit selects its whole text, so that what is typed
+// replaces the default; a refused amount brings the focus back with its text selected.
+TEST_F(TransferEntryTest, AnAmountTypedAfterALookupReplacesTheDefault) {
+  TPrzelewF &w = W();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  menuChoice = 0;
+  w.F7BtnClick();
+  ASSERT_EQ(T().state(), DatasetState::Insert);
+  {
+    ModalScript script;
+    ChooseContractor(script, second);
+    w.NazwaOdbiorcyBtnClick();
+  }
+  // The window comes back to the front after the chooser, as a window manager brings it.
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ZDBEdit *amount = w.Panels[0].KwotaEdit;
+  ASSERT_EQ(QApplication::focusWidget(), amount);
+  EXPECT_EQ(amount->selectedText(), "0,00");
+  QTest::keyClicks(QApplication::focusWidget(), "1234,56");
+  EXPECT_EQ(amount->text(), "1234,56");
+  EXPECT_EQ(T().fieldByName("Kwota").asMoneyUnits(), 12345600);
+
+  // A text the amount does not take: the error, then the amount again, ready to be typed over.
+  amount->selectAll();
+  QTest::keyClicks(amount, "12,3,4");
+  w.ZwTytul1->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(QApplication::focusWidget(), amount) << qPrintable(user.texts().join("\n"));
+  EXPECT_EQ(amount->selectedText(), "12,3,4");
+  QTest::keyClicks(QApplication::focusWidget(), "99");
+  EXPECT_EQ(amount->text(), "99");
+  w.ZwTytul1->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(T().fieldByName("Kwota").asMoneyUnits(), 990000);
+  T().cancel();
+
+  // The tax office's lookup ends in the tax amount the same way.
+  menuChoice = 1;
+  w.F7BtnClick();
+  ASSERT_EQ(T().state(), DatasetState::Insert);
+  {
+    ModalScript script;
+    script.Then("dz::TUrzSkarbF", [this](QWidget *wnd) {
+      auto *u = static_cast<TLForm *>(wnd);
+      u->Table()->locate(QStringLiteral("@I"), office);
+      u->ZamknijBtnClick();
+    });
+    w.UrzSkarbBtnClick();
+  }
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ZDBEdit *taxAmount = w.Panels[1].KwotaEdit;
+  ASSERT_EQ(QApplication::focusWidget(), taxAmount);
+  QTest::keyClicks(QApplication::focusWidget(), "500");
+  EXPECT_EQ(taxAmount->text(), "500");
+  T().cancel();
+}
+
+// The shown ZUS account is the new row's own from the start and follows the contribution chosen.
+TEST_F(TransferEntryTest, TheZusAccountIsShownWhileTheTransferIsTyped) {
+  TPrzelewF &w = W();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  menuChoice = 2;
+  w.F7BtnClick();
+  ASSERT_EQ(T().state(), DatasetState::Insert);
+  ASSERT_EQ(w.PanelStack->currentWidget(), w.Zus1Panel);
+  EXPECT_EQ(w.Zu1NrRachBankowyEdit->text(), "83 1010 1023 0000 2613 9510 0000");
+  const int health = w.Zu1RodzajSkladkiCombo->findText(u("Ubezpieczenie zdrowotne"));
+  ASSERT_GE(health, 0);
+  w.Zu1RodzajSkladkiCombo->setCurrentIndex(health);
+  emit w.Zu1RodzajSkladkiCombo->activated(health);
+  EXPECT_EQ(S("Nr rachunku ZUS"), "UZ");
+  EXPECT_EQ(w.Zu1NrRachBankowyEdit->text(), "78 1010 1023 0000 2613 9520 0000");
+  // The choice goes on to the amount, its "0,00" selected.
+  ZDBEdit *amount = w.Panels[3].KwotaEdit;
+  ASSERT_EQ(QApplication::focusWidget(), amount);
+  QTest::keyClicks(QApplication::focusWidget(), "250");
+  EXPECT_EQ(amount->text(), "250");
+  T().cancel();
+}
+
 TEST_F(TransferEntryTest, KeysAndListChoicesOfTheRecordPage) {
   Post({{"Nazwa odbiorcy 1", u("Obcy")}, {"Nazwa odbiorcy 2", u("")}});
   TPrzelewF &w = W();

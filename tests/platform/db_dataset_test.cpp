@@ -340,6 +340,34 @@ TEST_F(DatasetTest, CalculatedAndLookupFields) {
   EXPECT_EQ(ds->fieldByName(QStringLiteral("Lp")).asInteger(), 1);
 }
 
+TEST_F(DatasetTest, CalculatedFieldsFollowTheRowWhileItIsEdited) {
+  ds->addCalculatedField(QStringLiteral("Duza"), FieldType::Alpha, 40);
+  ds->onCalcFields = [](Dataset &d) {
+    d.fieldByName(QStringLiteral("Duza"))
+        .setString(d.fieldByName(QStringLiteral("Nazwa")).asString().toUpper());
+  };
+  ds->open();
+  const QString first = ds->fieldByName(QStringLiteral("Nazwa")).asString();
+  ASSERT_EQ(ds->fieldByName(QStringLiteral("Duza")).asString(), first.toUpper());
+  ds->edit();
+  ds->fieldByName(QStringLiteral("Nazwa")).setString(QStringLiteral("zmiana"));
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Duza")).asString(), QStringLiteral("ZMIANA"));
+  ds->cancel();
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Duza")).asString(), first.toUpper());
+  // A new row never shows the previous row's values; its defaults count at once.
+  ds->insert();
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Duza")).asString(), QString());
+  ds->fieldByName(QStringLiteral("Nazwa")).setString(QStringLiteral("nowy"));
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Duza")).asString(), QStringLiteral("NOWY"));
+  ds->cancel();
+  ds->onNewRecord = [](Dataset &d) {
+    d.fieldByName(QStringLiteral("Nazwa")).setString(QStringLiteral("domyślna"));
+  };
+  ds->insert();
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Duza")).asString(), QStringLiteral("DOMYŚLNA"));
+  ds->cancel();
+}
+
 TEST_F(DatasetTest, EventsInOrderAndVeto) {
   QStringList log;
   auto rec = [&log](const char *name) { return [&log, name](Dataset &) { log << QString::fromUtf8(name); }; };

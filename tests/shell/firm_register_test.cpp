@@ -6,6 +6,7 @@
 #include "main_window_fixture.h"
 
 #include "foundation/account_numbers.h"
+#include "foundation/table_helpers.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
 #include "lists/ui/bank_accounts_window.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
@@ -184,6 +186,61 @@ TEST_F(FirmRegister, ANewUserFillsTheFirmAddsAnAccountAndALogoThenChoosesASecond
   EXPECT_EQ(firmNo, 2);
   EXPECT_TRUE(firmDir.endsWith("DANE.2")) << qPrintable(firmDir);
   EXPECT_EQ(user.pendingAnswers(), 0) << qPrintable(user.texts().join("\n"));
+}
+
+// The toolbar's firm boxes follow every change of the firms: a rename made in a firms window that
+// was not opened from the toolbar, a firm another copy added (seen when the list opens), and a firm
+// another copy deleted (chosen from the box: the message and the firm list, never an empty box).
+TEST_F(FirmRegister, TheFirmBoxesFollowEveryChangeOfTheFirms) {
+  ScriptedUser user;
+  QStringList afterRename, whenOpened, afterVanished;
+  QString shownAfterRename, shownAfterVanished;
+  bool choiceOffered = false;
+  int firmAfterVanished = 0;
+  modalAnswers.push_back([&](QWidget *w) {
+    auto *f = qobject_cast<TFirmF *>(w);
+    choiceOffered = f != nullptr && f->ChooseMode();
+    w->close();
+  });
+  auto items = [](QComboBox *box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+      out << box->itemText(i);
+    return out;
+  };
+  Run({}, [&] {
+    TFirmF *f = OpenFirms();
+    EditWithRetry(*f->Table());
+    f->Table()->fieldByName("Nazwa").setString(U("Nowa nazwa"));
+    user.Answer(IdYes);
+    f->OKBtn->click();
+    f->close();
+    QApplication::processEvents();
+    afterRename = items(PMainF->FirmCombo);
+    shownAfterRename = PMainF->FirmComboBis->currentText();
+
+    AddFirm(2, U("Druga firma"));
+    PMainF->FirmCombo->showPopup();
+    whenOpened = items(PMainF->FirmCombo);
+    PMainF->FirmCombo->hidePopup();
+
+    Bin().exec(U("DELETE FROM \"FIRM.DB\" WHERE \"@I\" = 2"));
+    const int gone = PMainF->FirmCombo->findText(U("Druga firma"));
+    PMainF->FirmCombo->setCurrentIndex(gone);
+    emit PMainF->FirmCombo->activated(gone);
+    afterVanished = items(PMainF->FirmCombo);
+    shownAfterVanished = PMainF->FirmCombo->currentText();
+    firmAfterVanished = Vars().FirmNo;
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(afterRename, QStringList{U("Nowa nazwa")});
+  EXPECT_EQ(shownAfterRename, U("Nowa nazwa"));
+  EXPECT_EQ(whenOpened, (QStringList{U("Druga firma"), U("Nowa nazwa")}));
+  EXPECT_TRUE(user.texts().contains(U("Nieokreślona firma"))) << qPrintable(user.texts().join("\n"));
+  EXPECT_TRUE(choiceOffered);
+  EXPECT_EQ(afterVanished, QStringList{U("Nowa nazwa")});
+  EXPECT_EQ(shownAfterVanished, U("Nowa nazwa"));
+  EXPECT_EQ(firmAfterVanished, 1);
 }
 
 TEST_F(FirmRegister, AGroupWithoutTheFirmsRightHasTheFirmButtonsOff) {
