@@ -88,10 +88,8 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
   IniSection = QStringLiteral("Firmy");
   DataKind = 2;
   NeedsFirm = false;
-  SetGridColumns(
-      {{QStringLiteral("Nazwa"), QStringLiteral("Nazwa"), 0, ColumnLook{.width = ScaleToScreen(120)}},
-       {QStringLiteral("NazwaPelna"), QStringLiteral("NazwaPelna"), 0,
-        ColumnLook{.width = ScaleToScreen(256)}}});
+  SetGridColumns({{QStringLiteral("Nazwa"), QString(), 0, ColumnLook{.width = ScaleToScreen(120)}},
+                  {QStringLiteral("NazwaPelna"), QString(), 0, ColumnLook{.width = ScaleToScreen(256)}}});
 
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(520), ScaleToScreen(505));
