@@ -295,8 +295,13 @@ int NeededWidth(const QWidget *w) {
       return 0;
     return CaptionTextWidth(l, l->text()) + 2 * l->frameWidth() + 2 * l->margin();
   }
-  if (auto *b = qobject_cast<const QAbstractButton *>(w))
-    return b->text().isEmpty() ? 0 : b->sizeHint().width();
+  if (qobject_cast<const QCheckBox *>(w) != nullptr || qobject_cast<const QRadioButton *>(w) != nullptr)
+    return static_cast<const QAbstractButton *>(w)->text().isEmpty() ? 0 : w->sizeHint().width();
+  if (auto *b = qobject_cast<const QAbstractButton *>(w)) {
+    // A push or tool button keeps its design width while its text fits in it.
+    const int text = b->text().isEmpty() ? 0 : CaptionTextWidth(b, b->text()) + ScaleToScreen(8);
+    return text > b->width() ? text : 0;
+  }
   if (auto *c = qobject_cast<const QComboBox *>(w)) {
     if (c->isEditable() || c->count() == 0)
       return 0;
@@ -319,8 +324,9 @@ bool RowsMeet(const QRect &a, int top, int bottom) {
 // Widgets of one coordinate-placed container: what covers a caption moves right.
 void FitPlacedChildren(QWidget *container) {
   std::vector<QWidget *> kids;
+  // Controls a page keeps out of sight, beyond its edge, stay there.
   for (QObject *o : container->children())
-    if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow())
+    if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && w->x() < container->width())
       kids.push_back(w);
   std::sort(kids.begin(), kids.end(), [](const QWidget *a, const QWidget *b) {
     return a->x() != b->x() ? a->x() < b->x() : a->y() < b->y();
@@ -336,11 +342,12 @@ void FitPlacedChildren(QWidget *container) {
     // What starts inside the text (a caption) or inside the widened part (a combo).
     const int textRight = w->x() + needed + gap;
     const int from = IsCaption(w) ? w->x() + 1 : oldRight;
+    // A caption's text, not the pixel rows it may share with the control just under it.
+    const int top = w->y() + ScaleToScreen(2), bottom = w->geometry().bottom() - ScaleToScreen(2);
     int line = INT_MAX;
-    int bandBottom = w->geometry().bottom();
+    int bandBottom = bottom;
     for (QWidget *r : kids)
-      if (r != w && r->x() >= from && r->x() < textRight &&
-          RowsMeet(r->geometry(), w->y(), w->geometry().bottom())) {
+      if (r != w && r->x() >= from && r->x() < textRight && RowsMeet(r->geometry(), top, bottom)) {
         line = std::min(line, r->x());
         // A caption above a control takes the control's row with it.
         bandBottom = std::max(bandBottom, r->geometry().bottom() + (IsCaption(r) ? ScaleToScreen(26) : 0));
@@ -349,7 +356,7 @@ void FitPlacedChildren(QWidget *container) {
       continue;
     const int delta = textRight - line;
     for (QWidget *r : kids)
-      if (r != w && r->x() >= line && RowsMeet(r->geometry(), w->y(), bandBottom))
+      if (r != w && r->x() >= line && RowsMeet(r->geometry(), top, bandBottom))
         r->move(r->x() + delta, r->y());
   }
 }
@@ -366,7 +373,7 @@ bool IsPlainContainer(const QWidget *w) {
 void GrowToHold(QWidget *container) {
   int right = 0, bottom = 0;
   for (QObject *o : container->children())
-    if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow()) {
+    if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && w->x() < container->width()) {
       right = std::max(right, w->geometry().right() + 1);
       bottom = std::max(bottom, w->geometry().bottom() + 1);
     }
@@ -405,6 +412,45 @@ void NoteFrames() {
       SeenFrame() = FrameMarginsOf(w);
 }
 
+// The first window of a run is placed before any frame was seen: once the window manager has
+// framed it, its client area is moved so that the frame stands where it was asked to.
+class FrameCorrection : public QObject {
+public:
+  FrameCorrection(QWidget *window, QPoint frameTopLeft) : QObject(window), frame_(frameTopLeft) {
+    setObjectName(QStringLiteral("dzFrameCorrection"));
+  }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    auto *w = qobject_cast<QWidget *>(watched);
+    const QEvent::Type t = event->type();
+    if (w == nullptr || (t != QEvent::Paint && t != QEvent::Move && t != QEvent::Show))
+      return false;
+    QWindow *handle = w->windowHandle();
+    const QMargins m = handle != nullptr ? handle->frameMargins() : QMargins();
+    if (m.isNull()) {
+      // Painted without a frame: the window manager gives it none.
+      if (t == QEvent::Paint)
+        Done(w);
+      return false;
+    }
+    SeenFrame() = m;
+    const QSize size = w->size().grownBy(m);
+    const QRect area = w->screen() ? w->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QPoint frame = FramePlaceWithin(frame_, size, area);
+    handle->setPosition(frame + QPoint(m.left(), m.top()));
+    Done(w);
+    return false;
+  }
+
+private:
+  void Done(QWidget *w) {
+    w->removeEventFilter(this);
+    deleteLater();
+  }
+  QPoint frame_;
+};
+
 } // namespace
 
 int CaptionTextWidth(const QWidget *widget, const QString &text) {
@@ -435,6 +481,13 @@ void FitCaptions(QWidget *container) {
   GrowToHold(container);
 }
 
+QWidget *MainWindowOf(const QWidget *window) {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w != window && w->isVisible() && w->inherits("QMainWindow"))
+      return w;
+  return nullptr;
+}
+
 QPoint WindowPlace(const QWidget *window) {
   return window->frameGeometry().topLeft();
 }
@@ -448,12 +501,14 @@ void PlaceWindow(QWidget *window, QPoint frameTopLeft) {
     NoteFrames();
   k.margins = k.frameKnown ? own : SeenFrame();
   const QPoint target = MoveTargetForFrame(frameTopLeft, window->size(), k, FreeAreaOf(window));
-  if (k.made && !k.frameKnown && k.margins.isNull()) {
-    // No frame seen yet: the window system is asked to place the frame itself.
-    window->windowHandle()->setFramePosition(target);
-    return;
-  }
   window->move(target);
+  if (k.made && !k.frameKnown && k.margins.isNull()) {
+    // No frame seen yet: set right once the window manager has framed the window.
+    for (QObject *old :
+         window->findChildren<QObject *>(QStringLiteral("dzFrameCorrection"), Qt::FindDirectChildrenOnly))
+      delete old;
+    window->installEventFilter(new FrameCorrection(window, target));
+  }
 }
 
 void CentreOnScreen(QWidget *window) {

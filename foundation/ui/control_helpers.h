@@ -103,6 +103,8 @@ int CaptionBarWidth(const QWidget *window);
 
 // The place a window is stored by: its frame's top-left corner.
 QPoint WindowPlace(const QWidget *window);
+// The program's main window (a shown top-level main window other than the window itself), or none.
+QWidget *MainWindowOf(const QWidget *window);
 // Puts the window's frame's top-left corner at the place, the whole frame on the free area of its
 // screen, whether or not the window was shown yet. Size the window first.
 void PlaceWindow(QWidget *window, QPoint frameTopLeft);

@@ -106,7 +106,7 @@ TEST_F(ScreenLayouts, EveryListWindowAndRecordPageShowsItsTextsWholeOnTheScreen)
     }
   });
   ASSERT_TRUE(firstIdle);
-  EXPECT_EQ(faults, QStringList());
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
   EXPECT_FALSE(firmTitles.contains(QStringLiteral("NazwaPelna"))) << firmTitles.join(", ").toStdString();
 }
 
@@ -135,7 +135,7 @@ TEST_F(ScreenLayouts, TheSymbolLibraryStandsByTheRegisterWithItsTitleWhole) {
   EXPECT_FALSE(library.intersects(main))
       << "over the main window's menu at " << library.x() << "," << library.y();
   EXPECT_TRUE(kScreen.contains(library));
-  EXPECT_EQ(cramped, QStringList());
+  EXPECT_TRUE(cramped.isEmpty()) << cramped.join(QStringLiteral("\n")).toStdString();
 }
 
 TEST_F(ScreenLayouts, TheMainWindowKeepsOneWidthAndAQuestionBoxItsCaption) {

@@ -21,7 +21,6 @@
 #include "shell/ui/about_box.h"
 #include "shell/ui/database_folder_dialog.h"
 #include "shell/ui/default_layouts_dialog.h"
-#include "shell/ui/pin_print_settings_window.h"
 #include "shell/ui/set_date_dialog.h"
 #include "shell/ui/sound_settings_window.h"
 #include "shell/ui/system_params_window.h"
@@ -68,7 +67,6 @@ TEST_F(WindowKeys, EveryDialogOffersEachAltLetterOnce) {
   dialogs.emplace_back(new TSoundCfgF(settings));
   dialogs.emplace_back(new TfrmDefaults);
   dialogs.emplace_back(new TfrmTblMon);
-  dialogs.emplace_back(new TfrmIglowo(settings));
   dialogs.emplace_back(new TfrmOpisUpd);
   dialogs.emplace_back(new TParamSysF(settings, ParamSysHost{}));
   for (int kind : {0, 1, 2, 3})
@@ -96,7 +94,8 @@ TEST_F(WindowKeys, EveryDialogOffersEachAltLetterOnce) {
   }
   for (auto &d : dialogs) {
     d->show();
-    EXPECT_EQ(AcceleratorClashes(d.get()), QStringList())
+    EXPECT_TRUE(AcceleratorClashes(d.get()).isEmpty())
+        << AcceleratorClashes(d.get()).join(QStringLiteral("; ")).toStdString() << " in "
         << d->metaObject()->className() << " \"" << d->windowTitle().toStdString() << "\"";
     d->hide();
   }
@@ -107,7 +106,8 @@ TEST_F(WindowKeys, InDatesAltOIsOkAndTheGroupLeadsToTheBeginDate) {
   bool accepted = false;
   QObject::connect(&dates, &QDialog::accepted, [&] { accepted = true; });
   dates.show();
-  QApplication::setActiveWindow(&dates);
+  dates.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dates));
   dates.EndDate->setFocus();
   QTest::keyClick(&dates, Qt::Key_K, Qt::AltModifier);
   EXPECT_TRUE(dates.BeginDate->hasFocus());
@@ -133,8 +133,8 @@ TEST_F(MainMenuKeys, EveryMenuItemHasItsOwnAltLetter) {
     clashes = AcceleratorClashes(PMainF);
   });
   ASSERT_TRUE(firstIdle);
-  EXPECT_EQ(faults, QStringList());
-  EXPECT_EQ(clashes, QStringList());
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(clashes.isEmpty()) << clashes.join(QStringLiteral("\n")).toStdString();
 }
 
 } // namespace

@@ -66,7 +66,7 @@ inline QStringList AcceleratorClashes(QWidget *window) {
         if (t->isTabVisible(i))
           note(t, t->tabText(i));
   }
-  if (auto *bar = window->findChild<QMenuBar *>(Qt::FindDirectChildrenOnly); bar && shown(bar))
+  if (auto *bar = window->findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly); bar && shown(bar))
     for (QAction *a : bar->actions())
       if (a->isVisible() && !a->isSeparator())
         owners[AltLetter(a->text())] << QStringLiteral("menu \"%1\"").arg(ShownText(a->text()));
@@ -112,7 +112,11 @@ inline int TextWidth(const QWidget *w, const QString &text) {
 // Texts not shown whole in what is shown of the window.
 inline QStringList CrampedTexts(QWidget *window) {
   QStringList faults;
-  const auto shown = [window](const QWidget *w) { return w->isVisibleTo(window) && w->window() == window; };
+  // Shown: visible and within its parent (a page may keep controls out of sight beyond its edge).
+  const auto shown = [window](const QWidget *w) {
+    return w->isVisibleTo(window) && w->window() == window &&
+           (w->isWindow() || w->parentWidget()->rect().intersects(w->geometry()));
+  };
   for (QWidget *w : window->findChildren<QWidget *>()) {
     if (!shown(w))
       continue;
@@ -124,7 +128,9 @@ inline QStringList CrampedTexts(QWidget *window) {
         faults << WhoIs(l, l->text()) +
                       QStringLiteral(": %1 wide, its text %2").arg(l->width()).arg(TextWidth(l, l->text()));
       // A neighbour drawn over the text's part of the label.
-      const QRect text = QRect(l->geometry().topLeft(), QSize(TextWidth(l, l->text()), l->height()));
+      // The text's own rows, not the pixel row it may share with the control just under it.
+      const QRect text =
+          QRect(l->geometry().topLeft(), QSize(TextWidth(l, l->text()), l->height())).adjusted(0, 2, 0, -2);
       for (QObject *o : l->parentWidget()->children()) {
         auto *other = qobject_cast<QWidget *>(o);
         if (other == nullptr || other == l || !shown(other) || other->isWindow())
