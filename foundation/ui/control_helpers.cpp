@@ -1,26 +1,38 @@
 // Control helpers of the windows.
 #include "foundation/ui/control_helpers.h"
 
+#include "foundation/files.h"
 #include "foundation/ui/date_edits.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
 #include "foundation/ui/message_boxes.h"
+#include "foundation/window_place.h"
 #include "foundation/ztable.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 
 namespace dz {
 
@@ -241,13 +253,6 @@ QRect FreeAreaOf(const QWidget *window) {
   return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-// The window's top-left corner moved so that the whole window stays inside the area.
-QPoint KeptInside(QPoint topLeft, const QSize &size, const QRect &area) {
-  topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - size.width())));
-  topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - size.height())));
-  return topLeft;
-}
-
 } // namespace
 
 void MarkCancelButton(QAbstractButton *button) {
@@ -276,10 +281,240 @@ void PolishStandardButtons(QDialogButtonBox *box) {
       MarkCancelButton(b);
 }
 
+namespace {
+
+bool IsCaption(const QWidget *w) {
+  return qobject_cast<const QLabel *>(w) != nullptr || qobject_cast<const QCheckBox *>(w) != nullptr ||
+         qobject_cast<const QRadioButton *>(w) != nullptr;
+}
+
+// The width a caption widget needs for its whole text.
+int NeededWidth(const QWidget *w) {
+  if (auto *l = qobject_cast<const QLabel *>(w)) {
+    if (l->text().isEmpty() || l->wordWrap() || l->textFormat() == Qt::RichText || !l->pixmap().isNull())
+      return 0;
+    return CaptionTextWidth(l, l->text()) + 2 * l->frameWidth() + 2 * l->margin();
+  }
+  if (qobject_cast<const QCheckBox *>(w) != nullptr || qobject_cast<const QRadioButton *>(w) != nullptr)
+    return static_cast<const QAbstractButton *>(w)->text().isEmpty() ? 0 : w->sizeHint().width();
+  if (auto *b = qobject_cast<const QAbstractButton *>(w)) {
+    // A push or tool button keeps its design width while its text fits in it.
+    const int text = b->text().isEmpty() ? 0 : CaptionTextWidth(b, b->text()) + ScaleToScreen(8);
+    return text > b->width() ? text : 0;
+  }
+  if (auto *c = qobject_cast<const QComboBox *>(w)) {
+    if (c->isEditable() || c->count() == 0)
+      return 0;
+    int widest = 0;
+    for (int i = 0; i < c->count(); ++i)
+      widest = std::max(widest, c->fontMetrics().horizontalAdvance(c->itemText(i)));
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    return c->style()
+        ->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(widest, c->fontMetrics().height()), c)
+        .width();
+  }
+  return 0;
+}
+
+bool RowsMeet(const QRect &a, int top, int bottom) {
+  return a.top() <= bottom && a.bottom() >= top;
+}
+
+// Widgets of one coordinate-placed container: what covers a caption moves right.
+void FitPlacedChildren(QWidget *container) {
+  std::vector<QWidget *> kids;
+  // Controls a page keeps out of sight, beyond its edge, stay there.
+  for (QObject *o : container->children())
+    if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && w->x() < container->width())
+      kids.push_back(w);
+  std::sort(kids.begin(), kids.end(), [](const QWidget *a, const QWidget *b) {
+    return a->x() != b->x() ? a->x() < b->x() : a->y() < b->y();
+  });
+  const int gap = ScaleToScreen(4);
+  for (QWidget *w : kids) {
+    const int needed = NeededWidth(w);
+    if (needed <= 0)
+      continue;
+    const int oldRight = w->x() + w->width();
+    if (w->width() < needed)
+      w->resize(needed, w->height());
+    // What starts inside the text (a caption) or inside the widened part (a combo).
+    const int textRight = w->x() + needed + gap;
+    const int from = IsCaption(w) ? w->x() + 1 : oldRight;
+    // A caption's text, not the pixel rows it may share with the control just under it.
+    const int top = w->y() + ScaleToScreen(2), bottom = w->geometry().bottom() - ScaleToScreen(2);
+    int line = INT_MAX;
+    int bandBottom = bottom;
+    for (QWidget *r : kids)
+      if (r != w && r->x() >= from && r->x() < textRight && RowsMeet(r->geometry(), top, bottom)) {
+        line = std::min(line, r->x());
+        // A caption above a control takes the control's row with it.
+        bandBottom = std::max(bandBottom, r->geometry().bottom() + (IsCaption(r) ? ScaleToScreen(26) : 0));
+      }
+    if (line == INT_MAX)
+      continue;
+    const int delta = textRight - line;
+    for (QWidget *r : kids)
+      if (r != w && r->x() >= line && RowsMeet(r->geometry(), top, bandBottom))
+        r->move(r->x() + delta, r->y());
+  }
+}
+
+// Containers of controls (not controls made of widgets, such as spin boxes or grids).
+bool IsPlainContainer(const QWidget *w) {
+  const QMetaObject *m = w->metaObject();
+  return m == &QWidget::staticMetaObject || m == &QFrame::staticMetaObject ||
+         qobject_cast<const QGroupBox *>(w) != nullptr ||
+         qobject_cast<const QStackedWidget *>(w) != nullptr || qobject_cast<const QTabWidget *>(w) != nullptr;
+}
+
+// The container holds its children whole.
+void GrowToHold(QWidget *container) {
+  int right = 0, bottom = 0;
+  for (QObject *o : container->children())
+    if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && w->x() < container->width()) {
+      right = std::max(right, w->geometry().right() + 1);
+      bottom = std::max(bottom, w->geometry().bottom() + 1);
+    }
+  const QSize need(right + (container->layout() ? 0 : ScaleToScreen(4)), bottom);
+  if (container->width() < need.width() || container->height() < need.height()) {
+    const QSize grown = container->size().expandedTo(need);
+    if (container->layout())
+      container->setMinimumSize(grown.expandedTo(container->minimumSize()));
+    container->resize(grown);
+  }
+}
+
+// Windows the window manager draws no frame around.
+bool Frameless(const QWidget *w) {
+  const Qt::WindowType type = w->windowType();
+  return w->windowFlags().testFlag(Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip ||
+         type == Qt::SplashScreen || type == Qt::Desktop;
+}
+
+QMargins FrameMarginsOf(const QWidget *w) {
+  const QRect frame = w->frameGeometry();
+  const QRect client = w->geometry();
+  return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+          frame.bottom() - client.bottom()};
+}
+
+// The frame a window about to be shown will get: the one last seen on a shown window.
+QMargins &SeenFrame() {
+  static QMargins seen;
+  return seen;
+}
+
+void NoteFrames() {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->isVisible() && !Frameless(w) && !FrameMarginsOf(w).isNull())
+      SeenFrame() = FrameMarginsOf(w);
+}
+
+// The first window of a run is placed before any frame was seen: once the window manager has
+// framed it, its client area is moved so that the frame stands where it was asked to.
+class FrameCorrection : public QObject {
+public:
+  FrameCorrection(QWidget *window, QPoint frameTopLeft) : QObject(window), frame_(frameTopLeft) {
+    setObjectName(QStringLiteral("dzFrameCorrection"));
+  }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    auto *w = qobject_cast<QWidget *>(watched);
+    const QEvent::Type t = event->type();
+    if (w == nullptr || (t != QEvent::Paint && t != QEvent::Move && t != QEvent::Show))
+      return false;
+    QWindow *handle = w->windowHandle();
+    const QMargins m = handle != nullptr ? handle->frameMargins() : QMargins();
+    if (m.isNull()) {
+      // Painted without a frame: the window manager gives it none.
+      if (t == QEvent::Paint)
+        Done(w);
+      return false;
+    }
+    SeenFrame() = m;
+    const QSize size = w->size().grownBy(m);
+    const QRect area = w->screen() ? w->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QPoint frame = FramePlaceWithin(frame_, size, area);
+    handle->setPosition(frame + QPoint(m.left(), m.top()));
+    Done(w);
+    return false;
+  }
+
+private:
+  void Done(QWidget *w) {
+    w->removeEventFilter(this);
+    deleteLater();
+  }
+  QPoint frame_;
+};
+
+} // namespace
+
+int CaptionTextWidth(const QWidget *widget, const QString &text) {
+  QString shown = text;
+  shown.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  shown.remove(u'&');
+  shown.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+  int widest = 0;
+  for (const QString &line : shown.split(u'\n'))
+    widest = std::max(widest, widget->fontMetrics().horizontalAdvance(line));
+  return widest;
+}
+
+int CaptionBarWidth(const QWidget *window) {
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(window->windowTitle()) + ScaleToScreen(110);
+}
+
+void FitCaptions(QWidget *container) {
+  if (container == nullptr)
+    return;
+  for (QObject *o : container->children())
+    if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && IsPlainContainer(w))
+      FitCaptions(w);
+  if (container->layout() == nullptr)
+    FitPlacedChildren(container);
+  GrowToHold(container);
+}
+
+QWidget *MainWindowOf(const QWidget *window) {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w != window && w->isVisible() && w->inherits("QMainWindow"))
+      return w;
+  return nullptr;
+}
+
+QPoint WindowPlace(const QWidget *window) {
+  return window->frameGeometry().topLeft();
+}
+
+void PlaceWindow(QWidget *window, QPoint frameTopLeft) {
+  FrameKnowledge k;
+  k.made = window->testAttribute(Qt::WA_WState_Created) && window->windowHandle() != nullptr;
+  const QMargins own = FrameMarginsOf(window);
+  k.frameKnown = Frameless(window) || !own.isNull();
+  if (!k.frameKnown)
+    NoteFrames();
+  k.margins = k.frameKnown ? own : SeenFrame();
+  const QPoint target = MoveTargetForFrame(frameTopLeft, window->size(), k, FreeAreaOf(window));
+  window->move(target);
+  if (k.made && !k.frameKnown && k.margins.isNull()) {
+    // No frame seen yet: set right once the window manager has framed the window.
+    for (QObject *old :
+         window->findChildren<QObject *>(QStringLiteral("dzFrameCorrection"), Qt::FindDirectChildrenOnly))
+      delete old;
+    window->installEventFilter(new FrameCorrection(window, target));
+  }
+}
+
 void CentreOnScreen(QWidget *window) {
   const QRect area = FreeAreaOf(window);
   const QSize size = window->frameGeometry().size();
-  window->move(KeptInside(area.center() - QPoint(size.width() / 2, size.height() / 2), size, area));
+  PlaceWindow(window, area.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
 void CentreOnWindow(QWidget *window, const QWidget *over) {
@@ -287,13 +522,12 @@ void CentreOnWindow(QWidget *window, const QWidget *over) {
     CentreOnScreen(window);
     return;
   }
-  const QRect area = FreeAreaOf(over);
   const QRect under = over->frameGeometry();
   const QSize size = window->frameGeometry().size();
   QPoint topLeft = under.center() - QPoint(size.width() / 2, size.height() / 2);
   if (size.height() > under.height())
     topLeft.setY(under.bottom() + 1);
-  window->move(KeptInside(topLeft, size, area));
+  PlaceWindow(window, topLeft);
 }
 
 } // namespace dz

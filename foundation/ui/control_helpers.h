@@ -6,6 +6,7 @@
 #include "foundation/edit_keys.h"
 
 #include <QColor>
+#include <QPoint>
 
 class QAbstractButton;
 class QAbstractItemView;
@@ -82,6 +83,31 @@ bool IsCancelButton(const QWidget *widget);
 void PolishStandardButtons(QDialogButtonBox *box);
 // Places a window in the middle of the free area of its screen.
 void CentreOnScreen(QWidget *window);
+
+// ---- Captions shown whole
+
+// The width a caption's text takes at the widget's font: its widest line, without the "&".
+int CaptionTextWidth(const QWidget *widget, const QString &text);
+// Record pages placed by coordinates (no Qt layout) get their captions' widths at the font Qt
+// really uses: every label, check box and radio button as wide as its text, every fixed-list
+// combo as wide as its longest item; a neighbour that would cover a text moves right, with what
+// stands beside it in its row and the control under it; containers grow to hold what they hold.
+// Containers with a Qt layout are left to it. Runs through the whole tree under the container.
+void FitCaptions(QWidget *container);
+
+// The width a window needs for its caption to show whole in its title bar (the title's text at the
+// bold font window managers use, with room for the icon and the buttons).
+int CaptionBarWidth(const QWidget *window);
+
+// ---- Window places (the arithmetic in foundation/window_place.h)
+
+// The place a window is stored by: its frame's top-left corner.
+QPoint WindowPlace(const QWidget *window);
+// The program's main window (a shown top-level main window other than the window itself), or none.
+QWidget *MainWindowOf(const QWidget *window);
+// Puts the window's frame's top-left corner at the place, the whole frame on the free area of its
+// screen, whether or not the window was shown yet. Size the window first.
+void PlaceWindow(QWidget *window, QPoint frameTopLeft);
 // Places a window centred on another one (the main window); when the other is too low to hold it
 // (the main window is a strip across the top of the screen) it stands just below it. It never
 // leaves the screen's free area.

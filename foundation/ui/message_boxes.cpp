@@ -1,5 +1,7 @@
 #include "foundation/ui/message_boxes.h"
 
+#include "foundation/ui/control_helpers.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -122,6 +124,8 @@ MessageBoxWindow::MessageBoxWindow(const MessageRequest &request, QWidget *paren
   layout->addLayout(top);
   layout->addSpacing(8);
   layout->addLayout(row);
+  // The window's own caption is never cut by its title bar.
+  layout->addSpacerItem(new QSpacerItem(CaptionBarWidth(this), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -61,7 +61,7 @@ TChangeColsDlg::TChangeColsDlg(QWidget *owner) : QDialog(owner), owner_(owner) {
   AllList->setObjectName(QStringLiteral("AllList"));
   AllList->setToolTip(QStringLiteral("Wszystkie dostępne pola"));
   AllList->setGeometry(S(8), S(26), S(170), S(215));
-  AllLabel = new QLabel(QStringLiteral("&Dostępne"), this);
+  AllLabel = new QLabel(QStringLiteral("Dostępn&e"), this);
   AllLabel->setBuddy(AllList);
   AllLabel->move(S(8), S(8));
   ActiveList = new QListWidget(this);
@@ -90,7 +90,7 @@ TChangeColsDlg::TChangeColsDlg(QWidget *owner) : QDialog(owner), owner_(owner) {
   AddAllBtn =
       button(QStringLiteral("&Wszystkie >>"), QStringLiteral("Uaktywnia wszystkie dostepne pola"), 82);
   AddAllBtn->setObjectName(QStringLiteral("AddAllBtn"));
-  DelBtn = button(QStringLiteral("< S&kasuj"), QStringLiteral("Wyłącz wybrane pole"), 114);
+  DelBtn = button(QStringLiteral("< Skas&uj"), QStringLiteral("Wyłącz wybrane pole"), 114);
   DelBtn->setObjectName(QStringLiteral("DelBtn"));
   MoveUpBtn = new QToolButton(this);
   MoveUpBtn->setObjectName(QStringLiteral("MoveUpBtn"));
@@ -119,7 +119,7 @@ TChangeColsDlg::TChangeColsDlg(QWidget *owner) : QDialog(owner), owner_(owner) {
   auto *widthLabel = new QLabel(QStringLiteral("&Szerokość"), PropertiesGroup);
   widthLabel->setBuddy(WidthSpinEdit);
   widthLabel->move(S(220), S(20));
-  JustifyGroup = new QGroupBox(QStringLiteral("&Położenie "), PropertiesGroup);
+  JustifyGroup = new QGroupBox(QStringLiteral("Poło&żenie "), PropertiesGroup);
   JustifyGroup->setGeometry(S(300), S(14), S(150), S(96));
   JustifyLeft = new QRadioButton(QStringLiteral("&Lewo"), JustifyGroup);
   JustifyRight = new QRadioButton(QStringLiteral("&Prawo"), JustifyGroup);

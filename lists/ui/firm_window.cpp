@@ -88,10 +88,8 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
   IniSection = QStringLiteral("Firmy");
   DataKind = 2;
   NeedsFirm = false;
-  SetGridColumns(
-      {{QStringLiteral("Nazwa"), QStringLiteral("Nazwa"), 0, ColumnLook{.width = ScaleToScreen(120)}},
-       {QStringLiteral("NazwaPelna"), QStringLiteral("NazwaPelna"), 0,
-        ColumnLook{.width = ScaleToScreen(256)}}});
+  SetGridColumns({{QStringLiteral("Nazwa"), QString(), 0, ColumnLook{.width = ScaleToScreen(120)}},
+                  {QStringLiteral("NazwaPelna"), QString(), 0, ColumnLook{.width = ScaleToScreen(256)}}});
 
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(520), ScaleToScreen(505));
@@ -194,10 +192,10 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
     return w;
   };
   tsDane = page("tsDane", QStringLiteral("&Dane"));
-  tsPrzelewy = page("tsPrzelewy", U("&Dane do przelewów"));
+  tsPrzelewy = page("tsPrzelewy", U("Dane do przele&wów"));
   tsAdres = page("tsAdres", QStringLiteral("Ad&res"));
   tsInne = page("tsInne", QStringLiteral("&Inne"));
-  tsNotatki = page("tsNotatki", QStringLiteral("&Notatki"));
+  tsNotatki = page("tsNotatki", QStringLiteral("No&tatki"));
 
   // "&Dane"
   const int lx = ScaleToScreen(8), ex = ScaleToScreen(150);
@@ -275,10 +273,10 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
   PrzMiejscowosc->hide();
   PrzMiejscowoscLabel->hide();
   y += row;
-  label(tsPrzelewy, QStringLiteral("&NIP"), lx, y,
+  label(tsPrzelewy, QStringLiteral("NI&P"), lx, y,
         edit(tsPrzelewy, QStringLiteral("NIP"), ScaleToScreen(100), y, 120));
   y += row;
-  label(tsPrzelewy, QStringLiteral("&REGON"), lx, y,
+  label(tsPrzelewy, QStringLiteral("RE&GON"), lx, y,
         edit(tsPrzelewy, QStringLiteral("Regon"), ScaleToScreen(100), y, 130));
 
   // "Ad&res"

@@ -7,6 +7,7 @@
 #include "foundation/messages.h"
 #include "foundation/progvars.h"
 #include "foundation/table_helpers.h"
+#include "foundation/ui/control_helpers.h"
 #include "foundation/ui/dbx_navigator.h"
 #include "foundation/zbuffer.h"
 #include "lists/list_hooks.h"
@@ -714,8 +715,15 @@ void TLForm::FormShow() {
   ApplyFilter(false);
   if (chooseMode_) {
     ZamknijChoosingForm();
-    if (ChooseLeft >= 0 || ChooseTop >= 0)
-      move(ChooseLeft >= 0 ? ChooseLeft : x(), ChooseTop >= 0 ? ChooseTop : y());
+    if (ChooseLeft == 0 && ChooseTop == 0) {
+      // The corner of the screen would cover the main window's menu: the lookup stands by the
+      // window that asked for it.
+      QWidget *asking = QApplication::activeWindow();
+      CentreOnWindow(this, asking != this ? asking : nullptr);
+    } else if (ChooseLeft >= 0 || ChooseTop >= 0) {
+      PlaceWindow(this, QPoint(ChooseLeft >= 0 ? ChooseLeft : WindowPlace(this).x(),
+                               ChooseTop >= 0 ? ChooseTop : WindowPlace(this).y()));
+    }
     if (ChosenId >= 0) {
       if (ChosenId > 0 && !LocateChosenId())
         ChosenId = 0;

@@ -6,6 +6,7 @@
 
 #include "foundation/files.h"
 #include "foundation/messages.h"
+#include "foundation/ui/control_helpers.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -126,8 +127,9 @@ void TLForm::SetStoredColumns(const std::vector<StoredColumn> &columns) {
 
 WindowLayout TLForm::CurrentLayout() const {
   WindowLayout l;
-  l.left = x();
-  l.top = y();
+  const QPoint place = WindowPlace(this);
+  l.left = place.x();
+  l.top = place.y();
   l.width = width();
   l.height = height();
   l.treeWidth = TreeWidth();
@@ -143,8 +145,13 @@ void TLForm::ApplyLayout(const LayoutRead &read) {
   SetTreeWidth(l.treeWidth);
   DefaultWidth = read.defaultWidth;
   DefaultHeight = read.defaultHeight;
-  move(l.left, l.top);
   resize(DefaultWidth, DefaultHeight);
+  // No place of its own (the design's corner): just below the main window, not over its menu.
+  const QWidget *main = MainWindowOf(this);
+  if (l.left == 0 && l.top == 0 && main != nullptr)
+    PlaceWindow(this, main->frameGeometry().bottomLeft() + QPoint(0, 1));
+  else
+    PlaceWindow(this, QPoint(l.left, l.top));
   // The resize rules take the new size as the default one.
   DefaultWidth = read.defaultWidth;
   DefaultHeight = read.defaultHeight;
@@ -265,6 +272,10 @@ void TLForm::DesignSize() {
     const int chars = c && c->width > 0 ? c->width : f ? f->displayWidth() : 10;
     LGrid->setColumnWidth(i, std::clamp(chars, 2, 40) * charWidth + 8);
   }
+  // A design column shows its whole title at the header's font.
+  QHeaderView *header = LGrid->horizontalHeader();
+  for (int i = 0; i < LGrid->gridModel()->columnCount(); ++i)
+    LGrid->setColumnWidth(i, std::max(LGrid->columnWidth(i), header->sectionSizeHint(i)));
 }
 
 void TLForm::FormResize() {
@@ -392,7 +403,7 @@ void TLForm::ChgColsBtnClick() {
     if (f != nullptr)
       dialog.AddActive(f->displayLabel(), c);
   }
-  const QPoint pos = this->pos();
+  const QPoint pos = WindowPlace(this);
   const QSize size = this->size();
   dialog.EditLeft->setValue(pos.x());
   dialog.EditTop->setValue(pos.y());
@@ -412,12 +423,12 @@ void TLForm::ChgColsBtnClick() {
       Load(true);
       DefaultLayoutRestored();
     } else {
-      move(dialog.EditLeft->value(), dialog.EditTop->value());
       resize(dialog.EditWidth->value(), dialog.EditHeight->value());
+      PlaceWindow(this, QPoint(dialog.EditLeft->value(), dialog.EditTop->value()));
     }
   } else {
-    move(pos);
     resize(size);
+    PlaceWindow(this, pos);
   }
   LGrid->viewport()->update();
 }

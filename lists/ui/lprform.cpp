@@ -16,9 +16,9 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -238,6 +238,8 @@ void TLPRForm::ResizeForPage(QWidget *page) {
   }
   if ((page == Lista || page == Pozycja) && x() + width() < 10)
     move(10 - width(), y());
+  // A page that makes the window larger keeps it whole on the screen.
+  PlaceWindow(this, WindowPlace(this));
 }
 
 void TLPRForm::UpdateControls(QWidget *page) {
@@ -343,6 +345,12 @@ void TLPRForm::FormShow() {
         std::max(0, height() - MainPage->height()) + ScaleToScreen(StatusPanel->isVisible() ? 30 : 12);
     if (ListGridWidth == 0)
       ListGridWidth = LGrid->width();
+    // The page's captions take the width of the font in use; the page grows with them.
+    FitCaptions(PGroupBox);
+    if (GroupBoxWidth > 0)
+      GroupBoxWidth = std::max(GroupBoxWidth, PGroupBox->width());
+    if (GroupBoxHeight > 0)
+      GroupBoxHeight = std::max(GroupBoxHeight, PGroupBox->height());
     ArrangeRecordPage();
     FirstRecordShow = false;
   }

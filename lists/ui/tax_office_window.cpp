@@ -12,10 +12,10 @@
 
 #include <QAction>
 #include <QGridLayout>
-#include <QRadioButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QRadioButton>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -85,7 +85,7 @@ TUrzSkarbF::TUrzSkarbF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
     PageControl->addTab(w, caption);
     return w;
   };
-  tsAdres = page("tsAdres", QStringLiteral("&Adres"));
+  tsAdres = page("tsAdres", QStringLiteral("A&dres"));
   tsTelefony = page("tsTelefony", QStringLiteral("&Telefony"));
   tsRachunki = page("tsRachunki", QStringLiteral("&Rachunki bankowe"));
   tsFK = page("tsFK", QStringLiteral("&FK"));

@@ -7,6 +7,7 @@
 #include "lists/ui/db_memo.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 
@@ -21,15 +22,21 @@ const QString kCaption = QStringLiteral("BIBLIOTEKA");
 TLForm *TrescF = nullptr;
 TLForm *MTrescF = nullptr;
 
-// The grid column of "Nazwa" with its width (pixels) and title.
-void SetNameColumn(TLForm &w, int width, const QString &title) {
+// The grid column of "Nazwa" with its width (pixels, at least its title's) and title; returns the
+// width given.
+int SetNameColumn(TLForm &w, int width, const QString &title) {
   std::vector<StoredColumn> columns = w.StoredColumns();
   for (StoredColumn &c : columns)
-    if (c.fieldName.compare(kNazwa, Qt::CaseInsensitive) == 0) {
-      c.look.width = width;
+    if (c.fieldName.compare(kNazwa, Qt::CaseInsensitive) == 0)
       c.title = title;
+  w.SetStoredColumns(columns);
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].fieldName.compare(kNazwa, Qt::CaseInsensitive) == 0) {
+      columns[i].look.width = std::max(width, w.LGrid->horizontalHeader()->sectionSizeHint(int(i)));
+      width = columns[i].look.width;
     }
   w.SetStoredColumns(columns);
+  return width;
 }
 
 void ShowLibrary(ZTable &t, int ownerCode, int startId) {
@@ -63,7 +70,8 @@ TTrescF::TTrescF(T_PrzDM &przdm, QWidget *parent) : TLForm(parent), przdm_(przdm
   };
 }
 
-void TTrescF::Setup(const QString &caption, int libraryStartId, int nameSize, int columnWidth, int ownerCode) {
+void TTrescF::Setup(const QString &caption, int libraryStartId, int nameSize, int columnWidth,
+                    int ownerCode) {
   OwnerCode = ownerCode;
   LibraryStartId = libraryStartId;
   if (columnWidth > 0)
@@ -95,8 +103,8 @@ void TTrescF::ApplyLayout(bool afterShow) {
   if (!afterShow)
     return;
   if (ColumnWidth > 0) {
-    SetNameColumn(*this, ColumnWidth, ColumnTitle);
-    resize(ScaleToScreen(42) + ColumnWidth + HorizontalFrame, height());
+    const int shown = SetNameColumn(*this, ColumnWidth, ColumnTitle);
+    resize(ScaleToScreen(42) + shown + HorizontalFrame, height());
   }
   setWindowTitle(kCaption);
 }
@@ -145,7 +153,8 @@ TMTrescF::TMTrescF(T_PrzDM &przdm, QWidget *parent) : TLPRForm(parent), przdm_(p
   FocusControl = NazwaEdit;
 }
 
-void TMTrescF::Setup(const QString &caption, int libraryStartId, int noteHeight, int noteWidth, int ownerCode) {
+void TMTrescF::Setup(const QString &caption, int libraryStartId, int noteHeight, int noteWidth,
+                     int ownerCode) {
   OwnerCode = ownerCode;
   LibraryStartId = libraryStartId;
   if (noteWidth > 0)
@@ -180,8 +189,8 @@ void TMTrescF::ApplyLayout(bool afterShow) {
     OpisMemo->resize(NoteWidth, OpisMemo->height());
     OpisLabel->setText(windowTitle());
     OpisLabel->adjustSize();
-    SetNameColumn(*this, NoteWidth, ColumnTitle);
-    resize(ScaleToScreen(34) + NoteWidth + HorizontalFrame, height());
+    const int shown = SetNameColumn(*this, NoteWidth, ColumnTitle);
+    resize(ScaleToScreen(34) + shown + HorizontalFrame, height());
   }
   GroupBoxHeight = OpisMemo->y() + OpisMemo->height() + ScaleToScreen(39);
   setWindowTitle(kCaption);
@@ -231,7 +240,8 @@ void ChooseNoteFromLibrary(Dataset &dataset, int ownerCode, const QString &capti
     return;
   const QString name = fieldName.isEmpty() ? caption : fieldName;
   if (!IsMemo(dataset.fieldByName(name))) {
-    ChooseFromLibrary(dataset, ownerCode, caption, noteHeight, locateCurrent, fieldName, nameSize, columnWidth);
+    ChooseFromLibrary(dataset, ownerCode, caption, noteHeight, locateCurrent, fieldName, nameSize,
+                      columnWidth);
     return;
   }
   ZTable &library = PrzDM->TrescT;

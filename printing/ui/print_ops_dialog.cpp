@@ -297,7 +297,7 @@ QWidget *TPrintOpsF::BuildFullTab() {
 
   WPAlwaysBox =
       MakeGroup(tab, "WPAlwaysBox", QStringLiteral("W / P"),
-                {QStringLiteral("&zawsze W i P"), QStringLiteral("&W lub P"), QStringLiteral("&skreślone")});
+                {QStringLiteral("zawsz&e W i P"), QStringLiteral("&W lub P"), QStringLiteral("s&kreślone")});
 
   auto *margin = new QHBoxLayout;
   margin->addWidget(marginLabel);

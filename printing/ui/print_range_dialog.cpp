@@ -42,7 +42,7 @@ TPrnRangeF::TPrnRangeF(Settings &settings, QWidget *parent) : QDialog(parent), T
   RangeBox->setObjectName(QStringLiteral("RangeBox"));
   RangeBox->setToolTip(QStringLiteral("Zakres drukowanych pozycji"));
   RangeCurrentBtn = new QRadioButton(QStringLiteral("A&ktualna"), RangeBox);
-  RangeHighlightedBtn = new QRadioButton(QStringLiteral("Po&dświetlone"), RangeBox);
+  RangeHighlightedBtn = new QRadioButton(QStringLiteral("Podświ&etlone"), RangeBox);
   RangeAllBtn = new QRadioButton(QStringLiteral("Wszys&tkie"), RangeBox);
   auto *rangeLayout = new QVBoxLayout(RangeBox);
   for (QRadioButton *b : {RangeCurrentBtn, RangeHighlightedBtn, RangeAllBtn})
@@ -75,8 +75,8 @@ TPrnRangeF::TPrnRangeF(Settings &settings, QWidget *parent) : QDialog(parent), T
 
   DateBox = new QGroupBox(this);
   DateBox->setObjectName(QStringLiteral("DateBox"));
-  Data = new QCheckBox(QStringLiteral("z &datą"), DateBox);
-  Kwota = new QCheckBox(QStringLiteral("z &kwotą"), DateBox);
+  Data = new QCheckBox(QStringLiteral("z dat&ą"), DateBox);
+  Kwota = new QCheckBox(QStringLiteral("z kw&otą"), DateBox);
   NrRachZlec = new QCheckBox(QStringLiteral("z &nr rach.zlec. "), DateBox);
   NrRachZlec->setToolTip(QStringLiteral("z numerem rachunku zleceniodawcy"));
   auto *dateLayout = new QVBoxLayout(DateBox);

@@ -1,5 +1,7 @@
 #include "shell/ui/cond_warn_window.h"
 
+#include "foundation/ui/control_helpers.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -140,14 +142,15 @@ void TCondWarnF::FormShow() {
   // edges: the window is at least as wide as they need.
   int clientWidth = iconTextWidth + 2 * hMargin_;
   clientWidth = std::max(clientWidth, CheckBox->sizeHint().width() + 2 * hMargin_);
+  clientWidth = std::max(clientWidth, CaptionBarWidth(this));
   for (int offset : offsets) {
     clientWidth = std::max(clientWidth, 2 * (offset + buttonWidth + hMargin_));
     clientWidth = std::max(clientWidth, 2 * (hMargin_ - offset));
   }
   const int clientHeight = iconTextHeight + 2 * buttonHeight + vSpacing + 2 * vMargin_;
   setFixedSize(clientWidth, clientHeight);
-  move(screen.x() + screen.width() / 2 - clientWidth / 2,
-       screen.y() + screen.height() / 2 - clientHeight / 2);
+  PlaceWindow(this, QPoint(screen.x() + screen.width() / 2 - clientWidth / 2,
+                           screen.y() + screen.height() / 2 - clientHeight / 2));
 
   CheckBox->setGeometry(hMargin_, vMargin_ + iconTextHeight + vSpacing, clientWidth - 2 * hMargin_,
                         std::max(buttonHeight, CheckBox->sizeHint().height()));

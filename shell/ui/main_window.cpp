@@ -8,6 +8,7 @@
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/shared_query.h"
+#include "foundation/ui/control_helpers.h"
 #include "platform/error.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
@@ -27,7 +28,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-
 
 namespace dz {
 
@@ -188,7 +188,8 @@ void TMainF::LoadStartupSettings(int mode) {
                            ? QPoint(ini.ReadInteger(section, QStringLiteral("Left"), 0),
                                     ini.ReadInteger(section, QStringLiteral("Top"), 0))
                            : GetDefaultPosition(objectName());
-  move(ClampSavedEdge(place.x(), screen.width(), margin), ClampSavedEdge(place.y(), screen.height(), margin));
+  PlaceWindow(this, QPoint(ClampSavedEdge(place.x(), screen.width(), margin),
+                           ClampSavedEdge(place.y(), screen.height(), margin)));
   ArchiveDir = ini.ReadString(section, QStringLiteral("Katalog archiwum"), ArchiveDir);
   ArchiveFileName = ini.ReadString(section, QStringLiteral("Plik archiwum"), ArchiveFileName);
   v.SpxArchivePath = ArchiveFileName.left(80);
@@ -210,8 +211,9 @@ void TMainF::SaveStartupSettings(int mode) {
   IniFile ini(DatabaseOwnIniPath());
   const QString section = QStringLiteral("Użytkownik_") + QString::number(v.UserNo);
   ini.Update([&](IniDocument &doc) {
-    doc.SetValue(section, QStringLiteral("Left"), QString::number(x()));
-    doc.SetValue(section, QStringLiteral("Top"), QString::number(y()));
+    const QPoint place = WindowPlace(this);
+    doc.SetValue(section, QStringLiteral("Left"), QString::number(place.x()));
+    doc.SetValue(section, QStringLiteral("Top"), QString::number(place.y()));
     doc.SetValue(section, QStringLiteral("Katalog archiwum"), ArchiveDir);
     doc.SetValue(section, QStringLiteral("Plik archiwum"), ArchiveFileName);
     if (v.FirmNo > 0)
@@ -289,6 +291,8 @@ void TMainF::FormShow() {
     }
     WarnLargeFonts();
     ResizeEnabled = true;
+    // The strip takes its toolbars' width now, not at the first toolbar change later.
+    FormResize();
     OfferFirstUpdate();
     SetFieldMasks();
     UpdatePrefiles();

@@ -10,6 +10,7 @@
 #include "foundation/paths.h"
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/control_helpers.h"
 #include "lists/layout_storage.h"
 #include "platform/error.h"
 #include "shell/default_layouts.h"
@@ -166,7 +167,7 @@ void TMainF::ApplyDefaultLayouts(bool layouts, bool parameters) {
     else if (DefaultWindowSections(defaults).isEmpty())
       throw Error(empty);
     if (layouts)
-      move(GetDefaultPosition(objectName()));
+      PlaceWindow(this, GetDefaultPosition(objectName()));
     ApplyDefaultLayoutsKind2(layouts, parameters);
   } catch (...) {
     RestoreWorkspace();
@@ -211,7 +212,7 @@ void TMainF::ApplyDefaultQueryLayouts(bool layouts, bool parameters) {
   else if (DefaultWindowSections(defaults).isEmpty())
     throw Error(empty);
   if (layouts)
-    move(GetDefaultPosition(objectName()));
+    PlaceWindow(this, GetDefaultPosition(objectName()));
 }
 
 void TMainF::CreateDefaultLayoutCommands() {
@@ -221,7 +222,7 @@ void TMainF::CreateDefaultLayoutCommands() {
   shortcut->setObjectName(QStringLiteral("CtrlAltF12DefaultPosition"));
   connect(shortcut, &QShortcut::activated, this, [this] {
     try {
-      SaveDefaultPosition(objectName(), x(), y());
+      SaveDefaultPosition(objectName(), WindowPlace(this).x(), WindowPlace(this).y());
     } catch (...) {
       try {
         HandleCurrentException(this);

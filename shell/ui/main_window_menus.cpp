@@ -109,16 +109,16 @@ void TMainF::CreateMenus() {
   mnuNarzedzia->addSeparator();
   mnuOdtwarzanie = SubMenu(mnuNarzedzia, "mnuOdtwarzanie", QStringLiteral("&Odtwarzanie z archiwum"),
                            miOdtwarzanieZArchiwum);
-  miOdtwarzanie = Item(mnuOdtwarzanie, "miOdtwarzanie", QStringLiteral("Odtwarzanie"));
+  miOdtwarzanie = Item(mnuOdtwarzanie, "miOdtwarzanie", QStringLiteral("&Odtwarzanie"));
   miOdtwarzanieStare =
-      Item(mnuOdtwarzanie, "miOdtwarzanieStare", QStringLiteral("Stary format (pliki ZPK i SPK)"));
+      Item(mnuOdtwarzanie, "miOdtwarzanieStare", QStringLiteral("&Stary format (pliki ZPK i SPK)"));
   miWeryfikacja = Item(mnuNarzedzia, "miWeryfikacja", QStringLiteral("&Weryfikacja bazy danych"));
-  miGrupyUzytkownikow = Item(mnuNarzedzia, "miGrupyUzytkownikow", QStringLiteral("Grupy użytkowników"));
+  miGrupyUzytkownikow = Item(mnuNarzedzia, "miGrupyUzytkownikow", QStringLiteral("&Grupy użytkowników"));
   mnuNarzedzia->addSeparator();
   miKonwersja = Item(mnuNarzedzia, "miKonwersja", QStringLiteral("&Konwersja danych z wcześniejszej wersji"));
   miKonwersjaDos =
       Item(mnuNarzedzia, "miKonwersjaDos", QStringLiteral("Konwersja danych z programów GLIMOR... dla &DOS"));
-  miSynchronizacja = Item(mnuNarzedzia, "miSynchronizacja", QStringLiteral("Synchronizacja bazy danych"));
+  miSynchronizacja = Item(mnuNarzedzia, "miSynchronizacja", QStringLiteral("S&ynchronizacja bazy danych"));
   miSynchronizacja->setVisible(false);
   mnuNarzedzia->addSeparator();
   mnuSerwis = SubMenu(mnuNarzedzia, "mnuSerwis", QStringLiteral("&Serwisowanie danych"), miSerwisowanie);
@@ -137,7 +137,7 @@ void TMainF::CreateMenus() {
   miBezDekodowaniaOgolne = Item(mnuBezDekodowania, "miBezDekodowaniaOgolne", QStringLiteral("&Dane ogólne"));
   miBezDekodowaniaFirma = Item(mnuBezDekodowania, "miBezDekodowaniaFirma", QStringLiteral("&Aktualna firma"));
   mnuNarzedzia->addSeparator();
-  miMonitorBazy = Item(mnuNarzedzia, "miMonitorBazy", QStringLiteral("Monitor bazy danych"));
+  miMonitorBazy = Item(mnuNarzedzia, "miMonitorBazy", QStringLiteral("Monitor ba&zy danych"));
   miMonitorPamieci = Item(mnuNarzedzia, "miMonitorPamieci", QStringLiteral("&Monitor pamięci"));
   mnuNarzedzia->addSeparator();
   miAktualizacja = Item(mnuNarzedzia, "miAktualizacja", QStringLiteral("&Aktualizacja programu"));
@@ -146,25 +146,25 @@ void TMainF::CreateMenus() {
 
   mnuOkna = TopMenu(bar, "mnuOkna", QStringLiteral("&Okna"), miOkna);
 
-  mnuRaporty = TopMenu(bar, "mnuRaporty", QStringLiteral("Raporty"), miRaporty);
-  miZestawieniaSQL = Item(mnuRaporty, "miZestawieniaSQL", QStringLiteral("Zestawienia SQL"));
+  mnuRaporty = TopMenu(bar, "mnuRaporty", QStringLiteral("&Raporty"), miRaporty);
+  miZestawieniaSQL = Item(mnuRaporty, "miZestawieniaSQL", QStringLiteral("&Zestawienia SQL"));
 
   mnuUstawienia = TopMenu(bar, "mnuUstawienia", QStringLiteral("&Ustawienia"), miUstawienia);
   miDaty = Item(mnuUstawienia, "miDaty", QStringLiteral("&Daty"));
   miDaty->setVisible(false);
-  miHaslo = Item(mnuUstawienia, "miHaslo", QStringLiteral("Hasło użytkownika"));
+  miHaslo = Item(mnuUstawienia, "miHaslo", QStringLiteral("&Hasło użytkownika"));
   miParametry = Item(mnuUstawienia, "miParametry", QStringLiteral("&Parametry systemu"));
   miDomyslneKonfiguracje =
-      Item(mnuUstawienia, "miDomyslneKonfiguracje", QStringLiteral("&Domyślne konfiguracje okien"));
-  miZamknijOkna = Item(mnuUstawienia, "miZamknijOkna", QStringLiteral("Zamknij wszystkie okna"));
+      Item(mnuUstawienia, "miDomyslneKonfiguracje", QStringLiteral("Domyślne konfiguracje &okien"));
+  miZamknijOkna = Item(mnuUstawienia, "miZamknijOkna", QStringLiteral("&Zamknij wszystkie okna"));
 
   mnuPomoc = TopMenu(bar, "mnuPomoc", QStringLiteral("Po&moc"), miPomoc);
   miOProgramie = Item(mnuPomoc, "miOProgramie", QStringLiteral("&O programie ..."));
-  miSzybkiStart = Item(mnuPomoc, "miSzybkiStart", QStringLiteral("Szybki start"));
+  miSzybkiStart = Item(mnuPomoc, "miSzybkiStart", QStringLiteral("S&zybki start"));
   miInstrukcjaDoWydruku =
-      Item(mnuPomoc, "miInstrukcjaDoWydruku", QStringLiteral("Instrukcja obsługi do wydrukowania"));
-  miStronaWInternecie = Item(mnuPomoc, "miStronaWInternecie", QStringLiteral("Strona w internecie"));
-  miInstrukcja = Item(mnuPomoc, "miInstrukcja", QStringLiteral("Instrukcja obsługi"));
+      Item(mnuPomoc, "miInstrukcjaDoWydruku", QStringLiteral("Instrukcja obsługi do &wydrukowania"));
+  miStronaWInternecie = Item(mnuPomoc, "miStronaWInternecie", QStringLiteral("&Strona w internecie"));
+  miInstrukcja = Item(mnuPomoc, "miInstrukcja", QStringLiteral("&Instrukcja obsługi"));
   (void)zbioryItem;
 
   // The commands that work in this program; the items of windows it does not have stay disabled.

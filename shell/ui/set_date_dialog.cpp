@@ -46,7 +46,8 @@ T_SetDateF::T_SetDateF(Settings &settings, QWidget *parent) : QDialog(parent), s
   setObjectName(QStringLiteral("_SetDateF"));
   setWindowTitle(QStringLiteral("DATY"));
 
-  GroupOkres = new QGroupBox(QStringLiteral("OKRES"), this);
+  // Alt+O is OK's: the group's own letter leads to "Od:", its first field.
+  GroupOkres = new QGroupBox(QStringLiteral("O&KRES"), this);
   BeginDate = new ZDateEdit(GroupOkres);
   BeginDate->setObjectName(QStringLiteral("BeginDate"));
   BeginDate->setToolTip(QStringLiteral("Data początkowa"));
@@ -69,7 +70,7 @@ T_SetDateF::T_SetDateF(Settings &settings, QWidget *parent) : QDialog(parent), s
   chkOnlyCurDay->setToolTip(QStringLiteral("Ustaw okres na dzień z daty systemowej"));
   chkOnlyCurDay->hide();
   auto *okres = new QFormLayout(GroupOkres);
-  okres->addRow(Caption(QStringLiteral("&Od:"), BeginDate, GroupOkres), BeginDate);
+  okres->addRow(Caption(QStringLiteral("Od:"), BeginDate, GroupOkres), BeginDate);
   okres->addRow(Caption(QStringLiteral("&Do:"), EndDate, GroupOkres), EndDate);
   okres->addRow(Caption(QStringLiteral("&Miesiąc:"), OkresCombo, GroupOkres), OkresCombo);
   okres->addRow(Caption(QStringLiteral("&Rok:"), YearSpinEdit, GroupOkres), YearSpinEdit);

@@ -26,8 +26,8 @@ public:
   // The values are stored into the logged-on user's files of `settings`.
   explicit T_SetDateF(Settings &settings, QWidget *parent = nullptr);
 
-  QGroupBox *GroupOkres = nullptr;    // "OKRES"
-  ZDateEdit *BeginDate = nullptr;     // "&Od:"
+  QGroupBox *GroupOkres = nullptr;    // "O&KRES" (its Alt key leads to "Od:")
+  ZDateEdit *BeginDate = nullptr;     // "Od:"
   ZDateEdit *EndDate = nullptr;       // "&Do:"
   QComboBox *OkresCombo = nullptr;    // "&Miesiąc:", the fifteen period codes
   QSpinBox *YearSpinEdit = nullptr;   // "&Rok:"

@@ -27,7 +27,7 @@ TSoundCfgF::TSoundCfgF(Settings &settings, QWidget *parent) : QDialog(parent), s
   Memo->setFixedHeight(Memo->fontMetrics().height() * 4);
 
   Error = new QCheckBox(QStringLiteral("&Błąd"), this);
-  Warning = new QCheckBox(QStringLiteral("&Ostrzeżenie"), this);
+  Warning = new QCheckBox(QStringLiteral("Ostrz&eżenie"), this);
   Information = new QCheckBox(QStringLiteral("&Informacja"), this);
   Confirmation = new QCheckBox(QStringLiteral("&Potwierdzenie"), this);
   Error->setObjectName(QStringLiteral("Error"));

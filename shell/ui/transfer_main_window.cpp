@@ -125,7 +125,7 @@ void TPMainF::CreateProgramToolbar() {
 void TPMainF::CreateProgramMenus() {
   // "&Zbiory"
   miWeryfikacjaSpojnosci =
-      NewItem(mnuNarzedzia, "miWeryfikacjaSpojnosci", QStringLiteral("Weryfikacja spójności danych"));
+      NewItem(mnuNarzedzia, "miWeryfikacjaSpojnosci", QStringLiteral("Weryfikacja &spójności danych"));
   miWeryfikacjaSpojnosci->setVisible(false);
   mnuNarzedzia->insertAction(ItemAfter(mnuNarzedzia, miWeryfikacja), miWeryfikacjaSpojnosci);
 
@@ -149,10 +149,10 @@ void TPMainF::CreateProgramMenus() {
     mnuOkna->addAction(a);
     return a;
   };
-  miOknaPrzelewy = window("miOknaPrzelewy", QStringLiteral("Przelewy"));
-  miOknaKontrahenci = window("miOknaKontrahenci", QStringLiteral("Kontrahenci"));
-  miOknaUrzedy = window("miOknaUrzedy", QStringLiteral("Urzędy skarbowe"));
-  miOknaBanki = window("miOknaBanki", QStringLiteral("Banki"));
+  miOknaPrzelewy = window("miOknaPrzelewy", QStringLiteral("&Przelewy"));
+  miOknaKontrahenci = window("miOknaKontrahenci", QStringLiteral("&Kontrahenci"));
+  miOknaUrzedy = window("miOknaUrzedy", QStringLiteral("&Urzędy skarbowe"));
+  miOknaBanki = window("miOknaBanki", QStringLiteral("&Banki"));
   Slot(RegisterKind::Przelewy).items = {PrzelewyBtn, miOknaPrzelewy};
   Slot(RegisterKind::Kontrahenci).items = {KontrahenciBtn, miOknaKontrahenci};
   Slot(RegisterKind::Urzedy).items = {UrzedyBtn, miOknaUrzedy};
@@ -172,8 +172,8 @@ void TPMainF::CreateProgramMenus() {
   mnuUstawienia->insertSeparator(ItemAfter(mnuUstawienia, miDaty));
   miParametry->setText(QStringLiteral("&Środowisko"));
   QAction *afterParametry = ItemAfter(mnuUstawienia, miParametry);
-  miUstPrzelewy = NewItem(mnuUstawienia, "miUstPrzelewy", QStringLiteral("Przelewy"));
-  miMakietyDokumentow = NewItem(mnuUstawienia, "miMakietyDokumentow", QStringLiteral("Makiety dokumentów"));
+  miUstPrzelewy = NewItem(mnuUstawienia, "miUstPrzelewy", QStringLiteral("&Przelewy"));
+  miMakietyDokumentow = NewItem(mnuUstawienia, "miMakietyDokumentow", QStringLiteral("&Makiety dokumentów"));
   mnuUstawienia->insertAction(afterParametry, miUstPrzelewy);
   ConnectItem(miUstPrzelewy, [this] { miUstPrzelewyClick(); });
   mnuUstawienia->insertAction(afterParametry, miMakietyDokumentow);
@@ -206,7 +206,7 @@ void TPMainF::CreateProgramMenus() {
   // gets it, not an empty choice.
   GKS->setChecked(true);
   // Checkable on its own, outside the radio group.
-  PikFK = NewItem(mnuKsiegowanie, "PikFK", QStringLiteral("PIK / FK"));
+  PikFK = NewItem(mnuKsiegowanie, "PikFK", QStringLiteral("&PIK / FK"));
   PikFK->setCheckable(true);
   mnuKsiegowanie->addAction(PikFK);
   ConnectItem(PikFK, [this] { PikFKClick(); });

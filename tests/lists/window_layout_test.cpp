@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -190,6 +191,36 @@ TEST_F(WindowLayoutTest, AFirstCloseKeepsTheLayoutAndAnUnchangedOneWritesNothing
   EXPECT_EQ(stored.ReadString(QStringLiteral("Kontr"), QStringLiteral("FN1"), {}),
             QStringLiteral("Miejscowość"));
   EXPECT_EQ(stored.ReadInteger(QStringLiteral("Kontr"), QStringLiteral("CW1"), 0), 90);
+}
+
+TEST_F(WindowLayoutTest, AWindowComesBackWhereItWasClosedAndWholeOnTheScreen) {
+  // The stored place is the frame's corner: five closes and shows keep it.
+  QPoint placed(37, 55);
+  {
+    LayoutListF w(&t);
+    w.ShowModeless();
+    w.resize(400, 300);
+    w.move(placed);
+    placed = w.frameGeometry().topLeft();
+    w.close();
+  }
+  for (int start = 0; start < 5; ++start) {
+    LayoutListF w(&t);
+    w.ShowModeless();
+    EXPECT_EQ(w.frameGeometry().topLeft(), placed) << "show " << start;
+    IniFile stored(Bin("user1.ini"));
+    EXPECT_EQ(QPoint(stored.ReadInteger(QStringLiteral("Kontr"), QStringLiteral("Left"), -1),
+                     stored.ReadInteger(QStringLiteral("Kontr"), QStringLiteral("Top"), -1)),
+              placed);
+    w.close();
+  }
+  // Stored partly beyond the screen's edge: it comes back whole on it.
+  WriteUser(QStringLiteral("[Kontr]\nLeft=700\nTop=600\nWidth=500\nHeight=300\n"));
+  LayoutListF w(&t);
+  w.ShowModeless();
+  const QRect area = w.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(w.frameGeometry())) << w.frameGeometry().x() << "," << w.frameGeometry().y();
+  w.close();
 }
 
 TEST_F(WindowLayoutTest, AStoredFieldTheTableLacksMakesTheNextShowReadTheDefault) {

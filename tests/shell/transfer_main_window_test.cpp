@@ -8,8 +8,8 @@
 #include "foundation/files.h"
 #include "foundation/ini_file.h"
 #include "foundation/progvars.h"
-#include "platform/error.h"
 #include "lists/ui/list_window.h"
+#include "platform/error.h"
 #include "shell/ui/transfer_main_window.h"
 #include "support/file_helpers.h"
 #include "support/scripted_user.h"
@@ -192,20 +192,20 @@ TEST_F(TransferMainWindow, MenusOfTheProgram) {
   for (QAction *a : main->mnuUstawienia->actions())
     if (a->isVisible())
       settingsItems << (a->isSeparator() ? QStringLiteral("-") : a->text());
-  EXPECT_EQ(settingsItems,
-            QStringList({"&Daty", "-", "Hasło użytkownika", "&Środowisko", "Przelewy", "Makiety dokumentów",
-                         "&Księgowanie", "&Domyślne konfiguracje okien", "Zamknij wszystkie okna"}));
+  EXPECT_EQ(settingsItems, QStringList({"&Daty", "-", "&Hasło użytkownika", "&Środowisko", "&Przelewy",
+                                        "&Makiety dokumentów", "&Księgowanie", "Domyślne konfiguracje &okien",
+                                        "&Zamknij wszystkie okna"}));
   QStringList books;
   for (QAction *a : main->mnuKsiegowanie->actions())
     books << a->text();
   EXPECT_EQ(books,
             QStringList({"ZENTOR / Glimor &Księga (Księga Przychodów i Rozchodów)",
                          "ZENTOR / Glimor Księga (Ewidencja Przychodów - &Ryczałt)",
-                         "ZENTOR / Glimor &FK (System Finansowo-Księgowy)", "&Yuma / FK", "PIK / FK"}));
+                         "ZENTOR / Glimor &FK (System Finansowo-Księgowy)", "&Yuma / FK", "&PIK / FK"}));
   QStringList windows;
   for (QAction *a : main->mnuOkna->actions())
     windows << a->text();
-  EXPECT_EQ(windows, QStringList({"Przelewy", "Kontrahenci", "Urzędy skarbowe", "Banki"}));
+  EXPECT_EQ(windows, QStringList({"&Przelewy", "&Kontrahenci", "&Urzędy skarbowe", "&Banki"}));
   EXPECT_FALSE(main->miSzybkiStart->isVisible());
   EXPECT_FALSE(main->miWeryfikacjaSpojnosci->isVisible());
   EXPECT_EQ(main->mnuImport->actions().value(0)->text(), "&Przelewy z programu glimorPłace");

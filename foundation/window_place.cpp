@@ -1,0 +1,22 @@
+// Window places: the frame's corner and the client's, one computation for every window.
+#include "foundation/window_place.h"
+
+#include <algorithm>
+
+namespace dz {
+
+QPoint FramePlaceWithin(QPoint frameTopLeft, QSize frameSize, const QRect &area) {
+  frameTopLeft.setX(std::max(area.left(), std::min(frameTopLeft.x(), area.right() + 1 - frameSize.width())));
+  frameTopLeft.setY(std::max(area.top(), std::min(frameTopLeft.y(), area.bottom() + 1 - frameSize.height())));
+  return frameTopLeft;
+}
+
+QPoint MoveTargetForFrame(QPoint frameTopLeft, QSize clientSize, const FrameKnowledge &window,
+                          const QRect &area) {
+  const QPoint frame = FramePlaceWithin(frameTopLeft, clientSize.grownBy(window.margins), area);
+  if (!window.made || window.frameKnown)
+    return frame;
+  return frame + QPoint(window.margins.left(), window.margins.top());
+}
+
+} // namespace dz

@@ -1,0 +1,34 @@
+// Where a window stands. A window's place, stored or asked for, is always its frame's top-left
+// corner (what "Left" and "Top" of a layout mean). The window system takes either the frame's or
+// the client area's corner, depending on whether it knows the frame yet: a window not made yet
+// takes the frame's; a made one takes the client's, which is the frame's moved by the frame's
+// margins. Those margins are known only once a window is on screen, so a window made and not yet
+// shown uses the margins seen on another window. Here is that arithmetic, in one place.
+#pragma once
+
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace dz {
+
+// The frame's corner moved so that a frame of the size lies whole within the area (the area's
+// top-left wins when the frame is larger than the area).
+QPoint FramePlaceWithin(QPoint frameTopLeft, QSize frameSize, const QRect &area);
+
+// How a window stands towards the window system when it is placed.
+struct FrameKnowledge {
+  bool made = false;       // the native window exists
+  bool frameKnown = false; // the window system has told its frame (the window was shown)
+  QMargins margins;        // its frame; when not known, the frame seen on another window
+};
+
+// What a window is moved to so that its frame's corner stands at the place, whole within the
+// area: the frame's corner itself when the window is not made yet or its frame is known (the
+// window system then takes it as the frame's), else the client area's corner under the expected
+// frame.
+QPoint MoveTargetForFrame(QPoint frameTopLeft, QSize clientSize, const FrameKnowledge &window,
+                          const QRect &area);
+
+} // namespace dz

@@ -1,0 +1,184 @@
+// The program's windows on a 1024x768 screen at the default font: every list window's column
+// titles and every record page's captions shown whole (the four panels of the transfers too), no
+// raw field name as a title, every window within the screen, the symbol library by the register
+// that asked for it with its title whole, a question box as wide as its caption, and a main
+// window that keeps one width. The Alt keys of each record page are checked on the way.
+#include "main_window_fixture.h"
+
+#include "foundation/messages.h"
+#include "foundation/ui/control_helpers.h"
+#include "foundation/ui/message_boxes.h"
+#include "lists/ui/firm_window.h"
+#include "lists/ui/title_library_window.h"
+#include "lists/ui/transfer_window.h"
+#include "support/window_checks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+using namespace dz;
+using namespace dz::test;
+
+const QRect kScreen(0, 0, 1024, 768);
+
+QString U(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+class ScreenLayouts : public MainWindowRun {
+protected:
+  void SetUp() override {
+    MainWindowRun::SetUp();
+    MakeDatabase();
+    RememberDatabaseFolder();
+  }
+
+  QStringList faults;
+
+  // What is wrong with what the window shows now.
+  void Check(QWidget *w, const QString &what) {
+    for (const QString &f : CrampedTexts(w))
+      faults << what + ": " + f;
+    for (const QString &f : AcceleratorClashes(w))
+      faults << what + ": " + f;
+    if (Outside(w, kScreen))
+      faults << what + QStringLiteral(": outside the screen at %1,%2 %3x%4")
+                           .arg(w->frameGeometry().x())
+                           .arg(w->frameGeometry().y())
+                           .arg(w->frameGeometry().width())
+                           .arg(w->frameGeometry().height());
+  }
+  // The list page, then the record page when the window has one.
+  void CheckRegister(TLForm *w, const QString &what) {
+    if (w == nullptr) {
+      faults << what + ": did not open";
+      return;
+    }
+    w->SetActivePage(w->Lista);
+    Check(w, what + " (lista)");
+    if (auto *p = qobject_cast<TLPRForm *>(w)) {
+      p->SetActivePage(p->Pozycja);
+      if (auto *t = qobject_cast<TNPrzelewF *>(w)) {
+        for (int i = 0; i < t->PanelStack->count(); ++i) {
+          t->PanelStack->setCurrentIndex(i);
+          Check(w, what + " (" + t->PanelStack->currentWidget()->objectName() + ")");
+        }
+      } else {
+        Check(w, what + " (pozycja)");
+      }
+      p->SetActivePage(p->Lista);
+    }
+  }
+};
+
+TEST_F(ScreenLayouts, EveryListWindowAndRecordPageShowsItsTextsWholeOnTheScreen) {
+  QStringList firmTitles;
+  Run({}, [&] {
+    for (auto [action, kind, name] :
+         {std::tuple{PMainF->PrzelewyBtn, RegisterKind::Przelewy, "PRZELEWY"},
+          std::tuple{PMainF->KontrahenciBtn, RegisterKind::Kontrahenci, "KONTRAHENCI"},
+          std::tuple{PMainF->UrzedyBtn, RegisterKind::Urzedy, "URZĘDY"},
+          std::tuple{PMainF->BankiBtn, RegisterKind::Banki, "BANKI"}}) {
+      action->trigger();
+      ListWindow *list = PMainF->RegisterWindow(kind);
+      CheckRegister(list ? qobject_cast<TLForm *>(list->Widget()) : nullptr, U(name));
+      if (list)
+        list->Widget()->close();
+    }
+    TFirmF *firms = NewFirmWindow();
+    firms->ShowModeless();
+    CheckRegister(firms, QStringLiteral("FIRMY"));
+    for (int i = 0; i < firms->LGrid->gridModel()->columnCount(); ++i)
+      firmTitles << firms->LGrid->gridModel()->headerData(i, Qt::Horizontal).toString();
+    firms->close();
+    delete firms;
+    if (PMainF->UsersWindowFactory) {
+      TLForm *users = PMainF->UsersWindowFactory();
+      users->ShowModeless();
+      CheckRegister(users, QStringLiteral("UŻYTKOWNICY"));
+      users->close();
+      delete users;
+    }
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+  EXPECT_FALSE(firmTitles.contains(QStringLiteral("NazwaPelna"))) << firmTitles.join(", ").toStdString();
+}
+
+TEST_F(ScreenLayouts, TheSymbolLibraryStandsByTheRegisterWithItsTitleWhole) {
+  QRect library, main;
+  QStringList cramped;
+  Run({}, [&] {
+    PMainF->PrzelewyBtn->trigger();
+    ListWindow *list = PMainF->RegisterWindow(RegisterKind::Przelewy);
+    auto *w = list ? qobject_cast<TPrzelewF *>(list->Widget()) : nullptr;
+    ASSERT_NE(w, nullptr);
+    main = PMainF->frameGeometry();
+    modalAnswers.push_back([&](QWidget *m) {
+      library = m->frameGeometry();
+      cramped = CrampedTexts(m);
+      m->close();
+    });
+    auto *symbols = new TTrescF(*PrzDM);
+    symbols->Setup(U("Symbol formularza lub płatności"), 0, 6, ScaleToScreen(160), 16);
+    TLForm *chooser = symbols;
+    TLForm::ChooseAndFree(chooser, 0, 0, U("Symbol formularza lub płatności"));
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  ASSERT_TRUE(library.isValid());
+  EXPECT_FALSE(library.intersects(main))
+      << "over the main window's menu at " << library.x() << "," << library.y();
+  EXPECT_TRUE(kScreen.contains(library));
+  EXPECT_TRUE(cramped.isEmpty()) << cramped.join(QStringLiteral("\n")).toStdString();
+}
+
+TEST_F(ScreenLayouts, TheMainWindowKeepsOneWidthAndAQuestionBoxItsCaption) {
+  int atStart = 0, later = 0;
+  QRect frame;
+  Run({}, [&] {
+    atStart = PMainF->width();
+    frame = PMainF->frameGeometry();
+    PMainF->FormResize();
+    later = PMainF->width();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(atStart, later);
+  EXPECT_TRUE(kScreen.contains(frame));
+
+  MessageRequest r;
+  r.kind = MsgKind::Confirm;
+  r.caption = QStringLiteral("Potwierdzenie");
+  r.text = QStringLiteral("Usunąć?");
+  r.buttons = MbYesNo;
+  MessageBoxWindow box(r);
+  box.show();
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  // The title bar's text with its icon and buttons beside it.
+  EXPECT_GE(box.width(), QFontMetrics(bold).horizontalAdvance(r.caption) + 90);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  // A screen of 1024x768 at 96 dpi, as the smallest one the program is laid out for.
+  QTemporaryDir config;
+  const QString file = config.filePath("screen.json");
+  QFile f(file);
+  if (f.open(QIODevice::WriteOnly))
+    f.write(R"({"screens": [{"name": "ekran", "x": 0, "y": 0, "width": 1024, "height": 768,
+                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  f.close();
+  qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).toLocal8Bit());
+  if (qEnvironmentVariableIsEmpty("DZ_TEST_DATA"))
+    qputenv("DZ_TEST_DATA", (QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../data").toLocal8Bit());
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
