@@ -372,15 +372,16 @@ TEST_F(KdmUpgradeTest, NameOrdersAddedToAnOlderTable) {
   for (const QString &name : {byShortName, byName})
     Tdb(u("DB")).dropIndex(u("KONTRAH.DB"), name);
   Db(u("DANE.1"))
-      .exec(u("INSERT INTO \"KONTRAH.DB\" (\"@I\", \"Skrot\", \"Nazwa 1\", \"Nazwa 2\") VALUES "
-              "(1, 'żuraw', 'Apteka', 'b'), (2, 'Ćma', 'apteka', 'A'), (3, 'apteka', 'Łąka', NULL), "
-              "(4, 'Lis', 'Zenon', NULL), (5, 'ósemka', 'Ósemka', NULL), (6, 'Zenon', 'lis', NULL), "
-              "(7, 'Łąka', 'ćma', NULL)"));
+      .exec(u("INSERT INTO \"KONTRAH.DB\" (\"@I\", \"Skrot\", \"Nazwa 1\", \"Nazwa 2\", \"Dane\") VALUES "
+              "(1, 'żuraw', 'Apteka', 'b', 'x'), (2, 'Ćma', 'apteka', 'A', 'x'), (3, 'apteka', 'Łąka', NULL, "
+              "'x'), (4, 'Lis', 'Zenon', NULL, 'x'), (5, 'ósemka', 'Ósemka', NULL, 'x'), (6, 'Zenon', 'lis', "
+              "NULL, 'x'), (7, 'Łąka', 'ćma', NULL, 'x')"));
 
   ZTable &t = Kontr();
   for (const char *folder : {"DANE.1", "DB"})
     for (const QString &name : {byShortName, byName}) {
-      const IndexDef *ix = Tdb(u(folder)).tableDef(u("KONTRAH.DB")).findIndex(name);
+      const TableDef def = Tdb(u(folder)).tableDef(u("KONTRAH.DB"));
+      const IndexDef *ix = def.findIndex(name);
       ASSERT_NE(ix, nullptr) << folder << " " << name.toStdString();
       EXPECT_TRUE(ix->caseInsensitive) << folder;
       EXPECT_FALSE(ix->unique) << folder;
