@@ -245,9 +245,10 @@ TEST_F(KdmRowTest, FirmTablesAndGroupsMadeWhereMissing) {
   EXPECT_TRUE(Kdm().LkKontrTAll.isOpen());
   for (const char *folder : {"DB", "BIN", "DB/BIN"})
     EXPECT_TRUE(Tdb(u(folder)).tableDef(u("GRKONTR.DB")).findIndex(u("Nazwa") + QChar(0x00A0))) << folder;
-  // The short-name and tax-number indexes stay out of the table's orderings.
+  // The orderings are the order of entry and the two name orders; the indexes the short-name and
+  // tax-number checks use stay out of them.
   const QStringList orderings = Kontr().indexNames();
-  EXPECT_EQ(orderings, QStringList{QString()});
+  EXPECT_EQ(orderings, (QStringList{QString(), u("Nazwa kontrahenta"), u("Skrót nazwy")}));
   EXPECT_TRUE(
       Firm(u("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'KONTRAH.DB#Skrot'")).isValid());
   Kdm().CloseTables();
