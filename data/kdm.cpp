@@ -334,6 +334,8 @@ void T_KDM::UpgradeStructure(ZTable &contractors) {
   dm_.AddMissingField(contractors, QStringLiteral("@ILanguage"), true, 0, ftInteger);
   // Every other column the rules read ("Nip1", "KodPocztowy", "UE" …) comes the same way.
   dm_.AddMissingCatalogueFields(contractors, true);
+  // The name orders the register offers came later than the table.
+  dm_.AddMissingCatalogueIndexes(contractors, true);
 }
 
 // The unique-name and tax-number checks ask the table on every post: indexes of the database that

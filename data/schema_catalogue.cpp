@@ -618,7 +618,10 @@ CatalogueTable Contractors() {
                // columns outside the module's field list: the EU flags set by SQL and the
                // kinds the converter writes
                Bool("UE"), Bool("INNY"), Bool("Staly"), Bool("Odbiorca"), Bool("Dostawca")},
-              {Primary({"@I"})});
+              // The register's name orders, in Polish letter order without regard to case; not
+              // unique, so that rows an older version let through never stop the index.
+              {Primary({"@I"}), Secondary(U("Skrót nazwy"), {"Skrot"}, false, true),
+               Secondary(U("Nazwa kontrahenta"), {"Nazwa 1", "Nazwa 2"}, false, true)});
 }
 
 CatalogueTable Notes() {

@@ -168,6 +168,10 @@ public:
   void ReleaseUpgradeTables();
   // Adds every column the schema catalogue declares for the table and the file lacks.
   void AddMissingCatalogueFields(ZTable &table, bool firmFolder = false);
+  // Adds every secondary index the schema catalogue declares for the table and the file lacks, to
+  // the template table and to the live one. An index that cannot be made now (a busy or read-only
+  // file) is left for a later open: the table opens without that order.
+  void AddMissingCatalogueIndexes(const ZTable &table, bool firmFolder = false);
   // Creates the table from the catalogue in the live folder and its template when it is missing.
   void EnsureCatalogueTable(ZTable &table, bool firmFolder = false);
   // "@IKraj"-like id fields filled from the country name through KRAJ.DB where still empty.

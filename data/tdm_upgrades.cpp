@@ -331,6 +331,45 @@ void TDM::AddMissingCatalogueFields(ZTable &table, bool firmFolder) {
   }
 }
 
+void TDM::AddMissingCatalogueIndexes(const ZTable &table, bool firmFolder) {
+  if (Vars().MainDir.isEmpty())
+    return;
+  const CatalogueTable *cat = FindCatalogueTable(table.tableName());
+  if (!cat)
+    return;
+  bool added = false;
+  for (const bool isLive : {false, true}) {
+    const QString folder = isLive ? LiveFolderOf(table, firmFolder) : TemplateFolderOf(table, firmFolder);
+    Database *db = UpgradeDatabase(folder, isLive);
+    const std::optional<TableDef> def = ReadDef(db, table.tableName());
+    if (!def)
+      continue;
+    for (const IndexDef &ix : cat->def.indexes) {
+      if (ix.primary || ix.name.isEmpty() || def->findIndex(ix.name))
+        continue;
+      // An index changes no row and no column, so copies that have the table open go on reading it;
+      // they see the new order at their next open.
+      try {
+        if (Vars().DiagLogOpen) {
+          try {
+            WriteDiag(QStringLiteral("CREATE INDEX \"%1\" ON \"%2\"").arg(ix.name, def->name));
+          } catch (const Error &) {
+          }
+        }
+        db->addIndex(def->name, ix);
+        added = true;
+      } catch (const Abort &) {
+        throw;
+      } catch (const std::exception &) {
+      }
+    }
+  }
+  if (added) {
+    templateTable_ = UpgradeTable{};
+    liveTable_ = UpgradeTable{};
+  }
+}
+
 void TDM::EnsureCatalogueTable(ZTable &table, bool firmFolder) {
   if (Vars().MainDir.isEmpty())
     return;

@@ -27,21 +27,24 @@ void MiddleRule(PageCanvas &c) {
   c.Line(QPointF(kHalf, 0), QPointF(kHalf, c.size().height()));
 }
 
+const QString kBankTitle = QStringLiteral("ZBIORCZE POLECENIE PRZELEWÓW z dnia:");
+const QString kCopyTitle = QStringLiteral("KOPIA ZBIORCZEGO POLECENIA PRZELEWÓW z dnia:");
+
 // The head of one half: title, letter, date, the sentence with the count in its gap, the account.
 void PaintHeadHalf(PageCanvas &c, double x, bool copy, const CollectiveOrder &order, int positions) {
   const double letterLeft = x + kHalf - kPad - 6;
   c.Text(QRectF(letterLeft, 1.5, 6, 7), copy ? QStringLiteral("D") : QStringLiteral("A"),
          ListTextStyle(14, true, HAlign::Right));
   // The title on one line when it fits beside the letter, else on two; the date after it when there
-  // is room, else below it.
+  // is room, else below it. The longer title, the copy's, decides for both halves, so that the bank
+  // and the firm find everything at the same place.
   TextStyle title = ListTextStyle(10);
-  const QString titleText = copy ? QStringLiteral("KOPIA ZBIORCZEGO POLECENIA PRZELEWÓW z dnia:")
-                                 : QStringLiteral("ZBIORCZE POLECENIE PRZELEWÓW z dnia:");
   const double titleRoom = letterLeft - 1 - (x + kPad);
-  const double titleWidth = TextWidthMm(titleText, title.font);
+  const double titleWidth =
+      std::max(TextWidthMm(kBankTitle, title.font), TextWidthMm(kCopyTitle, title.font));
   const bool oneLine = titleWidth <= titleRoom;
   title.wordWrap = !oneLine;
-  c.Text(QRectF(x + kPad, 3, titleRoom, oneLine ? 5 : 9), titleText, title);
+  c.Text(QRectF(x + kPad, 3, titleRoom, oneLine ? 5 : 9), copy ? kCopyTitle : kBankTitle, title);
   if (order.withDate) {
     const TextStyle dateStyle = ListTextStyle(12, true);
     const QString date = FormatDateDMY(order.date);

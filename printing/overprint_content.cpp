@@ -22,6 +22,7 @@ constexpr std::array<double, 27> kColumnX = {7.937,   12.964,  17.992,  23.019, 
 constexpr std::array<double, 9> kRowY = {4.233,  12.435, 20.638, 29.104, 37.571,
                                          45.773, 54.240, 62.971, 71.173};
 constexpr double kBottomLineY = 79.110;
+constexpr double kNarrowDateTop = kRowY[6];
 constexpr double kBoxW = 4.233, kBoxH = 4.498;
 constexpr double kLineH = 5.027, kBottomLineH = 4.763;
 constexpr double kMarkTop = 28.304, kMarkH = 6.085, kMarkW = 4.498;
@@ -406,8 +407,11 @@ OverprintPart NarrowPartContent(const TOverprintRow &row, const TPrintPrzelCfg &
         t.payer, cfg.nrwZleceniodawcaOn);
   b.Add(p + QStringLiteral("Uwaga"), QRectF(7.000, top(cfg.nrwUwagaTop), 48.419, 5.027), s, cfg.nrwUwaga,
         cfg.nrwUwagaOn);
-  b.Add(p + QStringLiteral("Data"), QRectF(7.000, 45.773, 21.696, 5.027), s, t.date, true);
-  b.Add(p + QStringLiteral("Konto"), QRectF(29.000, 45.773, 24.606, 5.027), s, t.ledger, true);
+  // The narrow part writes the amount in words on the line where the upright part has its date, so
+  // the date and ledger account take the line the narrow part leaves free, between the words and
+  // the payer.
+  b.Add(p + QStringLiteral("Data"), QRectF(7.000, kNarrowDateTop, 21.696, 5.027), s, t.date, true);
+  b.Add(p + QStringLiteral("Konto"), QRectF(29.000, kNarrowDateTop, 24.606, 5.027), s, t.ledger, true);
   return b.Take();
 }
 

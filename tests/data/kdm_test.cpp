@@ -245,9 +245,10 @@ TEST_F(KdmRowTest, FirmTablesAndGroupsMadeWhereMissing) {
   EXPECT_TRUE(Kdm().LkKontrTAll.isOpen());
   for (const char *folder : {"DB", "BIN", "DB/BIN"})
     EXPECT_TRUE(Tdb(u(folder)).tableDef(u("GRKONTR.DB")).findIndex(u("Nazwa") + QChar(0x00A0))) << folder;
-  // The short-name and tax-number indexes stay out of the table's orderings.
+  // The orderings are the order of entry and the two name orders; the indexes the short-name and
+  // tax-number checks use stay out of them.
   const QStringList orderings = Kontr().indexNames();
-  EXPECT_EQ(orderings, QStringList{QString()});
+  EXPECT_EQ(orderings, (QStringList{QString(), u("Nazwa kontrahenta"), u("Skrót nazwy")}));
   EXPECT_TRUE(
       Firm(u("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'KONTRAH.DB#Skrot'")).isValid());
   Kdm().CloseTables();
@@ -359,6 +360,53 @@ TEST_F(KdmUpgradeTest, FailedUpgradeRunsAgainAtTheNextOpen) {
   EXPECT_EQ(Row(1, "@IWaluta").toInt(), 3);
   EXPECT_EQ(Row(1, "UE").toInt(), 0);
   EXPECT_EQ(Row(1, "Nip1").toString(), u("stary"));
+}
+
+// A table made before the register had its name orders gets them at its next open, and so does the
+// template a new firm copies: Polish letter order without regard to case, by short name and by the
+// name printed on transfers.
+TEST_F(KdmUpgradeTest, NameOrdersAddedToAnOlderTable) {
+  const QString byShortName = u("Skrót nazwy"), byName = u("Nazwa kontrahenta");
+  TableDef older = OlderTable(u("KONTRAH.DB"), {});
+  std::erase_if(older.indexes, [](const IndexDef &ix) { return !ix.primary; });
+  MakeFirmTables(older);
+  for (const QString &name : {byShortName, byName})
+    Tdb(u("DB")).dropIndex(u("KONTRAH.DB"), name);
+  Db(u("DANE.1"))
+      .exec(u("INSERT INTO \"KONTRAH.DB\" (\"@I\", \"Skrot\", \"Nazwa 1\", \"Nazwa 2\", \"Dane\") VALUES "
+              "(1, 'żuraw', 'Apteka', 'b', 'x'), (2, 'Ćma', 'apteka', 'A', 'x'), (3, 'apteka', 'Łąka', NULL, "
+              "'x'), (4, 'Lis', 'Zenon', NULL, 'x'), (5, 'ósemka', 'Ósemka', NULL, 'x'), (6, 'Zenon', 'lis', "
+              "NULL, 'x'), (7, 'Łąka', 'ćma', NULL, 'x')"));
+
+  ZTable &t = Kontr();
+  for (const char *folder : {"DANE.1", "DB"})
+    for (const QString &name : {byShortName, byName}) {
+      const TableDef def = Tdb(u(folder)).tableDef(u("KONTRAH.DB"));
+      const IndexDef *ix = def.findIndex(name);
+      ASSERT_NE(ix, nullptr) << folder << " " << name.toStdString();
+      EXPECT_TRUE(ix->caseInsensitive) << folder;
+      EXPECT_FALSE(ix->unique) << folder;
+    }
+  auto walk = [&](const QString &index) {
+    t.setIndexName(index);
+    QStringList order;
+    for (t.first(); !t.eof(); t.next())
+      order << t.fieldByName(u("Skrot")).asString();
+    return order;
+  };
+  EXPECT_EQ(walk(byShortName),
+            (QStringList{u("apteka"), u("Ćma"), u("Lis"), u("Łąka"), u("ósemka"), u("Zenon"), u("żuraw")}));
+  // The second name line orders the rows whose first lines are alike.
+  EXPECT_EQ(walk(byName),
+            (QStringList{u("Ćma"), u("żuraw"), u("Łąka"), u("Zenon"), u("apteka"), u("ósemka"), u("Lis")}));
+
+  // The next open finds them there and adds nothing.
+  Kdm().CloseTables();
+  Kontr();
+  int count = 0;
+  for (const IndexDef &ix : Db(u("DANE.1")).tableDef(u("KONTRAH.DB")).indexes)
+    count += ix.primary ? 0 : 1;
+  EXPECT_EQ(count, 2);
 }
 
 } // namespace

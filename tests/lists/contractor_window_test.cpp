@@ -8,6 +8,7 @@
 #include "foundation/ui/db_lookup_combo_box.h"
 #include "foundation/ui/dbx_navigator.h"
 #include "lists/contractor_rules.h"
+#include "lists/filter_rules.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/bank_window.h"
 #include "lists/ui/contractor_window.h"
@@ -254,6 +255,31 @@ TEST_F(ContractorWindowTest, WithTheHistoryOffItsButtonsStayHidden) {
   EXPECT_EQ(w.HistoryTable, nullptr);
   EXPECT_FALSE(w.H_Panel->isVisibleTo(&w));
   Kontr().cancel();
+  w.close();
+}
+
+// "Uporządkowanie" offers the name orders beside the order of entry, and the grid follows the one
+// chosen in Polish letter order.
+TEST_F(ContractorWindowTest, TheRegisterOrdersByShortNameAndByName) {
+  Insert({{"Skrot", u("Żuraw")}, {"Nazwa 1", u("Ąb")}});
+  Insert({{"Skrot", u("łąka")}, {"Nazwa 1", u("Zet")}});
+  Insert({{"Skrot", u("Azot")}, {"Nazwa 1", u("ćma")}});
+  TPrzKontrF w(Kdm());
+  w.ShowModeless();
+  QStringList offered;
+  for (const OrderingItem &item : OrderingItems(Kontr()))
+    offered << item.text;
+  EXPECT_EQ(offered, (QStringList{u("Kolejność wprowadzania"), u("Nazwa kontrahenta"), u("Skrót nazwy")}));
+  auto shown = [&](const char *order) {
+    ApplyIndexName(Kontr(), u(order));
+    QStringList rows;
+    for (int r = 0; r < w.LGrid->model()->rowCount(); ++r)
+      rows << w.LGrid->model()->index(r, 0).data().toString();
+    return rows;
+  };
+  EXPECT_EQ(shown("Skrót nazwy"), (QStringList{u("Azot"), u("łąka"), u("Żuraw")}));
+  EXPECT_EQ(shown("Nazwa kontrahenta"), (QStringList{u("Żuraw"), u("Azot"), u("łąka")}));
+  EXPECT_EQ(shown("Kolejność wprowadzania"), (QStringList{u("Żuraw"), u("łąka"), u("Azot")}));
   w.close();
 }
 

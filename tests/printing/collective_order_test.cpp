@@ -125,6 +125,37 @@ TEST(CollectiveLayout, SheetsCountsAndTotals) {
   EXPECT_EQ(FormatCurrency(Money::FromGrosze(123456780)), QStringLiteral("1 234 567,80 zł"));
 }
 
+// Both halves of a sheet carry the same content at the same offsets, the copy 95 mm further right:
+// the copy's longer title wraps, and the bank's half keeps its date where the copy has it.
+TEST(CollectiveLayout, BothHalvesAlike) {
+  CollectiveOrder order;
+  order.date = QDate(2011, 3, 15);
+  order.withDate = true;
+  order.accountText = QStringLiteral("94 1090 1522 0000 0000 5225 5177");
+  order.perSheet = 99;
+  const Money m = Money::FromGrosze(123456);
+  const PageDocument doc = ComposeCollective(order, {{m, QStringLiteral("1 234,56")}});
+  ASSERT_EQ(doc.pages.size(), 1u);
+  std::vector<const TextItem *> bank, copy;
+  for (const PageItem &item : doc.pages[0].items)
+    if (const auto *t = std::get_if<TextItem>(&item))
+      (t->box.left() < 10 + 95 ? bank : copy).push_back(t); // the left margin, then the bank's half
+  ASSERT_EQ(bank.size(), copy.size());
+  const QMap<QString, QString> ownText = {{QStringLiteral("A"), QStringLiteral("D")},
+                                          {QStringLiteral("ZBIORCZE POLECENIE PRZELEWÓW z dnia:"),
+                                           QStringLiteral("KOPIA ZBIORCZEGO POLECENIA PRZELEWÓW z dnia:")}};
+  int dates = 0;
+  for (size_t i = 0; i < bank.size(); ++i) {
+    const TextItem &a = *bank[i], &d = *copy[i];
+    EXPECT_EQ(ownText.value(a.text, a.text), d.text);
+    EXPECT_NEAR(d.box.top(), a.box.top(), 1e-6) << a.text.toStdString();
+    EXPECT_NEAR(d.box.left() - a.box.left(), 95, 1e-6) << a.text.toStdString();
+    EXPECT_NEAR(d.box.height(), a.box.height(), 1e-6) << a.text.toStdString();
+    dates += a.text == QStringLiteral("15-03-2011") ? 1 : 0;
+  }
+  EXPECT_EQ(dates, 1);
+}
+
 class CollectiveRunTest : public PrzdmTest {
 protected:
   static void SetUpTestSuite() { UseNoPrintServer(); }

@@ -140,6 +140,37 @@ TEST_F(OverprintPrintTest, CurrentTransferToAPdfFile) {
   EXPECT_EQ(program.Value(QStringLiteral("Veririv"), QStringLiteral("Podatki2Odc")).value_or("-"), "0");
 }
 
+// Layout 2 with the first part's date on: each narrow part prints the date on the line it leaves
+// free, 33.6 mm below its payee account line (54.24 against 20.64 mm), clear of every other word, so
+// the amount in words stays readable.
+TEST_F(OverprintPrintTest, NarrowPartsPrintTheDateOnTheirFreeLine) {
+  GoTo("Odbiorca A");
+  cfg.Date1 = true;
+  const QString pdf = Pdf("waskie.pdf");
+  asker.answers << pdf;
+  EXPECT_EQ(Run(LayoutFourSmallTwoLarge, RangeCurrent), kNoError);
+  Keep(pdf);
+  const auto words = PdfWords(pdf);
+  int dates = 0;
+  for (const PdfWord &date : words) {
+    if (date.text != QStringLiteral("15-03-2011"))
+      continue;
+    ++dates;
+    bool belowAccount = false;
+    for (const PdfWord &w : words) {
+      if (&w == &date)
+        continue;
+      EXPECT_FALSE(w.boxMm.intersects(date.boxMm))
+          << w.text.toStdString() << " over the date at " << date.boxMm.left() << ", " << date.boxMm.top();
+      belowAccount = belowAccount ||
+                     (w.text == QStringLiteral("94") && std::abs(w.boxMm.left() - date.boxMm.left()) < 0.3 &&
+                      std::abs(date.boxMm.top() - w.boxMm.top() - 33.6) < 0.3);
+    }
+    EXPECT_TRUE(belowAccount) << "the date at " << date.boxMm.left() << ", " << date.boxMm.top();
+  }
+  EXPECT_EQ(dates, 2);
+}
+
 // The highlighted range prints and the register comes back, after a print and after a failure; an
 // empty range says "Brak pozycji" and writes nothing; an amount the boxes cannot hold is refused
 // before the file is asked for.
