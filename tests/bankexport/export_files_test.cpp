@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <map>
+#include <sqlite3.h>
 
 namespace dz::test {
 namespace {
@@ -212,7 +213,8 @@ TEST_F(ExportFilesTest, ABusyDatabaseAtMarkingLeavesEveryFileAsItWas) {
   WriteFile(JoinPath(out, u("Przelewy1.txt")), "earlier\r\n");
   WriteFile(JoinPath(out, u("Przelewy.txt")), "earlier\r\n");
   const std::map<QString, QByteArray> before = Files();
-  SetBusyTimeoutMs(100);
+  // The run's own connection waits a tenth of a second for the lock, not ten seconds.
+  sqlite3_busy_timeout(Db(u("DANE.1")).handle(), 100);
   {
     Database other(Path(u("DANE.1")), false);
     other.exec(u("BEGIN IMMEDIATE"));
@@ -220,7 +222,7 @@ TEST_F(ExportFilesTest, ABusyDatabaseAtMarkingLeavesEveryFileAsItWas) {
     other.exec(u("ROLLBACK"));
     EXPECT_TRUE(failure.startsWith(u("Baza danych jest zajęta"))) << failure.toStdString();
   }
-  SetBusyTimeoutMs(10000);
+  sqlite3_busy_timeout(Db(u("DANE.1")).handle(), BusyTimeoutMs());
   EXPECT_EQ(Files(), before);
   EXPECT_EQ(Marked(), 0);
   // Tried again, it puts all the parts in place and marks every row.
