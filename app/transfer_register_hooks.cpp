@@ -1,7 +1,9 @@
 #include "app/transfer_register_hooks.h"
 
 #include "app/global_instances.h"
+#include "bankexport/export_run.h"
 #include "bankexport/ui/export_bank_dialog.h"
+#include "foundation/folder_databases.h"
 #include "foundation/progvars.h"
 #include "lists/ui/transfer_window.h"
 #include "platform/error.h"
@@ -84,6 +86,21 @@ void InstallTransferPrintAndExport(TPrzDM &przdm) {
   h.controlList = [&przdm](TLForm &window, QPointer<QObject> &slot) {
     FormIn<TLKontroF>(slot, window, Services(przdm, window), ListServices(przdm)).Run(ModeControlList);
   };
+  // What bank exports killed in an earlier run left is settled once the program has started.
+  static bool clearingConnected = false;
+  if (PMainF != nullptr && !clearingConnected) {
+    clearingConnected = true;
+    QObject::connect(PMainF, &TMainF::FirstIdleCompleted, PMainF, [] {
+      const ProgramVars &v = Vars();
+      if (PMainF == nullptr || v.FirmDir.isEmpty() || v.UserNo <= 0)
+        return;
+      try {
+        ClearAfterBankExportsOfUser(PMainF->settings(), v.MainDir, FolderDatabase(v.FirmDir));
+      } catch (const std::exception &) {
+        // No firm database yet: nothing of an export to settle.
+      }
+    });
+  }
   h.bankExport = [&przdm](TLForm &, int system) {
     if (DM == nullptr)
       return;

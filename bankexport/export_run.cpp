@@ -1,5 +1,6 @@
 #include "bankexport/export_run.h"
 
+#include "bankexport/export_placement.h"
 #include "bankexport/export_record.h"
 #include "bankexport/line_builders.h"
 #include "foundation/files.h"
@@ -12,12 +13,12 @@
 #include "platform/db_dataset.h"
 #include "platform/db_filter.h"
 #include "platform/error.h"
+#include "platform/held_file.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -296,8 +297,8 @@ QString RowRefusal(const QString &reason, const TransferRow &row) {
          row.date.toString(QStringLiteral("dd-MM-yyyy"));
 }
 
-// A file written under a temporary name beside its own and put in place only when the whole run
-// has succeeded; lines go through one buffer. A file never put in place is removed.
+// A file written under a temporary name beside its own and put in place (ExportPlacement) only when
+// the whole run has succeeded; lines go through one buffer. A temporary file left over is removed.
 class StagedFile {
 public:
   explicit StagedFile(QString path) : path_(std::move(path)) {
@@ -315,12 +316,11 @@ public:
     buffer_.reserve(kChunk + 4096);
   }
   ~StagedFile() {
-    if (!committed_) {
-      file_.close();
-      QFile::remove(file_.fileName());
-    }
+    file_.close();
+    QFile::remove(file_.fileName());
   }
   const QString &Path() const { return path_; }
+  QString TempPath() const { return file_.fileName(); }
   QByteArray &Buffer() { return buffer_; }
   void Flush(bool force = false) {
     if (buffer_.size() < kChunk && !force)
@@ -340,17 +340,6 @@ public:
     if (file_.error() != QFileDevice::NoError)
       Fail();
   }
-  // Put in place over the file of its name.
-  void Commit() {
-    Finish();
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(file_.fileName()).toStdString(),
-                            QFile::encodeName(path_).toStdString(), ec);
-    if (ec)
-      throw Error(QStringLiteral("Błąd zapisu pliku ") + path_ + QStringLiteral(": ") +
-                  QString::fromLocal8Bit(ec.message()));
-    committed_ = true;
-  }
 
 private:
   [[noreturn]] void Fail() {
@@ -360,7 +349,6 @@ private:
   QString path_;
   QFile file_;
   QByteArray buffer_;
-  bool committed_ = false;
 };
 
 bool SameFile(const QString &a, const QString &b) {
@@ -403,11 +391,13 @@ public:
     file->Buffer() += "\r\n";
     file->Flush();
   }
-  void Commit() {
+  void Finish() {
     for (auto &f : files_)
       f->Finish();
-    for (auto &f : files_)
-      f->Commit();
+  }
+  void PutInto(ExportPlacement &placement) const {
+    for (const auto &f : files_)
+      placement.Put(f->TempPath(), f->Path());
   }
 
 private:
@@ -449,9 +439,9 @@ public:
     for (auto &p : parts_)
       p->Finish();
   }
-  void Commit() {
-    for (auto &p : parts_)
-      p->Commit();
+  void PutInto(ExportPlacement &placement) const {
+    for (const auto &p : parts_)
+      placement.Put(p->TempPath(), p->Path());
   }
   // The parts of an earlier run: the name, digits and the extension, other than those just saved.
   QStringList Earlier() const {
@@ -484,16 +474,14 @@ private:
   int full_ = 0;
 };
 
-void RemoveFile(const QString &path) {
-  QFile f(path);
-  if (f.exists() && !f.remove())
-    throw Error(QStringLiteral("Nie można usunąć pliku ") + path + QStringLiteral(": ") + f.errorString());
-}
-
 } // namespace
 
 void SetBankExportProbe(std::function<void(const char *point)> probe) {
   Probe() = std::move(probe);
+}
+
+void ReachBankExportProbe(const char *point) {
+  Reach(point);
 }
 
 BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &request,
@@ -516,6 +504,9 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
   }
   if (hooks.reenableExportedBefore)
     hooks.reenableExportedBefore();
+  // What runs that died left beside the target goes first; the folder stays held for this run.
+  FolderHold folderHold;
+  ClearStaleExportFiles(request.target, builder->ContractorsFileName(), &folderHold);
 
   Database &db = *dataset.database();
   dataset.checkBrowseMode();
@@ -525,7 +516,7 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
                                     request.options.Bool(QStringLiteral("PayerRepeatBankNo"))};
 
   BankExportResult result;
-  QByteArray ids = "[";
+  std::vector<qint64> ids; // the rows this run marks: written, and not marked when read
   {
     std::unique_ptr<RowSource> rows = OpenRows(dataset, request.highlightBit);
     const int count = rows->Count();
@@ -587,9 +578,8 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
           }
           buffer += "\r\n";
           out.Flush();
-          if (result.written > 0)
-            ids += ',';
-          ids += QByteArray::number(row.id);
+          if (!row.exported)
+            ids.push_back(row.id);
           ++result.written;
         }
       }
@@ -631,36 +621,70 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
     out.Finish();
     if (parts)
       parts->Finish();
+    bankFiles.Finish();
     if (contractors)
       contractors->Finish();
     Reach("written");
+
+    // The write lock before any file moves: a busy database or rows another run has marked
+    // meanwhile leave every file as it was. Within it the rows are marked by one statement, the
+    // files put in place by the journal, and the commit of the marks is the point of no return.
+    Database::Transaction tr(db);
+    RecoverBankExports(db);
+    if (!ids.empty()) {
+      QByteArray list = "[";
+      for (size_t i = 0; i < ids.size(); ++i)
+        list += (i ? "," : "") + QByteArray::number(ids[i]);
+      list += ']';
+      db.exec(QStringLiteral("UPDATE ") + dataset.viewSql().table +
+                  QStringLiteral(" SET \"Wyeksportowany\" = 1 WHERE \"@I\" IN "
+                                 "(SELECT value FROM json_each(?)) AND \"Wyeksportowany\" = 0"),
+              {QString::fromLatin1(list)});
+      if (sqlite3_changes(db.handle()) != int(ids.size()))
+        throw Error(kExportedMeanwhileText);
+    }
+    ExportPlacement placement(db, dataset.tableDef().name, ids);
     if (parts && parts->Saved()) {
-      parts->Commit();
-      RemoveFile(request.target);
+      parts->PutInto(placement);
+      placement.Drop(request.target);
     } else {
-      out.Commit();
+      placement.Put(out.TempPath(), request.target);
     }
     if (parts)
       for (const QString &earlier : parts->Earlier())
-        RemoveFile(earlier);
-    bankFiles.Commit();
+        placement.Drop(earlier);
+    bankFiles.PutInto(placement);
     if (contractors)
-      contractors->Commit();
+      placement.Put(contractors->TempPath(), contractors->Path());
+    placement.Apply();
+    Reach("renamed");
+    if (ids.empty()) {
+      // Nothing in the database tells this run's end: its journal goes while the lock is held.
+      placement.Finish();
+      tr.commit();
+    } else {
+      tr.commit();
+      Reach("marked");
+      placement.Finish();
+    }
   }
-  Reach("renamed");
-  ids += ']';
-  if (result.written > 0) {
-    const Dataset::ViewSql view = dataset.viewSql();
-    Database::Transaction tr(db);
-    db.exec(QStringLiteral("UPDATE ") + view.table +
-                QStringLiteral(" SET \"Wyeksportowany\" = 1 WHERE \"@I\" IN "
-                               "(SELECT value FROM json_each(?))"),
-            {QString::fromLatin1(ids)});
-    tr.commit();
-    Reach("marked");
+  if (!ids.empty())
     dataset.refresh();
-  }
   return result;
+}
+
+void ClearAfterBankExportsOfUser(const Settings &settings, const QString &mainDir, Database &firmDb) {
+  try {
+    QStringList targets, extras;
+    for (int system = 0; system <= SysZorbaPKOBP; ++system) {
+      targets << StripOuterQuotes(LoadTargetName(settings, system, mainDir));
+      const std::unique_ptr<LineBuilder> builder =
+          MakeLineBuilder(system, LoadExportOptions(settings, system));
+      extras << (builder ? builder->ContractorsFileName() : QString());
+    }
+    ClearAfterBankExports(firmDb, targets, extras);
+  } catch (const std::exception &) {
+  }
 }
 
 QString BankExportSuccessText(const BankExportResult &result) {

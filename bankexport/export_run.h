@@ -2,9 +2,11 @@
 // with "WP" = "P" filled into the export record and handed to the chosen system's line builder; the
 // lines go to a temporary file beside the target, and, where the system asks for them, to one file
 // per payer bank, to numbered parts of the target and (after the transfers) the payees to a file of
-// their own. All of them are put in place together when the run is complete, and only then are
-// exactly the rows whose lines are in the target marked "Wyeksportowany", in one transaction by one
-// statement. A break, a refusal or an error leaves every earlier file and every mark as they were.
+// their own. When the run is complete it takes the database's write lock, marks exactly the rows
+// whose lines are in the target "Wyeksportowany" by one statement (refusing when another run marked
+// any of them meanwhile), puts all the files in place together through a journal and commits the
+// marks (export_placement.h). A break, a refusal, an error or a kill leaves every earlier file and
+// every mark as they were; stale temporary files beside the target are cleared at the next run.
 //
 // The rows are read through one read-only statement over the dataset's view (its filter, range,
 // highlighted-only rows and order); the dataset's cursor does not move and no window hears of it.
@@ -17,7 +19,9 @@
 
 namespace dz {
 
+class Database;
 class Dataset;
+class Settings;
 
 inline const QString kExportOkText = QStringLiteral("OK. Export zakończony pomyślnie");
 inline const QString kExportFailedText = QStringLiteral("Błąd. Export przerwany");
@@ -35,6 +39,9 @@ inline const QString kTargetIsBankFileText =
     QString::fromUtf8("Nazwa pliku docelowego pokrywa się z nazwą pliku banku ");
 inline const QString kTargetIsContractorsFileText =
     QString::fromUtf8("Nazwa pliku docelowego pokrywa się z nazwą pliku kontrahentów");
+inline const QString kExportedMeanwhileText = QString::fromUtf8(
+    "Niektóre z tych przelewów zostały w międzyczasie wyeksportowane w innym eksporcie albo usunięte. "
+    "Żaden plik nie został zmieniony. Uruchom eksport ponownie.");
 inline const QString kNegativeAmountRefusal =
     QString::fromUtf8("Ujemna kwota przelewu (system zapisuje kwotę bez znaku)");
 
@@ -71,11 +78,17 @@ struct BankExportResult {
 BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &request,
                                const BankExportHooks &hooks);
 
+// At the program's start: finishes or undoes the placements of runs that died in the firm's
+// database `firmDb` and clears the stale temporary files beside each system's stored target of
+// the user. Never raises; what it cannot do the next export does.
+void ClearAfterBankExportsOfUser(const Settings &settings, const QString &mainDir, Database &firmDb);
+
 // The closing message of a run that succeeded.
 QString BankExportSuccessText(const BankExportResult &result);
 
-// Test hook: called at named points of the run ("written", "renamed", "marked") so that a test can
-// end the process there.
+// Test hook: called at named points of the run ("row" after each row, "written" when every file is
+// complete, "renamed" when the files are in place but the marks not committed, "marked" after the
+// commit) so that a test can end the process there.
 void SetBankExportProbe(std::function<void(const char *point)> probe);
 
 } // namespace dz

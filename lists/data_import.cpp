@@ -15,6 +15,7 @@
 #include "lists/list_hooks.h"
 #include "platform/db_catalog.h"
 #include "platform/db_database.h"
+#include "platform/db_errors.h"
 #include "platform/error.h"
 
 #include <QRegularExpression>
@@ -513,6 +514,9 @@ void ImportOneRow(const ImportRequest &r, ImportRows &rows, int row) {
     const QString text = error                             ? error->text()
                          : dynamic_cast<const Abort *>(&e) ? QStringLiteral("Operacja przerwana")
                                                            : QString::fromUtf8(e.what());
+    // When the engine took the whole import back, going on would commit each next row by itself.
+    if (t.database()->transactionLost())
+      throw ImportStopped(text + QStringLiteral("\r\n") + TransactionLostError().text());
     if (ConfirmMsg(QStringLiteral("Wystąpił błąd: ") + text + QStringLiteral(". Kontynuować?"), MbYesNo) !=
         IdYes)
       throw ImportStopped(text);

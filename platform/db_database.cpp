@@ -461,6 +461,8 @@ Database::Transaction::Transaction(Database &db) : db_(db), level_(db.depth_) {
       }
     }
   } else {
+    // Inside a transaction the engine has taken back, a savepoint would commit on its own.
+    db_.checkTransaction();
     db_.exec(QStringLiteral("SAVEPOINT dz%1").arg(level_));
   }
   ++db_.depth_;
@@ -469,7 +471,10 @@ Database::Transaction::Transaction(Database &db) : db_(db), level_(db.depth_) {
 Database::Transaction::~Transaction() {
   if (done_)
     return;
+  const bool lost = db_.transactionLost();
   --db_.depth_;
+  if (lost)
+    return; // nothing left to take back
   try {
     if (level_ == 0)
       db_.exec(QStringLiteral("ROLLBACK"));
@@ -484,12 +489,23 @@ Database::Transaction::~Transaction() {
 void Database::Transaction::commit() {
   if (done_)
     return;
+  // What the engine took back cannot be committed; the destructor still ends this level.
+  db_.checkTransaction();
   if (level_ == 0)
     db_.exec(QStringLiteral("COMMIT"));
   else
     db_.exec(QStringLiteral("RELEASE dz%1").arg(level_));
   done_ = true;
   --db_.depth_;
+}
+
+bool Database::transactionLost() const {
+  return depth_ > 0 && sqlite3_get_autocommit(db_) != 0;
+}
+
+void Database::checkTransaction() const {
+  if (transactionLost())
+    throw TransactionLostError();
 }
 
 } // namespace dz

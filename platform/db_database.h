@@ -111,6 +111,12 @@ public:
     bool done_ = false;
   };
   bool inTransaction() const { return depth_ > 0; }
+  // Whether the engine took back the whole outer transaction behind the open Transaction objects
+  // (a full disk, an I/O error): every change since its start is gone, and a savepoint opened now
+  // would start a transaction of its own.
+  bool transactionLost() const;
+  // Raises TransactionLostError when transactionLost().
+  void checkTransaction() const;
 
   // A copy of the live database through SQLite's backup API (templates, archives).
   void backupTo(const QString &path) const;

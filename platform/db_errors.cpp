@@ -42,6 +42,11 @@ DamagedTableError::DamagedTableError(QString table, QString detail)
               std::move(detail)),
       table_(std::move(table)) {}
 
+TransactionLostError::TransactionLostError()
+    : DbError(DbErrorKind::General,
+              QString::fromUtf8("Baza danych wycofała całą operację po błędzie zapisu (np. brak miejsca na "
+                                "dysku). Żadna zmiana tej operacji nie została zapisana.")) {}
+
 void RethrowNamingTable(const QString &table) {
   try {
     throw;

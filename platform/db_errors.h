@@ -103,6 +103,13 @@ private:
   QString table_;
 };
 
+// The engine took back a whole transaction on an error of its own (a full disk, an I/O error):
+// every change of the operation is gone and it cannot go on row by row.
+class TransactionLostError : public DbError {
+public:
+  TransactionLostError();
+};
+
 // Inside a catch block: raises the error being handled again, naming the table when it is a
 // DamagedTableError that did not know it.
 [[noreturn]] void RethrowNamingTable(const QString &table);

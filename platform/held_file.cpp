@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace dz {
@@ -79,6 +80,39 @@ bool HeldFile::Write(const QByteArray &bytes) {
 void HeldFile::Close() {
   if (fd_ >= 0)
     ::close(fd_); // closing the description releases its lock
+  fd_ = -1;
+}
+
+bool FolderHold::Open(const QString &folder) {
+  if (fd_ >= 0)
+    return true;
+  fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return fd_ >= 0;
+}
+
+bool FolderHold::TryExclusive(const QString &folder) {
+  if (!Open(folder))
+    return false;
+  int rc;
+  do
+    rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+bool FolderHold::Shared(const QString &folder) {
+  if (!Open(folder))
+    return false;
+  int rc;
+  do
+    rc = ::flock(fd_, LOCK_SH);
+  while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+void FolderHold::Release() {
+  if (fd_ >= 0)
+    ::close(fd_);
   fd_ = -1;
 }
 

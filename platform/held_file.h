@@ -41,6 +41,28 @@ private:
 // holds it, or the file refuses writing). False for a missing file.
 bool IsFileHeld(const QString &path);
 
+// A hold on a folder itself (flock(2) on the folder): shared by each run that writes temporary
+// files there, exclusive for a moment by whoever clears the files dead runs left, so that files
+// of a run still going are never taken for stale. Any failure means "not held"; the hold dies
+// with its process.
+class FolderHold {
+public:
+  FolderHold() = default;
+  ~FolderHold() { Release(); }
+  FolderHold(const FolderHold &) = delete;
+  FolderHold &operator=(const FolderHold &) = delete;
+
+  // The exclusive hold, without waiting: false when any run holds the folder.
+  bool TryExclusive(const QString &folder);
+  // The shared hold (an exclusive one this object has becomes shared); waits for a clearing run.
+  bool Shared(const QString &folder);
+  void Release();
+
+private:
+  bool Open(const QString &folder);
+  int fd_ = -1;
+};
+
 // A crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) writes the prepared line, then the
 // signal number and CR LF, to the descriptor with write(2) and ends the program with the signal.
 // fd < 0: nothing is written. The line is copied; at most 255 bytes are kept.

@@ -3,15 +3,18 @@
 // with the parts of an earlier run cleared, and the payees file of defCOM; the refusals that leave
 // every file as it was and mark nothing; the amounts too wide for a fixed-width field.
 #include "bankexport/export_options.h"
+#include "bankexport/export_placement.h"
 #include "bankexport/export_record.h"
 #include "bankexport/export_run.h"
 #include "data/przdm_fixture.h"
 #include "platform/error.h"
+#include "platform/held_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <map>
+#include <sqlite3.h>
 
 namespace dz::test {
 namespace {
@@ -201,6 +204,67 @@ TEST_F(ExportFilesTest, RefusalsLeaveEveryFileAndMark) {
   EXPECT_EQ(Failure(SysBankSpoldzielczy, u("Przelewy.txt"),
                     Options(SysBankSpoldzielczy, {{"DateFormat", u("YYYY/MM/DD")}})),
             QString());
+}
+
+// Another copy holding the database's write lock past the busy timeout when the run would mark
+// its rows: the run fails with the busy text before any file is put in place.
+TEST_F(ExportFilesTest, ABusyDatabaseAtMarkingLeavesEveryFileAsItWas) {
+  AddTransfers(45);
+  WriteFile(JoinPath(out, u("Przelewy1.txt")), "earlier\r\n");
+  WriteFile(JoinPath(out, u("Przelewy.txt")), "earlier\r\n");
+  const std::map<QString, QByteArray> before = Files();
+  // The run's own connection waits a tenth of a second for the lock, not ten seconds.
+  sqlite3_busy_timeout(Db(u("DANE.1")).handle(), 100);
+  {
+    Database other(Path(u("DANE.1")), false);
+    other.exec(u("BEGIN IMMEDIATE"));
+    const QString failure = Failure(SysBZWBK24, u("Przelewy.txt"), Options(SysBZWBK24));
+    other.exec(u("ROLLBACK"));
+    EXPECT_TRUE(failure.startsWith(u("Baza danych jest zajęta"))) << failure.toStdString();
+  }
+  sqlite3_busy_timeout(Db(u("DANE.1")).handle(), BusyTimeoutMs());
+  EXPECT_EQ(Files(), before);
+  EXPECT_EQ(Marked(), 0);
+  // Tried again, it puts all the parts in place and marks every row.
+  EXPECT_EQ(Failure(SysBZWBK24, u("Przelewy.txt"), Options(SysBZWBK24)), QString());
+  EXPECT_EQ(Names(), (QStringList{u("Przelewy1.txt"), u("Przelewy2.txt"), u("Przelewy3.txt")}));
+  EXPECT_EQ(Marked(), 45);
+}
+
+// Temporary files that killed runs left beside the target (its own, its parts', the files per
+// payer bank) are cleared by the next run; other files and the files of a run still writing there
+// stay.
+TEST_F(ExportFilesTest, TheNextRunClearsStaleTemporaryFilesOfItsTarget) {
+  AddTransfers(2);
+  const char *stale[] = {"Przelewy.txt.ABCDEFGH.tmp", "przelewy.TXT.QWERTYUI.tmp",
+                         "Przelewy12.txt.ASDFGHJK.tmp", "10901522.txt.ZXCVBNMA.tmp"};
+  const char *others[] = {"Inny.txt.ABCDEFGH.tmp", "Przelewy.txt.ABC.tmp", "Przelewy.txt",
+                          "Przelewy.csv.ABCDEFGH.tmp", "Przelewy.txt.ABCDEFGH.bak"};
+  auto place = [&] {
+    for (const char *name : stale)
+      WriteFile(JoinPath(out, u(name)), "x");
+    for (const char *name : others)
+      WriteFile(JoinPath(out, u(name)), "x");
+  };
+  place();
+  {
+    // Another run writing in the folder: nothing of the pattern is taken for stale.
+    FolderHold running;
+    ASSERT_TRUE(running.Shared(out));
+    EXPECT_EQ(ClearStaleExportFiles(JoinPath(out, u("Przelewy.txt")), QString(), nullptr), 0);
+  }
+  EXPECT_EQ(Failure(SysBZWBK24, u("Przelewy.txt"), Options(SysBZWBK24)), QString());
+  QStringList left = Names();
+  for (const char *name : stale)
+    EXPECT_FALSE(left.contains(u(name))) << name;
+  for (const char *name : others)
+    EXPECT_TRUE(left.contains(u(name))) << name;
+  // The program's start clears them too.
+  place();
+  ClearAfterBankExports(Db(u("DANE.1")), {JoinPath(out, u("Przelewy.txt"))}, {QString()});
+  left = Names();
+  for (const char *name : stale)
+    EXPECT_FALSE(left.contains(u(name))) << name;
 }
 
 TEST_F(ExportFilesTest, NumberedPartsOfBZWBK24) {

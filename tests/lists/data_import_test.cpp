@@ -254,6 +254,44 @@ TEST_F(DataImportTest, ArchiveWarningNamesTheCommandOnlyWhenItIsInstalled) {
   }
 }
 
+// A full disk (the file's page limit) makes the engine take back the whole import. The run ends at
+// once without asking whether to go on: rows posted after it would each commit on their own.
+TEST_F(DataImportTest, AFullDiskTakesBackTheWholeImportWithoutAskingToGoOn) {
+  Insert({{"Skrot", u("Stary")}});
+  const QString path = File("duzo.txt");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 3000; ++i)
+      f.write(QStringLiteral("\"K%1\";\"%2\"\r\n").arg(i).arg(QString(50, QLatin1Char('x'))).toLatin1());
+  }
+  ImportRequest r;
+  r.table = &Kontr();
+  r.joins = ParseJoins({u("1 -> Skrot"), u("2 -> Nazwa 1")});
+  r.openRows = [path] {
+    QFile in(path);
+    in.open(QIODevice::ReadOnly);
+    TextCutter cut;
+    cut.separator = u(";");
+    cut.delimiter = u("\"");
+    return std::make_unique<TextImportRows>(SplitFileLines(in.readAll()), kSourceCp1250, cut, u("RRRR.MM.DD"),
+                                            u("."), u(","));
+  };
+  Database &db = *Kontr().database();
+  const qint64 pages = db.scalar(u("PRAGMA main.page_count")).toLongLong();
+  db.exec(u("PRAGMA main.max_page_count = %1").arg(pages + 20));
+  user.Clear();
+  user.Answer(IdYes, u("ARCHIWUM")).Answer(IdNo, u("Usunąć je")).Answer(IdYes, u("Rozpoczynasz import"));
+  StartImport(r);
+  db.exec(u("PRAGMA main.max_page_count = 1073741823"));
+  for (const QString &text : user.texts())
+    EXPECT_FALSE(text.startsWith(u("Wystąpił błąd"))) << text.toStdString();
+  EXPECT_TRUE(user.texts().last().startsWith(u("Błąd. Import przerwany")));
+  EXPECT_TRUE(user.texts().last().contains(u("wycofała całą operację"))) << user.texts().last().toStdString();
+  EXPECT_EQ(Column("Skrot"), QStringList{u("Stary")});
+  EXPECT_FALSE(db.inTransaction());
+}
+
 TEST_F(DataImportTest, QuestionsAnsweredCancelOrNoChangeNothing) {
   Insert({{"Skrot", u("Stary")}});
   const QString path = File("kontr.dbf");

@@ -260,8 +260,8 @@ TEST_F(DatasetTest, AmountsShowToTheGroszWithADecimalComma) {
                {-1234500, "-123,45"},
                {12345678900, "1" + QString(gap) + "234" + QString(gap) + "567,89"},
                {1000000, "100,00"},
-               {125, "0,01"},  // half a grosz and more goes up
-               {-49, "0,00"},  // no minus on what shows as zero
+               {125, "0,01"}, // half a grosz and more goes up
+               {-49, "0,00"}, // no minus on what shows as zero
                {214748364800, "21" + QString(gap) + "474" + QString(gap) + "836,48"}};
   for (const auto &c : cases) {
     amount.setMoneyUnits(c.units);
@@ -475,6 +475,56 @@ TEST_F(DatasetTest, FailedMultiRowChangeLeavesNothingHalfWritten) {
   }
   ds->refresh();
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM \"Kontrah.DB\" WHERE \"Kwota\" = 1")).toInt(), 0);
+}
+
+// A full file makes the engine take back the whole outer transaction. The rows posted after it,
+// each in a savepoint of its own, must not commit by themselves: every further savepoint and the
+// commit are refused, and nothing of the batch stays.
+TEST_F(DatasetTest, ABatchWhoseTransactionTheEngineTookBackCannotGoOnRowByRow) {
+  ds->open();
+  const int before = ds->recordCount();
+  const qint64 pages = db->scalar(QStringLiteral("PRAGMA main.page_count")).toLongLong();
+  db->exec(QStringLiteral("PRAGMA main.max_page_count = %1").arg(pages + 4));
+  int failures = 0, refused = 0;
+  bool committed = false;
+  try {
+    Database::Transaction batch(*db);
+    for (int i = 0; i < 2000; ++i) {
+      try {
+        ds->append();
+        ds->fieldByName(QStringLiteral("Nazwa"))
+            .setString(QStringLiteral("Wiersz %1 ").arg(i) + QString(25, QLatin1Char('x')));
+        ds->fieldByName(QStringLiteral("Miejscowość")).setString(QString(30, QLatin1Char('y')));
+        ds->post();
+      } catch (const TransactionLostError &) {
+        ++refused;
+        ds->cancel();
+      } catch (const DbError &) {
+        // the full file itself; a batch that asks "go on?" hears Yes
+        ++failures;
+        ds->cancel();
+      }
+    }
+    EXPECT_TRUE(db->transactionLost());
+    batch.commit();
+    committed = true;
+  } catch (const TransactionLostError &) {
+  }
+  db->exec(QStringLiteral("PRAGMA main.max_page_count = 1073741823"));
+  EXPECT_FALSE(committed);
+  EXPECT_GE(failures, 1);
+  EXPECT_GT(refused, 0);
+  EXPECT_FALSE(db->inTransaction());
+  EXPECT_FALSE(db->transactionLost());
+  ds->refresh();
+  EXPECT_EQ(ds->recordCount(), before);
+  // The connection works on as before.
+  Database::Transaction next(*db);
+  ds->append();
+  ds->fieldByName(QStringLiteral("Nazwa")).setString(QStringLiteral("Po"));
+  ds->post();
+  next.commit();
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM \"Kontrah.DB\"")).toInt(), before + 1);
 }
 
 TEST_F(DatasetTest, ExclusiveOpenMakesOthersBusy) {
