@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the kill tests (tests/foundation/kill_rounds_test.cpp) for as many rounds of each kind of
-# work as asked: table posting, settings writes, archive restores. Usage:
+# work as asked: table posting, settings writes, archive restores, update installations. Usage:
 #   tools/kill-rounds.sh [rounds of each kind] [gtest arguments...]
-# Default 334 rounds each, over 1,000 kills in all. Uses the CI build (build-ci, made if missing).
+# Default 334 rounds each, over 1,300 kills in all. Uses the CI build (build-ci, made if missing).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 rounds="${1:-334}"

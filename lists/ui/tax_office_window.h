@@ -49,6 +49,9 @@ protected:
 
 private:
   TDM &dm_;
+  // The update's command and button are off while a download runs.
+  std::unique_ptr<DownloadWatch> downloadWatch_;
+  bool buttonWasEnabled_ = false;
 };
 
 } // namespace dz
