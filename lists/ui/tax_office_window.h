@@ -4,6 +4,7 @@
 // update from the tax-office library of the maker's service.
 #pragma once
 
+#include "foundation/downloader.h"
 #include "lists/ui/lprform.h"
 
 #include <functional>

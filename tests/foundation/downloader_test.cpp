@@ -472,8 +472,9 @@ TEST_F(DownloaderTest, TheSharedRouteTestRunsOnceAndItsBreakEndsItWithoutABox) {
   EXPECT_FALSE(shared.SystemRoute());
   // A download asked for while another runs on the same instance is refused at once.
   ui.hook = [&] {
-    if (ui.looks == 8)
+    if (ui.looks == 8) {
       EXPECT_FALSE(shared.DownloadFile(server.Base() + "/plik.txt", Work("inny.txt"), true));
+    }
   };
   ui.breakAt = 10;
   ui.looks = 0;
