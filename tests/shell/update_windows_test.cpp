@@ -377,6 +377,7 @@ TEST_F(UpdateTest, AgainstASilentServiceTheBreakWorksTheCommandIsOffAndTheCloseE
     // The daily look at start runs without a window of its own: closing the main window stops it
     // and ends the program.
     ScriptedUser user;
+    user.Answer(IdNo, "Archiwizować dane?");
     w->settings().WriteUserDate("FTP", "NewVersionChecked", 1, QDate::currentDate().addDays(-1));
     w->UpdateCheckTransferMs = 60000;
     w->show();
