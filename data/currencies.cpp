@@ -785,7 +785,12 @@ int TdtmWaluty::DownloadRatesForPeriod(bool silent, const QDate &end, const QDat
           }
           break;
         }
+        if (downloader.Aborted())
+          break;
       }
+      // A download stopped by its break ends the whole reading.
+      if (downloader.Aborted())
+        break;
       if (!read && !silent &&
           shell_.ShowCondMessage(509,
                                  U("Nie udało się odczytać tabeli z dnia: ") + FormatDateDMY(d) +

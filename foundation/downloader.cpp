@@ -17,6 +17,9 @@
 #include <QSaveFile>
 #include <QUrl>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace dz {
 
@@ -28,7 +31,38 @@ QString General() {
 
 std::unique_ptr<HttpDownloader> g_shared;
 
+std::vector<HttpDownloader *> g_running;
+std::map<int, std::function<void(bool)>> g_watches;
+int g_nextWatch = 1;
+
+void TellWatches(bool running) {
+  const auto watches = g_watches; // a watch may end another one
+  for (const auto &[id, watch] : watches)
+    if (watch)
+      watch(running);
+}
+
 } // namespace
+
+// ------------------------------------------------------------------------------ downloads at work
+
+int RunningDownloads() {
+  return int(g_running.size());
+}
+
+void AbortRunningDownloads() {
+  const std::vector<HttpDownloader *> running = g_running;
+  for (HttpDownloader *d : running)
+    d->Abort();
+}
+
+DownloadWatch::DownloadWatch(std::function<void(bool)> watch) : id_(g_nextWatch++) {
+  g_watches[id_] = std::move(watch);
+}
+
+DownloadWatch::~DownloadWatch() {
+  g_watches.erase(id_);
+}
 
 // ------------------------------------------------------------------------------ addresses
 
@@ -63,15 +97,14 @@ QString HttpDownloader::SystemRouteMarkerFile() {
   return QDir::rootPath() + QStringLiteral("odczytie.txt");
 }
 
-HttpDownloader::HttpDownloader(const QString &markerFile) : settings_(std::make_unique<Settings>()) {
-  ChooseRoute(markerFile);
+HttpDownloader::HttpDownloader(const QString &markerFile, bool testRoute)
+    : settings_(std::make_unique<Settings>()) {
+  if (testRoute)
+    ChooseRoute(markerFile);
 }
 
 HttpDownloader::~HttpDownloader() = default;
 
-// Once per instance: without a connection only the box; the marker file switches the system's
-// route on; otherwise the central bank's index page is fetched, first by the own client and then
-// through the system's proxy settings, and the route that worked stays.
 void HttpDownloader::ChooseRoute(const QString &markerFile) {
   if (!IsInternetConnected()) {
     ErrorMsg(QStringLiteral("Brak połączenia z internetem!"));
@@ -89,13 +122,15 @@ void HttpDownloader::ChooseRoute(const QString &markerFile) {
     return;
   }
   const QString checkFile = JoinPath(Vars().WorkDir, QStringLiteral("checkfile"));
-  if (DownloadFile(url, checkFile, true))
+  if (DownloadFile(url, checkFile, true) || aborted_)
     return;
   HttpProxy system;
   system.kind = HttpProxy::Kind::System;
   try {
     GetToFile(url, checkFile, system);
     systemRoute_ = true;
+  } catch (const dz::Abort &) {
+    // Stopped by the user: no verdict on the route.
   } catch (const std::exception &) {
     ErrorMsg(QStringLiteral("Brak komunikacji z internetem poprzez HTTP. Sprawdź ustawienia połączenia HTTP "
                             "(np. ustawienia serwera proxy w systemie)"));
@@ -138,8 +173,10 @@ void HttpDownloader::GetToFile(const QString &url, const QString &fileName, cons
                                int connectTimeoutMs, int transferTimeoutMs) {
   HttpClient client;
   client.proxy = proxy;
-  client.connectTimeoutMs = connectTimeoutMs;
+  client.connectTimeoutMs = connectTimeoutMs > 0 ? connectTimeoutMs : Limits.connectTimeoutMs;
   client.transferTimeoutMs = transferTimeoutMs;
+  client.lowSpeedBytes = Limits.lowSpeedBytes;
+  client.lowSpeedSeconds = Limits.lowSpeedSeconds;
   // The body goes straight into a file beside the target, renamed over it only when it came whole.
   QSaveFile out(fileName);
   if (!out.open(QIODevice::WriteOnly))
@@ -154,12 +191,21 @@ void HttpDownloader::GetToFile(const QString &url, const QString &fileName, cons
     status_.announced = announced > 0 ? announced : 0;
     Changed();
   };
-  events.work = [this](int64_t received) {
+  // Without the downloader's own window the transfer shows the progress window (a second-level one
+  // inside a run that has a window of its own), and its break stops the transfer.
+  std::optional<ProgressRun> run;
+  if (!view_ && !ProgressPump())
+    run.emplace(0, 100, QStringLiteral("Pobieranie danych z internetu"), false,
+                QStringLiteral("Pobieranie danych z serwera ") + QUrl(url).host());
+  TProgress *const window = run ? CurrentProgress() : nullptr;
+  events.work = [this, window](int64_t received) {
     status_.bar =
         status_.announced > 0 ? int(std::lround(double(received) / double(status_.announced) * 100.0)) : 50;
     status_.bar = std::clamp(status_.bar, 0, 100);
     status_.percent = QString::number(status_.bar) + QLatin1Char('%');
     Changed();
+    if (window != nullptr && window == CurrentProgress())
+      window->SetPosition(status_.bar);
   };
   events.workEnd = [this] {
     if (aborted_)
@@ -177,18 +223,32 @@ void HttpDownloader::GetToFile(const QString &url, const QString &fileName, cons
       view_->Disconnected();
   };
   events.pump = [this] {
-    if (view_)
+    if (view_) {
       view_->ProcessEvents();
-    else if (QCoreApplication::instance())
-      QCoreApplication::processEvents();
+    } else {
+      if (!ProgressPump() && QCoreApplication::instance())
+        QCoreApplication::processEvents();
+      if (ProgressBreakRequested())
+        Abort();
+    }
     return aborted_;
   };
 
   struct Running {
-    bool &flag;
-    explicit Running(bool &f) : flag(f) { flag = true; }
-    ~Running() { flag = false; }
-  } running(running_);
+    HttpDownloader *self;
+    explicit Running(HttpDownloader *d) : self(d) {
+      self->running_ = true;
+      g_running.push_back(self);
+      if (g_running.size() == 1)
+        TellWatches(true);
+    }
+    ~Running() {
+      self->running_ = false;
+      std::erase(g_running, self);
+      if (g_running.empty())
+        TellWatches(false);
+    }
+  } running(this);
   HttpResult result = client.Get(url, events);
   if (!result.ok) {
     out.cancelWriting();
@@ -204,6 +264,12 @@ void HttpDownloader::GetToFile(const QString &url, const QString &fileName, cons
 bool HttpDownloader::DownloadFile(const QString &url, const QString &fileName, bool silent) {
   if (!ConnectInternet())
     return false;
+  // One transfer at a time per instance: a command that reached it while one runs gets nothing.
+  if (running_) {
+    if (!silent)
+      InfoMsg(QStringLiteral("Trwa pobieranie danych z internetu. Zaczekaj na jego koniec."));
+    return false;
+  }
   HourglassCursor cursor(ProgressUi::Cursor::AppStart);
   aborted_ = false;
   HttpProxy proxy;
@@ -240,6 +306,8 @@ bool HttpDownloader::DownloadFile(const QString &url, const QString &fileName, b
 
 void HttpDownloader::GetFileOrRaise(const QString &url, const QString &fileName, int connectTimeoutMs,
                                     int transferTimeoutMs) {
+  if (running_)
+    throw Error(QStringLiteral("Trwa pobieranie danych z internetu. Zaczekaj na jego koniec."));
   aborted_ = false;
   if (QFileInfo::exists(fileName))
     DeleteFileChecked(fileName);
@@ -265,8 +333,12 @@ QString HttpDownloader::NextField(QString &line) {
 }
 
 HttpDownloader &SharedDownloader() {
-  if (!g_shared)
-    g_shared = std::make_unique<HttpDownloader>();
+  if (!g_shared) {
+    // Kept before its route test, so a caller that comes while the test runs finds it and starts
+    // no second one.
+    g_shared = std::make_unique<HttpDownloader>(HttpDownloader::SystemRouteMarkerFile(), false);
+    g_shared->ChooseRoute(HttpDownloader::SystemRouteMarkerFile());
+  }
   return *g_shared;
 }
 

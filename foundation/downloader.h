@@ -6,6 +6,11 @@
 //
 // The callers share one instance, made by the first one that needs it (SharedDownloader) and kept
 // until the end of the run. Server addresses are settings of program.ini, section "Ogólne".
+//
+// No transfer can hold the program: every GET has a time limit to connect and ends when the server
+// stalls, and a transfer without the downloader's own window shows the progress window, whose
+// break stops it. The windows turn off their commands that start a download while one runs
+// (WatchDownloads), and the main window's close stops a running one (AbortRunningDownloads).
 #pragma once
 
 #include <QString>
@@ -51,14 +56,22 @@ public:
   virtual void ProcessEvents() {}
 };
 
+// The time limits of every GET (tests shorten them).
+struct DownloadLimits {
+  int connectTimeoutMs = 30000;
+  // Slower than this many bytes a second for lowSpeedSeconds: the transfer ends with a time-out.
+  int lowSpeedBytes = 10;
+  int lowSpeedSeconds = 60;
+};
+
 class HttpDownloader {
 public:
   // The marker file that sends every download through the system's proxy settings.
   static QString SystemRouteMarkerFile();
 
-  // Chooses the route at once (see the implementation); markerFile: where to look for the marker.
-  // The settings are read through accessors of its own, afresh for every download.
-  explicit HttpDownloader(const QString &markerFile = SystemRouteMarkerFile());
+  // Chooses the route at once unless told not to (see ChooseRoute); markerFile: where to look for
+  // the marker. The settings are read through accessors of its own, afresh for every download.
+  explicit HttpDownloader(const QString &markerFile = SystemRouteMarkerFile(), bool testRoute = true);
   ~HttpDownloader();
   HttpDownloader(const HttpDownloader &) = delete;
   HttpDownloader &operator=(const HttpDownloader &) = delete;
@@ -77,7 +90,15 @@ public:
   // trimmed of blanks and control characters, and the line becomes empty.
   static QString NextField(QString &line);
 
+  // Once per instance: without a connection only the box; the marker file switches the system's
+  // route on; otherwise the central bank's index page is fetched, first by the own client and then
+  // through the system's proxy settings, and the route that worked stays.
+  void ChooseRoute(const QString &markerFile);
+
+  DownloadLimits Limits;
+
   bool SystemRoute() const { return systemRoute_; }
+  bool Running() const { return running_; }
   bool Aborted() const { return aborted_; }
   // "&Przerwij": a running transfer ends with a failure.
   void Abort();
@@ -88,7 +109,6 @@ public:
   void SetStateText(const QString &text);
 
 private:
-  void ChooseRoute(const QString &markerFile);
   // The GET into memory and, when it succeeded, into the file; raises dz::Error with the reason.
   void GetToFile(const QString &url, const QString &fileName, const HttpProxy &proxy,
                  int connectTimeoutMs = 0, int transferTimeoutMs = 0);
@@ -109,5 +129,25 @@ HttpDownloader &SharedDownloader();
 bool SharedDownloaderExists();
 // Frees it (end of the run, and tests).
 void FreeSharedDownloader();
+
+// ---- downloads at work
+
+// How many transfers run now, over every instance.
+int RunningDownloads();
+// Stops every running transfer (as "&Przerwij" would): the program is being closed.
+void AbortRunningDownloads();
+
+// Told (true) when the first transfer begins and (false) when the last one ends, for as long as it
+// lives: the windows turn off their commands that start a download meanwhile.
+class DownloadWatch {
+public:
+  explicit DownloadWatch(std::function<void(bool running)> watch);
+  ~DownloadWatch();
+  DownloadWatch(const DownloadWatch &) = delete;
+  DownloadWatch &operator=(const DownloadWatch &) = delete;
+
+private:
+  int id_;
+};
 
 } // namespace dz

@@ -244,6 +244,25 @@ bool ProgressBreakRequested() {
   return g_breakRun || (g_level1.window && g_level1.window->BreakRequested);
 }
 
+TProgress *CurrentProgress() {
+  const ProgramVars &vars = Vars();
+  if (!vars.ProgressEnabled)
+    return nullptr;
+  if (vars.ProgressDepth == 1)
+    return g_level1.window.get();
+  if (vars.ProgressDepth == 2 && g_depth2 <= 1)
+    return g_level2.window.get();
+  return nullptr;
+}
+
+bool ProgressPump() {
+  TProgress *p = CurrentProgress();
+  if (p == nullptr || p->Hidden() || p->View() == nullptr)
+    return false;
+  p->View()->ProcessPendingEvents();
+  return true;
+}
+
 void SetStartupStatusHook(StartupStatusHook hook) {
   g_startupHook = std::move(hook);
 }

@@ -133,6 +133,12 @@ void ProgressEnd();
 // the second-level window stops the outer run as well.
 bool ProgressBreakRequested();
 
+// The window of the innermost run, when that run has one (nullptr otherwise).
+TProgress *CurrentProgress();
+// Lets the pending events of the innermost run's window run without a step (a Break click is
+// noticed there); false when that run has no window shown.
+bool ProgressPump();
+
 // Ends the run on leaving a scope, also by an exception.
 class ProgressRun {
 public:

@@ -11,9 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #ifndef DZ_UPDATE_PUBLIC_KEY
@@ -175,7 +181,9 @@ QString SignatureProblem(const QString &file) {
 // ------------------------------------------------------------------------------ the package
 
 PackageManifest ReadPackageManifest(const QString &package) {
-  const std::vector<ZipEntry> entries = ReadZipEntries(package, kMaxPackageContent);
+  // Only the manifest's data is read; the program's files are not unpacked for it.
+  const std::vector<ZipEntry> entries = ReadZipDirectory(
+      package, kMaxPackageContent, [](const QString &name) { return name == kPackageManifestName; });
   for (const ZipEntry &e : entries) {
     if (e.name != kPackageManifestName)
       continue;
@@ -204,7 +212,8 @@ PackageManifest ReadPackageManifest(const QString &package) {
 }
 
 QStringList UnpackPackage(const QString &package, const QString &staging) {
-  const std::vector<ZipEntry> entries = ReadZipEntries(package, kMaxPackageContent);
+  const std::vector<ZipEntry> entries =
+      ReadZipDirectory(package, kMaxPackageContent, [](const QString &) { return true; });
   QStringList names;
   QSet<QString> seen;
   for (const ZipEntry &e : entries) {
@@ -255,12 +264,151 @@ QStringList UnpackPackage(const QString &package, const QString &staging) {
   return names;
 }
 
+namespace {
+
+QByteArray Native(const QString &path) {
+  return QFile::encodeName(path);
+}
+
+bool Exists(const QString &path) {
+  struct stat st {};
+  return ::lstat(Native(path).constData(), &st) == 0;
+}
+
+bool Rename(const QString &from, const QString &to) {
+  return ::rename(Native(from).constData(), Native(to).constData()) == 0;
+}
+
+bool Remove(const QString &path) {
+  return ::unlink(Native(path).constData()) == 0 || errno == ENOENT;
+}
+
+void SyncPath(const QString &path, bool folder) {
+  const int fd = ::open(Native(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// The old file keeps its place while "<name>.old" becomes a second name of it; where the file
+// system has no links, a copy.
+bool KeepAsOld(const QString &target, const QString &old) {
+  if (::link(Native(target).constData(), Native(old).constData()) == 0)
+    return true;
+  return QFile::copy(target, old);
+}
+
+// The journal of an installation, inside its staging folder.
+const QString kStagedFiles = QStringLiteral("nowe");
+const QString kJournalList = QStringLiteral("lista");
+const QString kJournalDone = QStringLiteral("gotowe");
+
+struct JournalLine {
+  bool existed = false; // the folder had the file before
+  QString staged;       // its name in "nowe"
+  QString target;       // its name in the folder
+};
+
+// "1/<staged name>/<name in the folder>" a line; plain names hold no "/".
+QByteArray JournalText(const std::vector<JournalLine> &lines) {
+  QByteArray out;
+  for (const JournalLine &l : lines)
+    out += (l.existed ? "1/" : "0/") + l.staged.toUtf8() + '/' + l.target.toUtf8() + '\n';
+  return out;
+}
+
+std::vector<JournalLine> ReadJournal(const QString &file) {
+  std::vector<JournalLine> lines;
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly))
+    return lines;
+  for (const QByteArray &raw : f.readAll().split('\n')) {
+    const QList<QByteArray> parts = raw.split('/');
+    if (parts.size() != 3 || (parts[0] != "0" && parts[0] != "1"))
+      continue;
+    JournalLine l{parts[0] == "1", QString::fromUtf8(parts[1]), QString::fromUtf8(parts[2])};
+    if (PlainName(l.staged) && PlainName(l.target))
+      lines.push_back(l);
+  }
+  return lines;
+}
+
+bool WriteSynced(const QString &file, const QByteArray &bytes) {
+  QFile f(file);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
+    return false;
+  ::fsync(f.handle());
+  return true;
+}
+
+// The list goes first: a removal cut off must not leave a list without its mark.
+void RemoveStaging(const QString &path) {
+  Remove(JoinPath(path, kJournalList));
+  QDir(path).removeRecursively();
+}
+
+// A staging folder of this process: made beside the program's files and locked, so a start of the
+// program meanwhile leaves it alone; removed with its contents at the end.
+class Staging {
+public:
+  explicit Staging(const QString &folder) {
+    for (int i = 0; i < 100 && path_.isEmpty(); ++i) {
+      const QString p = JoinPath(folder, kUpdateStagingPrefix +
+                                             QString::number(QRandomGenerator::global()->generate(), 36));
+      if (::mkdir(Native(p).constData(), 0700) == 0)
+        path_ = p;
+    }
+    if (path_.isEmpty())
+      throw Error(QStringLiteral("Nie można utworzyć folderu roboczego aktualizacji w folderze %1")
+                      .arg(QDir::toNativeSeparators(folder)));
+    fd_ = ::open(Native(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0)
+      ::flock(fd_, LOCK_EX);
+    QDir().mkdir(JoinPath(path_, kStagedFiles));
+  }
+  ~Staging() {
+    RemoveStaging(path_);
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  Staging(const Staging &) = delete;
+  Staging &operator=(const Staging &) = delete;
+  const QString &path() const { return path_; }
+
+private:
+  QString path_;
+  int fd_ = -1;
+};
+
+// Undoes the replacing of a journal without its mark. Every step is a rename or a removal, so this
+// may itself be cut off and run again.
+bool RollBackJournal(const QString &folder, const QString &staging, const std::vector<JournalLine> &lines) {
+  bool ok = true;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (Exists(JoinPath(JoinPath(staging, kStagedFiles), it->staged)))
+      continue; // never placed: the folder still has what it had
+    const QString target = JoinPath(folder, it->target);
+    const QString old = target + QStringLiteral(".old");
+    if (it->existed) {
+      if (Exists(old))
+        ok = Rename(old, target) && ok;
+    } else {
+      ok = Remove(target) && ok;
+    }
+  }
+  SyncPath(folder, true);
+  return ok;
+}
+
+} // namespace
+
 void ReplaceFilesFrom(const QString &staging, const QString &folder, const QStringList &names) {
   struct Step {
     QString source;
     QString target;
     QString old;
-    bool moved = false;  // the file that was there is now "<name>.old"
+    bool kept = false;   // the file that was there has the second name "<name>.old" too
     bool placed = false; // the new file is in place
   };
   std::vector<Step> steps;
@@ -275,29 +423,86 @@ void ReplaceFilesFrom(const QString &staging, const QString &folder, const QStri
   }
   auto rollBack = [&] {
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-      if (it->placed)
-        QFile::remove(it->target);
-      if (it->moved)
-        QFile::rename(it->old, it->target);
+      if (it->placed && it->kept)
+        Rename(it->old, it->target);
+      else if (it->placed)
+        Remove(it->target);
+      else if (it->kept)
+        Remove(it->old);
     }
   };
   try {
     for (Step &s : steps) {
-      if (QFileInfo::exists(s.old) && !QFile::remove(s.old))
+      if (Exists(s.old) && !Remove(s.old))
         throw Error(QStringLiteral("Nie można usunąć pliku %1").arg(QDir::toNativeSeparators(s.old)));
-      if (QFileInfo::exists(s.target)) {
-        if (!QFile::rename(s.target, s.old))
-          throw Error(
-              QStringLiteral("Nie można zmienić nazwy pliku %1").arg(QDir::toNativeSeparators(s.target)));
-        s.moved = true;
+      if (Exists(s.target)) {
+        if (!KeepAsOld(s.target, s.old))
+          throw Error(QStringLiteral("Nie można zachować pliku %1").arg(QDir::toNativeSeparators(s.target)));
+        s.kept = true;
       }
-      if (!QFile::rename(s.source, s.target))
+      // One rename puts the new file over the old one: the name is never without a file.
+      if (!Rename(s.source, s.target))
         throw Error(QStringLiteral("Nie można zapisać pliku %1").arg(QDir::toNativeSeparators(s.target)));
       s.placed = true;
     }
   } catch (...) {
     rollBack();
     throw;
+  }
+}
+
+QStringList InstallPackageFiles(const QString &package, const QString &folder) {
+  FinishInterruptedUpdate(folder);
+  Staging staging(folder);
+  const QString fresh = JoinPath(staging.path(), kStagedFiles);
+  const QStringList names = UnpackPackage(package, fresh);
+  std::vector<JournalLine> lines;
+  for (const QString &name : names) {
+    const std::optional<QString> existing = FindPathNoCase(folder, name);
+    lines.push_back({existing.has_value(), name, existing ? QFileInfo(*existing).fileName() : name});
+  }
+  // The list lies in place before the first file is replaced: from then on a kill is undone.
+  SyncPath(fresh, true);
+  const QString list = JoinPath(staging.path(), kJournalList);
+  if (!WriteSynced(list + QStringLiteral(".tmp"), JournalText(lines)) ||
+      !Rename(list + QStringLiteral(".tmp"), list))
+    throw Error(QStringLiteral("Błąd zapisu pliku: %1").arg(QDir::toNativeSeparators(list)));
+  SyncPath(staging.path(), true);
+  ReplaceFilesFrom(fresh, folder, names);
+  SyncPath(folder, true);
+  // The commit point: from here on the installation stands.
+  if (!WriteSynced(JoinPath(staging.path(), kJournalDone), QByteArray())) {
+    RollBackJournal(folder, staging.path(), lines);
+    throw Error(QStringLiteral("Błąd zapisu pliku: %1")
+                    .arg(QDir::toNativeSeparators(JoinPath(staging.path(), kJournalDone))));
+  }
+  SyncPath(staging.path(), true);
+  return names;
+}
+
+void FinishInterruptedUpdate(const QString &folder) {
+  const QStringList left = QDir(folder).entryList(QStringList{kUpdateStagingPrefix + QLatin1Char('*')},
+                                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QString &entry : left) {
+    const QString staging = JoinPath(folder, entry);
+    struct stat st {};
+    if (::lstat(Native(staging).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+      continue;
+    const int fd = ::open(Native(staging).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) { // an installation at work
+      ::close(fd);
+      continue;
+    }
+    const QString list = JoinPath(staging, kJournalList);
+    bool ok = true;
+    if (Exists(list) && !Exists(JoinPath(staging, kJournalDone)))
+      ok = RollBackJournal(folder, staging, ReadJournal(list));
+    // A journal that could not be undone stays for the next start.
+    if (ok)
+      RemoveStaging(staging);
+    ::close(fd);
   }
 }
 

@@ -70,8 +70,23 @@ PackageManifest ReadPackageManifest(const QString &package);
 QStringList UnpackPackage(const QString &package, const QString &staging);
 
 // Moves the named files from staging into folder. Each file that is there already is kept as
-// "<name>.old" (an older "<name>.old" goes first). All or nothing: when a rename fails, what was
-// moved goes back and the error is raised.
+// "<name>.old" (an older "<name>.old" goes first): it is linked to that name before the new file is
+// renamed over it, so no moment passes without the file. All or nothing: when a step fails, what
+// was placed goes back and the error is raised.
 void ReplaceFilesFrom(const QString &staging, const QString &folder, const QStringList &names);
+
+// The prefix of the staging folders that an installation makes in the program's folder.
+inline const QString kUpdateStagingPrefix = QStringLiteral(".aktualizacja-");
+
+// Installs the package's files into folder as one journal: they are unpacked into a staging folder
+// beside them (locked while it is in use), the list of names is written, the files are replaced
+// (ReplaceFilesFrom) and the mark "gotowe" ends it. Returns the names installed; an error leaves
+// the folder as it was and is raised.
+QStringList InstallPackageFiles(const QString &package, const QString &folder);
+
+// An installation into folder that was killed on the way is undone: without "gotowe" every file
+// it placed goes back to the one it replaced (or goes, when it was new). Staging folders left
+// behind are removed. Called before each installation and at every start of the program.
+void FinishInterruptedUpdate(const QString &folder);
 
 } // namespace dz

@@ -25,6 +25,8 @@ struct Transfer {
   bool sinkFailed = false;
   QString statusLine;
   bool tooLarge = false;
+  QString foreignHost; // a redirect that would leave the address's host
+  QString host;        // the host of the address asked for
   bool began = false;
   bool connectedSent = false;
   CURL *easy = nullptr;
@@ -47,6 +49,19 @@ size_t OnHeader(char *data, size_t size, size_t count, void *user) {
   // Each answer (also an interim or a redirect) begins with its status line; the last one counts.
   if (line.startsWith("HTTP/"))
     t->statusLine = QString::fromLatin1(line);
+  // The addresses of the program name their servers; a redirect elsewhere is not followed.
+  const int status = t->statusLine.section(QLatin1Char(' '), 1, 1).toInt();
+  if (status >= 300 && status <= 399 && line.size() > 9 &&
+      line.left(9).compare("location:", Qt::CaseInsensitive) == 0) {
+    char *current = nullptr;
+    curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &current);
+    const QUrl base(QString::fromUtf8(current ? current : ""));
+    const QUrl target = base.resolved(QUrl(QString::fromUtf8(line.mid(9).trimmed())));
+    if (target.host().compare(t->host, Qt::CaseInsensitive) != 0) {
+      t->foreignHost = target.host().isEmpty() ? target.toString() : target.host();
+      return 0; // ends the transfer
+    }
+  }
   return n;
 }
 
@@ -158,6 +173,7 @@ HttpResult HttpClient::Get(const QString &url, const HttpEvents &events) const {
   t.maxBody = maxBody;
   t.sink = sink;
   t.easy = easy.get();
+  t.host = parsed.host();
 
   const QByteArray urlBytes = parsed.toEncoded();
   const QByteArray acceptHeader = "Accept: " + accept.toUtf8();
@@ -183,10 +199,14 @@ HttpResult HttpClient::Get(const QString &url, const HttpEvents &events) const {
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBody));
-  if (connectTimeoutMs > 0)
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs));
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                   long(connectTimeoutMs > 0 ? connectTimeoutMs : kDefaultConnectTimeoutMs));
   if (transferTimeoutMs > 0)
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(transferTimeoutMs));
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT,
+                   long(lowSpeedBytes > 0 ? lowSpeedBytes : kDefaultLowSpeedBytes));
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME,
+                   long(lowSpeedSeconds > 0 ? lowSpeedSeconds : kDefaultLowSpeedSeconds));
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -251,6 +271,9 @@ HttpResult HttpClient::Get(const QString &url, const HttpEvents &events) const {
   result.statusLine = t.statusLine;
   if (result.aborted) {
     result.errorText = QStringLiteral("Pobieranie przerwane przez użytkownika");
+  } else if (!t.foreignHost.isEmpty()) {
+    result.errorText = QStringLiteral("Serwer %1 przekierował pobieranie na inny serwer (%2)")
+                           .arg(parsed.host(), t.foreignHost);
   } else if (t.sinkFailed) {
     result.errorText =
         QStringLiteral("Błąd zapisu pobieranego pliku (") + sink->errorString() + QLatin1Char(')');

@@ -1,7 +1,8 @@
 // One HTTP GET into memory over libcurl: the program's HTTP client. Only http and https addresses
-// are fetched (redirects likewise, never from https down to http), certificates are always
-// checked, and the body is held whole in memory up to a bound. The caller chooses the proxy: none,
-// a given one, or the system's (the http_proxy/https_proxy/no_proxy environment). While the
+// are fetched; a redirect is followed only on the same host and never from https down to http.
+// Certificates are always checked, and the body is held whole in memory up to a bound. Every GET
+// has a time limit to connect and ends when the server stalls (see the limits below). The caller chooses the
+// proxy: none, a given one, or the system's (the http_proxy/https_proxy/no_proxy environment). While the
 // transfer runs the client calls the caller's pump every 50 ms or sooner, so that the user
 // interface stays alive and can ask for the transfer to stop.
 #pragma once
@@ -60,9 +61,18 @@ public:
   QString userAgent = QStringLiteral("Mozilla/3.0 (compatible; Indy Library)");
   HttpProxy proxy;
   int64_t maxBody = kDefaultMaxBody;
-  // Time limits in milliseconds (0: none): to connect, and for the whole transfer.
-  int connectTimeoutMs = 0;
+  static constexpr int kDefaultConnectTimeoutMs = 30000;
+  static constexpr int kDefaultLowSpeedBytes = 10;
+  static constexpr int kDefaultLowSpeedSeconds = 60;
+
+  // Time limits in milliseconds: to connect (0 takes the default; a server that never completes
+  // the connection would hold the program otherwise), and for the whole transfer (0: none).
+  int connectTimeoutMs = kDefaultConnectTimeoutMs;
   int transferTimeoutMs = 0;
+  // A transfer slower than lowSpeedBytes a second for lowSpeedSeconds ends with a time-out: a
+  // server that accepts and never answers, or trickles a byte now and then.
+  int lowSpeedBytes = kDefaultLowSpeedBytes;
+  int lowSpeedSeconds = kDefaultLowSpeedSeconds;
   // When set, the body is written there as it arrives instead of being held in memory (the
   // result's body stays empty); a failed write ends the transfer.
   QIODevice *sink = nullptr;

@@ -154,4 +154,54 @@ std::vector<ZipEntry> ReadZipEntries(const QString &archivePath, int64_t maxByte
   return result;
 }
 
+std::vector<ZipEntry> ReadZipDirectory(const QString &archivePath, int64_t maxBytes,
+                                       const std::function<bool(const QString &name)> &withData) {
+  struct archive *a = archive_read_new();
+  // Only the reader of the central directory: the streaming one would take local headers alone.
+  archive_read_support_format_zip_seekable(a);
+  std::vector<ZipEntry> result;
+  int64_t total = 0;
+  auto fail = [&](const QString &text, const QString &detail) {
+    archive_read_free(a);
+    throw Error(text, detail);
+  };
+  const QString damaged =
+      QStringLiteral("Błąd odczytu archiwum %1").arg(QDir::toNativeSeparators(archivePath));
+  if (archive_read_open_filename(a, QFile::encodeName(archivePath).constData(), 65536) != ARCHIVE_OK)
+    fail(QStringLiteral("Archiwum %1 jest uszkodzone lub niepełne (brak spisu zawartości archiwum)")
+             .arg(QDir::toNativeSeparators(archivePath)),
+         ArchiveText(a));
+  struct archive_entry *entry = nullptr;
+  int rc;
+  while ((rc = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
+    ZipEntry item;
+    const char *utf8 = archive_entry_pathname_utf8(entry);
+    item.name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+    item.folder = archive_entry_filetype(entry) == AE_IFDIR;
+    item.regular = archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
+    item.permissions = unsigned(archive_entry_perm(entry)) & 0777u;
+    if (item.name.endsWith(QLatin1Char('/')))
+      item.name.chop(1);
+    if (withData && withData(item.name)) {
+      char buffer[65536];
+      la_ssize_t got;
+      while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0) {
+        total += got;
+        if (maxBytes >= 0 && total > maxBytes)
+          fail(damaged, QStringLiteral("archiwum jest zbyt duże"));
+        item.data.append(buffer, got);
+      }
+      if (got < 0)
+        fail(damaged, ArchiveText(a));
+    } else if (archive_read_data_skip(a) != ARCHIVE_OK) {
+      fail(damaged, ArchiveText(a));
+    }
+    result.push_back(std::move(item));
+  }
+  if (rc != ARCHIVE_EOF)
+    fail(damaged, ArchiveText(a));
+  archive_read_free(a);
+  return result;
+}
+
 } // namespace dz

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct archive;
@@ -44,5 +45,12 @@ struct ZipEntry {
 // Reads every entry of an archive; a damaged or missing archive raises dz::Error, and so does one
 // whose entries together hold more than maxBytes (negative: no bound).
 std::vector<ZipEntry> ReadZipEntries(const QString &archivePath, int64_t maxBytes = -1);
+
+// Reads an archive through its central directory, as the zip format defines it: an archive without
+// one (cut short, or only local headers one after another) is refused. Only the entries that
+// withData selects have their data read (and bounded by maxBytes together); the others give their
+// name and kind alone. A damaged archive raises dz::Error.
+std::vector<ZipEntry> ReadZipDirectory(const QString &archivePath, int64_t maxBytes,
+                                       const std::function<bool(const QString &name)> &withData);
 
 } // namespace dz

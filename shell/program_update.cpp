@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QUrl>
 
 namespace dz {
@@ -238,11 +237,7 @@ bool InstallProgramPackage(const QString &package, const QString &programDir) {
   if (!QFileInfo(programDir).isWritable())
     return false;
   // The staging folder lies beside the program, so every file reaches its place by a rename.
-  QTemporaryDir staging(JoinPath(programDir, QStringLiteral(".aktualizacja-XXXXXX")));
-  if (!staging.isValid())
-    return false;
-  const QStringList names = UnpackPackage(package, staging.path());
-  ReplaceFilesFrom(staging.path(), programDir, names);
+  InstallPackageFiles(package, programDir);
   return true;
 }
 

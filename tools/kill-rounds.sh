@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the kill tests (tests/foundation/kill_rounds_test.cpp) for as many rounds of each kind of
-# work as asked: table posting, settings writes, archive restores; then as many kills of a
-# multi-part bank export (tests/bankexport/export_crash_test.cpp). Usage:
+# work as asked: table posting, settings writes, archive restores, update installations; then as
+# many kills of a multi-part bank export (tests/bankexport/export_crash_test.cpp). Usage:
 #   tools/kill-rounds.sh [rounds of each kind] [gtest arguments...]
-# Default 334 rounds each, over 1,300 kills in all; the gtest arguments go to the first program. Uses the CI build (build-ci, made if missing).
+# Default 334 rounds each, over 1,600 kills in all; the gtest arguments go to the first program. Uses the CI build (build-ci, made if missing).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 rounds="${1:-334}"

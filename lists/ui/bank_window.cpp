@@ -56,6 +56,15 @@ TBankF::TBankF(TDM &dm, QWidget *parent) : TLForm(parent), dm_(dm) {
   add1->setIcon(OdczytBankow->icon());
   add1->setToolTip(text);
   connect(add1, &QToolButton::clicked, this, run);
+  downloadWatch_ = std::make_unique<DownloadWatch>([this, add1](bool running) {
+    OdczytBankow->setEnabled(!running);
+    if (running) {
+      buttonWasEnabled_ = add1->isEnabled();
+      add1->setEnabled(false);
+    } else {
+      add1->setEnabled(buttonWasEnabled_);
+    }
+  });
 
   QAction *first = GridPopupMenu->actions().value(0);
   GridPopupMenu->insertAction(first, OdczytBankow);
@@ -80,6 +89,9 @@ void TBankF::BeforeShow() {
 }
 
 void TBankF::OdczytBankowExecute() {
+  // Reached through a key while a download runs: that one ends first.
+  if (RunningDownloads() > 0)
+    return;
   BankLibraryUpdate update(dm_);
   if (Downloader)
     update.Downloader = Downloader;

@@ -4,6 +4,7 @@
 // choose in it (ChooseBank).
 #pragma once
 
+#include "foundation/downloader.h"
 #include "lists/ui/lform.h"
 
 #include <functional>
@@ -31,6 +32,9 @@ protected:
 
 private:
   TDM &dm_;
+  // The update's command and button are off while a download runs.
+  std::unique_ptr<DownloadWatch> downloadWatch_;
+  bool buttonWasEnabled_ = false;
 };
 
 // The bank lookup of the registers: the main window's bank register, when it is visible, is closed,

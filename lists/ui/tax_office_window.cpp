@@ -177,6 +177,15 @@ TUrzSkarbF::TUrzSkarbF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   add1->setIcon(OdczytUrzedow->icon());
   add1->setToolTip(text);
   connect(add1, &QToolButton::clicked, this, run);
+  downloadWatch_ = std::make_unique<DownloadWatch>([this, add1](bool running) {
+    OdczytUrzedow->setEnabled(!running);
+    if (running) {
+      buttonWasEnabled_ = add1->isEnabled();
+      add1->setEnabled(false);
+    } else {
+      add1->setEnabled(buttonWasEnabled_);
+    }
+  });
   QAction *first = GridPopupMenu->actions().value(0);
   GridPopupMenu->insertAction(first, OdczytUrzedow);
   GridPopupMenu->insertSeparator(first);
@@ -230,6 +239,9 @@ void TUrzSkarbF::PageControlChange() {
 }
 
 void TUrzSkarbF::OdczytUrzedowExecute() {
+  // Reached through a key while a download runs: that one ends first.
+  if (RunningDownloads() > 0)
+    return;
   TaxOfficeLibraryUpdate update(dm_);
   if (Downloader)
     update.Downloader = Downloader;

@@ -4,6 +4,7 @@
 // update from the tax-office library of the maker's service.
 #pragma once
 
+#include "foundation/downloader.h"
 #include "lists/ui/lprform.h"
 
 #include <functional>
@@ -49,6 +50,9 @@ protected:
 
 private:
   TDM &dm_;
+  // The update's command and button are off while a download runs.
+  std::unique_ptr<DownloadWatch> downloadWatch_;
+  bool buttonWasEnabled_ = false;
 };
 
 } // namespace dz

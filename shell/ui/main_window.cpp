@@ -443,6 +443,12 @@ void TMainF::closeEvent(QCloseEvent *event) {
   QMainWindow::closeEvent(event);
   if (!event->isAccepted())
     return;
+  // A download at work runs its own event loop under this window: it stops, and the program ends
+  // even though the download's progress window was the last one shown.
+  if (RunningDownloads() > 0) {
+    AbortRunningDownloads();
+    TerminateApplication();
+  }
   // Sole use is given back with the session; other copies may then take it.
   try {
     if (exclusive_.Holding())

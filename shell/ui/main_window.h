@@ -5,12 +5,13 @@
 // windows). The program's own main window derives from it and is the only class instantiated.
 #pragma once
 
+#include "foundation/downloader.h"
 #include "foundation/settings.h"
 #include "shell/converter_launch.h"
 #include "shell/database_root.h"
 #include "shell/exclusive_use.h"
-#include "shell/memory_status.h"
 #include "shell/logon_users.h"
+#include "shell/memory_status.h"
 #include "shell/start_data.h"
 #include "shell/ui/cond_warn_window.h"
 #include "shell/ui/logon_dialog.h"
@@ -163,17 +164,17 @@ public:
   QTimer *Timer = nullptr;
 
   // ---- the main menu (built at creation; the program's own window adds its entries)
-  QMenu *mnuZbiory = nullptr;     // "&Zbiory"
-  QMenu *mnuNarzedzia = nullptr;  // "&Narzędzia"
-  QMenu *mnuOdtwarzanie = nullptr; // "&Odtwarzanie z archiwum"
-  QMenu *mnuSerwis = nullptr;     // "&Serwisowanie danych"
-  QMenu *mnuKodowanie = nullptr;  // "&Kodowanie danych"
-  QMenu *mnuDekodowanie = nullptr; // "&Dekodowanie danych"
+  QMenu *mnuZbiory = nullptr;         // "&Zbiory"
+  QMenu *mnuNarzedzia = nullptr;      // "&Narzędzia"
+  QMenu *mnuOdtwarzanie = nullptr;    // "&Odtwarzanie z archiwum"
+  QMenu *mnuSerwis = nullptr;         // "&Serwisowanie danych"
+  QMenu *mnuKodowanie = nullptr;      // "&Kodowanie danych"
+  QMenu *mnuDekodowanie = nullptr;    // "&Dekodowanie danych"
   QMenu *mnuBezDekodowania = nullptr; // "&Odtworzenie zakodowanych danych BEZ DEKODOWANIA"
-  QMenu *mnuOkna = nullptr;       // "&Okna"
-  QMenu *mnuRaporty = nullptr;    // "Raporty"
-  QMenu *mnuUstawienia = nullptr; // "&Ustawienia"
-  QMenu *mnuPomoc = nullptr;      // "Po&moc"
+  QMenu *mnuOkna = nullptr;           // "&Okna"
+  QMenu *mnuRaporty = nullptr;        // "Raporty"
+  QMenu *mnuUstawienia = nullptr;     // "&Ustawienia"
+  QMenu *mnuPomoc = nullptr;          // "Po&moc"
   QAction *miWyborFirmy = nullptr;
   QAction *miUzytkownicy = nullptr;
   QAction *miStaraArchiwizacja = nullptr;
@@ -202,7 +203,7 @@ public:
   QAction *miMonitorPamieci = nullptr;
   QAction *miAktualizacja = nullptr;
   QAction *miZamknij = nullptr;
-  QAction *miOkna = nullptr;     // the menus' own items
+  QAction *miOkna = nullptr; // the menus' own items
   QAction *miRaporty = nullptr;
   QAction *miUstawienia = nullptr;
   QAction *miPomoc = nullptr;
@@ -267,20 +268,20 @@ public:
   // ---- end workspace
 
   // ---- toolbars, tools popup, layout, status panels, logo, keys (main_window_toolbars.cpp)
-  QToolButton *tlbFirma = nullptr;     // "Firmy" on tlbFirms
-  QToolButton *tlbUser = nullptr;      // "Użytkownicy" on tlbUsers
-  QToolButton *tlbOwners = nullptr;    // "Właściciel&e" on tlbFirmsUsers (hidden)
-  QToolButton *tlbFirmaBis = nullptr;  // "Firmy" on tlbFirmsUsers
-  QToolButton *tlbUserBis = nullptr;   // "Użytkownicy" on tlbFirmsUsers
-  QLabel *AnimatedImage = nullptr;     // the maker's logo on tlbFirms
-  QLabel *AnimatedImageBis = nullptr;  // the same on tlbFirmsUsers
-  QWidget *LogoFirmyPanel = nullptr;   // holds LogoImage, right-aligned
-  QAction *miMainButtons = nullptr;    // "Główne przyciski"
-  QAction *miLogoFirmy = nullptr;      // "Logo firmy"
-  QAction *miUsers = nullptr;          // "Użytkownicy"
-  QAction *miFirms = nullptr;          // "Firmy"
-  QAction *miFirmsUsers = nullptr;     // "Firmy / Użytkownicy"
-  QAction *miRecoverAll = nullptr;     // "Przywróć wszystkie paski"
+  QToolButton *tlbFirma = nullptr;    // "Firmy" on tlbFirms
+  QToolButton *tlbUser = nullptr;     // "Użytkownicy" on tlbUsers
+  QToolButton *tlbOwners = nullptr;   // "Właściciel&e" on tlbFirmsUsers (hidden)
+  QToolButton *tlbFirmaBis = nullptr; // "Firmy" on tlbFirmsUsers
+  QToolButton *tlbUserBis = nullptr;  // "Użytkownicy" on tlbFirmsUsers
+  QLabel *AnimatedImage = nullptr;    // the maker's logo on tlbFirms
+  QLabel *AnimatedImageBis = nullptr; // the same on tlbFirmsUsers
+  QWidget *LogoFirmyPanel = nullptr;  // holds LogoImage, right-aligned
+  QAction *miMainButtons = nullptr;   // "Główne przyciski"
+  QAction *miLogoFirmy = nullptr;     // "Logo firmy"
+  QAction *miUsers = nullptr;         // "Użytkownicy"
+  QAction *miFirms = nullptr;         // "Firmy"
+  QAction *miFirmsUsers = nullptr;    // "Firmy / Użytkownicy"
+  QAction *miRecoverAll = nullptr;    // "Przywróć wszystkie paski"
   // Packs the docked toolbars of each row from the left and fits the window around them and the
   // status bar; runs while ResizeEnabled is set and clears it for its own work.
   virtual void FormResize();
@@ -538,6 +539,9 @@ public:
   // Shows the update window of the menu command (tests drive it here; empty: modally).
   std::function<void(class TfrmUpdate &window)> RunUpdateWindow;
   void CreateUpdateCommands();
+  // The HTTP client of the update command and the daily look: the maker's service only, so no
+  // route test on the central bank's page; made on first use.
+  HttpDownloader &UpdateDownloader();
   // ---- end program update
 
   // ---- converter, database verification, service desk (main_window_converter.cpp)
@@ -694,6 +698,10 @@ private:
   CondMessageWindow *condWindow_ = &condWindowReal_;
   QString databaseDir_;
   bool shown_ = false;
+  std::unique_ptr<HttpDownloader> updateDownloader_;
+  // "&Aktualizacja programu" is off while a download runs; its state before goes back after.
+  std::unique_ptr<DownloadWatch> downloadWatch_;
+  bool updateItemWasEnabled_ = false;
 };
 
 } // namespace dz

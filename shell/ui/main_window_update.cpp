@@ -49,9 +49,26 @@ QString ProgramVersionOf(const TMainF &w) {
 
 void TMainF::CreateUpdateCommands() {
   ConnectItem(miAktualizacja, [this] { miAktualizacjaProgramuClick(); });
+  downloadWatch_ = std::make_unique<DownloadWatch>([this](bool running) {
+    if (running) {
+      updateItemWasEnabled_ = miAktualizacja->isEnabled();
+      miAktualizacja->setEnabled(false);
+    } else {
+      miAktualizacja->setEnabled(updateItemWasEnabled_);
+    }
+  });
+}
+
+HttpDownloader &TMainF::UpdateDownloader() {
+  if (!updateDownloader_)
+    updateDownloader_ = std::make_unique<HttpDownloader>(HttpDownloader::SystemRouteMarkerFile(), false);
+  return *updateDownloader_;
 }
 
 void TMainF::miAktualizacjaProgramuClick() {
+  // Reached through a shortcut while a download runs: that one ends first.
+  if (RunningDownloads() > 0)
+    return;
   try {
     RequireInternet();
     RequireExclusiveUse();
@@ -61,7 +78,7 @@ void TMainF::miAktualizacjaProgramuClick() {
   }
   try {
     CloseAllWindows();
-    TfrmUpdate window(SharedDownloader(), this);
+    TfrmUpdate window(UpdateDownloader(), this);
     window.ProgramFile = ProgramFileOf(*this);
     window.ProgramVersion = ProgramVersionOf(*this);
     window.OnHelp = [] {
@@ -152,7 +169,7 @@ void TMainF::CheckForUpdate() {
   const QString help = JoinPath(work, QStringLiteral("help.txt"));
   const bool special = Vars().DiagnosticsOn || Vars().ServiceMode;
   try {
-    HttpDownloader &d = SharedDownloader();
+    HttpDownloader &d = UpdateDownloader();
     for (const QString &file : {ver, help})
       d.GetFileOrRaise(
           UpdateFileUrl(server, Vars().ExeName, Vars().ProgramVersion, special, QFileInfo(file).fileName()),

@@ -6,6 +6,7 @@
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
 #include "foundation/ui/application.h"
+#include "foundation/update_package.h"
 #include "platform/private_files.h"
 #include "shell/command_line.h"
 #include "shell/startup.h"
@@ -138,6 +139,8 @@ int RunProgram(const QStringList &arguments, const std::vector<GlobalInstance> &
         quint32(QDateTime::currentMSecsSinceEpoch() ^ (QDateTime::currentMSecsSinceEpoch() >> 32)));
     v.ConnectionId = MakeConnectionId(random);
 
+    // An update of the program's files killed on the way is undone before anything runs from them.
+    FinishInterruptedUpdate(QCoreApplication::applicationDirPath());
     g_privateDir = CreatePrivateDir();
     // Without the package that carries it the standard buttons still have their own Polish captions.
     InstallQtTranslation();

@@ -5,10 +5,12 @@
 //   crash_child post <root> <seed> inserts, edits and deletes rows through ZTable
 //   crash_child settings <file>    writes keys of a settings file
 //   crash_child restore <target> <first.zpk> <second.zpk>   restores the two archives in turn
+//   crash_child update <folder> <first.zip> <second.zip>      installs the two update packages in turn
 #include "foundation/archive_zpk.h"
 #include "foundation/folder_databases.h"
 #include "foundation/ini_file.h"
 #include "foundation/progvars.h"
+#include "foundation/update_package.h"
 #include "foundation/zbuffer.h"
 #include "foundation/ztable.h"
 #include "platform/db_database.h"
@@ -137,6 +139,19 @@ int Restore(const QString &target, const QString &first, const QString &second) 
   }
 }
 
+int Update(const QString &folder, const QString &first, const QString &second) {
+  Report("ready\n");
+  for (long long i = 0;; ++i) {
+    try {
+      InstallPackageFiles(i % 2 ? second : first, folder);
+    } catch (const Error &e) {
+      std::fprintf(stderr, "%s\n", qPrintable(e.text() + u' ' + e.detail()));
+      return 2;
+    }
+    Report("U %lld\n", i % 2);
+  }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -154,6 +169,8 @@ int main(int argc, char **argv) {
     return Settings(args[2]);
   if (args.size() >= 5 && args[1] == QLatin1String("restore"))
     return Restore(args[2], args[3], args[4]);
-  std::fprintf(stderr, "crash_child init|post|settings|restore …\n");
+  if (args.size() >= 5 && args[1] == QLatin1String("update"))
+    return Update(args[2], args[3], args[4]);
+  std::fprintf(stderr, "crash_child init|post|settings|restore|update …\n");
   return 1;
 }

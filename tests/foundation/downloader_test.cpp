@@ -1,8 +1,11 @@
 // The downloader against real web servers on loopback: files stored whole or not at all, the
 // error boxes, silence, the proxy of program.ini and the system's, the route chosen at creation,
-// the progress figures, the break, the server addresses of the settings and NextField.
+// the progress figures, the break, servers that never answer or trickle (time limits, the progress
+// window's break, commands told while a transfer runs), redirects to other hosts, the server
+// addresses of the settings and NextField.
 #include "foundation/downloader.h"
 #include "foundation/messages.h"
+#include "foundation/progress.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/system_helpers.h"
@@ -12,9 +15,16 @@
 #include "support/scripted_user.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace dz;
 using dz::test::Get;
@@ -40,6 +50,98 @@ public:
   QStringList percents, states;
   int disconnects = 0;
   std::function<void()> onEvents;
+};
+
+// A loopback port that never answers: with queue 0 and one connection waiting in it, a further
+// connection is never completed (full: true); otherwise connections are taken and never served.
+class DeafPort {
+public:
+  explicit DeafPort(bool full) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        ::listen(fd_, full ? 0 : 8) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    if (full) {
+      filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+      ::connect(filler_, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    }
+  }
+  ~DeafPort() {
+    for (int fd : {filler_, fd_})
+      if (fd >= 0)
+        ::close(fd);
+  }
+  QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+  int Port() const { return port_; }
+
+private:
+  int fd_ = -1;
+  int filler_ = -1;
+  int port_ = 0;
+};
+
+// A progress window of the tests: counts its looks at the events, runs the test's hook there and
+// takes the Break click at the n-th look (never with 0).
+class HookedProgressUi : public ProgressUi {
+public:
+  class View : public ProgressView {
+  public:
+    View(HookedProgressUi &ui, TProgress &p) : ui_(ui), progress_(p) {}
+    void ShowRun(const QString &caption, const QString &message, bool breakEnabled) override {
+      ui_.captions << caption;
+      ui_.messages << message;
+      ui_.breakEnabled = breakEnabled;
+    }
+    void SetMessage(const QString &) override {}
+    void SetBar(int position) override { ui_.bars.push_back(position); }
+    void SetPercent(const QString &) override {}
+    void SetRemaining(const QString &) override {}
+    void SetElapsed(const QString &) override {}
+    void ProcessPendingEvents() override {
+      ++ui_.looks;
+      if (ui_.hook)
+        ui_.hook();
+      if (ui_.breakAt > 0 && ui_.looks == ui_.breakAt)
+        progress_.RequestBreak();
+    }
+    void ProcessOwnEvent() override {}
+    void HideWindow() override {}
+
+  private:
+    HookedProgressUi &ui_;
+    TProgress &progress_;
+  };
+
+  explicit HookedProgressUi(int at) : breakAt(at) {
+    previous_ = SetProgressUi(this);
+    Vars().ProgressEnabled = true;
+  }
+  ~HookedProgressUi() override {
+    ResetProgress();
+    Vars().ProgressEnabled = false;
+    SetProgressUi(previous_);
+  }
+  std::unique_ptr<ProgressView> CreateView(TProgress &p, int) override {
+    return std::make_unique<View>(*this, p);
+  }
+  bool CursorIsDefault() override { return false; }
+  void SetBusyCursor(Cursor) override {}
+  void RestoreDefaultCursor() override {}
+
+  int breakAt;
+  int looks = 0;
+  bool breakEnabled = false;
+  QStringList captions, messages;
+  std::vector<int> bars;
+  std::function<void()> hook;
+
+private:
+  ProgressUi *previous_ = nullptr;
 };
 
 class EnvVar {
@@ -267,6 +369,137 @@ TEST_F(DownloaderTest, TheBreakEndsARunningTransfer) {
   EXPECT_FALSE(QFileInfo::exists(Work("wolny.bin")));
   EXPECT_EQ(view.states.last(), "Przerwany");
   EXPECT_FALSE(view.percents.contains("OK"));
+}
+
+TEST_F(DownloaderTest, AServerThatNeverAnswersOrTricklesEndsWithinTheTimeLimits) {
+  ScriptedUser user;
+  auto d = Make();
+  d->Limits = {1000, 10, 2}; // 1 s to connect; under 10 bytes a second for 2 s
+  DeafPort full(true), deaf(false);
+  ASSERT_NE(full.Port(), 0);
+  ASSERT_NE(deaf.Port(), 0);
+  const QString cases[] = {
+      full.Base() + "/plik.txt",            // the connection is never completed
+      deaf.Base() + "/plik.txt",            // connected, and not a byte comes back
+      server.Base() + "/cisza/plik.txt",    // the request taken, never answered
+      server.Base() + "/kroplami/plik.txt", // a byte every 2 s
+  };
+  for (const QString &url : cases) {
+    RecordingView view;
+    QElapsedTimer clock;
+    clock.start();
+    bool rescued = false;
+    // Only a guard of the test: a transfer still running after 20 s is stopped here.
+    view.onEvents = [&] {
+      if (clock.elapsed() > 20000 && !rescued) {
+        rescued = true;
+        d->Abort();
+      }
+    };
+    d->SetView(&view);
+    user.Clear();
+    EXPECT_FALSE(d->DownloadFile(url, Work("plik.txt"), false)) << url.toStdString();
+    EXPECT_FALSE(rescued) << url.toStdString();
+    EXPECT_LT(clock.elapsed(), 15000) << url.toStdString();
+    ASSERT_EQ(user.texts().size(), 1u);
+    EXPECT_TRUE(user.texts()[0].contains("Kod błędu:Przekroczony czas oczekiwania na odpowiedź serwera"))
+        << user.texts()[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Work("plik.txt")));
+    d->SetView(nullptr);
+  }
+}
+
+TEST_F(DownloaderTest, WithoutItsWindowATransferShowsTheProgressWindowWhoseBreakStopsIt) {
+  ScriptedUser user;
+  auto d = Make();
+  std::vector<bool> told;
+  DownloadWatch watch([&](bool running) { told.push_back(running); });
+  HookedProgressUi ui(5);
+  int runningSeen = 0;
+  ui.hook = [&] { runningSeen = std::max(runningSeen, RunningDownloads()); };
+  user.Answer(IdYes, "Przerwać operację?");
+  EXPECT_FALSE(d->DownloadFile(server.Base() + "/cisza/plik.txt", Work("plik.txt"), false));
+  EXPECT_TRUE(d->Aborted());
+  EXPECT_EQ(ui.captions, QStringList{"Pobieranie danych z internetu"});
+  EXPECT_EQ(ui.messages, QStringList{"Pobieranie danych z serwera 127.0.0.1 . . ."});
+  EXPECT_TRUE(ui.breakEnabled);
+  EXPECT_EQ(ui.looks, 5);
+  EXPECT_EQ(runningSeen, 1);
+  EXPECT_EQ(RunningDownloads(), 0);
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+  ASSERT_EQ(user.texts().size(), 2u);
+  EXPECT_TRUE(user.texts()[1].endsWith("Kod błędu:Pobieranie przerwane przez użytkownika"));
+  EXPECT_EQ(Vars().ProgressDepth, 0);
+
+  // Inside a run that has a window of its own, that window carries the break: no second window.
+  HookedProgressUi outer(3);
+  user.Clear();
+  user.Answer(IdYes, "Przerwać operację?");
+  {
+    ProgressRun run(1, 20, "Import biblioteki banków", false, "Łączenie z internetem - proszę czekać...");
+    EXPECT_FALSE(d->DownloadFile(server.Base() + "/cisza/plik.txt", Work("plik.txt"), true));
+    EXPECT_TRUE(ProgressBreakRequested());
+  }
+  EXPECT_EQ(outer.captions, QStringList{"Import biblioteki banków"});
+  EXPECT_TRUE(d->Aborted());
+
+  // The program's close stops every transfer at work.
+  HookedProgressUi closing(0);
+  closing.hook = [&] {
+    if (closing.looks == 4)
+      AbortRunningDownloads();
+  };
+  EXPECT_FALSE(d->DownloadFile(server.Base() + "/kroplami/plik.txt", Work("plik.txt"), true));
+  EXPECT_TRUE(d->Aborted());
+}
+
+TEST_F(DownloaderTest, TheSharedRouteTestRunsOnceAndItsBreakEndsItWithoutABox) {
+  ScriptedUser user;
+  FreeSharedDownloader();
+  DeafPort deaf(false);
+  settings.WriteProgramString("Ogólne", "AdresNBP", deaf.Base());
+  HookedProgressUi ui(6);
+  HttpDownloader *nested = nullptr;
+  // A command that needs the downloader while the route is tested gets the same one.
+  ui.hook = [&] {
+    if (ui.looks == 3)
+      nested = &SharedDownloader();
+  };
+  user.Answer(IdYes, "Przerwać operację?");
+  HttpDownloader &shared = SharedDownloader();
+  EXPECT_EQ(nested, &shared);
+  EXPECT_EQ(ui.captions.size(), 1);
+  EXPECT_FALSE(shared.SystemRoute());
+  // A download asked for while another runs on the same instance is refused at once.
+  ui.hook = [&] {
+    if (ui.looks == 8) {
+      EXPECT_FALSE(shared.DownloadFile(server.Base() + "/plik.txt", Work("inny.txt"), true));
+    }
+  };
+  ui.breakAt = 10;
+  ui.looks = 0;
+  user.Answer(IdYes, "Przerwać operację?");
+  EXPECT_FALSE(shared.DownloadFile(deaf.Base() + "/plik.txt", Work("plik.txt"), true));
+  EXPECT_FALSE(QFileInfo::exists(Work("inny.txt")));
+  FreeSharedDownloader();
+}
+
+TEST_F(DownloaderTest, ARedirectIsFollowedOnTheSameHostOnly) {
+  ScriptedUser user;
+  auto d = Make();
+  // The same server under another name is another host.
+  const QString away = QStringLiteral("http://localhost:%1/plik.txt").arg(server.Port());
+  const QString url = server.Base() + "/przekieruj?do=" + QString::fromLatin1(QUrl::toPercentEncoding(away));
+  EXPECT_FALSE(d->DownloadFile(url, Work("plik.txt"), false));
+  ASSERT_EQ(user.texts().size(), 1u);
+  EXPECT_TRUE(user.texts()[0].endsWith(
+      "Kod błędu:Serwer 127.0.0.1 przekierował pobieranie na inny serwer (localhost)"))
+      << user.texts()[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Work("plik.txt")));
+  EXPECT_FALSE(server.Requests().contains("/plik.txt"));
+
+  ASSERT_TRUE(d->DownloadFile(server.Base() + "/przekieruj?do=%2Fplik.txt", Work("plik.txt"), false));
+  EXPECT_EQ(Get(Work("plik.txt")), QByteArray("zawartość pliku\n"));
 }
 
 TEST_F(DownloaderTest, ServerAddressesOfTheSettings) {

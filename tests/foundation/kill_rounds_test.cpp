@@ -1,17 +1,21 @@
-// Crash checks: a child process works through the table layer, the settings files or the archive
-// restore and is killed with SIGKILL at a random moment, round after round. After every kill the
-// database passes its integrity check, every row the child reported committed is there, no
-// identifier was handed out twice, every lock is free, the settings file reads, and the restore
-// target holds wholly the one archive or wholly the other. DZ_KILL_ROUNDS sets the rounds of each
+// Crash checks: a child process works through the table layer, the settings files, the archive
+// restore or the installation of update packages and is killed with SIGKILL at a random moment,
+// round after round. After every kill the database passes its integrity check, every row the child
+// reported committed is there, no identifier was handed out twice, every lock is free, the settings
+// file reads, the restore target holds wholly the one archive or wholly the other, and the program
+// folder misses no file and, after the next start's repair, holds wholly the one package's files
+// or wholly the other's, with no staging folder left. DZ_KILL_ROUNDS sets the rounds of each
 // kind (tools/kill-rounds.sh runs many); DZ_KILL_SEED repeats a run.
 #include "foundation/archive_zpk.h"
 #include "foundation/folder_databases.h"
 #include "foundation/ini_file.h"
 #include "foundation/progvars.h"
+#include "foundation/update_package.h"
 #include "foundation/zbuffer.h"
 #include "foundation/ztable.h"
 #include "platform/db_database.h"
 #include "platform/db_errors.h"
+#include "platform/zip_archive.h"
 #include "support/file_helpers.h"
 
 #include <QDir>
@@ -347,6 +351,72 @@ TEST(KillRounds, ArchiveRestores) {
     (which ? fresh : old)++;
   }
   std::printf("%d rounds: %d wholly first, %d wholly second\n", Rounds(), old, fresh);
+}
+
+TEST(KillRounds, UpdateInstallations) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  // Two packages of the same 300 files with other contents.
+  constexpr int kFiles = 300;
+  std::vector<std::map<QString, QByteArray>> sets(2);
+  QStringList packages;
+  for (int a = 0; a < 2; ++a) {
+    const QString src = root.filePath(QStringLiteral("src%1").arg(a));
+    QDir().mkpath(src);
+    Put(src + QStringLiteral("/pakiet.txt"),
+        QByteArray("Program=DEzozore\nWersja=4.01.08") + QByteArray::number(a) + '\n');
+    const QString package = root.filePath(QStringLiteral("update%1.zip").arg(a));
+    ZipWriter zip(package);
+    zip.Add(src + QStringLiteral("/pakiet.txt"), QStringLiteral("pakiet.txt"));
+    for (int f = 0; f < kFiles; ++f) {
+      const QString name = QStringLiteral("plik%1.bin").arg(f, 3, 10, QLatin1Char('0'));
+      QByteArray content = QByteArray::number(a) + name.toLatin1();
+      content = content.repeated(40 + f % 50);
+      sets[a][name] = content;
+      Put(src + u'/' + name, content);
+      zip.Add(src + u'/' + name, name);
+    }
+    zip.Close();
+    packages << package;
+  }
+  const QString folder = root.filePath(QStringLiteral("program"));
+  QDir().mkpath(folder);
+  InstallPackageFiles(packages[0], folder);
+  int first = 0, second = 0, missing = 0;
+  for (int round = 0; round < Rounds(); ++round) {
+    SCOPED_TRACE(round);
+    Child child({QStringLiteral("update"), folder, packages[1], packages[0]});
+    ASSERT_TRUE(KillSomewhere(child, 800)); // across several installations
+    // Killed anywhere: not one program file is missing, even before the repair.
+    for (const auto &[name, content] : sets[0])
+      if (!QFileInfo::exists(folder + u'/' + name))
+        ++missing;
+    FinishInterruptedUpdate(folder);
+    const QStringList staging = QDir(folder).entryList(
+        QStringList{kUpdateStagingPrefix + u'*'}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    ASSERT_TRUE(staging.isEmpty()) << staging.join(u' ').toStdString();
+    QStringList there = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    there.removeIf([](const QString &n) { return n.endsWith(QLatin1String(".old")); });
+    int which = -1;
+    for (int a = 0; a < 2; ++a) {
+      QStringList names;
+      for (const auto &[name, content] : sets[a])
+        names << name;
+      if (there != names)
+        continue;
+      which = a;
+      for (const auto &[name, content] : sets[a])
+        if (Get(folder + u'/' + name) != content)
+          which = -1;
+      if (which >= 0)
+        break;
+    }
+    ASSERT_NE(which, -1) << "mixed program folder after the repair";
+    (which ? second : first)++;
+  }
+  EXPECT_EQ(missing, 0);
+  std::printf("%d rounds: %d wholly first, %d wholly second, %d files missing, 0 staging folders left\n",
+              Rounds(), first, second, missing);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The update package and the service's version lines: the lines read at their fixed places (an
 // HTML page is no version line), the maker's signature (a changed byte, another key, no signature
-// or no trusted key refuse the file), the manifest, the unpacking of plain files only, and the
-// all-or-nothing replacement of the program's files that keeps the old ones as "<name>.old".
+// or no trusted key refuse the file), the manifest (read alone), the unpacking of plain files only,
+// a zip without its central directory refused, the all-or-nothing replacement of the program's
+// files that keeps the old ones as "<name>.old", and the journal that undoes an installation cut off.
 #include "foundation/update_package.h"
 #include "platform/error.h"
 #include "support/update_service.h"
@@ -9,8 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,6 +179,87 @@ TEST_F(UpdatePackageTest, ReplacingKeepsTheOldFilesAndIsAllOrNothing) {
   EXPECT_THROW(ReplaceFilesFrom(P("stage"), P("prog"), {"dezozore", "blokada"}), Error);
   EXPECT_EQ(FileBytes(P("prog/dezozore")), "nowy");
   EXPECT_EQ(FileBytes(P("prog/blokada")), "stara blokada");
+}
+
+TEST_F(UpdatePackageTest, TheManifestIsReadAloneAndAZipWithoutItsDirectoryIsRefused) {
+  // A program file whose data is damaged: the manifest still reads, the unpacking refuses.
+  QByteArray program(4000, '\0');
+  QRandomGenerator random(7);
+  for (char &c : program)
+    c = char(random.bounded(256));
+  MakePackage(P("a.zip"), {{"dezozore", program}}, "4.01.080");
+  QByteArray zip = FileBytes(P("a.zip"));
+  const qsizetype at = zip.indexOf(program.mid(1000, 32));
+  ASSERT_GT(at, 0);
+  zip[at + 5] = char(~zip[at + 5]);
+  PutFile(P("a.zip"), zip);
+  EXPECT_EQ(ReadPackageManifest(P("a.zip")).version, "4.01.080");
+  QDir().mkpath(P("stage"));
+  EXPECT_THROW(UnpackPackage(P("a.zip"), P("stage")), Error);
+  EXPECT_TRUE(QDir(P("stage")).isEmpty());
+
+  // Local headers alone, the central directory cut off: refused by both, with nothing unpacked.
+  MakePackage(P("b.zip"), {{"dezozore", "program"}}, "4.01.080");
+  const QByteArray whole = FileBytes(P("b.zip"));
+  const qsizetype directory = whole.indexOf(QByteArray("PK\x01\x02", 4));
+  ASSERT_GT(directory, 0);
+  PutFile(P("b.zip"), whole.left(directory));
+  for (int step = 0; step < 2; ++step) {
+    try {
+      if (step == 0)
+        ReadPackageManifest(P("b.zip"));
+      else
+        UnpackPackage(P("b.zip"), P("stage"));
+      ADD_FAILURE() << "accepted without its central directory, step " << step;
+    } catch (const Error &e) {
+      EXPECT_TRUE(e.text().contains(QStringLiteral("brak spisu zawartości archiwum")))
+          << e.text().toStdString();
+    }
+  }
+  EXPECT_TRUE(QDir(P("stage")).isEmpty());
+}
+
+TEST_F(UpdatePackageTest, AnInstallationCutOffIsUndoneAndStagingFoldersGo) {
+  // What a kill in the middle leaves: "a" replaced (its old file kept as "a.old"), "b" still
+  // waiting in the staging folder, "c" new and placed; the list written, no "gotowe".
+  const QString prog = P("prog");
+  PutFile(prog + "/a", "nowy a");
+  PutFile(prog + "/a.old", "stary a");
+  PutFile(prog + "/b", "stary b");
+  PutFile(prog + "/c", "nowe c");
+  const QString cut = prog + "/" + kUpdateStagingPrefix + "przerwana";
+  PutFile(cut + "/nowe/b", "nowy b");
+  PutFile(cut + "/lista", "1/a/a\n1/b/b\n0/c/c\n");
+  // Killed while unpacking (no list), and killed after its mark: both only go.
+  PutFile(prog + "/" + kUpdateStagingPrefix + "rozpakowana/nowe/x", "x");
+  PutFile(prog + "/" + kUpdateStagingPrefix + "gotowa/lista", "0/d/d\n");
+  PutFile(prog + "/" + kUpdateStagingPrefix + "gotowa/gotowe", "");
+  PutFile(prog + "/d", "nowe d");
+  // One in use by another copy of the program stays.
+  const QString busy = prog + "/" + kUpdateStagingPrefix + "w-toku";
+  QDir().mkpath(busy);
+  const int fd = ::open(QFile::encodeName(busy).constData(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+  FinishInterruptedUpdate(prog);
+  EXPECT_EQ(FileBytes(prog + "/a"), "stary a");
+  EXPECT_EQ(FileBytes(prog + "/b"), "stary b");
+  EXPECT_FALSE(QFileInfo::exists(prog + "/c"));
+  EXPECT_EQ(FileBytes(prog + "/d"), "nowe d");
+  EXPECT_EQ(QDir(prog).entryList({kUpdateStagingPrefix + "*"}, QDir::Dirs | QDir::Hidden),
+            QStringList{kUpdateStagingPrefix + "w-toku"});
+  ::close(fd);
+  FinishInterruptedUpdate(prog);
+  EXPECT_TRUE(QDir(prog).entryList({kUpdateStagingPrefix + "*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+
+  // A whole installation: new files in place, the old ones kept, nothing of the journal left.
+  MakePackage(P("u.zip"), {{"a", "najnowszy a"}, {"e", "nowe e"}}, "4.01.080");
+  EXPECT_EQ(InstallPackageFiles(P("u.zip"), prog), (QStringList{"a", "e"}));
+  EXPECT_EQ(FileBytes(prog + "/a"), "najnowszy a");
+  EXPECT_EQ(FileBytes(prog + "/a.old"), "stary a");
+  EXPECT_EQ(FileBytes(prog + "/e"), "nowe e");
+  EXPECT_TRUE(QDir(prog).entryList({kUpdateStagingPrefix + "*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 } // namespace

@@ -204,6 +204,10 @@ TEST_F(UpdateTest, TheMenuCommandFetchesShowsAndInstallsThenTheProgramEnds) {
   EXPECT_TRUE(ApplicationTerminating());
   EXPECT_TRUE(server.Requests().contains("/Service/DEzozore/4.0/ver.txt"));
   EXPECT_TRUE(server.Requests().contains("/Service/DEzozore/4.0/update.zip.sig"));
+  // The maker's service alone was asked: no route test on the central bank's page.
+  EXPECT_FALSE(server.Requests().contains("/Kursy/KursyA.html"));
+  // Nothing of the installation's journal is left beside the program.
+  EXPECT_TRUE(QDir(P("prog")).entryList({".aktualizacja-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
   // Sole use was given back.
   EXPECT_NE(Settings().ReadProgramString("Ogólne", "WyłącznośćBazy", "Nie"), "Tak");
 }
@@ -337,6 +341,54 @@ TEST_F(UpdateTest, TheDailyLookAsksOnceADayAndNeverHoldsTheStart) {
     ASSERT_EQ(user.texts().size(), 1u);
     EXPECT_TRUE(user.texts()[0].startsWith("Nie można sprawdzić aktualizacji.\r\n("))
         << user.texts()[0].toStdString();
+  }
+}
+
+TEST_F(UpdateTest, AgainstASilentServiceTheBreakWorksTheCommandIsOffAndTheCloseEndsTheLook) {
+  SilentServer silent;
+  ASSERT_NE(silent.Port(), 0);
+  Settings().WriteProgramString("Ogólne", "AdresSerwisu",
+                                QStringLiteral("http://127.0.0.1:%1").arg(silent.Port()));
+  TMainF::SetItemEnabled(w->miAktualizacja, true);
+  {
+    // The window's "&Przerwij" stops the fetch; the menu command is off while it runs.
+    ScriptedUser user;
+    bool commandOn = true, breakOn = false;
+    w->RunUpdateWindow = [&](TfrmUpdate &u) {
+      u.show();
+      QTimer::singleShot(300, &u, [&] {
+        commandOn = w->miAktualizacja->isEnabled();
+        breakOn = u.Button3->isEnabled();
+        u.Button3->click();
+      });
+      QElapsedTimer clock;
+      clock.start();
+      u.Button1Click();
+      EXPECT_LT(clock.elapsed(), 5000);
+      EXPECT_TRUE(u.Button2->isEnabled());
+    };
+    w->miAktualizacja->trigger();
+    EXPECT_FALSE(commandOn);
+    EXPECT_TRUE(breakOn);
+    EXPECT_EQ(user.texts(), QStringList{"Przerwano pobieranie aktualizacji"});
+    EXPECT_TRUE(w->miAktualizacja->isEnabled());
+  }
+  {
+    // The daily look at start runs without a window of its own: closing the main window stops it
+    // and ends the program.
+    ScriptedUser user;
+    user.Answer(IdNo, "Archiwizować dane?");
+    w->settings().WriteUserDate("FTP", "NewVersionChecked", 1, QDate::currentDate().addDays(-1));
+    w->UpdateCheckTransferMs = 60000;
+    w->show();
+    QTimer::singleShot(300, w.get(), [&] { w->close(); });
+    QElapsedTimer clock;
+    clock.start();
+    w->CheckForUpdate();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(ApplicationTerminating());
+    EXPECT_EQ(RunningDownloads(), 0);
   }
 }
 

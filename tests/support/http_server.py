@@ -4,7 +4,10 @@
 Prints "PORT <n>" once it listens. Every request is appended to the log file as
 "<method> <path> <Proxy-Authorization or ->". Besides plain files it knows:
   /wolno/<file>        the file's length is announced, then the body trickles slowly;
-  /bezrozmiaru/<file>  the file without a length (the body ends when the connection closes).
+  /bezrozmiaru/<file>  the file without a length (the body ends when the connection closes);
+  /cisza/<anything>    takes the request and never answers;
+  /kroplami/<anything> announces 1000 bytes and sends one of them every 2 seconds;
+  /przekieruj?do=<url> answers 302 with that address as Location.
 With --proxy it stands in for a proxy server: any request is answered with 200 and a body
 naming the address that was asked for.
 """
@@ -13,6 +16,7 @@ import http.server
 import os
 import sys
 import time
+import urllib.parse
 
 
 def main():
@@ -44,6 +48,28 @@ def main():
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 self.wfile.write(body)
+                return
+            if self.path.startswith("/cisza/"):
+                time.sleep(3600)
+                return
+            if self.path.startswith("/kroplami/"):
+                self.send_response(200)
+                self.send_header("Content-Length", "1000")
+                self.end_headers()
+                try:
+                    for _ in range(1000):
+                        self.wfile.write(b"x")
+                        self.wfile.flush()
+                        time.sleep(2)
+                except (BrokenPipeError, ConnectionResetError):
+                    pass
+                return
+            if self.path.startswith("/przekieruj?do="):
+                target = urllib.parse.unquote(self.path[len("/przekieruj?do="):])
+                self.send_response(302)
+                self.send_header("Location", target)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
                 return
             for prefix, slow in (("/wolno/", True), ("/bezrozmiaru/", False)):
                 if self.path.startswith(prefix):
