@@ -12,10 +12,12 @@
 #include "platform/db_dataset.h"
 #include "platform/db_filter.h"
 #include "platform/error.h"
+#include "platform/write_errors.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -306,9 +308,13 @@ public:
       file_.setFileName(path_ + QStringLiteral(".%1.tmp").arg(RandomLetters()));
       if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         break;
-      if (attempt == 20 || file_.error() != QFileDevice::OpenError || !QFileInfo(path_).dir().exists())
+      if (attempt == 20 || file_.error() != QFileDevice::OpenError || !QFileInfo(path_).dir().exists()) {
+        const int err = errno;
+        if (IsNoSpaceError(err))
+          throw DiskFullError(path_, SystemErrorText(err));
         throw Error(QStringLiteral("Nie można utworzyć pliku ") + path_ + QStringLiteral(": ") +
-                    file_.errorString());
+                    SystemErrorText(err));
+      }
     }
     buffer_.reserve(kChunk + 4096);
   }
@@ -324,7 +330,7 @@ public:
     if (buffer_.size() < kChunk && !force)
       return;
     if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size())
-      Fail();
+      Fail(errno);
     buffer_.clear();
   }
   // Everything written and made durable; the file is closed.
@@ -333,10 +339,10 @@ public:
       return;
     Flush(true);
     if (!file_.flush() || ::fsync(file_.handle()) != 0)
-      Fail();
+      Fail(errno);
     file_.close();
     if (file_.error() != QFileDevice::NoError)
-      Fail();
+      Fail(errno);
   }
   // Put in place over the file of its name.
   void Commit() {
@@ -345,14 +351,16 @@ public:
     std::filesystem::rename(QFile::encodeName(file_.fileName()).toStdString(),
                             QFile::encodeName(path_).toStdString(), ec);
     if (ec)
-      throw Error(QStringLiteral("Błąd zapisu pliku ") + path_ + QStringLiteral(": ") +
-                  QString::fromLocal8Bit(ec.message()));
+      Fail(ec.value());
     committed_ = true;
   }
 
 private:
-  [[noreturn]] void Fail() {
-    throw Error(QStringLiteral("Błąd zapisu pliku ") + path_ + QStringLiteral(": ") + file_.errorString());
+  // The system's reason in Polish: Qt's own is English, and "Unknown error" for a failed fsync.
+  [[noreturn]] void Fail(int err) {
+    if (IsNoSpaceError(err) || ((err == 0 || err == EIO) && DiskHasNoRoom(path_)))
+      throw DiskFullError(path_, SystemErrorText(err ? err : ENOSPC));
+    throw Error(QStringLiteral("Błąd zapisu pliku ") + path_ + QStringLiteral(": ") + SystemErrorText(err));
   }
   static constexpr qsizetype kChunk = 1 << 20;
   QString path_;
@@ -485,7 +493,8 @@ private:
 void RemoveFile(const QString &path) {
   QFile f(path);
   if (f.exists() && !f.remove())
-    throw Error(QStringLiteral("Nie można usunąć pliku ") + path + QStringLiteral(": ") + f.errorString());
+    throw Error(QStringLiteral("Nie można usunąć pliku ") + path + QStringLiteral(": ") +
+                SystemErrorText(errno));
 }
 
 } // namespace
