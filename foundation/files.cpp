@@ -578,7 +578,7 @@ void CopyFileSpanned(const QString &source, const QString &target, bool follow, 
           throw Error(QStringLiteral("Na dysku jest za mało miejsca (%1)").arg(target));
       }
       if (out.write(buffer.constData(), got) != got)
-        throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(target), out.errorString());
+        ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(target), target, errno);
       counter += got;
       Advance(progress, counter);
       if (got < kSpanBuffer)
@@ -600,7 +600,7 @@ void CopyFileSpanned(const QString &source, const QString &target, bool follow, 
     OpenFileChecked(in, source, false, FileMode::ReadShared);
   }
   if (!out.flush())
-    throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(target), out.errorString());
+    ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(target), target, errno);
   out.close();
   if (!targetRoot.isEmpty())
     WriteMarker(targetRoot, n, 0);

@@ -1,6 +1,7 @@
 #include "platform/dbase_file.h"
 
 #include "platform/error.h"
+#include "platform/write_errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 
 namespace dz {
 
@@ -387,8 +389,8 @@ void DbfTable::save() {
   if (path_.isEmpty())
     return;
   auto fail = [](const QFile &f) {
-    throw Error(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(f.fileName()) +
-                QStringLiteral(" (") + f.errorString() + QStringLiteral(")"));
+    ThrowWriteFailure(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(f.fileName()),
+                      f.fileName(), errno);
   };
   if (memoWrittenFrom_ >= 0) {
     QFile m(memoPath_);
@@ -465,8 +467,7 @@ void DbfTable::Write(const QString &path, const QList<DbfFieldDef> &fields,
   auto writeWhole = [](const QString &file, const QByteArray &bytes) {
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-      throw Error(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(file) +
-                  QStringLiteral(" (") + out.errorString() + QStringLiteral(")"));
+      ThrowWriteFailure(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(file), file, errno);
   };
   if (memo) {
     const QFileInfo info(path);
