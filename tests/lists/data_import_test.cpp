@@ -333,8 +333,8 @@ TEST_F(DataImportTest, SharedMemoWithoutEndMarkIsRefusedNotMultiplied) {
     table.replace(header + r * length + written.fields()[1].offset, 10, "         1");
   QByteArray memo(512, '\0');
   memo[0] = 2;
-  memo += QByteArray(200 * 1024, 'A'); // one memo of 200 KB without its end mark
-  const QString memoPath = File("notatki.dbt");
+  memo += QByteArray(200 * 1024, 'A');          // one memo of 200 KB without its end mark
+  const QString memoPath = File("notatki.DBT"); // as the table writer names it
   for (const auto &[name, bytes] : {std::pair{path, table}, {memoPath, memo}}) {
     QFile out(name);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -393,9 +393,10 @@ TEST_F(DataImportTest, ImportWithoutRoomOnTheDiskIsRefusedNamingTheFile) {
 // trimmed at the ends, as the text import trims its fields; a memo keeps its line breaks.
 TEST_F(DataImportTest, ControlBytesOfDbfTextsAreCleaned) {
   const QString path = File("brudny.dbf");
-  DbfTable::Write(
-      path, {{u("SKROT"), 'C', 20}, {u("UWAGI"), 'M', 10}},
-      {{QByteArray("\x01\x02\xAFuraw\0\x07x\0\0", 12), QByteArray("Linia 1\r\nLinia\0\x1b2\x03")}});
+  DbfTable::Write(path, {{u("SKROT"), 'C', 20}, {u("UWAGI"), 'M', 10}},
+                  {{QByteArray("\x01\x02\xAFuraw\0\x07x\0\0", 12), QByteArray("Linia 1\r\nLinia\0\x1b"
+                                                                              "2\x03",
+                                                                              18)}});
   user.Clear();
   AnswerRun(user);
   EXPECT_TRUE(StartImport(Request(path, kSourceCp1250, {u("SKROT -> Skrot"), u("UWAGI -> Uwagi")})));
