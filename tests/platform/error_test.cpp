@@ -44,7 +44,9 @@ TEST(WriteErrors, NoRoomIsNamedWithThePlace) {
 
 // The database file at its size limit (as a full disk): a post says so with the file, in Polish,
 // instead of "Błąd bazy danych" with the engine's English detail.
-TEST_F(test::DbTest, FullDatabaseIsTheDiskWithTheFileNamed) {
+using DiskFullDbTest = test::DbTest;
+
+TEST_F(DiskFullDbTest, FullDatabaseIsTheDiskWithTheFileNamed) {
   db->createTable(test::AllTypesTable());
   const int pages = db->scalar(QStringLiteral("PRAGMA page_count")).toInt();
   db->exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 4));
