@@ -341,6 +341,12 @@ TEST_F(ExportFilesTest, FullDiskNamesTheFileAndMarksNothing) {
   Db(u("DANE.1")).exec(u("BEGIN"));
   AddTransfers(3000);
   Db(u("DANE.1")).exec(u("COMMIT"));
+  // One run beforehand opens every table the run needs (what opening writes is written now), then
+  // its file and marks are taken back.
+  ASSERT_EQ(Failure(SysMulticash, u("Eliksir.pli"), Options(SysMulticash)), QString());
+  Db(u("DANE.1")).exec(u("UPDATE \"NPrzelew.DB\" SET \"Wyeksportowany\" = 0"));
+  QDir(out).removeRecursively();
+  QDir().mkpath(out);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
