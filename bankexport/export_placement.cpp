@@ -5,6 +5,7 @@
 #include "platform/db_database.h"
 #include "platform/error.h"
 #include "platform/held_file.h"
+#include "platform/write_errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -227,11 +228,11 @@ void ExportPlacement::Apply() {
     const QByteArray bytes = JournalBytes(Journal{table_, ids_, entries_});
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(bytes) != bytes.size() || !f.flush() ||
         ::fsync(f.handle()) != 0) {
-      const QString reason = f.errorString();
+      const int err = errno;
+      const QString file = QDir::toNativeSeparators(f.fileName());
       f.close();
       f.remove();
-      throw Error(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(f.fileName()) +
-                  QStringLiteral(": ") + reason);
+      ThrowWriteFailure(QStringLiteral("Błąd zapisu pliku ") + file, file, err);
     }
     f.close();
     if (!Rename(f.fileName(), name + QStringLiteral(".jrn"))) {

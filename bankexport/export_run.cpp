@@ -14,10 +14,12 @@
 #include "platform/db_filter.h"
 #include "platform/error.h"
 #include "platform/held_file.h"
+#include "platform/write_errors.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <sqlite3.h>
@@ -309,9 +311,13 @@ public:
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                          QFileDevice::WriteGroup))
         break;
-      if (attempt == 20 || file_.error() != QFileDevice::OpenError || !QFileInfo(path_).dir().exists())
+      if (attempt == 20 || file_.error() != QFileDevice::OpenError || !QFileInfo(path_).dir().exists()) {
+        const int err = errno;
+        if (IsNoSpaceError(err))
+          throw DiskFullError(path_, SystemErrorText(err));
         throw Error(QStringLiteral("Nie można utworzyć pliku ") + path_ + QStringLiteral(": ") +
-                    file_.errorString());
+                    SystemErrorText(err));
+      }
     }
     buffer_.reserve(kChunk + 4096);
   }
@@ -326,7 +332,7 @@ public:
     if (buffer_.size() < kChunk && !force)
       return;
     if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size())
-      Fail();
+      Fail(errno);
     buffer_.clear();
   }
   // Everything written and made durable; the file is closed.
@@ -335,15 +341,18 @@ public:
       return;
     Flush(true);
     if (!file_.flush() || ::fsync(file_.handle()) != 0)
-      Fail();
+      Fail(errno);
     file_.close();
     if (file_.error() != QFileDevice::NoError)
-      Fail();
+      Fail(errno);
   }
 
 private:
-  [[noreturn]] void Fail() {
-    throw Error(QStringLiteral("Błąd zapisu pliku ") + path_ + QStringLiteral(": ") + file_.errorString());
+  // The system's reason in Polish: Qt's own is English, and "Unknown error" for a failed fsync.
+  [[noreturn]] void Fail(int err) {
+    if (IsNoSpaceError(err) || ((err == 0 || err == EIO) && DiskHasNoRoom(path_)))
+      throw DiskFullError(path_, SystemErrorText(err ? err : ENOSPC));
+    throw Error(QStringLiteral("Błąd zapisu pliku ") + path_ + QStringLiteral(": ") + SystemErrorText(err));
   }
   static constexpr qsizetype kChunk = 1 << 20;
   QString path_;

@@ -11,11 +11,13 @@
 #include "foundation/system_helpers.h"
 #include "platform/error.h"
 #include "platform/key_derivation.h"
+#include "platform/write_errors.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -63,9 +65,24 @@ QString Corrupt(const QString &what) {
   return QStringLiteral("Archiwum jest uszkodzone: %1").arg(what);
 }
 
+// The name of a file opened from its descriptor (such a QFile knows none): the kernel's.
+QString NameOf(const QFile &file) {
+  if (!file.fileName().isEmpty())
+    return file.fileName();
+  const QString link = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(file.handle()));
+  return link.isEmpty() ? QStringLiteral("(bez nazwy)") : link;
+}
+
+// A failed write or flush of the container, with the system's reason in Polish (Qt's reason for a
+// file opened from its descriptor is "Unknown error").
+[[noreturn]] void WriteFailed(const QFile &file, int err) {
+  const QString name = NameOf(file);
+  ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(name), name, err);
+}
+
 void WriteAll(QFile &file, const QByteArray &bytes) {
   if (file.write(bytes) != bytes.size())
-    throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(file.fileName()), file.errorString());
+    WriteFailed(file, errno);
 }
 
 QByteArray ReadExactly(QFile &file, qint64 count, const QString &what) {
@@ -252,11 +269,16 @@ void WriteDurably(const QString &path, const QByteArray &bytes) {
     ok = n > 0;
     done += ok ? n : 0;
   }
+  int err = ok ? 0 : errno;
   ok = ok && ::fsync(fd) == 0;
-  if (fd >= 0)
-    ok = ::close(fd) == 0 && ok;
+  if (!ok && err == 0)
+    err = errno;
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
   if (!ok)
-    throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(path));
+    ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(path), path, err);
 }
 
 // The files take their places, all or none: every rename is checked first, what is replaced is
@@ -464,7 +486,7 @@ void WriteArchiveHeader(QFile &file, int64_t dataSize, const QString &descriptio
     if (file.size() >= 5 * kLineSize && file.seek(4 * kLineSize))
       start = FromCp1250(RawValue(file.read(kLineSize)));
     if (!file.seek(0))
-      throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(file.fileName()));
+      WriteFailed(file, errno);
     WriteHeaderLines(file, dataSize, description, PasswordVerifier(password), number,
                      mode == HeaderCompleteGeneral, newFormat, start);
     file.seek(position);
@@ -541,7 +563,7 @@ void PackFilesToArchive(const QString &containerPath, const QString &fileMask, i
     opened = true;
     if (headerMode == HeaderNew || headerMode == HeaderNewGeneral) {
       if (!out.resize(0))
-        throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(containerPath), out.errorString());
+        WriteFailed(out, errno);
       WriteArchiveHeader(out, dataSize, description, password, number, headerMode, true);
     }
     out.seek(out.size());
@@ -603,7 +625,7 @@ void PackFilesToArchive(const QString &containerPath, const QString &fileMask, i
     if (headerMode == HeaderComplete || headerMode == HeaderCompleteGeneral)
       WriteArchiveHeader(out, dataSize, description, password, number, headerMode, true);
     if (!out.flush())
-      throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(containerPath), out.errorString());
+      WriteFailed(out, errno);
     out.close();
   } catch (const Error &e) {
     out.close();
@@ -630,7 +652,7 @@ void AppendFileChecksum(const QString &path) {
   PutLe(trailer, uint32_t(uint64_t(sum) & 0xFFFFFFFFu), 4);
   PutLe(trailer, uint32_t(uint64_t(sum) >> 32), 4);
   if (!file.seek(file.size()) || file.write(trailer) != 8 || !file.flush())
-    throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(path), file.errorString());
+    WriteFailed(file, errno);
 }
 
 // ---- Unpacking -----------------------------------------------------------------------------
@@ -704,11 +726,11 @@ void UnpackArchive(const QString &containerPath, const QString &targetFolder, TP
           progress->SetPosition(counter);
         const QByteArray block = UnpackBlock(packed, u);
         if (staged.write(block) != block.size())
-          throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(stagedPath), staged.errorString());
+          ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(stagedPath), stagedPath, errno);
         written += u;
       }
       if (!staged.flush())
-        throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(stagedPath), staged.errorString());
+        ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(stagedPath), stagedPath, errno);
       staged.close();
       // A later entry of the same name in another letter case replaces the earlier one.
       for (qsizetype i = 0; i < names.size(); ++i)

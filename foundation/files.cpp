@@ -10,6 +10,7 @@
 #include "foundation/system_errors.h"
 #include "foundation/version.h"
 #include "platform/error.h"
+#include "platform/write_errors.h"
 #include "platform/zip_archive.h"
 
 #include <QCoreApplication>
@@ -48,33 +49,7 @@ bool IsSep(QChar c) {
 } // namespace
 
 QString SystemErrorReason(int err) {
-  switch (err) {
-  case ENOENT:
-    return QStringLiteral("brak zbioru lub katalogu");
-  case EACCES:
-  case EPERM:
-    return QStringLiteral("brak dostępu");
-  case ENOSPC:
-    return QStringLiteral("brak miejsca na dysku");
-  case EROFS:
-    return QStringLiteral("dysk tylko do odczytu");
-  case EWOULDBLOCK:
-    return QStringLiteral("zbiór jest używany przez inny program");
-  case EISDIR:
-    return QStringLiteral("to jest katalog");
-  case EEXIST:
-    return QStringLiteral("zbiór już istnieje");
-  case ENOTEMPTY:
-    return QStringLiteral("katalog nie jest pusty");
-  case ENOTDIR:
-    return QStringLiteral("część ścieżki nie jest katalogiem");
-  case ENAMETOOLONG:
-    return QStringLiteral("zbyt długa nazwa");
-  case ELOOP:
-    return QStringLiteral("zapętlone dowiązania");
-  default:
-    return QStringLiteral("błąd systemu nr %1").arg(err);
-  }
+  return SystemErrorText(err);
 }
 
 int FolderWriteError(const QString &folder) {
@@ -603,7 +578,7 @@ void CopyFileSpanned(const QString &source, const QString &target, bool follow, 
           throw Error(QStringLiteral("Na dysku jest za mało miejsca (%1)").arg(target));
       }
       if (out.write(buffer.constData(), got) != got)
-        throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(target), out.errorString());
+        ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(target), target, errno);
       counter += got;
       Advance(progress, counter);
       if (got < kSpanBuffer)
@@ -625,7 +600,7 @@ void CopyFileSpanned(const QString &source, const QString &target, bool follow, 
     OpenFileChecked(in, source, false, FileMode::ReadShared);
   }
   if (!out.flush())
-    throw Error(QStringLiteral("Błąd zapisu zbioru: %1").arg(target), out.errorString());
+    ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(target), target, errno);
   out.close();
   if (!targetRoot.isEmpty())
     WriteMarker(targetRoot, n, 0);

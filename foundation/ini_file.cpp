@@ -4,6 +4,7 @@
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "platform/error.h"
+#include "platform/write_errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -335,12 +336,14 @@ QString NoCase(const QString &path) {
   }
 }
 
-QString SystemText(int err) {
-  return QString::fromLocal8Bit(std::strerror(err));
-}
-
 [[noreturn]] void ThrowWriteError(const QString &path, const QString &detail) {
   throw Error(QStringLiteral("Błąd zapisu pliku ustawień %1").arg(QDir::toNativeSeparators(path)), detail);
+}
+
+// A refusal of the system: without room on the disk "Brak miejsca na dysku: <file>".
+[[noreturn]] void ThrowWriteErrno(const QString &path, int err) {
+  ThrowWriteFailure(QStringLiteral("Błąd zapisu pliku ustawień %1").arg(QDir::toNativeSeparators(path)), path,
+                    err);
 }
 
 // Reads the whole file. Returns false when it does not exist; other failures set err.
@@ -385,7 +388,7 @@ public:
     if (fd_ < 0 && errno == EACCES)
       fd_ = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
-      ThrowWriteError(folder + u'/' + fileName, SystemText(errno));
+      ThrowWriteErrno(folder + u'/' + fileName, errno);
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno == EINTR)
         continue;
@@ -394,7 +397,7 @@ public:
         return;
       const int err = errno;
       ::close(fd_);
-      ThrowWriteError(folder + u'/' + fileName, SystemText(err));
+      ThrowWriteErrno(folder + u'/' + fileName, err);
     }
     held_ = true;
   }
@@ -428,7 +431,7 @@ void WriteAll(int fd, const QByteArray &data, const QString &path) {
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      ThrowWriteError(path, SystemText(errno));
+      ThrowWriteErrno(path, errno);
     }
     done += n;
   }
@@ -449,7 +452,7 @@ void ReplaceFile(const QString &target, const QByteArray &data, bool ownerOnly, 
     fd = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                 ownerOnly ? 0600 : 0666);
     if (fd < 0 && (errno != EEXIST || attempt > 20))
-      ThrowWriteError(target, SystemText(errno));
+      ThrowWriteErrno(target, errno);
   }
   try {
     // The replacement keeps the old file's permissions; a private file is always the owner's alone.
@@ -459,14 +462,14 @@ void ReplaceFile(const QString &target, const QByteArray &data, bool ownerOnly, 
       ::fchmod(fd, old->st_mode & 07777);
     WriteAll(fd, data, target);
     if (::fdatasync(fd) != 0 && errno != EINVAL)
-      ThrowWriteError(target, SystemText(errno));
+      ThrowWriteErrno(target, errno);
     if (::close(fd) != 0) {
       fd = -1;
-      ThrowWriteError(target, SystemText(errno));
+      ThrowWriteErrno(target, errno);
     }
     fd = -1;
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
-      ThrowWriteError(target, SystemText(errno));
+      ThrowWriteErrno(target, errno);
   } catch (...) {
     if (fd >= 0)
       ::close(fd);
@@ -564,17 +567,17 @@ void IniFile::UpdateBytes(const std::function<std::optional<QByteArray>(const QB
   int err = 0;
   const bool exists = ReadWhole(target, bytes, err);
   if (err != 0)
-    ThrowWriteError(target, SystemText(err));
+    ThrowWriteErrno(target, err);
   struct stat st {};
   if (exists) {
     if (::stat(QFile::encodeName(target).constData(), &st) != 0)
-      ThrowWriteError(target, SystemText(errno));
+      ThrowWriteErrno(target, errno);
     // The file's read-only mark is respected even though the replacement would not need it (also
     // by the superuser, for whom a file without any write permission is still marked read-only).
     if ((st.st_mode & 0222) == 0)
-      ThrowWriteError(target, SystemText(EACCES));
+      ThrowWriteErrno(target, EACCES);
     if (::access(QFile::encodeName(target).constData(), W_OK) != 0)
-      ThrowWriteError(target, SystemText(errno));
+      ThrowWriteErrno(target, errno);
   }
 
   if (lock.held())

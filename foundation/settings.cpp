@@ -1,5 +1,6 @@
 #include "foundation/settings.h"
 
+#include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/progvars.h"
 #include "platform/error.h"
@@ -88,6 +89,14 @@ std::optional<long long> DigitsOf(const QString &name) {
   return digits.toLongLong();
 }
 
+// A settings write the caller does not hear of: the user does, with the setting's file.
+void TellWriteFailure(const Error &e) {
+  if (ProgramIniPath().isEmpty()) // no database folder yet: nothing was meant to be stored
+    return;
+  ErrorMsg(e.detail().isEmpty() ? e.text()
+                                : e.text() + QStringLiteral("\r\n(") + e.detail() + QLatin1Char(')'));
+}
+
 } // namespace
 
 QString ProgramOwnIniPath() {
@@ -128,9 +137,11 @@ QDate Settings::ReadProgramDate(const QString &section, const QString &key, cons
 }
 
 void Settings::WriteProgramString(const QString &section, const QString &key, const QString &value) {
+  // The caller goes on whatever happens, but a value that was not stored is told, not lost unseen.
   try {
     ProgramFileForWriting().WriteString(section, key, value);
-  } catch (const Error &) {
+  } catch (const Error &e) {
+    TellWriteFailure(e);
   }
 }
 
@@ -145,7 +156,8 @@ void Settings::WriteProgramInteger(const QString &section, const QString &key, i
 void Settings::WriteProgramDate(const QString &section, const QString &key, const QDate &value) {
   try {
     ProgramFileForWriting().WriteDate(section, key, value);
-  } catch (const Error &) {
+  } catch (const Error &e) {
+    TellWriteFailure(e);
   }
 }
 

@@ -3,10 +3,12 @@
 #include "foundation/codepage.h"
 #include "foundation/messages.h"
 #include "platform/error.h"
+#include "platform/write_errors.h"
 
 #include <QFile>
 #include <QStringList>
 #include <array>
+#include <cerrno>
 #include <cmath>
 
 namespace dz {
@@ -159,7 +161,7 @@ void WriteParadoxAutoInc(const QString &file, int32_t value) {
   const uint32_t v = uint32_t(value);
   const char bytes[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
   if (f.size() < kAutoIncOffset + 4 || !f.seek(kAutoIncOffset) || f.write(bytes, 4) != 4 || !f.flush())
-    throw Error(QStringLiteral("Błąd zapisu zbioru: ") + file, f.errorString());
+    ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: ") + file, file, errno);
 }
 
 void SetInternetProbe(InternetProbe probe) {

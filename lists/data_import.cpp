@@ -3,6 +3,7 @@
 #include "foundation/account_numbers.h"
 #include "foundation/codepage.h"
 #include "foundation/dates.h"
+#include "foundation/files.h"
 #include "foundation/ini_file.h"
 #include "foundation/messages.h"
 #include "foundation/money.h"
@@ -18,6 +19,7 @@
 #include "platform/db_errors.h"
 #include "platform/error.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -390,6 +392,29 @@ void SetNumberText(Field &target, const QString &number) {
 
 } // namespace
 
+namespace {
+
+// A text of the source as the register may keep it: NUL bytes and other control characters (a
+// padding or damage of the file) become blanks and the ends are trimmed, as the text import trims
+// its fields; a memo keeps its line breaks and tabs.
+QString CleanSourceText(const QString &text, bool memo) {
+  QString out = text;
+  for (QChar &c : out) {
+    const char16_t u = c.unicode();
+    if ((u < 0x20 || u == 0x7F) && !(memo && (u == u'\r' || u == u'\n' || u == u'\t')))
+      c = QLatin1Char(' ');
+  }
+  if (!memo)
+    return TrimControls(out);
+  qsizetype e = out.size();
+  while (e > 0 && out[e - 1] == u' ')
+    --e;
+  out.truncate(e);
+  return out;
+}
+
+} // namespace
+
 void DbfImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins) {
   for (const ImportJoin &join : joins) {
     const int source = table_.fieldIndex(join.source);
@@ -403,7 +428,8 @@ void DbfImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins)
       target.clear();
       break;
     case DbfValue::Kind::Text: {
-      const QString s = SourceBytesToText(v.text, codePage_);
+      const QString s =
+          CleanSourceText(SourceBytesToText(v.text, codePage_), table_.fields()[source].type == 'M');
       if (target.type() == FieldType::Money)
         target.setMoneyUnits(Money::Parse(s).units());
       else
@@ -434,7 +460,8 @@ QString DbfImportRows::text(int row, const QString &field) const {
   if (i < 0)
     throw Error(QStringLiteral("Brak pola %1 w pliku źródłowym").arg(field));
   const DbfValue v = table_.value(row, i);
-  return v.kind == DbfValue::Kind::Null ? QString() : SourceBytesToText(v.text, codePage_);
+  return v.kind == DbfValue::Kind::Null ? QString()
+                                        : CleanSourceText(SourceBytesToText(v.text, codePage_), false);
 }
 
 // ---------------------------------------------------------------- text rows
@@ -470,6 +497,21 @@ void TextImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins
 }
 
 // ---------------------------------------------------------------- the run
+
+void CheckRoomForImport(const ImportRows &rows, const QString &databaseFolder) {
+  const qint64 expected = rows.expectedBytes();
+  if (expected <= 0)
+    return;
+  const qint64 need = 2 * expected + (qint64(1) << 20);
+  const std::optional<int64_t> free = CurrentDiskInfo().FreeBytes(databaseFolder);
+  if (free && *free < need)
+    throw Error(
+        QStringLiteral("Brak miejsca na dysku na import pliku %1: potrzeba około %2 MB, wolne %3 MB (%4)")
+            .arg(QDir::toNativeSeparators(rows.sourcePath()))
+            .arg(FormatSizeNumber(double(need) / 1048576.0))
+            .arg(FormatSizeNumber(double(*free) / 1048576.0))
+            .arg(QDir::toNativeSeparators(databaseFolder)));
+}
 
 namespace {
 
@@ -582,6 +624,7 @@ void RunImport(const ImportRequest &r, bool deleteRows) {
       t.DeleteAllRecords();
     }
     std::unique_ptr<ImportRows> rows = r.openRows();
+    CheckRoomForImport(*rows, t.database()->folder());
     const int n = rows->count();
     ImportIdBlock ids(t, n);
     for (int i = 0; i < n; ++i) {

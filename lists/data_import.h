@@ -96,9 +96,17 @@ public:
   // Puts row `row`'s joined values into the table's new record. A value that cannot be converted
   // raises; the import then ends.
   virtual void fill(int row, ZTable &table, const QList<ImportJoin> &joins) = 0;
+  // The bytes the rows may come to in the database and the file they come from, for the check of
+  // the free space before the import (0: not known).
+  virtual qint64 expectedBytes() const { return 0; }
+  virtual QString sourcePath() const { return {}; }
   // The target field last filled, for the progress label.
   QString lastTarget;
 };
+
+// Raises "Brak miejsca na dysku …" naming the source file when the database's disk has not room
+// for twice the rows' bytes (texts may grow in UTF-8, and the journal keeps what they replace).
+void CheckRoomForImport(const ImportRows &rows, const QString &databaseFolder);
 
 // A dBASE table's records, deleted ones included, each value converted exactly to the target
 // field's type; text through the code page.
@@ -107,6 +115,8 @@ public:
   DbfImportRows(DbfTable table, int codePage) : table_(std::move(table)), codePage_(codePage) {}
   int count() const override { return table_.recordCount(); }
   void fill(int row, ZTable &table, const QList<ImportJoin> &joins) override;
+  qint64 expectedBytes() const override { return table_.textBytes(); }
+  QString sourcePath() const override { return table_.path(); }
   const DbfTable &table() const { return table_; }
   // The text of a source field of the row (the firms' bank account).
   QString text(int row, const QString &field) const;

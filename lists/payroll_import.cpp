@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -40,6 +41,30 @@ std::optional<Money> PayrollAmount(const QString &text) {
   if (!form.match(text).hasMatch())
     return std::nullopt;
   return Money::TryParse(text);
+}
+
+// The largest amount a transfer takes: what its form writes in words, and far enough below the
+// range of the sums that the register's and the export's totals of any file stay exact.
+const Money kMaxPayrollAmount = Money::FromGrosze(99'999'999'999'999);
+
+// Whether a line is UTF-8 holding Polish letters: such a file was converted on its way and would
+// otherwise be read as code page 852 into garbage. In code page 852 the bytes of these letters'
+// UTF-8 form begin with frame-drawing characters, which no name or title holds.
+bool IsPolishUtf8(const QByteArray &line) {
+  static const QString polish = QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+  bool ascii = true;
+  for (const char c : line)
+    ascii = ascii && uchar(c) < 0x80;
+  if (ascii)
+    return false;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8.decode(line);
+  if (utf8.hasError())
+    return false;
+  for (const QChar c : text)
+    if (polish.contains(c))
+      return true;
+  return false;
 }
 
 // DDMMYYYY as a real date.
@@ -139,7 +164,8 @@ bool IsBlankPayrollLine(const QByteArray &line) {
 PayrollLine ReadPayrollLine(const QByteArray &cp852Line) {
   if (cp852Line.size() > kPayrollMaxLineBytes)
     return QStringLiteral("wiersz dłuższy niż %1 znaków").arg(kPayrollMaxLineBytes);
-  QString rest = FromCp1250(Cp852ToCp1250(cp852Line));
+  QString rest =
+      IsPolishUtf8(cp852Line) ? QString::fromUtf8(cp852Line) : FromCp1250(Cp852ToCp1250(cp852Line));
   const qsizetype quotes = rest.count(kQuote);
   if (quotes % 2 != 0)
     return QStringLiteral("niezamknięty cudzysłów");
@@ -171,6 +197,8 @@ PayrollLine ReadPayrollLine(const QByteArray &cp852Line) {
   const std::optional<Money> money = PayrollAmount(amount);
   if (!money)
     return QStringLiteral("nieprawidłowa kwota \"%1\"").arg(amount);
+  if (money->Abs() > kMaxPayrollAmount)
+    return QStringLiteral("kwota \"%1\" przekracza %2").arg(amount, kMaxPayrollAmount.Format(2, u',', u' '));
   t.amount = *money;
 
   const QString field18 = f[17].trimmed(), field19 = f[18].trimmed();

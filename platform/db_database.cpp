@@ -2,6 +2,7 @@
 
 #include "platform/db_errors.h"
 #include "platform/polish_text.h"
+#include "platform/write_errors.h"
 
 #include <sqlite3.h>
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +22,12 @@ namespace {
 // A failure of the connection; a file found to be no database is named, since all tables of a folder
 // live in that one file. A damaged page is a damaged table, named by the table's reader.
 [[noreturn]] void ThrowConnectionError(sqlite3 *db, int code, const QString &message) {
+  // A full disk (or the page limit the file may grow to) names the database file.
+  if ((code & 0xFF) == SQLITE_FULL) {
+    const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    throw DbError(DbErrorKind::General, NoSpaceText(QString::fromUtf8(file ? file : "")),
+                  SystemErrorText(ENOSPC));
+  }
   if ((code & 0xFF) == SQLITE_NOTADB) {
     const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
     throw DbError(DbErrorKind::General,
@@ -139,7 +147,7 @@ static void Exec(sqlite3 *db, const char *sql) {
   if (rc != SQLITE_OK) {
     QString m = QString::fromUtf8(err ? err : "");
     sqlite3_free(err);
-    ThrowSqliteError(sqlite3_extended_errcode(db), m);
+    ThrowConnectionError(db, sqlite3_extended_errcode(db), m);
   }
 }
 

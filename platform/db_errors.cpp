@@ -1,6 +1,9 @@
 #include "platform/db_errors.h"
+#include "platform/write_errors.h"
 
 #include <sqlite3.h>
+
+#include <cerrno>
 
 namespace dz {
 
@@ -69,6 +72,8 @@ void ThrowSqliteError(int code, const QString &message, const QString &table) {
     throw ReadOnlyError(table);
   if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
     throw DamagedTableError(table, message);
+  if (primary == SQLITE_FULL)
+    throw DbError(DbErrorKind::General, NoSpaceText(table), SystemErrorText(ENOSPC));
   throw DbError(DbErrorKind::General, QStringLiteral("Błąd bazy danych"), message);
 }
 

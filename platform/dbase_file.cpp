@@ -1,12 +1,15 @@
 #include "platform/dbase_file.h"
 
 #include "platform/error.h"
+#include "platform/write_errors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 
 namespace dz {
 
@@ -115,25 +118,18 @@ DbfTable DbfTable::Open(const QString &path) {
     if (memoPath.isEmpty())
       throw Error(QStringLiteral("Brak pliku notatek (.DBT) tabeli ") + QDir::toNativeSeparators(path));
     memo = ReadBounded(memoPath);
-    DbfTable t = FromBytes(table, memo, path);
-    t.memoPath_ = memoPath;
-    return t;
+    return FromBytes(table, memo, path, memoPath);
   }
   return FromBytes(table, memo, path);
 }
 
-DbfTable DbfTable::FromBytes(const QByteArray &table, const QByteArray &memo, const QString &path) {
-  DbfTable t;
-  t.path_ = path;
-  t.data_ = table;
-  t.memo_ = memo;
+void DbfTable::ParseHeader(DbfTable &t, const QByteArray &table, const QString &path) {
   const qint64 size = table.size();
   if (size < 32)
     Broken(path, QStringLiteral("niepełny nagłówek"));
   if (!KnownVersion(static_cast<unsigned char>(table[0]), t.hasMemo_, t.dbase4Memo_))
     throw Error(QStringLiteral("Plik ") + QDir::toNativeSeparators(path) +
                 QStringLiteral(" nie jest tabelą dBASE III ani dBASE IV (nieobsługiwany rodzaj pliku DBF)"));
-  const qint64 count = U32(table, 4);
   t.headerLength_ = U16(table, 8);
   t.recordLength_ = U16(table, 10);
   if (t.headerLength_ < 33 || t.headerLength_ > size)
@@ -163,6 +159,36 @@ DbfTable DbfTable::FromBytes(const QByteArray &table, const QByteArray &memo, co
     Broken(path, QStringLiteral("błędny opis pól"));
   if (offset != t.recordLength_)
     Broken(path, QStringLiteral("długość rekordu nie zgadza się z opisem pól"));
+}
+
+QList<DbfFieldDef> DbfTable::ReadFields(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw Error(QStringLiteral("Nie można otworzyć pliku ") + QDir::toNativeSeparators(path) +
+                QStringLiteral(" (") + f.errorString() + QStringLiteral(")"));
+  // The header's length is a 16-bit number: the field list lies within its first 64 KB.
+  QByteArray head = f.read(32);
+  if (head.size() == 32)
+    head += f.read(qint64(U16(head, 8)) - 32);
+  DbfTable t;
+  ParseHeader(t, head, path);
+  return t.fields_;
+}
+
+DbfTable DbfTable::FromBytes(const QByteArray &table, const QByteArray &memo, const QString &path) {
+  return FromBytes(table, memo, path, {});
+}
+
+DbfTable DbfTable::FromBytes(const QByteArray &table, const QByteArray &memo, const QString &path,
+                             const QString &memoPath) {
+  DbfTable t;
+  t.path_ = path;
+  t.memoPath_ = memoPath;
+  t.data_ = table;
+  t.memo_ = memo;
+  ParseHeader(t, table, path);
+  const qint64 size = table.size();
+  const qint64 count = U32(table, 4);
   if (count > (size - t.headerLength_) / t.recordLength_)
     Broken(path, QStringLiteral("liczba rekordów przekracza długość pliku"));
   t.recordCount_ = static_cast<int>(count);
@@ -174,11 +200,35 @@ DbfTable DbfTable::FromBytes(const QByteArray &table, const QByteArray &memo, co
       const int block = U16(t.memo_, 20);
       t.memoBlockSize_ = block >= 64 ? block : 512;
     }
-    // Every memo pointer must lead into the memo file before anything is read.
-    for (int r = 0; r < t.recordCount_; ++r)
-      for (int i = 0; i < t.fields_.size(); ++i)
-        if (t.fields_[i].type == 'M')
-          t.value(r, i);
+    // Every memo pointer must lead into the memo file before anything is read; the memos are
+    // measured, not copied, each block once however many records point at it.
+    QHash<qint64, qint64> lengths;
+    const qint64 limit = kMaxMemoExpansion * (size + t.memo_.size());
+    for (int i = 0; i < t.fields_.size(); ++i) {
+      if (t.fields_[i].type != 'M')
+        continue;
+      for (int r = 0; r < t.recordCount_; ++r) {
+        const QByteArray s = t.rawValue(r, i).trimmed();
+        bool ok = false;
+        const qint64 block = s.toLongLong(&ok);
+        if (s.isEmpty() || !ok || block == 0)
+          continue;
+        if (block < 0 || block > t.memo_.size())
+          Broken(path, QStringLiteral("odwołanie do notatki poza plikiem notatek"));
+        auto known = lengths.constFind(block);
+        if (known == lengths.constEnd())
+          known = lengths.insert(block, t.memoExtent(block).second);
+        t.memoBytes_ += *known;
+        if (t.memoBytes_ > limit)
+          Broken(path,
+                 QStringLiteral("rekordy wskazują wielokrotnie te same notatki pliku %1 (ponad %2 MB "
+                                "tekstu z plików o długości %3 MB)")
+                     .arg(t.memoPath_.isEmpty() ? QFileInfo(path).completeBaseName() + QStringLiteral(".DBT")
+                                                : QDir::toNativeSeparators(t.memoPath_))
+                     .arg(limit / 1048576)
+                     .arg((size + t.memo_.size()) / 1048576.0, 0, 'f', 1));
+      }
+    }
   }
   return t;
 }
@@ -206,7 +256,7 @@ QByteArray DbfTable::rawValue(int record, int field) const {
   return data_.mid(recordOffset(record) + f.offset, f.length);
 }
 
-QByteArray DbfTable::memoText(qint64 block) const {
+std::pair<qint64, qint64> DbfTable::memoExtent(qint64 block) const {
   const qint64 start = block * memoBlockSize_;
   if (block <= 0 || start >= memo_.size())
     Broken(path_, QStringLiteral("odwołanie do notatki poza plikiem notatek"));
@@ -216,12 +266,17 @@ QByteArray DbfTable::memoText(qint64 block) const {
     const qint64 length = U32(memo_, start + 4);
     if (length < 8 || length > memo_.size() - start)
       Broken(path_, QStringLiteral("długość notatki przekracza plik notatek"));
-    QByteArray text = memo_.mid(start + 8, length - 8);
-    const qsizetype end = text.indexOf('\x1f');
-    return end < 0 ? text : text.left(end);
+    const qsizetype end = QByteArrayView(memo_.constData() + start + 8, length - 8).indexOf('\x1f');
+    return {start + 8, end < 0 ? length - 8 : end};
   }
+  // dBASE III: up to the end mark, or the end of the file for a memo without one.
   const qsizetype end = memo_.indexOf('\x1a', start);
-  return memo_.mid(start, end < 0 ? -1 : end - start);
+  return {start, (end < 0 ? memo_.size() : end) - start};
+}
+
+QByteArray DbfTable::memoText(qint64 block) const {
+  const auto [start, length] = memoExtent(block);
+  return memo_.mid(start, length);
 }
 
 DbfValue DbfTable::value(int record, int field) const {
@@ -334,8 +389,8 @@ void DbfTable::save() {
   if (path_.isEmpty())
     return;
   auto fail = [](const QFile &f) {
-    throw Error(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(f.fileName()) +
-                QStringLiteral(" (") + f.errorString() + QStringLiteral(")"));
+    ThrowWriteFailure(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(f.fileName()),
+                      f.fileName(), errno);
   };
   if (memoWrittenFrom_ >= 0) {
     QFile m(memoPath_);
@@ -412,8 +467,7 @@ void DbfTable::Write(const QString &path, const QList<DbfFieldDef> &fields,
   auto writeWhole = [](const QString &file, const QByteArray &bytes) {
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-      throw Error(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(file) +
-                  QStringLiteral(" (") + out.errorString() + QStringLiteral(")"));
+      ThrowWriteFailure(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(file), file, errno);
   };
   if (memo) {
     const QFileInfo info(path);

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <utility>
 
 namespace dz {
 
@@ -42,6 +43,10 @@ class DbfTable {
 public:
   // Largest table read (the table is held in memory while it is used).
   static constexpr qint64 kMaxFileSize = qint64(1) << 30;
+  // The memos of all records together may come to at most this many times the two files' length:
+  // records pointing again and again at one long memo (or one without its end mark) are damage,
+  // and would blow a small file up into gigabytes of text.
+  static constexpr qint64 kMaxMemoExpansion = 4;
 
   // Reads and checks the table and, when it has memo fields, its memo file beside it (the same
   // name with ".DBT", found without regard to letter case).
@@ -49,12 +54,17 @@ public:
   // The same over bytes in memory (the memo file's bytes, empty when there is none); path is only
   // named in messages.
   static DbfTable FromBytes(const QByteArray &table, const QByteArray &memo, const QString &path = {});
+  // Only the field list, from the header: neither the records nor the memo file are read.
+  static QList<DbfFieldDef> ReadFields(const QString &path);
 
   const QString &path() const { return path_; }
   const QList<DbfFieldDef> &fields() const { return fields_; }
   int fieldIndex(const QString &name) const; // without regard to letter case; -1 when none
   int recordCount() const { return recordCount_; }
   bool hasMemoFile() const { return hasMemo_; }
+  const QString &memoPath() const { return memoPath_; }
+  // The bytes the records' texts and memos come to, as an import would store them.
+  qint64 textBytes() const { return qint64(recordCount_) * recordLength_ + memoBytes_; }
 
   bool isDeleted(int record) const;
   // The field's bytes as stored in the record.
@@ -80,6 +90,12 @@ private:
   void check(int record, int field) const;
   qint64 recordOffset(int record) const { return headerLength_ + qint64(record) * recordLength_; }
   QByteArray memoText(qint64 block) const;
+  // Where a memo's text starts and how long it is, read up to its end mark or its stated length,
+  // never past the memo file.
+  std::pair<qint64, qint64> memoExtent(qint64 block) const;
+  static void ParseHeader(DbfTable &t, const QByteArray &table, const QString &path);
+  static DbfTable FromBytes(const QByteArray &table, const QByteArray &memo, const QString &path,
+                            const QString &memoPath);
   qint64 appendMemo(const QByteArray &text);
 
   QString path_, memoPath_;
@@ -93,6 +109,7 @@ private:
   int memoBlockSize_ = 512;
   QSet<int> changed_;
   qint64 memoWrittenFrom_ = -1; // memo bytes from here on are new
+  qint64 memoBytes_ = 0;        // the memos of all records, as checked on reading
 };
 
 } // namespace dz

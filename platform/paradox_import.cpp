@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include <iconv.h>
+#include <stdio.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,12 +60,13 @@ quint16 Le16(const QByteArray &b, qint64 at) {
 
 // The reading library trusts the header: it follows the chain of data blocks without end when the
 // chain runs in a circle or out of the file, or holds fewer records than the header counts, and
-// reads whatever field count it is given. The header and the chain are checked here first.
-void CheckBlockChain(const QString &file) {
+// reads whatever field count it is given. The header and the chain are checked here first; the
+// checked bytes are what the library is then given.
+QByteArray CheckBlockChain(const QString &file) {
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly))
     ReadFailed(file, f.errorString());
-  const QByteArray bytes = f.readAll();
+  QByteArray bytes = f.readAll();
   if (bytes.size() < 0x58)
     ReadFailed(file, QStringLiteral("za krótki nagłówek"));
   const qint64 recordSize = Le16(bytes, 0x00);
@@ -79,12 +81,11 @@ void CheckBlockChain(const QString &file) {
     ReadFailed(file, QStringLiteral("niepoprawna długość rekordu %1").arg(recordSize));
   // A table locked with a password: the reading library would decrypt its blocks with no key and
   // follow the garbage as a chain. Neither kind of lock is expected in the files read here.
-  const auto le32 = [&](qint64 at) {
-    return quint32(Le16(bytes, at)) | quint32(Le16(bytes, at + 2)) << 16;
-  };
+  const auto le32 = [&](qint64 at) { return quint32(Le16(bytes, at)) | quint32(Le16(bytes, at + 2)) << 16; };
   const int version = uchar(bytes[0x39]);
   const int type = uchar(bytes[0x04]); // tables and the secondary indexes carry a data header
-  const bool dataHeader = (type == 0 || type == 2 || type == 3 || type == 5 || type == 6 || type == 8) && version >= 5;
+  const bool dataHeader =
+      (type == 0 || type == 2 || type == 3 || type == 5 || type == 6 || type == 8) && version >= 5;
   const quint32 lock = le32(0x25); // 0xFF00FF00 is what an unlocked table carries there
   if ((lock != 0 && lock != 0xFF00FF00u) || (dataHeader && headerSize >= 0x60 && le32(0x5C) != 0))
     ReadFailed(file, QStringLiteral("tabela zabezpieczona hasłem"));
@@ -113,19 +114,35 @@ void CheckBlockChain(const QString &file) {
   if (records != qint64(counted))
     ReadFailed(
         file, QStringLiteral("liczba rekordów (%1) nie zgadza się z blokami (%2)").arg(counted).arg(records));
+  // The table is not locked. The library still takes the key of the data header when the common
+  // header says 0xFF00FF00, also from tables of versions without a data header, where it reads
+  // whatever its stack holds (a key left by a table read before) and then decrypts the blocks with
+  // it, following garbage as the chain. The copy it reads says plainly: no key.
+  for (int i = 0x25; i < 0x29; ++i)
+    bytes[i] = 0;
+  return bytes;
 }
 
 class Doc {
 public:
-  explicit Doc(const QString &file) : file_(file) {
-    CheckBlockChain(file);
+  explicit Doc(const QString &file) : file_(file), bytes_(CheckBlockChain(file)) {
     doc_ = PX_new3(OnError, Alloc, Realloc, Free, &errors_);
     if (!doc_)
       ReadFailed(file, QStringLiteral("pxlib"));
-    if (PX_open_file(doc_, QFile::encodeName(file).constData()) < 0) {
+    // The library reads the checked copy in memory, never the file again.
+    fp_ = ::fmemopen(bytes_.data(), size_t(bytes_.size()), "rb");
+    if (!fp_ || PX_open_fp(doc_, fp_) < 0) {
       QString why = errors_.last;
       PX_delete(doc_);
+      if (fp_)
+        ::fclose(fp_);
       ReadFailed(file, why);
+    }
+    if (doc_->px_head->px_encryption != 0) {
+      PX_close(doc_);
+      PX_delete(doc_);
+      ::fclose(fp_);
+      ReadFailed(file, QStringLiteral("tabela zabezpieczona hasłem"));
     }
     // pxlib's own memo reader overruns its stack on some files: the memo file is read here.
     QString mb = FindMemoFile(file);
@@ -146,6 +163,7 @@ public:
       iconv_close(conv_);
     PX_close(doc_);
     PX_delete(doc_);
+    ::fclose(fp_);
   }
   pxdoc_t *get() const { return doc_; }
   const QByteArray &memoFile() const { return memo_; }
@@ -176,8 +194,10 @@ public:
 
 private:
   QString file_;
+  QByteArray bytes_;
   Errors errors_;
   pxdoc_t *doc_ = nullptr;
+  FILE *fp_ = nullptr;
   iconv_t conv_ = reinterpret_cast<iconv_t>(-1);
   QByteArray memo_;
 };

@@ -11,6 +11,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace dz {
@@ -22,6 +23,32 @@ constexpr quint32 kPlaceableKey = 0x9AC6CDD7u;
 constexpr qint64 kMaxBitmapPixels = 64ll * 1024 * 1024;
 constexpr int kMaxBitmapSide = 32768;
 constexpr int kMaxSavedStates = 256;
+// A form picture's frame and window are near square and its windows near its frame: a frame one
+// unit wide and thousands high, or a window that blows a unit up a thousandfold, is damage, and
+// drawn it gives the font engine transforms it cannot take.
+constexpr int kMaxAspect = 1000;
+constexpr int kMaxWindowScale = 1000;
+// Text is never drawn larger than this many device pixels high (a page at 1200 dpi is ~14000).
+constexpr double kMaxDevicePixels = 4096;
+
+// Whether a window or frame of this size can be drawn: neither side zero, neither side more than
+// kMaxAspect times the other.
+bool SaneExtent(qint64 w, qint64 h) {
+  w = std::abs(w);
+  h = std::abs(h);
+  return w > 0 && h > 0 && w <= h * kMaxAspect && h <= w * kMaxAspect;
+}
+
+// A window within kMaxWindowScale of the frame on each axis.
+bool NearFrame(qint64 w, qint64 h, const QRect &frame) {
+  if (!SaneExtent(w, h))
+    return false;
+  const qint64 fw = std::abs(qint64(frame.width())), fh = std::abs(qint64(frame.height()));
+  w = std::abs(w);
+  h = std::abs(h);
+  return w <= fw * kMaxWindowScale && fw <= w * kMaxWindowScale && h <= fh * kMaxWindowScale &&
+         fh <= h * kMaxWindowScale;
+}
 
 enum Record : quint16 {
   R_EOF = 0x0000,
@@ -475,6 +502,12 @@ WmfPicture WmfPicture::FromBytes(const QByteArray &bytes, const QString &name) {
     }
     if (pic.frame_.isNull() && haveExt)
       pic.frame_ = QRect(firstOrg, firstExt);
+    // Without a frame nothing can be placed; every window must keep near the frame.
+    if (!SaneExtent(pic.frame_.width(), pic.frame_.height()))
+      throw Damaged{};
+    for (const Op &op : pic.ops_)
+      if (op.kind == Op::WindowExt && !NearFrame(op.a, op.b, pic.frame_))
+        throw Damaged{};
   } catch (const Damaged &) {
     throw Error(QStringLiteral("Nieprawidłowy plik obrazu: ") + name);
   }
@@ -618,7 +651,16 @@ void WmfPicture::Draw(QPainter &painter, const QRectF &target) const {
       break;
     }
     case Op::Text: {
-      const QFont font = MakeFont(dc.font);
+      QFont font = MakeFont(dc.font);
+      // The device size of the text: a picture drawn very large (or a target squeezed on one axis)
+      // would ask the font engine for glyphs thousands of pixels high or flattened to nothing.
+      const QTransform &m = painter.worldTransform();
+      const double sx = std::hypot(m.m11(), m.m12()), sy = std::hypot(m.m21(), m.m22());
+      if (!(sx > 0 && sy > 0) || sx > sy * kMaxAspect || sy > sx * kMaxAspect)
+        break;
+      const double device = font.pixelSize() * std::max(sx, sy);
+      if (device > kMaxDevicePixels)
+        font.setPixelSize(std::max(1, int(font.pixelSize() * kMaxDevicePixels / device)));
       const QFontMetricsF fm(font);
       const bool updateCp = dc.textAlign & 1;
       QPointF ref = updateCp ? QPointF(dc.pos) : QPointF(op.a, op.b);

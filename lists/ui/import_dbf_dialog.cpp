@@ -14,7 +14,9 @@
 #include <QAbstractTableModel>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -45,10 +47,11 @@ TImportDbfF::TImportDbfF(ZTable &table, QWidget *owner, ImportKind kind) : TImpo
 QStringList TImportDbfF::ReadSourceNames() {
   if (SourcePath().isEmpty())
     throw Error(QStringLiteral("Nieokreślony plik źródłowy"));
-  const DbfTable t = DbfTable::Open(SourcePath());
+  // The header alone: the records and memos are read once, for the preview or the import.
+  const QList<DbfFieldDef> fields = DbfTable::ReadFields(SourcePath());
   names_.clear();
   types_.clear();
-  for (const DbfFieldDef &f : t.fields()) {
+  for (const DbfFieldDef &f : fields) {
     names_ << f.name;
     types_ << DbfTypeName(f);
   }
@@ -60,13 +63,43 @@ QString TImportDbfF::SourceTypeText(const QString &name) {
   return i < 0 ? QString() : types_[i];
 }
 
+namespace {
+
+// What tells one state of the files from another: their names, lengths and times of change.
+QString FilesStamp(const QString &path, const QString &memoPath) {
+  QString stamp;
+  for (const QString &p : {path, memoPath}) {
+    const QFileInfo info(p);
+    stamp += p + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
+             QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('|');
+  }
+  return stamp;
+}
+
+} // namespace
+
+const DbfTable &TImportDbfF::SourceTable() {
+  const QString path = SourcePath();
+  if (!source_ || source_->path() != path || FilesStamp(path, source_->memoPath()) != sourceStamp_) {
+    source_.reset();
+    DbfTable t = DbfTable::Open(path);
+    sourceStamp_ = FilesStamp(path, t.memoPath());
+    source_ = std::move(t);
+  }
+  return *source_;
+}
+
 std::unique_ptr<ImportRows> TImportDbfF::OpenRows() {
-  return std::make_unique<DbfImportRows>(DbfTable::Open(SourcePath()),
-                                         std::max(0, PolishStandard->checkedId()));
+  return std::make_unique<DbfImportRows>(SourceTable(), std::max(0, PolishStandard->checkedId()));
 }
 
 void TImportDbfF::Preview() {
-  TDbfPreviewF::Execute(SourcePath(), std::max(0, PolishStandard->checkedId()), this);
+  if (SourcePath().isEmpty())
+    throw Error(QStringLiteral("Nieokreślony plik źródłowy"));
+  // The preview shows the table read for the import and hands back what it wrote into the files.
+  DbfTable shown = TDbfPreviewF::Execute(SourceTable(), std::max(0, PolishStandard->checkedId()), this);
+  sourceStamp_ = FilesStamp(shown.path(), shown.memoPath());
+  source_ = std::move(shown);
 }
 
 // ---------------------------------------------------------------- TFImportDbfF
@@ -210,13 +243,19 @@ public:
     emit headerDataChanged(Qt::Vertical, row, row);
   }
 
+  const DbfTable &table() const { return table_; }
+
 private:
   DbfTable table_;
   int codePage_;
 };
 
 TDbfPreviewF::TDbfPreviewF(const QString &path, int codePage, QWidget *owner)
-    : QDialog(owner), model_(std::make_unique<DbfPreviewModel>(DbfTable::Open(path), codePage)) {
+    : TDbfPreviewF(DbfTable::Open(path), codePage, owner) {}
+
+TDbfPreviewF::TDbfPreviewF(DbfTable table, int codePage, QWidget *owner)
+    : QDialog(owner), model_(std::make_unique<DbfPreviewModel>(std::move(table), codePage)) {
+  const QString path = model_->table().path();
   setWindowTitle(QStringLiteral("PLIK: ") + path);
   setObjectName(QStringLiteral("DbfPreviewF"));
   auto *top = new QVBoxLayout(this);
@@ -270,6 +309,12 @@ void TDbfPreviewF::DeleteCurrent() {
 void TDbfPreviewF::Execute(const QString &path, int codePage, QWidget *owner) {
   TDbfPreviewF f(path, codePage, owner);
   f.exec();
+}
+
+DbfTable TDbfPreviewF::Execute(DbfTable table, int codePage, QWidget *owner) {
+  TDbfPreviewF f(std::move(table), codePage, owner);
+  f.exec();
+  return f.model_->table();
 }
 
 // ---------------------------------------------------------------- the grid menu's items

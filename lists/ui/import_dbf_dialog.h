@@ -7,6 +7,7 @@
 #include "lists/ui/import_dialog.h"
 
 #include <QDialog>
+#include <optional>
 
 class QComboBox;
 class QTableView;
@@ -27,9 +28,13 @@ protected:
   QString SourceTypeText(const QString &name) override;
   std::unique_ptr<ImportRows> OpenRows() override;
   void Preview() override;
+  // The source read once for the preview and the import, again only when its files changed.
+  const DbfTable &SourceTable();
 
 private:
   QStringList names_, types_;
+  std::optional<DbfTable> source_;
+  QString sourceStamp_;
 };
 
 class TFImportDbfF : public TImportDbfF {
@@ -54,8 +59,11 @@ class TDbfPreviewF : public QDialog {
   Q_OBJECT
 public:
   TDbfPreviewF(const QString &path, int codePage, QWidget *owner);
+  TDbfPreviewF(DbfTable table, int codePage, QWidget *owner);
   ~TDbfPreviewF() override;
   static void Execute(const QString &path, int codePage, QWidget *owner);
+  // Shows a table already read; returns it with the changes written meanwhile.
+  static DbfTable Execute(DbfTable table, int codePage, QWidget *owner);
 
   QTableView *Grid = nullptr;
   QList<QToolButton *> Navigator; // first, prior, next, last, delete

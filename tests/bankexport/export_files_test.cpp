@@ -16,6 +16,12 @@
 #include <map>
 #include <sqlite3.h>
 
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace dz::test {
 namespace {
 
@@ -384,6 +390,49 @@ TEST_F(ExportFilesTest, AmountsOfTheFixedWidthFields) {
     EXPECT_TRUE(Names().isEmpty()) << c.system;
     EXPECT_EQ(Marked(), 0);
   }
+}
+
+} // namespace
+} // namespace dz::test
+
+namespace dz::test {
+namespace {
+
+// The disk full while the file is written (a file size limit in a child process stands for it):
+// the run says so with the file, in Polish, where it said Qt's "Unknown error"; nothing is marked and
+// no temporary file stays.
+TEST_F(ExportFilesTest, FullDiskNamesTheFileAndMarksNothing) {
+  Db(u("DANE.1")).exec(u("BEGIN"));
+  AddTransfers(3000);
+  Db(u("DANE.1")).exec(u("COMMIT"));
+  // One run beforehand opens every table the run needs (what opening writes is written now), then
+  // its file and marks are taken back.
+  ASSERT_EQ(Failure(SysMulticash, u("Eliksir.pli"), Options(SysMulticash)), QString());
+  Db(u("DANE.1")).exec(u("UPDATE \"NPrzelew.DB\" SET \"Wyeksportowany\" = 0"));
+  QDir(out).removeRecursively();
+  QDir().mkpath(out);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      128 * 1024, 128 * 1024
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const QString text = Failure(SysMulticash, u("Eliksir.pli"), Options(SysMulticash));
+    const bool named =
+        text.startsWith(u("Brak miejsca na dysku: ") + QDir::toNativeSeparators(out) + u("/")) &&
+        text.endsWith(u(".pli"));
+    if (!named)
+      fprintf(stderr, "%s\n", text.toUtf8().constData());
+    ::_exit(named ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Marked(), 0);
+  EXPECT_TRUE(Names().isEmpty()) << Names().join(u(", ")).toStdString();
 }
 
 } // namespace

@@ -19,6 +19,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "support/file_helpers.h"
 
 namespace dz {
@@ -465,6 +470,52 @@ TEST_F(ZpkTest, PasswordsAreStoredAsVerifiers) {
   Put(P(QStringLiteral("legacy.zpk")), legacy);
   EXPECT_TRUE(ArchivePasswordMatches(P(QStringLiteral("legacy.zpk")), QStringLiteral("Stare1")));
   EXPECT_FALSE(ArchivePasswordMatches(P(QStringLiteral("legacy.zpk")), QStringLiteral("stare1")));
+}
+
+} // namespace
+} // namespace dz
+
+namespace dz {
+namespace {
+
+// The disk full while packing (a file size limit in a child process stands for it): the archive
+// says so with the container's name, in Polish, where it said "Błąd zapisu zbioru: " without a name
+// and Qt's "Unknown error".
+TEST_F(ZpkTest, FullDiskWhilePackingNamesTheContainer) {
+  QByteArray noise(256 * 1024, '\0');
+  QRandomGenerator random(67);
+  for (char &c : noise)
+    c = char(random.bounded(256));
+  Put(P(QStringLiteral("src/DANE.BIN")), noise);
+  QDir().mkpath(P(QStringLiteral("out")));
+  const QString container = P(QStringLiteral("out/ARCH.ZPK"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      64 * 1024, 64 * 1024
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    int code = 1;
+    try {
+      int64_t counter = 0;
+      PackFilesToArchive(container, P(QStringLiteral("src/*.*")), HeaderNew, 1, {}, {}, {}, 0, counter,
+                         nullptr);
+      code = 2;
+    } catch (const Error &e) {
+      code = e.text() == QStringLiteral("Brak miejsca na dysku: ") + QDir::toNativeSeparators(container) &&
+                     e.detail() == QStringLiteral("zbiór przekracza dopuszczalną wielkość")
+                 ? 0
+                 : 3;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(QFile::exists(container)); // an unfinished container is removed
 }
 
 } // namespace

@@ -1,15 +1,21 @@
 #include "foundation/codepage.h"
+#include "foundation/ini_file.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/user_secrets.h"
 #include "platform/error.h"
+#include "support/scripted_user.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace dz;
 
@@ -114,10 +120,19 @@ TEST_F(SettingsTest, ProgramWritersAndTheirErrors) {
   settings.EraseProgramSection(QStringLiteral("OGÓLNE"));
   EXPECT_EQ(ReadFile(Bin(QStringLiteral("program.ini"))), QStringLiteral("[HProxy]\r\nUse=1\r\n"));
 
-  // A read-only program.ini: the string and date writers swallow the error, the others raise it.
+  // A read-only program.ini: the string and date writers do not raise the error but tell the user,
+  // the others raise it.
   ::chmod(QFile::encodeName(Bin(QStringLiteral("program.ini"))).constData(), 0444);
-  EXPECT_NO_THROW(settings.WriteProgramString(S, QStringLiteral("x"), QStringLiteral("y")));
-  EXPECT_NO_THROW(settings.WriteProgramDate(S, QStringLiteral("x"), QDate(2011, 1, 1)));
+  {
+    ScriptedUser user;
+    EXPECT_NO_THROW(settings.WriteProgramString(S, QStringLiteral("x"), QStringLiteral("y")));
+    EXPECT_NO_THROW(settings.WriteProgramDate(S, QStringLiteral("x"), QDate(2011, 1, 1)));
+    ASSERT_EQ(user.texts().size(), 2);
+    for (const QString &text : user.texts())
+      EXPECT_TRUE(text.startsWith(QStringLiteral("Błąd zapisu pliku ustawień ") +
+                                  QDir::toNativeSeparators(Bin(QStringLiteral("program.ini")))))
+          << text.toStdString();
+  }
   EXPECT_THROW(settings.WriteProgramBool(S, QStringLiteral("x"), true), Error);
   EXPECT_THROW(settings.WriteProgramInteger(S, QStringLiteral("x"), 1), Error);
   EXPECT_EQ(ReadFile(Bin(QStringLiteral("program.ini"))), QStringLiteral("[HProxy]\r\nUse=1\r\n"));
@@ -269,7 +284,8 @@ TEST_F(SettingsTest, UserSecretsStayOutOfTheUserFile) {
 
   WriteFile(Bin(QStringLiteral("user2.ini")), QStringLiteral("[SMTP]\r\nHost=poczta\r\nPassword=stare\r\n"));
   settings.OpenUserFiles(2);
-  EXPECT_EQ(ReadUserSecret(settings, QStringLiteral("SMTP"), QStringLiteral("Password")), QStringLiteral("stare"));
+  EXPECT_EQ(ReadUserSecret(settings, QStringLiteral("SMTP"), QStringLiteral("Password")),
+            QStringLiteral("stare"));
   WriteUserSecret(settings, QStringLiteral("SMTP"), QStringLiteral("Password"), QStringLiteral("nowe hasło"));
   EXPECT_EQ(ReadUserSecret(settings, QStringLiteral("SMTP"), QStringLiteral("Password")),
             QStringLiteral("nowe hasło"));
@@ -289,4 +305,45 @@ TEST_F(SettingsTest, OwnIniPaths) {
   EXPECT_TRUE(QFileInfo(QFileInfo(ProgramOwnIniPath()).absolutePath()).isDir());
   EXPECT_EQ(DatabaseOwnIniPath(), Bin(QStringLiteral("DEzozore.ini")));
   EXPECT_EQ(ProgramIniPath(), Bin(QStringLiteral("program.ini")));
+}
+
+// A disk without room (the file size limit of a child process stands for it): a long value written
+// by the writer that never raises is not stored and the user is told so, with the file; the writers
+// that raise say the same.
+TEST_F(SettingsTest, FullDiskIsToldNotSwallowed) {
+  settings.WriteProgramString(S, QStringLiteral("Krótki"), QStringLiteral("1"));
+  const QString file = Bin(QStringLiteral("program.ini"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      4096, 4096
+    };
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    int code = 0;
+    {
+      ScriptedMessages user([&](const QString &) { code |= 1; });
+      ScopedUserMessages scope(&user);
+      settings.WriteProgramString(S, QStringLiteral("Długi"), QString(65536, QLatin1Char('x')));
+      const QString expected = QStringLiteral("Brak miejsca na dysku: ") + QDir::toNativeSeparators(file);
+      if (user.texts().size() != 1 || !user.texts().value(0).startsWith(expected))
+        code |= 2;
+      try {
+        IniFile(file).WriteString(S, QStringLiteral("Długi"), QString(65536, QLatin1Char('x')));
+        code |= 8;
+      } catch (const Error &e) {
+        if (e.text() != expected)
+          code |= 16;
+      }
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(settings.ReadProgramString(S, QStringLiteral("Długi"), QStringLiteral("brak")),
+            QStringLiteral("brak"));
+  EXPECT_EQ(settings.ReadProgramString(S, QStringLiteral("Krótki"), QString()), QStringLiteral("1"));
 }

@@ -6,11 +6,13 @@
 #include "data/przdm_fixture.h"
 #include "foundation/account_numbers.h"
 #include "foundation/codepage.h"
+#include "foundation/files.h"
 #include "foundation/record_ids.h"
 #include "lists/data_import.h"
 #include "lists/list_hooks.h"
 #include "platform/dbase_file.h"
 #include "platform/error.h"
+#include "support/file_helpers.h"
 #include "support/scripted_user.h"
 
 #include <QDir>
@@ -362,6 +364,110 @@ TEST_F(DataImportTest, TextFileImportWithDatesAndAmountsOrNothing) {
   EXPECT_FALSE(StartImport(request(u("RRRR.MM.DD"))));
   EXPECT_EQ(user.texts().last(), u("Błąd. Import przerwany\r\n\r\n'1.00' nie jest poprawną kwotą"));
   EXPECT_EQ(Column("Skrot"), (QStringList{u("Żuraw"), u("Ćma")}));
+}
+
+// A disk that reports as much free room as the test says.
+class FreeRoom : public DiskInfo {
+public:
+  explicit FreeRoom(int64_t bytes) : bytes_(bytes), previous_(SetDiskInfo(this)) {}
+  ~FreeRoom() override { SetDiskInfo(previous_); }
+  std::optional<int64_t> FreeBytes(const QString &) override { return bytes_; }
+  QStringList RemovableRoots() override { return {}; }
+
+private:
+  int64_t bytes_;
+  DiskInfo *previous_;
+};
+
+// Every record pointing at one memo without its end mark: each would read to the end of the memo
+// file and a small table would fill the database with gigabytes. The table is refused, naming its
+// files; a memo shared by two records stays readable.
+TEST_F(DataImportTest, SharedMemoWithoutEndMarkIsRefusedNotMultiplied) {
+  const QString path = File("notatki.dbf");
+  QList<QList<QByteArray>> records;
+  for (int i = 0; i < 200; ++i)
+    records.append({QByteArray("Firma ") + QByteArray::number(i), QByteArray("x")});
+  DbfTable::Write(path, {{u("SKROT"), 'C', 20}, {u("UWAGI"), 'M', 10}}, records);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray table = f.readAll();
+  f.close();
+  const DbfTable written = DbfTable::Open(path);
+  const int header = uchar(table[8]) | uchar(table[9]) << 8;
+  const int length = uchar(table[10]) | uchar(table[11]) << 8;
+  for (int r = 0; r < 200; ++r)
+    table.replace(header + r * length + written.fields()[1].offset, 10, "         1");
+  QByteArray memo(512, '\0');
+  memo[0] = 2;
+  memo += QByteArray(200 * 1024, 'A');          // one memo of 200 KB without its end mark
+  const QString memoPath = File("notatki.DBT"); // as the table writer names it
+  for (const auto &[name, bytes] : {std::pair{path, table}, {memoPath, memo}}) {
+    QFile out(name);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+  }
+  const QString refusal = test::ErrorText([&] { DbfTable::Open(path); });
+  EXPECT_TRUE(refusal.startsWith(u("Uszkodzony plik DBF ") + QDir::toNativeSeparators(path)))
+      << refusal.toStdString();
+  EXPECT_TRUE(refusal.contains(u("rekordy wskazują wielokrotnie te same notatki pliku ") +
+                               QDir::toNativeSeparators(memoPath)))
+      << refusal.toStdString();
+  user.Clear();
+  AnswerRun(user);
+  EXPECT_FALSE(StartImport(Request(path, 0, {u("SKROT -> Skrot"), u("UWAGI -> Uwagi")})));
+  EXPECT_TRUE(Column("Skrot").isEmpty());
+
+  // Two records sharing it: read, each up to the end of the memo file and no further.
+  QByteArray two = table;
+  two[4] = 2;
+  two[5] = two[6] = two[7] = 0;
+  const DbfTable shared = DbfTable::FromBytes(two.left(header + 2 * length), memo, path);
+  EXPECT_EQ(shared.value(1, 1).text.size(), 200 * 1024);
+  EXPECT_EQ(shared.textBytes(), 2 * length + 2 * 200 * 1024);
+  // The field list reads the header alone.
+  EXPECT_EQ(DbfTable::ReadFields(path).size(), 2);
+}
+
+// Before an import the database's disk must have room for what the file expands to; without it
+// the import is refused naming the file, and the table stays as it was.
+TEST_F(DataImportTest, ImportWithoutRoomOnTheDiskIsRefusedNamingTheFile) {
+  Insert({{"Skrot", u("Stary")}});
+  const QString path = File("kontr.dbf");
+  WriteContractorsDbf(path, u("1250"));
+  {
+    FreeRoom full(100 * 1024);
+    user.Clear();
+    user.Answer(IdYes, u("ARCHIWUM"))
+        .Answer(IdYes, u("Usunąć je"))
+        .Answer(IdYes, u("Usuwasz BEZPOWROTNIE"))
+        .Answer(IdYes, u("Rozpoczynasz import"));
+    EXPECT_FALSE(StartImport(Request(path, 0, contractorJoins)));
+    EXPECT_TRUE(user.texts().last().startsWith(
+        u("Błąd. Import przerwany\r\n\r\nBrak miejsca na dysku na import pliku ") +
+        QDir::toNativeSeparators(path)))
+        << user.texts().last().toStdString();
+    EXPECT_EQ(Column("Skrot"), QStringList{u("Stary")});
+  }
+  FreeRoom roomy(int64_t(1) << 40);
+  user.Clear();
+  user.Answer(IdYes, u("ARCHIWUM")).Answer(IdNo, u("Usunąć je")).Answer(IdYes, u("Rozpoczynasz import"));
+  EXPECT_TRUE(StartImport(Request(path, 0, contractorJoins)));
+  EXPECT_EQ(Column("Skrot").size(), 3);
+}
+
+// NUL and control bytes of a damaged or padded file never reach the register: blanks inside,
+// trimmed at the ends, as the text import trims its fields; a memo keeps its line breaks.
+TEST_F(DataImportTest, ControlBytesOfDbfTextsAreCleaned) {
+  const QString path = File("brudny.dbf");
+  DbfTable::Write(path, {{u("SKROT"), 'C', 20}, {u("UWAGI"), 'M', 10}},
+                  {{QByteArray("\x01\x02\xAFuraw\0\x07x\0\0", 12), QByteArray("Linia 1\r\nLinia\0\x1b"
+                                                                              "2\x03",
+                                                                              18)}});
+  user.Clear();
+  AnswerRun(user);
+  EXPECT_TRUE(StartImport(Request(path, kSourceCp1250, {u("SKROT -> Skrot"), u("UWAGI -> Uwagi")})));
+  EXPECT_EQ(Column("Skrot"), QStringList{u("Żuraw  x")});
+  EXPECT_EQ(Column("Uwagi"), QStringList{u("Linia 1\r\nLinia  2")});
 }
 
 class TransferImportTest : public PrzdmTest {};

@@ -107,6 +107,21 @@ TEST(PayrollLineTest, OrdinaryLineGivesTheTransfersValues) {
   EXPECT_EQ(std::get<PayrollTransfer>(ReadPayrollLine(spaced)).title2, "Premia");
 }
 
+// A file saved in UTF-8 on its way: its Polish letters are read as such, not as code page 852
+// garbage; a line of plain ASCII or of code page 852 reads as before.
+TEST(PayrollLineTest, Utf8LinesWithPolishLettersAreReadAsUtf8) {
+  const QStringList fields = OrdinaryFields();
+  const QByteArray utf8 =
+      (QLatin1Char('"') + fields.join(QStringLiteral("\",\"")) + QLatin1Char('"')).toUtf8();
+  const PayrollLine line = ReadPayrollLine(utf8);
+  ASSERT_TRUE(std::holds_alternative<PayrollTransfer>(line)) << std::get<QString>(line).toStdString();
+  const PayrollTransfer t = std::get<PayrollTransfer>(line);
+  EXPECT_EQ(t.ordererName1, u("Zakład Usług Różnych Sp. z o.o."));
+  EXPECT_EQ(t.recipientName1, u("Jan Kowalski ul. Żółta 3"));
+  EXPECT_EQ(t.recipientName2, u("90-001 Łódź"));
+  EXPECT_EQ(Read(fields).recipientName2, u("90-001 Łódź"));
+}
+
 TEST(PayrollLineTest, PayersNipCutsTheNameLineCountingPolishLettersAsOne) {
   // 60 characters, Polish letters among the first 43.
   const QString name = u("Zakład Gospodarki Komunalnej i Mieszkaniowej w Żółkiewce Pół");
@@ -180,6 +195,11 @@ TEST(PayrollLineTest, BrokenLinesGiveTheirReason) {
       {"tax form without its period", Line(With(TaxFields(), {{18, QStringLiteral("PIT-4R 01.2011")}})),
        "brak okresu \"za MM.RRRR\" w tytule \"PIT-4R 01.2011\""},
       {"too long", QByteArray(kPayrollMaxLineBytes + 1, '"'), "wiersz dłuższy niż 4096 znaków"},
+      {"amount past the sums' range",
+       Line(With(OrdinaryFields(), {{17, QStringLiteral("922337203685477.58")}})),
+       "kwota \"922337203685477.58\" przekracza 999 999 999 999,99"},
+      {"a grosz past the largest", Line(With(OrdinaryFields(), {{17, QStringLiteral("-1000000000000.00")}})),
+       "kwota \"-1000000000000.00\" przekracza 999 999 999 999,99"},
   };
   for (const auto &c : cases) {
     const PayrollLine line = ReadPayrollLine(c.line);
@@ -187,6 +207,8 @@ TEST(PayrollLineTest, BrokenLinesGiveTheirReason) {
     ASSERT_NE(reason, nullptr) << c.name;
     EXPECT_EQ(*reason, u(c.reason)) << c.name;
   }
+  EXPECT_EQ(Read(With(OrdinaryFields(), {{17, QStringLiteral("999999999999.99")}})).amount,
+            Money::FromGrosze(99'999'999'999'999));
   // A negative amount is read: the transfers module refuses it.
   EXPECT_EQ(Read(With(OrdinaryFields(), {{17, QStringLiteral("-10.00")}})).amount, Money::FromZloty(-10));
 }

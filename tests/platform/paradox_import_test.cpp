@@ -145,4 +145,60 @@ TEST_F(DbTest, ParadoxHeaderIsCheckedBeforeReading) {
   }
 }
 
+// The fixture rewritten as a table of version 4 (byte 0x39): no data header, so the field list
+// starts at 0x58, and table names of 79 bytes; the header keeps its length and the blocks stay.
+QByteArray AsVersion4(const QByteArray &v7, int fields) {
+  const int headerSize = uchar(v7[2]) | uchar(v7[3]) << 8;
+  QByteArray out = v7.left(0x58);
+  out[0x39] = 4;
+  int at = 0x78;
+  out += v7.mid(at, fields * 2 + 4 + fields * 4); // field types, table name and field name pointers
+  at += fields * 2 + 4 + fields * 4;
+  out += v7.mid(at, 79); // the table name, cut to this version's length
+  at += 261;
+  for (int i = 0; i < fields; ++i) {
+    const int end = int(v7.indexOf('\0', at));
+    out += v7.mid(at, end + 1 - at);
+    at = end + 1;
+  }
+  out += QByteArray(headerSize - out.size(), '\0');
+  return out + v7.mid(headerSize);
+}
+
+// Leaves a pattern in the stack below the caller, as the frames of an earlier table's reading do.
+__attribute__((noinline, no_sanitize_address)) void DirtyStack() {
+  volatile unsigned char junk[256 * 1024];
+  for (size_t i = 0; i < sizeof junk; ++i)
+    junk[i] = 0xA5;
+}
+
+// A table of version 4 carries no key of its own; the reading library took one from its stack
+// (0xA5A5A5A5 here) and decrypted the blocks with it. The table reads as written, however dirty the
+// stack.
+TEST_F(DbTest, ParadoxTableOfVersion4IsNeverDecrypted) {
+  const QString v7Path = dir.path() + QStringLiteral("/NOWA.DB");
+  WriteFixture(v7Path, dir.path() + QStringLiteral("/NOWA.MB"));
+  QFile v7(v7Path);
+  ASSERT_TRUE(v7.open(QIODevice::ReadOnly));
+  const QByteArray v4 = AsVersion4(v7.readAll(), 7);
+  const QString path = dir.path() + QStringLiteral("/STARA.DB");
+  QFile out(path);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(v4);
+  out.close();
+  QFile::copy(dir.path() + QStringLiteral("/NOWA.MB"), dir.path() + QStringLiteral("/STARA.MB"));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const QString table = QStringLiteral("Stara%1.DB").arg(round);
+    DirtyStack();
+    ASSERT_EQ(ImportParadoxTable(*db, path, table), 2);
+    Dataset ds(db.get());
+    ds.setTableName(table);
+    ds.open();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Łódź Żółw"));
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("Ilosc")).asInteger(), 123456);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("Kwota")).asMoneyUnits(), 12345678);
+  }
+}
+
 } // namespace

@@ -279,3 +279,44 @@ TEST(WmfPlayer, SurvivesRandomDamage) {
   }
   EXPECT_GT(refusedCount, 0);
 }
+
+// A frame one unit wide and thousands high (the damaged form picture that crashed the preview in
+// the font engine), a frame without width and a window that blows the frame up are refused; a font
+// far too large for the page is drawn capped.
+TEST(WmfPlayer, RefusesExtremeFramesAndWindowsAndCapsText) {
+  auto refused = [](const QByteArray &bytes) {
+    return test::ErrorText([&] { WmfPicture::FromBytes(bytes, QStringLiteral("zly.wmf")); }) ==
+           QStringLiteral("Nieprawidłowy plik obrazu: zly.wmf");
+  };
+  WmfBuilder thin(1, QRect(0, 0, 1, 29288), 1440);
+  thin.TextOut(0, 0, "ABC");
+  EXPECT_LE(thin.Bytes().size(), 100);
+  EXPECT_TRUE(refused(thin.Bytes())) << "1 x 29288 frame";
+
+  WmfBuilder flat(1, QRect(0, 0, 1000, 0), 1440);
+  flat.TextOut(0, 0, "ABC");
+  EXPECT_TRUE(refused(flat.Bytes())) << "frame without height";
+
+  WmfBuilder blown(1, QRect(0, 0, 30000, 30000), 1440);
+  blown.WindowExt(1, 30000);
+  blown.TextOut(0, 0, "ABC");
+  EXPECT_TRUE(refused(blown.Bytes())) << "window of 1 x 30000";
+
+  WmfBuilder zoomed(1, QRect(0, 0, 30000, 30000), 1440);
+  zoomed.WindowExt(3, 3);
+  EXPECT_TRUE(refused(zoomed.Bytes())) << "window ten thousand times smaller than the frame";
+
+  // A huge font on a sane frame: drawn on an image as the preview does, capped, without a crash.
+  WmfBuilder big(1, QRect(0, 0, 1000, 1000), 1000);
+  big.CreateFont(-32000, 400, "Arial");
+  big.Select(0);
+  big.TextOut(0, 0, "W");
+  const WmfPicture pic = WmfPicture::FromBytes(big.Bytes(), QStringLiteral("duzy.wmf"));
+  QImage image(300, 300, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.scale(50, 50);
+  pic.Draw(painter, QRectF(0, 0, 6, 6));
+  painter.end();
+  EXPECT_FALSE(image.isNull());
+}
