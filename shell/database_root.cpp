@@ -4,15 +4,16 @@
 #include "data/schema_catalogue.h"
 #include "data/seed_set.h"
 #include "foundation/folder_databases.h"
-#include "foundation/progress.h"
 #include "foundation/ini_file.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
+#include "foundation/progress.h"
 #include "foundation/progvars.h"
 #include "foundation/system_errors.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
+#include "shell/default_layouts.h"
 #include "shell/startup.h"
 
 #include <QDir>
@@ -202,7 +203,12 @@ void CreateNewDatabase(const QString &folderIn, const QString &seedDir) {
     CopyMissingFiles(JoinPath(seedDir, QStringLiteral("PREFILES")),
                      ResolvePathNoCase(folder, QStringLiteral("PREFILES")));
   if (!seedDir.isEmpty() && QFileInfo(JoinPath(seedDir, QStringLiteral("IMAGES"))).isDir())
-    CopyMissingFiles(JoinPath(seedDir, QStringLiteral("IMAGES")), ResolvePathNoCase(folder, QStringLiteral("IMAGES")));
+    CopyMissingFiles(JoinPath(seedDir, QStringLiteral("IMAGES")),
+                     ResolvePathNoCase(folder, QStringLiteral("IMAGES")));
+  if (const QStringList failures =
+          AddMissingDefaultLayouts(seedDir, ResolvePathNoCase(folder, QStringLiteral("BIN")));
+      !failures.isEmpty())
+    throw Error(failures.first());
   StampDatabaseVersion(folder);
 }
 
@@ -286,7 +292,8 @@ void CreateDatabaseFromCurrent(const QString &folderIn, const QString &currentMa
     CheckCreationBreak();
 
     const QString newBin = ResolvePathNoCase(folder, QStringLiteral("BIN"));
-    const QString oldBin = currentMainDir.isEmpty() ? QString() : ResolvePathNoCase(currentMainDir, QStringLiteral("BIN"));
+    const QString oldBin =
+        currentMainDir.isEmpty() ? QString() : ResolvePathNoCase(currentMainDir, QStringLiteral("BIN"));
     if (!oldBin.isEmpty() && QFileInfo(oldBin).isDir()) {
       // The settings and default layouts of the current database, and its manuals.
       CopyReplacing(oldBin, QStringLiteral("Program.ini"), newBin);

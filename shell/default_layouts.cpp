@@ -4,6 +4,7 @@
 #include "foundation/progress.h"
 #include "platform/error.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -78,6 +79,24 @@ QString DefaultLayoutSetPath(const QString &mainDir, LayoutSet set, const Screen
 QStringList DefaultLayoutBaseNames(LayoutSet set) {
   return {BaseName(set, false, true), BaseName(set, false, false), BaseName(set, true, true),
           BaseName(set, true, false)};
+}
+
+QStringList AddMissingDefaultLayouts(const QString &seedDir, const QString &binDir) {
+  QStringList failures;
+  const std::optional<QString> seedBin =
+      seedDir.isEmpty() ? std::nullopt : FindPathNoCase(seedDir, QStringLiteral("BIN"));
+  if (!seedBin || !QFileInfo(binDir).isDir())
+    return failures;
+  for (const LayoutSet set : {LayoutSet::Kind1, LayoutSet::Kind2, LayoutSet::Query})
+    for (const QString &base : DefaultLayoutBaseNames(set)) {
+      const QString name = base + QStringLiteral(".ini");
+      const std::optional<QString> source = FindPathNoCase(*seedBin, name);
+      if (!source || FindPathNoCase(binDir, name))
+        continue;
+      if (!QFile::copy(*source, JoinPath(binDir, name)))
+        failures << QStringLiteral("Błąd kopiowania zbioru ") + NativePath(*source);
+    }
+  return failures;
 }
 
 // ---------------------------------------------------------------- key conversion
