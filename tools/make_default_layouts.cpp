@@ -81,6 +81,8 @@ int main(int argc, char **argv) {
   if (!WriteScreenConfig(config, width, height, dpi) || !QDir().mkpath(work.filePath(QStringLiteral("tmp"))))
     return 1;
   qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+  // Large fonts as the earlier version knew them: the same pixels, the text drawn larger.
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   qputenv("HOME", work.path().toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toLocal8Bit());
   qputenv("TMPDIR", work.filePath(QStringLiteral("tmp")).toLocal8Bit());
@@ -91,7 +93,8 @@ int main(int argc, char **argv) {
   ScopedUserMessages shown(&messages);
   const ScreenMetrics screen = CurrentScreenMetrics();
   if (screen.width != width || screen.height != height || screen.at96Dpi != (dpi == 96)) {
-    std::fprintf(stderr, "ekran %dx%d zamiast %dx%d\n", screen.width, screen.height, width, height);
+    std::fprintf(stderr, "ekran %dx%d%s zamiast %dx%d\n", screen.width, screen.height,
+                 screen.at96Dpi ? "" : " (duże czcionki)", width, height);
     return 1;
   }
 
