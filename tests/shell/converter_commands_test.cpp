@@ -373,8 +373,8 @@ TEST_F(ConverterCommands, AfterRestoreTheShippedLayoutsAreAddedAndApplied) {
   ASSERT_TRUE(QDir().mkpath(seed + "/BIN"));
   for (const char *name : {"1024x768", "1024B768", "800x600", "800B600", "1024x762", "1024B762", "800x602",
                            "800B602", "1024xQ", "1024BQ", "800xQ", "800BQ"})
-    Put(seed + "/BIN/" + name + ".ini", "[TBankF]\r\nLeft=7\r\n");
-  Put(Path("BIN/800x602.ini"), "[TDwaF]\r\nLeft=9\r\n");
+    test::Put(seed + "/BIN/" + name + ".ini", "[TBankF]\r\nLeft=7\r\n");
+  test::Put(Path("BIN/800x602.ini"), "[TDwaF]\r\nLeft=9\r\n");
   const QByteArray oldSeed = qgetenv("DZ_SEED_DIR");
   qputenv("DZ_SEED_DIR", seed.toLocal8Bit());
   main->TPMainF::AfterRestore();
