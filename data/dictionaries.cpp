@@ -161,6 +161,68 @@ std::vector<RowData> Countries(const std::vector<QStringList> &rows, const QStri
   return out;
 }
 
+std::vector<RowData> Voivodeships() {
+  std::vector<RowData> out;
+  for (int i = 0; i < 16; ++i) {
+    RowData row;
+    row.insert(QStringLiteral("IWOJ"), 2 * (i + 1));
+    row.insert(QStringLiteral("NWOJ"), U(kVoivodeships[i]));
+    out.push_back(row);
+  }
+  return out;
+}
+
+// A commune code of six digits (WWPPGG), or 0 for anything else.
+int CommuneCode(const QString &text) {
+  static const QRegularExpression sixDigits(QStringLiteral("^\\d{6}$"));
+  return sixDigits.match(text).hasMatch() ? text.toInt() : 0;
+}
+
+std::vector<RowData> Communes(const std::vector<QStringList> &rows, const QString &path) {
+  Columns c(rows.front(), path);
+  const int code = c("teryt_gmina"), name = c("gmina");
+  std::vector<RowData> out;
+  QSet<int> seen;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const QStringList &r = rows[i];
+    const int igmn = CommuneCode(Cell(r, code));
+    if (igmn == 0 || seen.contains(igmn))
+      continue;
+    seen.insert(igmn);
+    RowData row;
+    row.insert(QStringLiteral("IGMN"), igmn);
+    row.insert(QStringLiteral("IPOW"), igmn / 100);
+    row.insert(QStringLiteral("NGMN"), FitTo(Squeeze(Cell(r, name)), 30));
+    out.push_back(row);
+  }
+  return out;
+}
+
+std::vector<RowData> Places(const std::vector<QStringList> &rows, const QString &path) {
+  Columns c(rows.front(), path);
+  const int code = c("teryt_gmina"), place = c("miejscowosc");
+  std::vector<RowData> out;
+  QSet<QString> seen;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const QStringList &r = rows[i];
+    const int igmn = CommuneCode(Cell(r, code));
+    const QString name = Squeeze(Cell(r, place));
+    // A place without its commune cannot be told from another place of that name.
+    if (igmn == 0 || name.isEmpty())
+      continue;
+    const QString key = QString::number(igmn) + QLatin1Char('\t') + name;
+    if (seen.contains(key))
+      continue;
+    seen.insert(key);
+    RowData row;
+    row.insert(QStringLiteral("@I"), static_cast<int>(out.size() + 1));
+    row.insert(QStringLiteral("IGMN"), igmn);
+    row.insert(QStringLiteral("NMSC"), FitTo(name, 30));
+    out.push_back(row);
+  }
+  return out;
+}
+
 } // namespace
 
 QString DictionaryCsvName(Dictionary d) {
@@ -170,9 +232,13 @@ QString DictionaryCsvName(Dictionary d) {
   case Dictionary::TaxOffices:
     return QStringLiteral("urzedy_skarbowe_kody.csv");
   case Dictionary::PostCodes:
+  case Dictionary::Communes:
+  case Dictionary::Places:
     return QStringLiteral("kody_pocztowe.csv");
   case Dictionary::Countries:
     return QStringLiteral("kraje_iso3166.csv");
+  case Dictionary::Voivodeships:
+    break;
   }
   return {};
 }
@@ -187,6 +253,12 @@ QString DictionaryTableName(Dictionary d) {
     return QStringLiteral("PreKOD.db");
   case Dictionary::Countries:
     return QStringLiteral("PreKRAJ.db");
+  case Dictionary::Voivodeships:
+    return QStringLiteral("PreWOJ.db");
+  case Dictionary::Communes:
+    return QStringLiteral("PreGMN.db");
+  case Dictionary::Places:
+    return QStringLiteral("PreMSC.db");
   }
   return {};
 }
@@ -201,6 +273,12 @@ QString DictionaryTargetTable(Dictionary d) {
     return QStringLiteral("KOD.DB");
   case Dictionary::Countries:
     return QStringLiteral("KRAJ.DB");
+  case Dictionary::Voivodeships:
+    return QStringLiteral("WOJ.DB");
+  case Dictionary::Communes:
+    return QStringLiteral("GMN.DB");
+  case Dictionary::Places:
+    return QStringLiteral("MSC.DB");
   }
   return {};
 }
@@ -271,6 +349,8 @@ std::vector<QStringList> ReadCsvFile(const QString &path) {
 }
 
 std::vector<RowData> LoadDictionary(Dictionary d, const QString &csvPath) {
+  if (d == Dictionary::Voivodeships)
+    return Voivodeships();
   const std::vector<QStringList> rows = ReadCsvFile(csvPath);
   switch (d) {
   case Dictionary::Banks:
@@ -281,6 +361,12 @@ std::vector<RowData> LoadDictionary(Dictionary d, const QString &csvPath) {
     return PostCodes(rows, csvPath);
   case Dictionary::Countries:
     return Countries(rows, csvPath);
+  case Dictionary::Communes:
+    return Communes(rows, csvPath);
+  case Dictionary::Places:
+    return Places(rows, csvPath);
+  case Dictionary::Voivodeships:
+    break;
   }
   return {};
 }

@@ -205,7 +205,8 @@ public:
   static QString SpaceHyphens(const QString &name);
   static QString ExpandTaxChamberSuffix(const QString &name);
 
-  // KOD.DB, KRAJ.DB and MSC.DB: their indexes before open, the dictionaries after it.
+  // KOD.DB, KRAJ.DB, WOJ.DB, GMN.DB and MSC.DB: their indexes before open, the dictionaries after
+  // it. POW.DB and ZUSY.DB have no dictionary and stay as they are.
   void tblKODBeforeOpen();
   void tblKODAfterOpen();
   static QString tblKODIWOJGetText(const Field &field);
@@ -213,10 +214,18 @@ public:
   void tblKrajBeforeOpen();
   void tblKrajAfterOpen();
   void tblMSCBeforeOpen();
+  void tblMSCAfterOpen();
+  void tblWOJAfterOpen();
+  void tblGMNAfterOpen();
   void EnsurePostCodeTable();
   void RefreshPostCodes();
   void EnsureCountryTable();
   void RefreshCountries();
+  // The voivodeships from the program's own list; the communes and places from the postal-code
+  // dictionary. Each replaces its table whole when it is empty or older than its dictionary.
+  void RefreshVoivodeships();
+  void RefreshCommunes();
+  void RefreshPlaces();
 
   // ---- one-time data upgrades, run while their tables open
   void UpgradeBankAccounts();

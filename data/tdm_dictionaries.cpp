@@ -1,7 +1,7 @@
 // The central data module's banks, tax offices and address dictionaries: the rules bound to BANK.DB,
-// URZSKARB.DB, KOD.DB, KRAJ.DB and MSC.DB, and the refreshes that bring those tables up to the
-// dictionaries shipped in the root's PREFILES folder. Each refresh runs at the table's opening and
-// costs two small ini reads, a file date and a stamp when nothing is new.
+// URZSKARB.DB, KOD.DB, KRAJ.DB, WOJ.DB, GMN.DB and MSC.DB, and the refreshes that bring those tables up to
+// the dictionaries shipped in the root's PREFILES folder. Each refresh runs at the table's opening and costs
+// two small ini reads, a file date and a stamp when nothing is new.
 #include "data/database_folder.h"
 #include "data/dictionary_rules.h"
 #include "data/schema_catalogue.h"
@@ -9,6 +9,7 @@
 #include "data/tdm.h"
 #include "foundation/account_numbers.h"
 #include "foundation/folder_databases.h"
+#include "foundation/ini_file.h"
 #include "foundation/paths.h"
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
@@ -47,7 +48,8 @@ private:
   bool entered_;
 };
 
-// The installed table's name in BIN for the version file: Bank.db, UrzSkarb.db, KOD.db, KRAJ.db.
+// The installed table's name in BIN for the version file: Bank.db, UrzSkarb.db, KOD.db, KRAJ.db,
+// WOJ.db, GMN.db, MSC.db.
 QString InstalledName(Dictionary d) {
   switch (d) {
   case Dictionary::Banks:
@@ -58,6 +60,12 @@ QString InstalledName(Dictionary d) {
     return QStringLiteral("KOD");
   case Dictionary::Countries:
     return QStringLiteral("KRAJ");
+  case Dictionary::Voivodeships:
+    return QStringLiteral("WOJ");
+  case Dictionary::Communes:
+    return QStringLiteral("GMN");
+  case Dictionary::Places:
+    return QStringLiteral("MSC");
   }
   return {};
 }
@@ -137,6 +145,9 @@ void TDM::InstallDictionaryHandlers() {
   AppendHandler(tblKraj.afterOpen, [this](Dataset &) { tblKrajAfterOpen(); });
 
   AppendHandler(tblMSC.beforeOpen, [this](Dataset &) { tblMSCBeforeOpen(); });
+  AppendHandler(tblMSC.afterOpen, [this](Dataset &) { tblMSCAfterOpen(); });
+  AppendHandler(tblWOJ.afterOpen, [this](Dataset &) { tblWOJAfterOpen(); });
+  AppendHandler(tblGMN.afterOpen, [this](Dataset &) { tblGMNAfterOpen(); });
   tblMSC.declareField(QStringLiteral("IGMN")).setDisplayLabel(QStringLiteral("Kod GUS gminy"));
   tblMSC.declareField(QStringLiteral("NMSC")).setDisplayLabel(U("Miejscowość"));
 
@@ -355,6 +366,18 @@ void TDM::tblMSCBeforeOpen() {
   EnsureCatalogueIndexes(tblMSC.tableName());
 }
 
+void TDM::tblMSCAfterOpen() {
+  RefreshPlaces();
+}
+
+void TDM::tblWOJAfterOpen() {
+  RefreshVoivodeships();
+}
+
+void TDM::tblGMNAfterOpen() {
+  RefreshCommunes();
+}
+
 void TDM::EnsurePostCodeTable() {
   // The table comes from the catalogue; its rows come with the refresh after open.
   EnsureCatalogueTable(tblKOD);
@@ -411,6 +434,35 @@ void TDM::RefreshCountries() {
   GuardScope guard(Guards, QStringLiteral("RefreshCountries"));
   if (guard.entered())
     ReplaceAddressDictionary(tblKraj, Dictionary::Countries);
+}
+
+void TDM::RefreshVoivodeships() {
+  GuardScope guard(Guards, QStringLiteral("RefreshVoivodeships"));
+  if (!guard.entered() || Vars().MainDir.isEmpty())
+    return;
+  const Dictionary d = Dictionary::Voivodeships;
+  const QString installed = JoinPath(CommonFolder(), InstalledName(d) + QStringLiteral(".db"));
+  Database &db = FolderDatabase(CommonFolder());
+  const DictionaryTableState state = ReadDictionaryTableState(db, d);
+  // The list is the program's own: only a newer program brings another.
+  if (state.rows > 0 && dz::ReadDictionaryVersion(installed, 0) >= kVoivodeshipsVersion)
+    return;
+  ReplaceDictionaryTable(db, d, LoadDictionary(d, QString()), state.appliedAt);
+  IniFile(JoinPath(CommonFolder(), InstalledName(d) + QStringLiteral(".ini")))
+      .WriteInteger(QStringLiteral("Wersja"), QStringLiteral("Wersja"), kVoivodeshipsVersion);
+  ShowNewRows(tblWOJ);
+}
+
+void TDM::RefreshCommunes() {
+  GuardScope guard(Guards, QStringLiteral("RefreshCommunes"));
+  if (guard.entered())
+    ReplaceAddressDictionary(tblGMN, Dictionary::Communes);
+}
+
+void TDM::RefreshPlaces() {
+  GuardScope guard(Guards, QStringLiteral("RefreshPlaces"));
+  if (guard.entered())
+    ReplaceAddressDictionary(tblMSC, Dictionary::Places);
 }
 
 } // namespace dz

@@ -14,6 +14,7 @@
 #include "platform/db_database.h"
 #include "platform/error.h"
 #include "platform/private_files.h"
+#include "shell/default_layouts.h"
 #include "shell/startup.h"
 
 #include <QDir>
@@ -250,6 +251,10 @@ void CreateNewDatabase(const QString &folderIn, const QString &seedDir) {
   if (!seedDir.isEmpty() && QFileInfo(JoinPath(seedDir, QStringLiteral("IMAGES"))).isDir())
     CopyMissingFiles(JoinPath(seedDir, QStringLiteral("IMAGES")),
                      ResolvePathNoCase(folder, QStringLiteral("IMAGES")));
+  if (const QStringList failures =
+          AddMissingDefaultLayouts(seedDir, ResolvePathNoCase(folder, QStringLiteral("BIN")));
+      !failures.isEmpty())
+    throw Error(failures.first());
   StampDatabaseVersion(folder);
 }
 

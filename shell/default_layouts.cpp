@@ -3,7 +3,9 @@
 #include "foundation/paths.h"
 #include "foundation/progress.h"
 #include "platform/error.h"
+#include "platform/private_files.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -78,6 +80,26 @@ QString DefaultLayoutSetPath(const QString &mainDir, LayoutSet set, const Screen
 QStringList DefaultLayoutBaseNames(LayoutSet set) {
   return {BaseName(set, false, true), BaseName(set, false, false), BaseName(set, true, true),
           BaseName(set, true, false)};
+}
+
+QStringList AddMissingDefaultLayouts(const QString &seedDir, const QString &binDir) {
+  QStringList failures;
+  const std::optional<QString> seedBin =
+      seedDir.isEmpty() ? std::nullopt : FindPathNoCase(seedDir, QStringLiteral("BIN"));
+  if (!seedBin || !QFileInfo(binDir).isDir())
+    return failures;
+  for (const LayoutSet set : {LayoutSet::Kind1, LayoutSet::Kind2, LayoutSet::Query})
+    for (const QString &base : DefaultLayoutBaseNames(set)) {
+      const QString name = base + QStringLiteral(".ini");
+      const std::optional<QString> source = FindPathNoCase(*seedBin, name);
+      if (!source || FindPathNoCase(binDir, name))
+        continue;
+      if (!QFile::copy(*source, JoinPath(binDir, name)))
+        failures << QStringLiteral("Błąd kopiowania zbioru ") + NativePath(*source);
+      else
+        ClosePathToOthers(JoinPath(binDir, name));
+    }
+  return failures;
 }
 
 // ---------------------------------------------------------------- key conversion

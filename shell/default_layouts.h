@@ -25,6 +25,11 @@ QString DefaultLayoutSetPath(const QString &mainDir, LayoutSet set, const Screen
 // The base names of the set's four files, the order the key conversion takes them in.
 QStringList DefaultLayoutBaseNames(LayoutSet set);
 
+// The program ships the default-layout files of every set and screen in its seed's BIN. Copies those
+// that binDir lacks (names in any letter case); a file there is never replaced, since it may hold
+// the users' own defaults (Ctrl+Alt+F12). Returns the failures' texts.
+QStringList AddMissingDefaultLayouts(const QString &seedDir, const QString &binDir);
+
 // ---- the one-time key conversion
 
 // The first line of a converted file.

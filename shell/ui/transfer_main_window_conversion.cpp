@@ -1,11 +1,14 @@
 // What the program's main window does after its data were converted or restored from an archive.
 #include "shell/ui/transfer_main_window.h"
 
+#include "data/seed_set.h"
 #include "data/tdm.h"
+#include "foundation/paths.h"
 #include "foundation/progvars.h"
 #include "platform/error.h"
 #include "printing/print_config.h"
 #include "shell/converter_launch.h"
+#include "shell/default_layouts.h"
 
 namespace dz {
 
@@ -24,6 +27,9 @@ void TPMainF::AfterDataReplaced(bool restore, const QString &dataVersion) {
     DM->RefreshBanks(restore);
     DM->RefreshTaxOffices(restore);
   }
+  // Data restored from an archive made before the defaults shipped have none in their BIN.
+  if (!Vars().MainDir.isEmpty())
+    AddMissingDefaultLayouts(SeedDirectory(), ResolvePathNoCase(Vars().MainDir, QStringLiteral("BIN")));
   try {
     ApplyDefaultLayouts(true, true);
   } catch (const Error &) {

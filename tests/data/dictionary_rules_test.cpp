@@ -504,6 +504,62 @@ TEST_F(DictionaryTest, CountriesKeepTheirIdentifiersAcrossAReplacement) {
   EXPECT_EQ(Value(u("SELECT \"Nazwa\" FROM \"KRAJ.DB\" WHERE \"Kod\" = 'CZ'")).toString(), u("Czechy"));
 }
 
+TEST_F(DictionaryTest, VoivodeshipsCommunesAndPlacesFilledAtFirstOpeningAndReplacedByANewerOne) {
+  Dictionary("kody_pocztowe.csv", u("kod,miejscowosc,gmina,wojewodztwo,teryt_gmina\n"
+                                    "00-001,Warszawa,Warszawa,mazowieckie,146501\n"
+                                    "00-002,Warszawa,Warszawa,mazowieckie,146501\n"
+                                    "58-500,Jelenia Góra,Jelenia Góra,dolnośląskie,026101\n"
+                                    "59-700,Bolesławiec,Bolesławiec,dolnośląskie,020101\n"
+                                    "59-700,Kruszyn,Bolesławiec,dolnośląskie,020102\n"
+                                    "59-701,Kruszyn,Bolesławiec,dolnośląskie,020102\n"
+                                    "20-001,Majdan,,lubelskie,\n"));
+  ZTable &voivodeships = Dm().tblWOJ, &communes = Dm().tblGMN, &places = Dm().tblMSC;
+  voivodeships.EnsureOpen();
+  communes.EnsureOpen();
+  places.EnsureOpen();
+  // The voivodeships under the codes of KOD.DB's "IWOJ".
+  EXPECT_EQ(voivodeships.recordCount(), 16);
+  EXPECT_EQ(Value(u("SELECT \"NWOJ\" FROM \"WOJ.DB\" WHERE \"IWOJ\" = 2")).toString(), u("dolnośląskie"));
+  EXPECT_EQ(Value(u("SELECT \"NWOJ\" FROM \"WOJ.DB\" WHERE \"IWOJ\" = 32")).toString(),
+            u("zachodnio-pomorskie"));
+  EXPECT_EQ(VersionOf("BIN/WOJ.ini"), 1);
+  // One commune per code, its county in the first four digits; a row without a code adds none.
+  EXPECT_EQ(communes.recordCount(), 4);
+  EXPECT_EQ(Value(u("SELECT \"IPOW\" FROM \"GMN.DB\" WHERE \"IGMN\" = 26101")).toInt(), 261);
+  EXPECT_EQ(Value(u("SELECT \"NGMN\" FROM \"GMN.DB\" WHERE \"IGMN\" = 146501")).toString(), u("Warszawa"));
+  // One place per name and commune: Warszawa and Kruszyn once each, Majdan without a commune left out.
+  EXPECT_EQ(places.recordCount(), 4);
+  EXPECT_EQ(Value(u("SELECT \"IGMN\" FROM \"MSC.DB\" WHERE \"NMSC\" = 'Kruszyn'")).toInt(), 20102);
+  EXPECT_EQ(Value(u("SELECT COUNT(*) FROM \"MSC.DB\" WHERE \"NMSC\" = 'Majdan'")).toInt(), 0);
+  EXPECT_EQ(VersionOf("BIN/GMN.ini"), 1);
+  EXPECT_EQ(VersionOf("BIN/MSC.ini"), 1);
+  // The counties have no dictionary.
+  Dm().tblPOW.EnsureOpen();
+  EXPECT_EQ(Dm().tblPOW.recordCount(), 0);
+
+  // An opening with the same dictionary leaves the tables alone, a row of the user's included.
+  Bin().exec(u("INSERT INTO \"MSC.DB\" (\"@I\", \"IGMN\", \"NMSC\") VALUES (99, 146501, 'Moja')"));
+  Bin().exec(u("DELETE FROM \"WOJ.DB\" WHERE \"IWOJ\" > 4"));
+  Reopen(places);
+  Reopen(voivodeships);
+  EXPECT_EQ(Count("MSC.DB"), 5);
+  EXPECT_EQ(Count("WOJ.DB"), 2);
+  // A newer dictionary replaces each table whole; an emptied one is filled again.
+  Version("PREFILES/PreMSC.ini", 2);
+  Reopen(places);
+  EXPECT_EQ(Count("MSC.DB"), 4);
+  EXPECT_EQ(VersionOf("BIN/MSC.ini"), 2);
+  Bin().exec(u("DELETE FROM \"WOJ.DB\""));
+  Reopen(voivodeships);
+  EXPECT_EQ(Count("WOJ.DB"), 16);
+
+  // A postal-code file without the commune columns: the loader's message, the table untouched.
+  Dictionary("kody_pocztowe.csv", u("kod,miejscowosc,wojewodztwo\n00-001,Warszawa,mazowieckie\n"), -3600);
+  communes.close();
+  EXPECT_THROW(communes.EnsureOpen(), Error);
+  EXPECT_EQ(Count("GMN.DB"), 4);
+}
+
 TEST_F(DictionaryTest, BrokenOrMissingDictionaries) {
   // Missing: nothing installed, no message, no version file.
   Dm().tblKraj.EnsureOpen();

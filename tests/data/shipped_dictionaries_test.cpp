@@ -1,6 +1,7 @@
 // The dictionaries shipped with the program, as a new database meets them: the seed set's files in
-// PREFILES reach the common tables at their first opening, the default firm gets its country, and
-// the next start of the program finds nothing to merge.
+// PREFILES (and the program's own list of voivodeships) reach the common tables at their first
+// opening, the default firm gets its country, and the next start of the program finds nothing to
+// merge. The counties and the social insurance branches have no dictionary and stay empty.
 
 #include "tdm_fixture.h"
 
@@ -32,7 +33,10 @@ protected:
   int Count(const char *table) {
     return Db(QStringLiteral("BIN")).scalar(u("SELECT COUNT(*) FROM \"%1\"").arg(u(table))).toInt();
   }
-  std::vector<ZTable *> Tables() { return {&Dm().BankT, &Dm().UrzSkarbT, &Dm().tblKraj, &Dm().tblKOD}; }
+  std::vector<ZTable *> Tables() {
+    return {&Dm().BankT,  &Dm().UrzSkarbT, &Dm().tblKraj, &Dm().tblKOD, &Dm().tblWOJ,
+            &Dm().tblGMN, &Dm().tblMSC,    &Dm().tblPOW,  &Dm().tblZusy};
+  }
 };
 
 TEST_F(ShippedDictionariesTest, FirstStartFillsTheTablesAndTheNextMergesNothing) {
@@ -61,19 +65,33 @@ TEST_F(ShippedDictionariesTest, FirstStartFillsTheTablesAndTheNextMergesNothing)
                                             Path("PREFILES/") + DictionaryCsvName(Dictionary::PostCodes))
                                  .size()));
   EXPECT_GT(codes, 22797);
-  for (const char *ini : {"Bank.ini", "UrzSkarb.ini", "KOD.ini", "KRAJ.ini"})
+  EXPECT_EQ(Count("WOJ.DB"), 16);
+  EXPECT_EQ(Count("GMN.DB"), 2476);
+  EXPECT_EQ(Count("MSC.DB"), 52324);
+  EXPECT_EQ(Count("POW.DB"), 0);
+  EXPECT_EQ(Count("ZUSY.DB"), 0);
+  // Warsaw's commune lies in the county 1465 of the voivodeship 14, as KOD.DB codes it.
+  EXPECT_EQ(Db(QStringLiteral("BIN"))
+                .scalar(u("SELECT \"IPOW\" FROM \"GMN.DB\" WHERE \"NGMN\" = 'Warszawa'"))
+                .toInt(),
+            1465);
+  EXPECT_EQ(
+      Db(QStringLiteral("BIN")).scalar(u("SELECT \"NWOJ\" FROM \"WOJ.DB\" WHERE \"IWOJ\" = 14")).toString(),
+      u("mazowieckie"));
+  for (const char *ini : {"Bank.ini", "UrzSkarb.ini", "KOD.ini", "KRAJ.ini", "WOJ.ini", "GMN.ini", "MSC.ini"})
     EXPECT_EQ(IniFile(Path(u("BIN/") + u(ini))).ReadInteger(u("Wersja"), u("Wersja"), -1), 1) << ini;
 
   // The next start: another module over the same folder merges nothing.
   std::vector<std::optional<QDateTime>> stamps;
-  for (const char *t : {"BANK.DB", "URZSKARB.DB", "KRAJ.DB", "KOD.DB"})
+  const char *const filled[] = {"BANK.DB", "URZSKARB.DB", "KRAJ.DB", "KOD.DB", "WOJ.DB", "GMN.DB", "MSC.DB"};
+  for (const char *t : filled)
     stamps.push_back(TableAppliedAt(Db(QStringLiteral("BIN")), u(t)));
   rules.reset();
   dm.reset();
   for (ZTable *t : Tables())
     t->EnsureOpen();
   size_t i = 0;
-  for (const char *t : {"BANK.DB", "URZSKARB.DB", "KRAJ.DB", "KOD.DB"})
+  for (const char *t : filled)
     EXPECT_EQ(TableAppliedAt(Db(QStringLiteral("BIN")), u(t)), stamps[i++]) << t;
   EXPECT_EQ(Count("BANK.DB"), 3156);
 }

@@ -10,6 +10,7 @@
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/system_helpers.h"
+#include "lists/layout_storage.h"
 #include "platform/error.h"
 #include "shell/exclusive_use.h"
 #include "shell/startup.h"
@@ -361,6 +362,29 @@ TEST_F(ConverterCommands, AfterConversionOfOldAndNewData) {
     EXPECT_FALSE(main->tlbMain->isHidden());
     EXPECT_EQ(Dm().ZestawT.isOpen(), QByteArray(version) == "3.30");
   }
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join('|'));
+}
+
+// Restored data whose BIN has no default layouts: the program's own come in before they are
+// applied; a file the data brought stays as it was.
+TEST_F(ConverterCommands, AfterRestoreTheShippedLayoutsAreAddedAndApplied) {
+  ScreenMetricsProvider() = [] { return ScreenMetrics{800, 600, true}; };
+  const QString seed = Path("seed");
+  ASSERT_TRUE(QDir().mkpath(seed + "/BIN"));
+  for (const char *name : {"1024x768", "1024B768", "800x600", "800B600", "1024x762", "1024B762", "800x602",
+                           "800B602", "1024xQ", "1024BQ", "800xQ", "800BQ"})
+    test::Put(seed + "/BIN/" + name + ".ini", "[TBankF]\r\nLeft=7\r\n");
+  test::Put(Path("BIN/800x602.ini"), "[TDwaF]\r\nLeft=9\r\n");
+  const QByteArray oldSeed = qgetenv("DZ_SEED_DIR");
+  qputenv("DZ_SEED_DIR", seed.toLocal8Bit());
+  main->TPMainF::AfterRestore();
+  qputenv("DZ_SEED_DIR", oldSeed);
+  ScreenMetricsProvider() = nullptr;
+  EXPECT_TRUE(QFileInfo::exists(Path("BIN/1024B768.ini")));
+  EXPECT_EQ(IniFile(Path("BIN/800x602.ini")).ReadInteger("TDwaF", "Left", 0), 9);
+  EXPECT_EQ(main->settings().ReadUserInteger("TBankF", "Left", 1, 0), 7);
+  EXPECT_EQ(main->settings().ReadUserInteger("TDwaF", "Left", 2, 0), 9);
+  EXPECT_EQ(main->settings().ReadUserInteger("TBankF", "Left", 2, 0), 0);
   EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join('|'));
 }
 
