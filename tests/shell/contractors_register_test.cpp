@@ -62,8 +62,7 @@ TEST_F(ContractorsRegister, KontrahenciOpensTheSharedRegisterWhereAContractorIsE
   QStringList actions;
   Run({}, [&] {
     Database bin = Bin();
-    bin.exec(
-        "INSERT INTO \"BANK.DB\" (\"Nazwa\", \"Nr banku\", \"@UC\") VALUES ('Bank Probny', '99990001', 0)");
+    bin.exec("INSERT INTO \"BANK.DB\" (\"Nazwa\", \"Nr banku\", \"@UC\") VALUES ('Bank Probny', '99990001', 0)");
     bank = bin.scalar("SELECT \"@I\" FROM \"BANK.DB\" WHERE \"Nr banku\" = '99990001'").toLongLong();
     enabled = PMainF->KontrahenciBtn->isEnabled() && PMainF->miOknaKontrahenci->isEnabled();
     TPrzKontrF *w = Open();
@@ -124,8 +123,7 @@ TEST_F(ContractorsRegister, KontrahenciOpensTheSharedRegisterWhereAContractorIsE
       << qPrintable(user.texts().join("\n"));
   EXPECT_EQ(actions, QStringList({"mailto:biuro@zaklad.pl", "http://www.zaklad.pl"}));
   EXPECT_EQ(user.texts().filter(U("Nieokreślony")),
-            QStringList({U("Nieokreślony lub nieprawidłowy adres e-mail"),
-                         U("Nieokreślony lub nieprawidłowy adres www")}));
+            QStringList({U("Nieokreślony lub nieprawidłowy adres e-mail"), U("Nieokreślony lub nieprawidłowy adres www")}));
 }
 
 TEST_F(ContractorsRegister, AnAddressTwoDocumentsUseStaysInTheHistory) {

@@ -132,8 +132,7 @@ TEST_F(ConversionFieldRules, DefaultsOfNewFieldsByTable) {
       {"BANKACC.DB", "PozwolNaLuki", f("PozwolNaLuki", FieldType::Logical), true, false},
       {"BANKACC.DB", "Inne", f("Inne", FieldType::Long), false, QVariant()},
       {"FIRM.DB", "NrSeryjneSzerokosc", f("NrSeryjneSzerokosc", FieldType::Long), true, 80},
-      {"FIRM.DB", "NrSeryjneNazwa", f("NrSeryjneNazwa", FieldType::Alpha, 20), true,
-       QStringLiteral("Nr seryjny")},
+      {"FIRM.DB", "NrSeryjneNazwa", f("NrSeryjneNazwa", FieldType::Alpha, 20), true, QStringLiteral("Nr seryjny")},
       {"FIRM.DB", "MinOdsetki", f("MinOdsetki", FieldType::Money), true, qint64(100000)},
       {"FIRM.DB", "Marza", f("Marza", FieldType::Long), true, 0},
       {"FIRM.DB", "Transakcje zagraniczne", f("Transakcje zagraniczne", FieldType::Logical), true, false},
@@ -165,17 +164,10 @@ TEST_F(ConversionFieldRules, DefaultsOfNewFieldsByTable) {
 // The owners' new address kinds take the main address; the health contributions follow the row's
 // count; the reduced bases get false and still answer false.
 TEST_F(ConversionFieldRules, OwnersTakeTheirMainAddress) {
-  auto alpha = [](const char *name) {
-    return FieldDef{QString::fromUtf8(name), FieldType::Alpha, 40, false};
-  };
+  auto alpha = [](const char *name) { return FieldDef{QString::fromUtf8(name), FieldType::Alpha, 40, false}; };
   Tables("OWNERS.DB", {alpha("Ulica"), alpha("Miejscowość")},
-         {alpha("Ulica"),
-          alpha("Miejscowość"),
-          alpha("Z Ulica"),
-          alpha("Z Miejscowość"),
-          alpha("K Ulica"),
-          alpha("K Miejscowość"),
-          {QStringLiteral("@ZOps"), FieldType::Short, 0, false},
+         {alpha("Ulica"), alpha("Miejscowość"), alpha("Z Ulica"), alpha("Z Miejscowość"), alpha("K Ulica"),
+          alpha("K Miejscowość"), {QStringLiteral("@ZOps"), FieldType::Short, 0, false},
           {QStringLiteral("@KOps"), FieldType::Short, 0, false},
           {QStringLiteral("Ilosc_skladek"), FieldType::Short, 0, false},
           {QStringLiteral("Ilosc_skladek_zdrow"), FieldType::Short, 0, false},
@@ -204,8 +196,7 @@ TEST_F(ConversionFieldRules, OwnersTakeTheirMainAddress) {
 
 TEST_F(ConversionFieldRules, ContractorTaxNumberWithoutSeparatorsAndPrefix) {
   Tables("KONTRAH.DB", {{QStringLiteral("Nip"), FieldType::Alpha, 20, false}},
-         {{QStringLiteral("Nip"), FieldType::Alpha, 20, false},
-          {QStringLiteral("NIP1"), FieldType::Alpha, 20, false}},
+         {{QStringLiteral("Nip"), FieldType::Alpha, 20, false}, {QStringLiteral("NIP1"), FieldType::Alpha, 20, false}},
          {{1, "PL 123-456-78-90"}});
   oldT->first();
   newT->insert();

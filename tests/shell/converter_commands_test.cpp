@@ -102,8 +102,7 @@ protected:
     TdmTest::TearDown();
   }
   QString Mark() {
-    return IniFile(ResolvePathNoCase(Path("BIN"), "program.ini"))
-        .ReadString("Ogólne", "DisableAnyLogins", "");
+    return IniFile(ResolvePathNoCase(Path("BIN"), "program.ini")).ReadString("Ogólne", "DisableAnyLogins", "");
   }
   // Whether another copy of the program would be let in now.
   static bool OtherCopyMayLogOn() {
@@ -165,11 +164,10 @@ TEST_F(ConverterCommands, DosConverterGetsItsSwitchesAndHoldsSoleUseUntilItEnds)
     QFile f(args);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts),
-              QStringList({"/M:" + Vars().MainDir, "/D:" + Vars().FirmDir, "/V:4.01", "/P:RIzuvodiz",
-                           "/S:DOS", "/N:"}));
+              QStringList({"/M:" + Vars().MainDir, "/D:" + Vars().FirmDir, "/V:4.01", "/P:RIzuvodiz", "/S:DOS",
+                           "/N:"}));
     EXPECT_FALSE(Dm().BankT.isOpen());
-    EXPECT_EQ(IniFile(Vars().MainDir + "/BIN/program.ini").ReadString("Ogólne", "DisableAnyLogins", ""),
-              "Tak");
+    EXPECT_EQ(IniFile(Vars().MainDir + "/BIN/program.ini").ReadString("Ogólne", "DisableAnyLogins", ""), "Tak");
     EXPECT_FALSE(OtherCopyMayLogOn());
     EXPECT_TRUE(main->ConverterWaiting);
     QTest::keyClick(main.get(), Qt::Key_Q, Qt::AltModifier);
@@ -219,9 +217,8 @@ TEST_F(ConverterCommands, ConversionPagesInTheirFrame) {
   EXPECT_EQ(switches, "/M:\"" + Vars().MainDir + "\" /D:\"" + Vars().FirmDir +
                           "\" /V:4.01 /P:\"RIzuvodiz\" /S:\"WINDOWS\" /N:\"\"");
   EXPECT_EQ(markDuring, "Tak");
-  EXPECT_EQ(main->calls,
-            QStringList({"FreeTemplates", "BeforeConversion", "RunMigratWizard", "ReleaseUpgradeTables",
-                         "OpenDatabase 2 0", "AfterConversion", "LoadTemplates"}));
+  EXPECT_EQ(main->calls, QStringList({"FreeTemplates", "BeforeConversion", "RunMigratWizard", "ReleaseUpgradeTables",
+                                      "OpenDatabase 2 0", "AfterConversion", "LoadTemplates"}));
   EXPECT_EQ(user.texts(), QStringList({"Konwersja danych zakończona."}));
   EXPECT_EQ(Mark(), "Nie");
   EXPECT_FALSE(main->StartFailed);
@@ -236,9 +233,7 @@ TEST_F(ConverterCommands, ConversionPagesInTheirFrame) {
 }
 
 TEST_F(ConverterCommands, FailedConversionEndsTheProgram) {
-  main->MigratWizard = [](const QString &) -> bool {
-    throw Error(QStringLiteral("Uszkodzony plik FIRM.DB"));
-  };
+  main->MigratWizard = [](const QString &) -> bool { throw Error(QStringLiteral("Uszkodzony plik FIRM.DB")); };
   Refresh();
   main->miKonwersja->trigger();
   EXPECT_EQ(user.texts(),

@@ -31,22 +31,21 @@ TEST(ConverterSwitches, OneLineFormWithARestoredArchive) {
   s.archiveKind = 2;
   s.archiveDir = QStringLiteral("C:\\TMP\\ARCH");
   s.targetDir = QStringLiteral("C:\\DANE\\DANE.1");
-  EXPECT_EQ(ConverterSwitchString(s),
-            R"(/M:"C:\DANE" /D:"C:\DANE\DANE.1" /V:4.01 /P:"RIzuvodiz" /S:"WINDOWS" )"
-            R"(/N:"" /AM:DANE /AA:"C:\TMP\ARCH" /AT:"C:\DANE\DANE.1")");
+  EXPECT_EQ(ConverterSwitchString(s), R"(/M:"C:\DANE" /D:"C:\DANE\DANE.1" /V:4.01 /P:"RIzuvodiz" /S:"WINDOWS" )"
+                                      R"(/N:"" /AM:DANE /AA:"C:\TMP\ARCH" /AT:"C:\DANE\DANE.1")");
   s.archiveKind = 1;
   s.ledger = true;
   s.ledgerRequested = true;
-  EXPECT_TRUE(
-      ConverterSwitchString(s).endsWith(R"( /AM:BIN /AA:"C:\TMP\ARCH" /AT:"C:\DANE\DANE.1"/FK:/Fk:)"));
+  EXPECT_TRUE(ConverterSwitchString(s).endsWith(R"( /AM:BIN /AA:"C:\TMP\ARCH" /AT:"C:\DANE\DANE.1"/FK:/Fk:)"));
 }
 
 // Each switch is one argument with its value unquoted: blanks and quotes in a folder stay inside it.
 TEST(ConverterSwitches, ArgumentsOnePerSwitch) {
   ConverterSwitches s = DosExample();
   s.mainDir = QStringLiteral("/srv/moje dane \" /S:\"WINDOWS");
-  EXPECT_EQ(ConverterArguments(s), QStringList({"/M:/srv/moje dane \" /S:\"WINDOWS", "/D:C:\\DANE\\DANE.1",
-                                                "/V:4.01", "/P:RIzuvodiz", "/S:DOS", "/N:"}));
+  EXPECT_EQ(ConverterArguments(s),
+            QStringList({"/M:/srv/moje dane \" /S:\"WINDOWS", "/D:C:\\DANE\\DANE.1", "/V:4.01", "/P:RIzuvodiz",
+                         "/S:DOS", "/N:"}));
   s.archiveKind = 1;
   s.archiveDir = QStringLiteral("/tmp/a");
   s.targetDir = QStringLiteral("/tmp/b");
@@ -63,8 +62,8 @@ TEST(ConverterSwitches, ProgramVersionComesFromTheProgramsDefinition) {
 
 TEST(ConverterSwitches, ReportColumnsOfDataUpTo330) {
   const std::vector<std::pair<const char *, bool>> cases = {
-      {"3.30", true},  {"3.20", true}, {"2.50.7", true}, {"3.31", false},
-      {"4.01", false}, {"3.3", false}, {"", false},      {"wersja nieznana", false},
+      {"3.30", true},  {"3.20", true},  {"2.50.7", true}, {"3.31", false},
+      {"4.01", false}, {"3.3", false},  {"", false},      {"wersja nieznana", false},
   };
   for (const auto &[version, expected] : cases)
     EXPECT_EQ(ReportColumnsNeedConversion(QString::fromUtf8(version)), expected) << version;
@@ -92,9 +91,7 @@ TEST(ReceptionPlan, StepsInTheirOrder) {
   const std::vector<Case> cases = {
       {"nothing received", nothing, {}},
       {"firm archive", files(false, true, false, false, false), {S::RestoreFirm}},
-      {"firm archive, archived first",
-       files(false, true, false, false, true),
-       {S::ArchiveFirm, S::RestoreFirm}},
+      {"firm archive, archived first", files(false, true, false, false, true), {S::ArchiveFirm, S::RestoreFirm}},
       {"general archive", files(true, false, false, false, false), {S::RestoreGeneral}},
       {"both archives, archived first",
        files(true, true, false, false, true),

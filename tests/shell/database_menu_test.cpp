@@ -91,8 +91,8 @@ TEST_F(DatabaseMenu, ANewDatabaseIsMadeWithTheCurrentSettingsAndOpened) {
       IniFile(ResolvePathNoCase(fresh + "/BIN", "program.ini")).ReadString("Zaawansowane", "ArchRemain", ""),
       "1");
   // Not its state: the new database was never archived.
-  EXPECT_FALSE(IniFile(ResolvePathNoCase(fresh + "/BIN", "program.ini"))
-                   .ValueExists("Ogólne", "Ostatnia archiwizacja BIN"));
+  EXPECT_FALSE(
+      IniFile(ResolvePathNoCase(fresh + "/BIN", "program.ini")).ValueExists("Ogólne", "Ostatnia archiwizacja BIN"));
   for (const char *f : {"IMAGES/logo.png", "BIN/DEzozore.pdf", "BIN/DEzozore.chm", "PREFILES/PreKOD.ini"})
     EXPECT_TRUE(QFileInfo::exists(fresh + "/" + f)) << f;
   EXPECT_FALSE(UserField("ADMIN", "@InUse").toBool());

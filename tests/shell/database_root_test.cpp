@@ -246,8 +246,7 @@ TEST_F(DatabaseRoot, ACreationBrokenOffOrFailedLeavesNothingAndASecondTryWorks) 
   ScriptedUser user;
   BreakingUi ui(0);
   const QString broken = tmp.filePath("zla");
-  EXPECT_THROW(CreateDatabaseFromCurrent(broken, current, tmp.filePath("brak-wzorcow"), "DEzozore.exe"),
-               Error);
+  EXPECT_THROW(CreateDatabaseFromCurrent(broken, current, tmp.filePath("brak-wzorcow"), "DEzozore.exe"), Error);
   EXPECT_FALSE(QFileInfo::exists(broken));
 }
 

@@ -290,8 +290,8 @@ TEST_P(DefaultsFromMenuCases, CopiesAndClearsAsChosen) {
   };
 
   // The screen's kind-1 file was converted first, so its long key arrives short.
-  EXPECT_TRUE(ReadBytes(Bin(QStringLiteral("1024") + (c.at96 ? "x" : "B") + QStringLiteral("768.ini")))
-                  .startsWith("[2.2x]\r\n"));
+  EXPECT_TRUE(
+      ReadBytes(Bin(QStringLiteral("1024") + (c.at96 ? "x" : "B") + QStringLiteral("768.ini"))).startsWith("[2.2x]\r\n"));
   EXPECT_EQ(value(u1, "TBankF", "Left"), layouts ? left : "1");
   EXPECT_EQ(value(u1, "TBankF", "Width"), layouts ? "500" : "-");
   EXPECT_EQ(value(u1, "TBankF", "FN1"), layouts ? "Nazwa" : "-");

@@ -105,8 +105,7 @@ TEST_F(Environment, UnsafeNetworkMountsAreNamedSafeOnesAndLocalFoldersAreNot) {
   const QString table = rootLine + "//s/d /mnt/baza cifs rw,nobrl 0 0\n" +
                         "//s/e /mnt/baza\\040firmy cifs rw,cache=loose 0 0\n";
   EXPECT_TRUE(NetworkFolderWarning("/home/jan/baza", table).isEmpty());
-  EXPECT_TRUE(
-      NetworkFolderWarning("/mnt/baza firmy/x", table).contains("/mnt/baza firmy, opcja \"cache=loose\""));
+  EXPECT_TRUE(NetworkFolderWarning("/mnt/baza firmy/x", table).contains("/mnt/baza firmy, opcja \"cache=loose\""));
   EXPECT_TRUE(NetworkFolderWarning("/mnt/bazaX", table).isEmpty());
   // The running system's own table is readable and names the root.
   EXPECT_NE(MountOfFolder("/", ParseMountTable(ReadMountTable())), nullptr);
@@ -124,8 +123,8 @@ TEST_F(Environment, WriteTestOfTheDatabaseFolder) {
 // A reversed order registered under the program's collation names, as another build of the order
 // would leave a file's indexes.
 int ReversedNoCase(void *, int la, const void *a, int lb, const void *b) {
-  return -ComparePolish({static_cast<const char *>(a), size_t(la)},
-                        {static_cast<const char *>(b), size_t(lb)}, false);
+  return -ComparePolish({static_cast<const char *>(a), size_t(la)}, {static_cast<const char *>(b), size_t(lb)},
+                        false);
 }
 
 // A database file whose index of names was built under another order of the same name.
@@ -134,12 +133,11 @@ void BuildUnderOtherOrder(const QString &folder, int identity) {
   ASSERT_EQ(sqlite3_open(QFile::encodeName(folder + "/" + Database::fileName()).constData(), &db), SQLITE_OK);
   sqlite3_create_collation(db, "PL_NOCASE", SQLITE_UTF8, nullptr, ReversedNoCase);
   const QByteArray sql =
-      QStringLiteral(
-          "CREATE TABLE \"Proba\" (\"@I\" INTEGER PRIMARY KEY, \"Nazwa\" TEXT);"
-          "CREATE INDEX \"wg Nazwy\" ON \"Proba\" (\"Nazwa\" COLLATE PL_NOCASE);"
-          "INSERT INTO \"Proba\" (\"Nazwa\") VALUES ('Łódź'), ('lublin'), ('Ząbki'), ('Żary'), ('Lębork'),"
-          " ('ostrów'), ('Opole'), ('Ćmielów'), ('Zakopane'), ('Alwernia');"
-          "PRAGMA user_version=%1;")
+      QStringLiteral("CREATE TABLE \"Proba\" (\"@I\" INTEGER PRIMARY KEY, \"Nazwa\" TEXT);"
+                     "CREATE INDEX \"wg Nazwy\" ON \"Proba\" (\"Nazwa\" COLLATE PL_NOCASE);"
+                     "INSERT INTO \"Proba\" (\"Nazwa\") VALUES ('Łódź'), ('lublin'), ('Ząbki'), ('Żary'), ('Lębork'),"
+                     " ('ostrów'), ('Opole'), ('Ćmielów'), ('Zakopane'), ('Alwernia');"
+                     "PRAGMA user_version=%1;")
           .arg(identity)
           .toUtf8();
   char *err = nullptr;
@@ -169,19 +167,17 @@ TEST_F(Environment, IndexesBuiltUnderAnotherOrderAreRebuiltOnceAndFindEveryRow) 
     Database db(folder, false);
     EXPECT_EQ(IntegrityCheck(db), "ok");
     EXPECT_EQ(db.indexOrderIdentity(), PolishCollationIdentity());
-    for (const char *name :
-         {"łódź", "LUBLIN", "ząbki", "żary", "lębork", "Ostrów", "opole", "ćmielów", "zakopane", "alwernia"})
-      EXPECT_EQ(
-          db.scalar("SELECT COUNT(*) FROM \"Proba\" INDEXED BY \"wg Nazwy\" WHERE \"Nazwa\" = ? COLLATE "
-                    "PL_NOCASE",
-                    {QString::fromUtf8(name)})
-              .toInt(),
-          1)
+    for (const char *name : {"łódź", "LUBLIN", "ząbki", "żary", "lębork", "Ostrów", "opole", "ćmielów", "zakopane",
+                             "alwernia"})
+      EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM \"Proba\" INDEXED BY \"wg Nazwy\" WHERE \"Nazwa\" = ? COLLATE "
+                          "PL_NOCASE",
+                          {QString::fromUtf8(name)})
+                    .toInt(),
+                1)
           << name;
     // The index gives the Polish order.
-    Statement s =
-        db.prepare("SELECT \"Nazwa\" FROM \"Proba\" INDEXED BY \"wg Nazwy\" ORDER BY \"Nazwa\" COLLATE "
-                   "PL_NOCASE");
+    Statement s = db.prepare("SELECT \"Nazwa\" FROM \"Proba\" INDEXED BY \"wg Nazwy\" ORDER BY \"Nazwa\" COLLATE "
+                             "PL_NOCASE");
     QStringList order;
     while (s.step())
       order << s.column(0).toString();
@@ -268,9 +264,8 @@ TEST_F(Environment, PackingRefusesWhileHeldAndStopsOnBreak) {
       PackTable(folder, Database::fileName());
       FAIL() << "packed a held file";
     } catch (const Error &e) {
-      EXPECT_EQ(e.text(),
-                "Plik jest używany przez inny komponent lub program.\r\nPlik: " + path +
-                    "\r\n\r\nPoproś wszystkich użytkowników aby opuścili program i spróbuj ponownie.");
+      EXPECT_EQ(e.text(), "Plik jest używany przez inny komponent lub program.\r\nPlik: " + path +
+                              "\r\n\r\nPoproś wszystkich użytkowników aby opuścili program i spróbuj ponownie.");
     }
     other.exec("ROLLBACK");
   }

@@ -112,8 +112,7 @@ namespace {
 
 // The source seed with the generated pictures in its IMAGES, as the build lays it out.
 QString SeedWithPictures(const QString &target) {
-  const QString source =
-      QDir(qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../../data/seed")).absolutePath();
+  const QString source = QDir(qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../../data/seed")).absolutePath();
   QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString file = it.next();

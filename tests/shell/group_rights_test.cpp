@@ -3,8 +3,8 @@
 #include "main_window_fixture.h"
 
 #include "data/rdm.h"
-#include "foundation/system_helpers.h"
 #include "foundation/ui/db_edits.h"
+#include "foundation/system_helpers.h"
 #include "lists/ui/db_radio_group.h"
 #include "lists/ui/group_rights_window.h"
 #include "lists/ui/password_dialog.h"
@@ -108,13 +108,11 @@ TEST_F(GroupRights, TheAdministratorShapesGroupsAndRightsStandWhereTheyStood) {
   ASSERT_GT(newGroup, 2);
   EXPECT_EQ(rightsRows, 5);
   EXPECT_FALSE(rightsF6A) << "\"Wprowadzanie\": other users' rows are not changed";
-  EXPECT_EQ(
-      Bin()
-          .scalar("SELECT COUNT(*) FROM \"TBRIGHTS.DB\" WHERE \"@I_WZOR\" = ? AND \"F7\" = 1 AND \"F6\" = 1 "
-                  "AND \"F8\" = 1 AND \"F6A\" = 0 AND \"F8A\" = 0",
-                  {newGroup})
-          .toInt(),
-      5);
+  EXPECT_EQ(Bin().scalar("SELECT COUNT(*) FROM \"TBRIGHTS.DB\" WHERE \"@I_WZOR\" = ? AND \"F7\" = 1 AND \"F6\" = 1 "
+                         "AND \"F8\" = 1 AND \"F6A\" = 0 AND \"F8A\" = 0",
+                         {newGroup})
+                .toInt(),
+            5);
   EXPECT_EQ(groupAfter, 1) << "RIGHTS.DB stands on the group it stood on before";
   EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
 }

@@ -52,12 +52,12 @@ TEST_F(Menus, AdminGetsTheCommandsThatExistAndNothingElse) {
   }
   for (const char *name : {"miWyborFirmy", "miUzytkownicy", "miNowaBaza", "BazaDanychMenuItem", "miZamknij",
                            "miZamknijOkna", "mnuNarzedziaItem", "miInstrukcja", "miGrupyUzytkownikow",
-                           "miHaslo", "miAktualizacja", "miOProgramie", "miDomyslneKonfiguracje",
-                           "miParametry", "miMonitorBazy", "miMonitorPamieci", "miKonwersjaDos"})
+                           "miHaslo", "miAktualizacja", "miOProgramie", "miDomyslneKonfiguracje", "miParametry",
+                           "miMonitorBazy", "miMonitorPamieci", "miKonwersjaDos"})
     EXPECT_TRUE(enabled[name]) << name;
   // Windows this program does not have yet: their items stay disabled even for the administrator.
-  for (const char *name :
-       {"miWeryfikacja", "miKonwersja", "miWysylanie", "miPobieranie", "miZestawieniaSQL", "miOdtwarzanie"})
+  for (const char *name : {"miWeryfikacja", "miKonwersja", "miWysylanie", "miPobieranie", "miZestawieniaSQL",
+                           "miOdtwarzanie"})
     EXPECT_FALSE(enabled[name]) << name;
   EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
 }

@@ -8,8 +8,8 @@
 #include "foundation/files.h"
 #include "foundation/ini_file.h"
 #include "foundation/progvars.h"
-#include "lists/ui/list_window.h"
 #include "platform/error.h"
+#include "lists/ui/list_window.h"
 #include "shell/ui/transfer_main_window.h"
 #include "support/file_helpers.h"
 #include "support/scripted_user.h"
@@ -192,9 +192,9 @@ TEST_F(TransferMainWindow, MenusOfTheProgram) {
   for (QAction *a : main->mnuUstawienia->actions())
     if (a->isVisible())
       settingsItems << (a->isSeparator() ? QStringLiteral("-") : a->text());
-  EXPECT_EQ(settingsItems, QStringList({"&Daty", "-", "&Hasło użytkownika", "&Środowisko", "&Przelewy",
-                                        "&Makiety dokumentów", "&Księgowanie", "Domyślne konfiguracje &okien",
-                                        "&Zamknij wszystkie okna"}));
+  EXPECT_EQ(settingsItems,
+            QStringList({"&Daty", "-", "&Hasło użytkownika", "&Środowisko", "&Przelewy", "&Makiety dokumentów",
+                         "&Księgowanie", "Domyślne konfiguracje &okien", "&Zamknij wszystkie okna"}));
   QStringList books;
   for (QAction *a : main->mnuKsiegowanie->actions())
     books << a->text();

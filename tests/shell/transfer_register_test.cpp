@@ -44,11 +44,10 @@ protected:
                 {2, month.addDays(2), "ZUS", "US"},
                 {2, QDate(2004, 3, 31), "ZUS", "51"}};
     for (const Row &r : rows)
-      firm.exec(
-          U("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", \"Nazwa "
-            "odbiorcy 1\", \"Zus\", \"Nr rachunku ZUS\", \"Wyeksportowany\") VALUES (?, 'P', ?, 10000, "
-            "'PLN', ?, ?, ?, 0)"),
-          {qint64(r.kind), r.date.toString(Qt::ISODate), U(r.payee), qint64(r.kind == 2), U(r.zusCode)});
+      firm.exec(U("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", \"Nazwa "
+                  "odbiorcy 1\", \"Zus\", \"Nr rachunku ZUS\", \"Wyeksportowany\") VALUES (?, 'P', ?, 10000, "
+                  "'PLN', ?, ?, ?, 0)"),
+                {qint64(r.kind), r.date.toString(Qt::ISODate), U(r.payee), qint64(r.kind == 2), U(r.zusCode)});
   }
 };
 

@@ -31,8 +31,7 @@ protected:
   QStringList Highlighted() {
     QStringList out;
     Database bin = Bin();
-    Statement st =
-        bin.prepare("SELECT \"Nazwa\" FROM \"USERS.DB\" WHERE (\"@P\" & 1) <> 0 ORDER BY \"Nazwa\"");
+    Statement st = bin.prepare("SELECT \"Nazwa\" FROM \"USERS.DB\" WHERE (\"@P\" & 1) <> 0 ORDER BY \"Nazwa\"");
     while (st.step())
       out << st.column(0).toString();
     return out;
@@ -87,8 +86,7 @@ TEST_F(UsersWindowHighlights, SavedHighlightsReadBackAndShownAlone) {
     u->close();
   });
   modalAnswers.push_back(AnswerDefinitions([](TfrmPodswOdczyt *d) { QTest::keyClicks(d->eNazwa, "Dwaj"); }));
-  modalAnswers.push_back(
-      AnswerDefinitions([&](TfrmPodswOdczyt *d) { offered = d->cbDefinicja->currentText(); }));
+  modalAnswers.push_back(AnswerDefinitions([&](TfrmPodswOdczyt *d) { offered = d->cbDefinicja->currentText(); }));
   Run({}, [&] { PMainF->tlbUserBis->click(); });
   ASSERT_TRUE(firstIdle);
   EXPECT_EQ(modalsAnswered, 4);

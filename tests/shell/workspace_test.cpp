@@ -7,8 +7,8 @@
 #include "foundation/ini_file.h"
 #include "foundation/messages.h"
 #include "foundation/progvars.h"
-#include "lists/ui/list_window.h"
 #include "platform/error.h"
+#include "lists/ui/list_window.h"
 #include "shell/ui/main_window.h"
 
 #include <QApplication>
