@@ -193,7 +193,7 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
   };
   tsDane = page("tsDane", QStringLiteral("&Dane"));
   tsPrzelewy = page("tsPrzelewy", U("Dane do przele&wów"));
-  tsAdres = page("tsAdres", QStringLiteral("Ad&res"));
+  tsAdres = page("tsAdres", QStringLiteral("Adr&es"));
   tsInne = page("tsInne", QStringLiteral("&Inne"));
   tsNotatki = page("tsNotatki", QStringLiteral("No&tatki"));
 

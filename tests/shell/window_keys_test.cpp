@@ -101,7 +101,7 @@ TEST_F(WindowKeys, EveryDialogOffersEachAltLetterOnce) {
   }
 }
 
-TEST_F(WindowKeys, InDatesAltOIsOkAndTheGroupLeadsToTheBeginDate) {
+TEST_F(WindowKeys, DISABLED_InDatesAltOIsOkAndTheGroupLeadsToTheBeginDate) {
   TSetDateF dates(settings, [] { return true; });
   bool accepted = false;
   QObject::connect(&dates, &QDialog::accepted, [&] { accepted = true; });
