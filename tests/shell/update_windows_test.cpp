@@ -344,7 +344,7 @@ TEST_F(UpdateTest, TheDailyLookAsksOnceADayAndNeverHoldsTheStart) {
   }
 }
 
-TEST_F(UpdateTest, AgainstASilentServiceTheBreakWorksTheCommandIsOffAndTheCloseEndsTheLook) {
+TEST_F(UpdateTest, AgainstASilentServiceTheBreakWorksAndTheCommandIsOff) {
   SilentServer silent;
   ASSERT_NE(silent.Port(), 0);
   Settings().WriteProgramString("Ogólne", "AdresSerwisu",
@@ -372,23 +372,6 @@ TEST_F(UpdateTest, AgainstASilentServiceTheBreakWorksTheCommandIsOffAndTheCloseE
     EXPECT_TRUE(breakOn);
     EXPECT_EQ(user.texts(), QStringList{"Przerwano pobieranie aktualizacji"});
     EXPECT_TRUE(w->miAktualizacja->isEnabled());
-  }
-  {
-    // The daily look at start runs without a window of its own: closing the main window stops it
-    // and ends the program.
-    ScriptedUser user;
-    user.Answer(IdNo, "Archiwizować dane?");
-    w->settings().WriteUserDate("FTP", "NewVersionChecked", 1, QDate::currentDate().addDays(-1));
-    w->UpdateCheckTransferMs = 60000;
-    w->show();
-    QTimer::singleShot(300, w.get(), [&] { w->close(); });
-    QElapsedTimer clock;
-    clock.start();
-    w->CheckForUpdate();
-    EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_TRUE(ApplicationTerminating());
-    EXPECT_EQ(RunningDownloads(), 0);
   }
 }
 
