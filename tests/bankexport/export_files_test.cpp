@@ -401,9 +401,7 @@ namespace {
 // The disk full while the file is written (a file size limit in a child process stands for it):
 // the run says so with the file, in Polish, where it said Qt's "Unknown error"; nothing is marked and
 // no temporary file stays.
-// Disabled: under the size limit the child could not open the register's tables (the database is
-// larger than the limit); the warm-up run before the fork is not yet proven to cure it.
-TEST_F(ExportFilesTest, DISABLED_FullDiskNamesTheFileAndMarksNothing) {
+TEST_F(ExportFilesTest, FullDiskNamesTheFileAndMarksNothing) {
   Db(u("DANE.1")).exec(u("BEGIN"));
   AddTransfers(3000);
   Db(u("DANE.1")).exec(u("COMMIT"));
