@@ -244,14 +244,14 @@ TEST_F(SavedHighlightsTest, ABreakKeepsTheRowsAlreadyChanged) {
 }
 
 TEST_F(SavedHighlightsTest, DefinitionsOfAWindowByUser) {
-  for (const auto &[window, user, name] :
+  for (const auto &[window, userId, name] :
        std::vector<std::tuple<QString, int, QString>>{{kWindow, 1, "A (ADMIN)"},
                                                       {kWindow, 2, "B (JAN)"},
                                                       {QStringLiteral("InneF"), 1, "C (ADMIN)"},
                                                       {kWindow, 1, "D (ADMIN)"}}) {
     Defs().append();
     Defs().fieldByName(QStringLiteral("FormName")).setString(window);
-    Defs().fieldByName(QStringLiteral("UserId")).setInteger(user);
+    Defs().fieldByName(QStringLiteral("UserId")).setInteger(userId);
     Defs().fieldByName(QStringLiteral("Nazwa")).setString(name);
     Vars().UserName = name.section(QLatin1Char('('), 1).chopped(1); // the author's program posts it
     Defs().post();

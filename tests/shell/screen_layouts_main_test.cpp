@@ -176,8 +176,12 @@ int main(int argc, char **argv) {
                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
   f.close();
   qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + file).toLocal8Bit());
-  if (qEnvironmentVariableIsEmpty("DZ_TEST_DATA"))
-    qputenv("DZ_TEST_DATA", (QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../data").toLocal8Bit());
+  if (qEnvironmentVariableIsEmpty("DZ_TEST_DATA")) {
+    // The compiler may name this file relative to the build's top folder, two above this program.
+    const QDir top(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath() + QStringLiteral("/../.."));
+    const QString source = top.absoluteFilePath(QStringLiteral(__FILE__));
+    qputenv("DZ_TEST_DATA", (QFileInfo(source).absolutePath() + "/../data").toLocal8Bit());
+  }
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
