@@ -753,27 +753,13 @@ void UnpackArchive(const QString &containerPath, const QString &targetFolder, TP
 }
 
 void FinishInterruptedRestore(const QString &folder) {
-  const QStringList left = QDir(folder).entryList(QStringList{kStagingPrefix + QLatin1Char('*')},
-                                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-  for (const QString &entry : left) {
-    const QString staging = JoinPath(folder, entry);
-    struct stat st {};
-    if (::lstat(Native(staging).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-      continue;
-    const int fd = ::open(Native(staging).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-      continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) { // a restore at work
-      ::close(fd);
-      continue;
-    }
+  SettleAbandonedFolders(folder, kStagingPrefix, [&folder](const QString &staging) {
     bool ok = true;
     if (!Exists(JoinPath(staging, kStagedDone)) && Exists(JoinPath(staging, kStagedList)))
       ok = RollBack(folder, staging, ReadNameList(JoinPath(staging, kStagedList)));
     if (ok)
       RemoveStaging(staging);
-    ::close(fd);
-  }
+  });
 }
 
 } // namespace dz

@@ -897,4 +897,22 @@ QDate StrToDateDMY(const QString &text) {
   return date;
 }
 
+void SettleAbandonedFolders(const QString &folder, const QString &prefix,
+                            const std::function<void(const QString &path)> &settle) {
+  const QStringList left = QDir(folder).entryList(QStringList{prefix + QLatin1Char('*')},
+                                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QString &entry : left) {
+    const QString path = JoinPath(folder, entry);
+    struct stat st {};
+    if (::lstat(Native(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+      continue;
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) // else a run at work holds it
+      settle(path);
+    ::close(fd);
+  }
+}
+
 } // namespace dz

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace dz {
@@ -122,5 +123,11 @@ int ScaleToScreen(int pixels);
 int ScaleToScreen(int pixels, int screenDpi);
 // "dd-mm-yyyy" whatever the system's date format; a wrong text raises.
 QDate StrToDateDMY(const QString &text);
+
+// Hands each folder of `folder` whose name begins with `prefix` and which no running process holds
+// (its holder keeps an exclusive flock on it) to settle, while this process holds it: the leftovers
+// of a run that was killed.
+void SettleAbandonedFolders(const QString &folder, const QString &prefix,
+                            const std::function<void(const QString &path)> &settle);
 
 } // namespace dz

@@ -2,6 +2,7 @@
 
 #include "foundation/archive_zpk.h"
 #include "foundation/codepage.h"
+#include "foundation/files.h"
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
 #include "platform/error.h"
@@ -481,20 +482,7 @@ QStringList InstallPackageFiles(const QString &package, const QString &folder) {
 }
 
 void FinishInterruptedUpdate(const QString &folder) {
-  const QStringList left = QDir(folder).entryList(QStringList{kUpdateStagingPrefix + QLatin1Char('*')},
-                                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-  for (const QString &entry : left) {
-    const QString staging = JoinPath(folder, entry);
-    struct stat st {};
-    if (::lstat(Native(staging).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-      continue;
-    const int fd = ::open(Native(staging).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-      continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) { // an installation at work
-      ::close(fd);
-      continue;
-    }
+  SettleAbandonedFolders(folder, kUpdateStagingPrefix, [&folder](const QString &staging) {
     const QString list = JoinPath(staging, kJournalList);
     bool ok = true;
     if (Exists(list) && !Exists(JoinPath(staging, kJournalDone)))
@@ -502,8 +490,7 @@ void FinishInterruptedUpdate(const QString &folder) {
     // A journal that could not be undone stays for the next start.
     if (ok)
       RemoveStaging(staging);
-    ::close(fd);
-  }
+  });
 }
 
 } // namespace dz

@@ -19,6 +19,19 @@ QString ArchiveText(struct archive *a) {
   return text ? QString::fromLocal8Bit(text) : QString();
 }
 
+// An entry's name, kind and mode, without its data.
+ZipEntry DescribedEntry(struct archive_entry *entry) {
+  ZipEntry item;
+  const char *utf8 = archive_entry_pathname_utf8(entry);
+  item.name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+  item.folder = archive_entry_filetype(entry) == AE_IFDIR;
+  item.regular = archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
+  item.permissions = unsigned(archive_entry_perm(entry)) & 0777u;
+  if (item.name.endsWith(QLatin1Char('/')))
+    item.name.chop(1);
+  return item;
+}
+
 } // namespace
 
 ZipWriter::ZipWriter(const QString &archivePath) : path_(archivePath) {
@@ -128,14 +141,7 @@ std::vector<ZipEntry> ReadZipEntries(const QString &archivePath, int64_t maxByte
   struct archive_entry *entry = nullptr;
   int rc;
   while ((rc = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
-    ZipEntry item;
-    const char *utf8 = archive_entry_pathname_utf8(entry);
-    item.name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
-    item.folder = archive_entry_filetype(entry) == AE_IFDIR;
-    item.regular = archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
-    item.permissions = unsigned(archive_entry_perm(entry)) & 0777u;
-    if (item.name.endsWith(QLatin1Char('/')))
-      item.name.chop(1);
+    ZipEntry item = DescribedEntry(entry);
     char buffer[65536];
     la_ssize_t got;
     while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0) {
@@ -174,14 +180,7 @@ std::vector<ZipEntry> ReadZipDirectory(const QString &archivePath, int64_t maxBy
   struct archive_entry *entry = nullptr;
   int rc;
   while ((rc = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
-    ZipEntry item;
-    const char *utf8 = archive_entry_pathname_utf8(entry);
-    item.name = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
-    item.folder = archive_entry_filetype(entry) == AE_IFDIR;
-    item.regular = archive_entry_filetype(entry) == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
-    item.permissions = unsigned(archive_entry_perm(entry)) & 0777u;
-    if (item.name.endsWith(QLatin1Char('/')))
-      item.name.chop(1);
+    ZipEntry item = DescribedEntry(entry);
     if (withData && withData(item.name)) {
       char buffer[65536];
       la_ssize_t got;
