@@ -6,6 +6,7 @@
 // the cleaning of a value by the chosen system's separator rules.
 #pragma once
 
+#include "data/transfer_fields.h"
 #include "foundation/money.h"
 
 #include <QByteArray>
@@ -38,9 +39,6 @@ enum BankSystem : int {
   SysVideoTEL = 18,
   SysZorbaPKOBP = 19,
 };
-
-// Transfer kinds ("Rodzaj").
-enum TransferKind : int { KindOrdinary = 0, KindTax = 1, KindZus = 2 };
 
 // The stored values of one transfer row that the export reads.
 struct TransferRow {
