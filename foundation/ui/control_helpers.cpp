@@ -412,8 +412,8 @@ void NoteFrames() {
       SeenFrame() = FrameMarginsOf(w);
 }
 
-// The first window of a run is placed before any frame was seen: once the window manager has
-// framed it, its client area is moved so that the frame stands where it was asked to.
+// A window placed before its frame was known: once the window manager has framed it, its client
+// area is moved so that the frame stands where it was asked to.
 class FrameCorrection : public QObject {
 public:
   FrameCorrection(QWidget *window, QPoint frameTopLeft) : QObject(window), frame_(frameTopLeft) {
@@ -502,12 +502,13 @@ void PlaceWindow(QWidget *window, QPoint frameTopLeft) {
   k.margins = k.frameKnown ? own : SeenFrame();
   const QPoint target = MoveTargetForFrame(frameTopLeft, window->size(), k, FreeAreaOf(window));
   window->move(target);
-  if (k.made && !k.frameKnown && k.margins.isNull()) {
-    // No frame seen yet: set right once the window manager has framed the window.
+  if (!k.frameKnown) {
+    // Until the window manager has framed it, a later resize may make the window system take the
+    // place as the client's: once framed, the frame is set where it was asked to be.
     for (QObject *old :
          window->findChildren<QObject *>(QStringLiteral("dzFrameCorrection"), Qt::FindDirectChildrenOnly))
       delete old;
-    window->installEventFilter(new FrameCorrection(window, target));
+    window->installEventFilter(new FrameCorrection(window, frameTopLeft));
   }
 }
 

@@ -97,7 +97,7 @@ void TMainF::FormCreate() {
   databaseDir_.clear();
   v.FirmNo = 0;
   ArchiveDir = QDir::homePath();
-  move(0, 0);
+  PlaceWindow(this, QPoint(0, 0));
   // A strip across the top of the screen, above the background; the toolbar layout sizes it later.
   if (QScreen *s = screen())
     resize(s->availableGeometry().width() * 3 / 4, sizeHint().height());

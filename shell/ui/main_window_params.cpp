@@ -6,6 +6,7 @@
 
 #include "foundation/cond_messages.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/control_helpers.h"
 #include "lists/ui/list_window.h"
 #include "shell/ui/memory_window.h"
 #include "shell/ui/system_params_window.h"
@@ -45,17 +46,28 @@ void TMainF::miParametrySystemuClick() {
 }
 
 void TMainF::Monitorbazydanych1Click() {
-  if (frmTblMon == nullptr)
+  bool fresh = false;
+  if (frmTblMon == nullptr) {
     frmTblMon = new TfrmTblMon(this);
+    fresh = true;
+  }
   frmTblMon->show();
+  // Its panels size it as it shows: placed once its size is known, whole on the screen.
+  if (fresh)
+    CentreOnWindow(frmTblMon, this);
   frmTblMon->raise();
 }
 
 void TMainF::Informacjesystemowe1Click() {
-  if (frmMemory == nullptr)
+  bool fresh = false;
+  if (frmMemory == nullptr) {
     frmMemory = new TfrmMemory(MemoryState, Timer, this);
+    fresh = true;
+  }
   RefreshMemoryStatus();
   frmMemory->show();
+  if (fresh)
+    CentreOnWindow(frmMemory, this);
   frmMemory->raise();
 }
 
