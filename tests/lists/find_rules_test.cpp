@@ -213,8 +213,10 @@ TEST_F(FindRulesTest, ASearchReadsOnlyWhatItNeeds) {
     EXPECT_EQ(FindInTable(t, r, false), c.result);
     if (c.result == FindResult::NotFound) {
       EXPECT_EQ(RowName(t), before);
-      // The one statement, and the return to the row the search began on.
-      EXPECT_LE(log.Size(), 2) << log.Take().join(QLatin1Char('\n')).toStdString();
+      // The one statement over the view, no count, and the return to the row the search began on.
+      EXPECT_EQ(log.Count(QStringLiteral("dz_find(")), 1);
+      EXPECT_EQ(log.Count(QStringLiteral("COUNT(")), 0);
+      EXPECT_LE(log.Size(), 3) << log.Take().join(QLatin1Char('\n')).toStdString();
     } else {
       EXPECT_EQ(RowName(t), QStringLiteral("Żółta Łódź"));
     }
