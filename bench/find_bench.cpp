@@ -1,14 +1,18 @@
 // The list windows' search over the 1,000,000-row table: the quick search (the engine's locate by
-// the start of a name, one call) and a scan that finds nothing (every row read, turned into text and
-// compared), beside bare sqlite3 statements doing the same and the table layer's own full walk.
+// the start of a name, one call), alone and in a window's grid with its screen painted after, and a
+// scan that finds nothing (every row read, turned into text and compared), beside bare sqlite3
+// statements doing the same and the table layer's own full walk.
 #include "foundation/ztable.h"
 #include "lists/find_rules.h"
+#include "lists/ui/list_grid.h"
 #include "transfers_table.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QHeaderView>
+#include <QPixmap>
 
 using namespace dz;
 using namespace dz::bench;
@@ -43,6 +47,52 @@ void QuickSearch(benchmark::State &state) {
     if (FindInTable(*t, Request(QStringLiteral("wiśniewski 999995"), true), false) != FindResult::Found)
       state.SkipWithError("not found");
   }
+}
+
+// The window's part of a search: its grid let go while the table is detached and bound again after.
+struct GridWindow : TableOwner {
+  GridWindow() {
+    grid.gridModel()->setColumns({{QStringLiteral("Lp"), QStringLiteral("Lp"), 6},
+                                  {kName, {}, 0},
+                                  {QStringLiteral("Kwota"), {}, 0},
+                                  {QStringLiteral("Data"), {}, 0},
+                                  {QStringLiteral("Zus"), {}, 0},
+                                  {QStringLiteral("Tytułem 1"), {}, 0}});
+    const int rowHeight = grid.verticalHeader()->defaultSectionSize();
+    grid.resize(900,
+                grid.horizontalHeader()->sizeHint().height() + 30 * rowHeight + 2 * grid.frameWidth() + 2);
+    grid.gridModel()->setScreenRows(30);
+    pixmap = QPixmap(grid.size());
+  }
+  void TableMessage(ZTable &table, int message, std::intptr_t, std::intptr_t) override {
+    if (message == UM_DISABLELIST)
+      grid.gridModel()->setDataset(nullptr);
+    else if (message == UM_ENABLELIST)
+      grid.gridModel()->setDataset(&table);
+  }
+  TListGrid grid;
+  QPixmap pixmap;
+};
+
+// One quick search in a window: the locate and the one screen painted after it.
+void QuickSearchOnScreen(benchmark::State &state) {
+  auto t = Table();
+  t->setIndexName(QStringLiteral("wg Nazwy"));
+  GridWindow w;
+  w.grid.gridModel()->setDataset(t.get());
+  t->OwnerWindow = &w;
+  int n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.grid.gridModel()->first();
+    const QString name = QStringLiteral("nowak %1").arg(3 + 6 * ((n++ * 7919) % 160000));
+    state.ResumeTiming();
+    if (FindInTable(*t, Request(name, true), false) != FindResult::Found)
+      state.SkipWithError("not found");
+    w.grid.render(&w.pixmap);
+  }
+  t->OwnerWindow = nullptr;
+  w.grid.gridModel()->setDataset(nullptr);
 }
 
 // Bare: the same condition, one row.
@@ -106,16 +156,31 @@ void TableWalk(benchmark::State &state) {
   }
 }
 
-BENCHMARK(QuickSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareQuickSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(ScanNothingFound)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BareScanNothingFound)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(TableWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(QuickSearch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(QuickSearchOnScreen)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BareQuickSearch)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ScanNothingFound)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BareScanNothingFound)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(TableWalk)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   Shared();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

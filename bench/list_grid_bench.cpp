@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QStandardItemModel>
+#include <QTableView>
 
 using namespace dz;
 using namespace dz::bench;
@@ -51,6 +53,40 @@ std::unique_ptr<Dataset> Table(const QString &index = {}) {
   ds->setTableName(kTable);
   ds->setIndexName(index);
   return ds;
+}
+
+// The paint-only baseline: the same 30 rows and columns, painted by a plain table view of the same
+// size over a static model; what a grid case costs beyond it is the grid's own work.
+struct PlainView {
+  PlainView() {
+    model.setColumnCount(6);
+    model.setHorizontalHeaderLabels({QStringLiteral("Lp"), QStringLiteral("Nazwa odbiorcy 1"),
+                                     QStringLiteral("Kwota"), QStringLiteral("Data"), QStringLiteral("Zus"),
+                                     QStringLiteral("Tytułem 1")});
+    for (int r = 0; r < kScreen; ++r) {
+      const int n = 500000 + r;
+      model.appendRow(
+          {new QStandardItem(QString::number(n)), new QStandardItem(QStringLiteral("Kowalski %1").arg(n)),
+           new QStandardItem(QStringLiteral("%1,%2").arg(n % 10000).arg(n % 100, 2, 10, QLatin1Char('0'))),
+           new QStandardItem(QStringLiteral("15-06-2005")), new QStandardItem(QString()),
+           new QStandardItem(QStringLiteral("Faktura nr %1/2005").arg(n))});
+    }
+    view.setModel(&model);
+    const Grid &g = SharedGrid();
+    view.resize(g.grid.size());
+    view.verticalHeader()->setDefaultSectionSize(g.grid.verticalHeader()->defaultSectionSize());
+    pixmap = QPixmap(view.size());
+  }
+  void Paint() { view.render(&pixmap); }
+  QStandardItemModel model;
+  QTableView view;
+  QPixmap pixmap;
+};
+
+void PaintOnly(benchmark::State &state) {
+  static PlainView *plain = new PlainView;
+  for (auto _ : state)
+    plain->Paint();
 }
 
 // Bare: a statement prepared, stepped over at most `limit` rows (each column read), finalised.
@@ -289,11 +325,20 @@ void BareGridFilter(benchmark::State &state) {
 
 } // namespace
 
+// Each grid case beside its bare statements and the paint-only baseline (aim: at most 3 times it).
+#define DZ_PAINT(name)                                                                                       \
+  BENCHMARK(PaintOnly)                                                                                       \
+      ->Name("PaintOnly/" #name)                                                                             \
+      ->Unit(benchmark::kMillisecond)                                                                        \
+      ->Repetitions(5)                                                                                       \
+      ->ReportAggregatesOnly(true);
 #define DZ_PAIR(name)                                                                                        \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);                \
-  BENCHMARK(Bare##name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+  BENCHMARK(Bare##name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);          \
+  DZ_PAINT(name)
 DZ_PAIR(GridOpenFirst)
 BENCHMARK(GridOpenFirstAndCount)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+DZ_PAINT(GridOpenFirstAndCount)
 DZ_PAIR(GridOpenLast)
 DZ_PAIR(GridDown100)
 DZ_PAIR(GridPgDn10)
@@ -301,6 +346,7 @@ DZ_PAIR(GridPgUp10FromLast)
 DZ_PAIR(GridLocateId)
 DZ_PAIR(GridLocateName)
 BENCHMARK(GridLocateNameUp)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+DZ_PAINT(GridLocateNameUp)
 DZ_PAIR(GridFilter)
 
 int main(int argc, char **argv) {

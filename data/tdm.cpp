@@ -119,7 +119,7 @@ TDM::~TDM() {
 
 void TDM::SetRowNumber(Dataset &dataset) {
   if (Field *lp = dataset.findField(QStringLiteral("Lp")))
-    lp->setInteger(dataset.recNo());
+    dataset.deferRecNo(*lp);
 }
 
 void TDM::OpenDatabaseDir(const QString &folder) {

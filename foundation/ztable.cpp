@@ -535,8 +535,9 @@ bool ZTable::calcFieldsWanted() const {
 }
 
 void ZTable::doOnCalcFields() {
+  // Counted only when something reads it: the grid numbers its rows itself.
   if (lpField_)
-    lpField_->setInteger(recNo());
+    deferRecNo(*lpField_);
   Dataset::doOnCalcFields();
 }
 
@@ -692,16 +693,26 @@ ZTable::DisableGuard::~DisableGuard() {
   }
 }
 
-ZTable::SilentGuard::SilentGuard(ZTable &t, bool on)
-    : t_(t), silent_(t.silent_), edit_(t.silentEdit_), post_(t.silentPost_), calc_(t.calcFieldsOn_) {
+ZTable::SilentGuard::SilentGuard(ZTable &t, bool on, bool readOnly)
+    : t_(t), silent_(t.silent_), edit_(t.silentEdit_), post_(t.silentPost_), calc_(t.calcFieldsOn_),
+      readOnly_(readOnly) {
   if (on != t_.silent_ || on != edit_ || on != post_ || calc_ == on)
     t_.SetSilent(on);
 }
 
 ZTable::SilentGuard::~SilentGuard() {
   try {
-    if (t_.silent_ != silent_)
+    if (t_.silent_ != silent_) {
+      // Nothing was written silently: the rows on screen are still the view's.
+      const bool quiet = t_.baseFilterQuietLeave_;
+      t_.baseFilterQuietLeave_ = quiet || readOnly_;
+      struct Back {
+        ZTable &t;
+        bool quiet;
+        ~Back() { t.baseFilterQuietLeave_ = quiet; }
+      } back{t_, quiet};
       t_.SetSilent(silent_);
+    }
   } catch (const std::exception &) {
   }
   t_.silentEdit_ = edit_;

@@ -287,10 +287,11 @@ public:
     ZTable &t_;
     int mode_;
   };
-  // SetSilent(on) for the scope; the four flags it sets come back as they were.
+  // SetSilent(on) for the scope; the four flags it sets come back as they were. A `readOnly` scope
+  // (one that writes nothing, a search) leaves silence without the refresh and the after-scroll.
   class SilentGuard {
   public:
-    explicit SilentGuard(ZTable &t, bool on = true);
+    explicit SilentGuard(ZTable &t, bool on = true, bool readOnly = false);
     ~SilentGuard();
     SilentGuard(const SilentGuard &) = delete;
     SilentGuard &operator=(const SilentGuard &) = delete;
@@ -298,6 +299,7 @@ public:
   private:
     ZTable &t_;
     bool silent_, edit_, post_, calc_;
+    bool readOnly_;
   };
   // One finer flag for the scope.
   class FlagGuard {

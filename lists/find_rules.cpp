@@ -10,6 +10,8 @@
 #include "platform/db_errors.h"
 #include "platform/error.h"
 
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -145,7 +147,9 @@ namespace {
 // reverse order whatever happens.
 class SearchScope {
 public:
-  explicit SearchScope(ZTable &t) : t_(t), detach_(t, 0), silent_(t) {
+  // Silence is left without a refresh (a search writes nothing); the return to the window brings
+  // the one after-scroll.
+  explicit SearchScope(ZTable &t) : t_(t), detach_(t, 0), silent_(t, true, true) {
     t_.SetCalcFieldsOn(true);
     t_.disableControls();
   }
@@ -190,6 +194,60 @@ QuickOutcome QuickSearch(ZTable &t, const FindRequest &r) {
   }
 }
 
+// dz_find(value, searched, mode): the scan's own comparison of a stored text; `searched` already
+// upper-cased unless mode has 4 (case sensitive); mode 1 the beginning, 2 a fragment, 0 the whole.
+// A stored value that is not text (nor null) answers 1: its text is left to the walk.
+void FindFunction(sqlite3_context *ctx, int, sqlite3_value **argv) {
+  const int type = sqlite3_value_type(argv[0]);
+  if (type != SQLITE_TEXT && type != SQLITE_NULL) {
+    sqlite3_result_int(ctx, 1);
+    return;
+  }
+  auto *searched = static_cast<QString *>(sqlite3_get_auxdata(ctx, 1));
+  if (searched == nullptr) {
+    searched = new QString(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])),
+                                             sqlite3_value_bytes(argv[1])));
+    sqlite3_set_auxdata(ctx, 1, searched, [](void *p) { delete static_cast<QString *>(p); });
+  }
+  const int mode = sqlite3_value_int(argv[2]);
+  const QString value = type == SQLITE_NULL
+                            ? QString()
+                            : QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
+                                                sqlite3_value_bytes(argv[0]));
+  sqlite3_result_int(ctx,
+                     MatchesPrepared(value, *searched, (mode & 4) != 0, (mode & 1) != 0, (mode & 2) != 0));
+}
+
+// Whether one statement over the view can tell that no row matches: a stored text field, no record
+// filter SQL cannot see, every row taken. A stored text reads as itself (Field::asString), so the
+// statement compares exactly what the walk would.
+bool NoRowMatches(ZTable &t, const Field &field, const QString &searched, const FindRequest &r) {
+  if (r.highlightedOnly || field.kind() != FieldKind::Data || field.type() != FieldType::Alpha ||
+      t.database() == nullptr || t.tableDef().fieldIndex(field.name()) < 0)
+    return false;
+  const Dataset::ViewSql view = t.viewSql();
+  if (!view.complete)
+    return false;
+  sqlite3 *db = t.database()->handle();
+  // Registering again while another statement runs may be refused; one made earlier still answers,
+  // and without one the statement fails and the walk decides.
+  sqlite3_create_function(db, "dz_find", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FindFunction,
+                          nullptr, nullptr);
+  QVariantList params = view.where.params;
+  params << searched << ((r.caseSensitive ? 4 : 0) | (r.fragment ? 2 : r.beginning ? 1 : 0));
+  const QString sql =
+      QStringLiteral("SELECT 1 FROM %1 WHERE %2dz_find(%3, ?, ?) LIMIT 1")
+          .arg(view.table,
+               view.where.sql.isEmpty() ? QString()
+                                        : QLatin1Char('(') + view.where.sql + QStringLiteral(") AND "),
+               QuoteIdentifier(t.tableDef().fields[size_t(t.tableDef().fieldIndex(field.name()))].name));
+  try {
+    return t.database()->scalar(sql, params).isNull();
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
 FindResult Scan(ZTable &t, const FindRequest &r, bool again) {
   Field &field = t.fieldByName(r.field);
   const bool forward = !r.backward;
@@ -197,6 +255,9 @@ FindResult Scan(ZTable &t, const FindRequest &r, bool again) {
   auto step = [&] { forward ? t.next() : t.prior(); };
   auto pastEnd = [&] { return forward ? t.eof() : t.bof(); };
   const QString searched = r.caseSensitive ? r.text : UpperCasePL(r.text);
+  // Nothing to find: told by one statement over the view, not by a walk through every row.
+  if (NoRowMatches(t, field, searched, r))
+    return FindResult::NotFound;
 
   ProgressRun progress(50, t.recordCount(), QStringLiteral("Wyszukiwanie"), false,
                        QStringLiteral("Szukanie pozycji: ") + r.fieldCaption + QStringLiteral(" = ") +

@@ -45,6 +45,13 @@ void RecalculateEditedRow(const Dataset *dataset, const Fields &fields, std::vec
 
 namespace {
 
+// The marker a deferred row number holds in its calculated field until the value is read.
+struct PendingRecNo {};
+
+bool IsPendingRecNo(const QVariant &v) {
+  return v.metaType() == QMetaType::fromType<PendingRecNo>();
+}
+
 constexpr int kFirstPage = 64;
 constexpr int kMaxPage = 1024;
 constexpr size_t kMaxPages = 16;
@@ -374,9 +381,9 @@ QVariant Dataset::cellStorage(const Page &p, int row, int col) const {
   case Cell::Real:
     return c.d;
   case Cell::Text:
-    return QString::fromUtf8(p.arena.constData() + c.s.off, c.s.len);
+    return QString::fromUtf8(p.arena.data() + c.s.off, c.s.len);
   case Cell::Blob:
-    return QByteArray(p.arena.constData() + c.s.off, c.s.len);
+    return QByteArray(p.arena.data() + c.s.off, c.s.len);
   default:
     return {};
   }
@@ -486,41 +493,49 @@ void Dataset::readRows(Statement &st, Page &page, int limit) {
   sqlite3_stmt *s = st.get();
   const int n = page.ncols;
   bool filter = hasRecordFilter();
-  // The page's rows in one allocation, not grown row by row.
+  // The page's rows in one allocation, not grown row by row; its text in room the last page's rows
+  // needed.
   const size_t rows = static_cast<size_t>(std::clamp(limit, 0, kMaxPage));
   page.rowids.reserve(page.rowids.size() + rows);
   page.cells.reserve(page.cells.size() + rows * static_cast<size_t>(n));
+  const size_t arenaStart = page.arena.size();
+  const int rowsStart = page.size();
+  page.arena.reserve(arenaStart + rows * arenaPerRow_);
   while (page.size() < limit && st.step()) {
     page.rowids.push_back(sqlite3_column_int64(s, 0));
     size_t base = page.cells.size();
     page.cells.resize(base + n);
     for (int c = 0; c < n; ++c) {
       Cell &cell = page.cells[base + c];
-      switch (sqlite3_column_type(s, c + 1)) {
+      // One value handle per cell: its kind and contents read without a lookup each.
+      sqlite3_value *v = sqlite3_column_value(s, c + 1);
+      switch (sqlite3_value_type(v)) {
       case SQLITE_INTEGER:
         cell.type = Cell::Int;
-        cell.i = sqlite3_column_int64(s, c + 1);
+        cell.i = sqlite3_value_int64(v);
         break;
       case SQLITE_FLOAT:
         cell.type = Cell::Real;
-        cell.d = sqlite3_column_double(s, c + 1);
+        cell.d = sqlite3_value_double(v);
         break;
       case SQLITE_TEXT: {
-        const char *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c + 1));
-        int len = sqlite3_column_bytes(s, c + 1);
+        const char *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        const int len = sqlite3_value_bytes(v);
         cell.type = Cell::Text;
         cell.s.off = static_cast<quint32>(page.arena.size());
         cell.s.len = static_cast<quint32>(len);
-        page.arena.append(t, len);
+        if (len > 0)
+          page.arena.append(t, size_t(len));
         break;
       }
       case SQLITE_BLOB: {
-        const char *b = static_cast<const char *>(sqlite3_column_blob(s, c + 1));
-        int len = sqlite3_column_bytes(s, c + 1);
+        const char *b = static_cast<const char *>(sqlite3_value_blob(v));
+        const int len = sqlite3_value_bytes(v);
         cell.type = Cell::Blob;
         cell.s.off = static_cast<quint32>(page.arena.size());
         cell.s.len = static_cast<quint32>(len);
-        page.arena.append(b, len);
+        if (len > 0)
+          page.arena.append(b, size_t(len));
         break;
       }
       default:
@@ -533,10 +548,14 @@ void Dataset::readRows(Statement &st, Page &page, int limit) {
     }
   }
   st.reset();
+  if (page.size() > rowsStart)
+    arenaPerRow_ =
+        std::max<size_t>(16, (page.arena.size() - arenaStart) / size_t(page.size() - rowsStart) + 8);
   // A short page (the end of the view) does not keep the room it did not use.
   if (page.cells.capacity() > 2 * page.cells.size() + 1024) {
     page.cells.shrink_to_fit();
     page.rowids.shrink_to_fit();
+    page.arena.shrink_to_fit();
   }
 }
 
@@ -916,6 +935,14 @@ int Dataset::recNo() {
   return recStart_ + off;
 }
 
+void Dataset::deferRecNo(Field &f) {
+  if (&f.dataset() != this || f.kind() != FieldKind::Calculated) {
+    f.setInteger(recNo());
+    return;
+  }
+  calcValues_[size_t(f.index())] = QVariant::fromValue(PendingRecNo{});
+}
+
 void Dataset::setRecNo(int n) {
   first();
   if (n > 1)
@@ -1090,8 +1117,18 @@ QVariant Dataset::fieldValue(const Field &f) const {
   switch (f.kind()) {
   case FieldKind::Data:
     return readDataField(f);
-  case FieldKind::Calculated:
-    return calcValues_.size() > static_cast<size_t>(f.index()) ? calcValues_[f.index()] : QVariant();
+  case FieldKind::Calculated: {
+    if (calcValues_.size() <= static_cast<size_t>(f.index()))
+      return {};
+    QVariant &v = calcValues_[size_t(f.index())];
+    if (IsPendingRecNo(v)) {
+      // Counted for the row the fields show now, as it would have been when the row was computed.
+      v = QVariant();
+      if (isOpen())
+        v = FromStorage(f.type(), ToStorage(f.def(), QVariant(qint64(const_cast<Dataset *>(this)->recNo()))));
+    }
+    return v;
+  }
   case FieldKind::Lookup: {
     if (!isOpen())
       return {};

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace dz {
@@ -96,6 +97,10 @@ public:
   bool eof() const { return eof_; }
   bool isEmpty() const;
   int recNo(); // 1-based; 0 when empty
+  // From a calculated-fields handler: the calculated field takes this row's recNo() when its value
+  // is first asked for, so a row nobody reads the number of is never counted. A field of another
+  // kind is set at once.
+  void deferRecNo(Field &f);
   void setRecNo(int n);
   int recordCount(); // rows of the view (filter, range, master link, record filter)
 
@@ -254,7 +259,7 @@ private:
     int ncols = 0;
     std::vector<qint64> rowids;
     std::vector<Cell> cells;
-    QByteArray arena;
+    std::string arena; // the bytes of the text and blob cells, one after another
     int size() const { return static_cast<int>(rowids.size()); }
   };
   struct OrderKey {
@@ -328,6 +333,7 @@ private:
   int recStart_ = 0; // record number of the window's first row, 0 unknown
   int count_ = -1;
   int pageSize_ = 64;
+  size_t arenaPerRow_ = 64; // text bytes a row took in the last page read: the next page's room
 
   // current record overlays
   std::vector<QVariant> editBuf_; // storage form per data column
@@ -336,7 +342,8 @@ private:
   qint64 lockedRowId_ = -1;
   QVariantList savedKey_;
   qint64 savedRowId_ = -1;
-  std::vector<QVariant> calcValues_; // per field index (calculated and lookup)
+  // Per field index (calculated and lookup); a deferred row number holds a marker until read.
+  mutable std::vector<QVariant> calcValues_;
   mutable std::vector<char> lookupDone_;
   mutable std::vector<QVariant> lookupValues_;
   const Page *filterPage_ = nullptr; // row under the record filter

@@ -15,7 +15,10 @@
 #include "lists/filter_rules.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/db_check_box.h"
+#include "platform/db_database.h"
 #include "platform/error.h"
+
+#include <sqlite3.h>
 
 #include <QAction>
 #include <QApplication>
@@ -631,7 +634,33 @@ void TNPrzelewF::SourceDataChange(Field *field) {
   WyeksportowanyCheck->setVisible(row && transferOrder && t.fieldByName(QStringLiteral("Wyeksportowany")).asBoolean());
 }
 
+namespace {
+
+// Differs from an earlier one whenever the database was changed since, by this connection (its
+// count of changes) or by another one (the engine's data version).
+template <class Stamp> Stamp ChangeStampOf(const Database &db, int firmNo) {
+  Stamp s;
+  s.database = &db;
+  s.folder = db.folder();
+  s.version = db.dataVersion();
+  s.changes = sqlite3_total_changes64(db.handle());
+  s.firmNo = firmNo;
+  return s;
+}
+
+} // namespace
+
 TNPrzelewF::FirmNames TNPrzelewF::CurrentFirmNames() const {
+  std::optional<ChangeStamp> stamp;
+  try {
+    ZTable &firms = przdm_.Dm().FirmT;
+    firms.EnsureOpen();
+    if (firms.database() != nullptr)
+      stamp = ChangeStampOf<ChangeStamp>(*firms.database(), Vars().FirmNo);
+  } catch (const std::exception &) {
+  }
+  if (stamp && firmNames_ && firmNames_->first == *stamp)
+    return firmNames_->second;
   FirmNames names;
   try {
     QVariant v;
@@ -642,7 +671,12 @@ TNPrzelewF::FirmNames TNPrzelewF::CurrentFirmNames() const {
     przdm_.Dm().ReadFirmField(QStringLiteral("Nazwa"), v);
     names.shortName = v.toString();
   } catch (const Error &) {
+    return names;
   }
+  if (stamp)
+    firmNames_.emplace(*stamp, names);
+  else
+    firmNames_.reset();
   return names;
 }
 
@@ -707,9 +741,20 @@ void TNPrzelewF::PBtnClick() {
 
 QString TNPrzelewF::BankName(const QString &bankNumber) const {
   try {
-    return FolderDatabase(CommonFolder())
-        .scalar(QStringLiteral("SELECT \"Nazwa\" FROM \"BANK.DB\" WHERE \"Nr banku\" = ? LIMIT 1"), {bankNumber})
-        .toString();
+    Database &db = FolderDatabase(CommonFolder());
+    const ChangeStamp stamp = ChangeStampOf<ChangeStamp>(db, 0);
+    if (!(stamp == bankNamesStamp_)) {
+      bankNames_.clear();
+      bankNamesStamp_ = stamp;
+    }
+    if (auto it = bankNames_.constFind(bankNumber); it != bankNames_.constEnd())
+      return *it;
+    const QString name =
+        db.scalar(QStringLiteral("SELECT \"Nazwa\" FROM \"BANK.DB\" WHERE \"Nr banku\" = ? LIMIT 1"),
+                  {bankNumber})
+            .toString();
+    bankNames_.insert(bankNumber, name);
+    return name;
   } catch (const std::exception &) {
     return {};
   }

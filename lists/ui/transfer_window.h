@@ -16,11 +16,14 @@
 #include "lists/transfer_print_config.h"
 #include "lists/ui/lprform.h"
 
+#include <QHash>
 #include <QPointer>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QComboBox;
@@ -283,6 +286,20 @@ private:
   bool bound_ = false;
   bool syncingZusKind_ = false;
   int wordsKind_ = -1; // the kind PrintCfg was loaded for
+
+  // The firm's names and the banks' names as last read, each with the change stamp of its database
+  // then: read again only once that database changed (here or in another program copy), the firm
+  // or the folder changed.
+  struct ChangeStamp {
+    const void *database = nullptr;
+    QString folder;
+    qint64 version = 0, changes = 0;
+    int firmNo = 0;
+    bool operator==(const ChangeStamp &) const = default;
+  };
+  mutable std::optional<std::pair<ChangeStamp, FirmNames>> firmNames_;
+  mutable ChangeStamp bankNamesStamp_;
+  mutable QHash<QString, QString> bankNames_;
 };
 
 class TPrzelewF : public TNPrzelewF {

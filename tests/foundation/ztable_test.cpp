@@ -4,6 +4,8 @@
 #include "foundation/polish_text.h"
 #include "ztable_fixture.h"
 
+#include "support/statement_log.h"
+
 #include "platform/db_errors.h"
 
 namespace dz::test {
@@ -420,6 +422,38 @@ TEST_F(ZTableTest, StampsAndCalculatedColumns) {
   t.close();
   t.EnsureOpen();
   EXPECT_EQ(t.fieldCount(), 9);
+}
+
+// "Lp" costs a count of the rows before the current one: made only when something reads it, never
+// for a jump to the end or a post that nobody reads it after.
+TEST_F(ZTableTest, TheRowNumberIsCountedOnlyWhenRead) {
+  std::vector<std::pair<QString, int>> rows;
+  for (int i = 1; i <= 150; ++i)
+    rows.emplace_back(QStringLiteral("Firma %1").arg(i, 3, 10, QLatin1Char('0')), 1);
+  AddRows("DANE.1", rows);
+  ZTable t;
+  Prepare(t);
+  Field &lp = t.fieldByName(QStringLiteral("Lp"));
+  StatementLog log(t.database()->handle());
+  t.last();
+  t.insert();
+  t.fieldByName(QStringLiteral("Nazwa")).setString(QStringLiteral("Firma 151"));
+  t.post();
+  t.prior();
+  EXPECT_EQ(log.Count(QStringLiteral("COUNT(")), 0) << log.Take().join(QLatin1Char('\n')).toStdString();
+  // Read, it is the row's number as before, for the row that is current when read.
+  EXPECT_EQ(lp.asInteger(), 150);
+  EXPECT_EQ(lp.asInteger(), 150);
+  t.next();
+  EXPECT_EQ(lp.asInteger(), 151);
+  t.first();
+  EXPECT_EQ(lp.asInteger(), 1);
+  // Silent, the row's calculated fields are not computed: no number.
+  {
+    ZTable::SilentGuard silent(t);
+    t.last();
+    EXPECT_TRUE(lp.isNull());
+  }
 }
 
 TEST_F(ZTableTest, PlainTableWithoutSystemColumns) {

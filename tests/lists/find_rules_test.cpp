@@ -8,6 +8,8 @@
 #include "platform/db_catalog.h"
 #include "platform/error.h"
 
+#include "support/statement_log.h"
+
 #include <QFile>
 
 inline void PrintTo(const QString &s, std::ostream *os) {
@@ -148,6 +150,79 @@ TEST_F(FindRulesTest, QuickSearchLocatesOrRefusesAValueOfTheWrongKind) {
   r.beginning = false;
   EXPECT_EQ(FindInTable(t, r, false), FindResult::Found);
   EXPECT_EQ(RowName(t), QStringLiteral("Beta"));
+}
+
+// A quick search costs what its locate costs; a search that finds nothing is one statement over the
+// view, with the scan's own comparison (Polish letters, case, the view's filter).
+TEST_F(FindRulesTest, ASearchReadsOnlyWhatItNeeds) {
+  {
+    Dataset ds(&FolderDatabase(Folder("DANE.1")));
+    ds.setTableName(QStringLiteral("Szukaj.DB"));
+    ds.open();
+    for (int i = 1; i <= 400; ++i) {
+      ds.insert();
+      ds.fieldByName(QStringLiteral("Nazwa"))
+          .setString(i == 400 ? QStringLiteral("Żółta Łódź") : QStringLiteral("Wiersz %1").arg(i));
+      ds.fieldByName(QStringLiteral("Ilość")).setInteger(1000 + i);
+      ds.post();
+    }
+  }
+  PrepareSearch(t);
+  StatementLog log(t.database()->handle());
+  FindRequest quick;
+  quick.field = QStringLiteral("Nazwa");
+  quick.text = QStringLiteral("wiersz 2");
+  ASSERT_TRUE(t.locate(quick.field, quick.text, LocateOptions{true, true}));
+  const int locateAlone = log.Size();
+  t.first();
+  log.Take();
+  EXPECT_EQ(FindInTable(t, quick, false), FindResult::Found);
+  EXPECT_EQ(RowName(t), QStringLiteral("Wiersz 2"));
+  EXPECT_LE(log.Size(), locateAlone) << log.Take().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(log.Count(QStringLiteral("COUNT(")), 0);
+
+  struct Case {
+    const char *text;
+    bool caseSensitive, fragment;
+    const char *filter;
+    FindResult result;
+  } cases[] = {
+      {"brak takiej nazwy", false, true, "", FindResult::NotFound},
+      {"łódź", false, true, "", FindResult::Found},
+      {"ŻÓŁTA", false, false, "", FindResult::NotFound}, // the whole name, not its beginning
+      {"ŻÓŁTA ŁÓDŹ", false, false, "", FindResult::Found},
+      {"ŁÓDŹ", true, true, "", FindResult::NotFound},
+      {"Łódź", true, true, "", FindResult::Found},
+      {"Łódź", false, true, "[Ilość] < 1000", FindResult::NotFound},
+      {"Alfa", false, false, "[Ilość] >= 1000", FindResult::NotFound},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    if (*c.filter)
+      t.SetFilter(QString::fromUtf8(c.filter));
+    t.first();
+    FindRequest r;
+    r.field = QStringLiteral("Nazwa");
+    r.text = QString::fromUtf8(c.text);
+    r.quick = false;
+    r.caseSensitive = c.caseSensitive;
+    r.beginning = false;
+    r.fragment = c.fragment;
+    const QString before = RowName(t);
+    log.Take();
+    EXPECT_EQ(FindInTable(t, r, false), c.result);
+    if (c.result == FindResult::NotFound) {
+      EXPECT_EQ(RowName(t), before);
+      // The one statement over the view, no count, and the return to the row the search began on.
+      EXPECT_EQ(log.Count(QStringLiteral("dz_find(")), 1);
+      EXPECT_EQ(log.Count(QStringLiteral("COUNT(")), 0);
+      EXPECT_LE(log.Size(), 3) << log.Take().join(QLatin1Char('\n')).toStdString();
+    } else {
+      EXPECT_EQ(RowName(t), QStringLiteral("Żółta Łódź"));
+    }
+    if (*c.filter)
+      t.RestoreFilter();
+  }
 }
 
 TEST(FindHistoryTest, PathBesideTheTable) {

@@ -12,6 +12,7 @@
 #include "lists/list_hooks.h"
 #include "lists/ui/db_check_box.h"
 #include "lists/ui/transfer_window.h"
+#include "support/statement_log.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -234,6 +235,43 @@ TEST_F(TransferWindowTest, HintsNameTheDigitsAndTheBankAndFollowTheModulesMessag
   T().cancel();
   Go("2004-03-31");
   EXPECT_TRUE(w.ZuLkEdit->toolTip().startsWith("Liczba kontrolna rachunku odbiorcy ("));
+}
+
+// Moving through the rows reads the firm's and the banks' names once; again only after their table
+// changed, in this copy of the program or in another one.
+TEST_F(TransferWindowTest, FirmAndBankNamesAreReadAgainOnlyAfterTheirTablesChanged) {
+  TNPrzelewF &w = Window();
+  const TransferPanelControls &ordinary = w.Panels[0];
+  Database &bin = Db(QStringLiteral("BIN"));
+  Go("2011-03-13");
+  Go("2011-03-10");
+  {
+    StatementLog log(bin.handle());
+    Go("2011-03-13");
+    Go("2011-03-10");
+    Go("2011-03-11");
+    EXPECT_EQ(log.Count(QStringLiteral("\"FIRM.DB\"")), 0)
+        << log.Take().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.Count(QStringLiteral("\"BANK.DB\"")), 0)
+        << log.Take().join(QLatin1Char('\n')).toStdString();
+  }
+  Go("2011-03-10");
+  EXPECT_TRUE(w.ZwOdbOwnBtn->isVisibleTo(ordinary.panel));
+  {
+    Database other(bin.folder());
+    other.exec(u("UPDATE \"FIRM.DB\" SET \"Nazwa 1\" = 'Inna Firma' WHERE \"@I\" = 1"));
+  }
+  Go("2011-03-13");
+  Go("2011-03-10");
+  EXPECT_FALSE(w.ZwOdbOwnBtn->isVisibleTo(ordinary.panel));
+  bin.exec(u("UPDATE \"BANK.DB\" SET \"Nazwa\" = 'Bank Zmieniony' WHERE \"Nr banku\" = '10901522'"));
+  Go("2011-03-13");
+  Go("2011-03-10");
+  EXPECT_EQ(w.ZwNrBankuEdit->toolTip(), "Bank Zmieniony");
+  bin.exec(u("UPDATE \"FIRM.DB\" SET \"Nazwa 1\" = ? WHERE \"@I\" = 1"), {u(kFirmName1)});
+  Go("2011-03-13");
+  Go("2011-03-10");
+  EXPECT_TRUE(w.ZwOdbOwnBtn->isVisibleTo(ordinary.panel));
 }
 
 TEST_F(TransferWindowTest, RowsWithWrongDigitsAreMarkedRedAndCarryTheirKind) {

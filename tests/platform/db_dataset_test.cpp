@@ -99,6 +99,52 @@ TEST_F(DatasetTest, PagedWalkInBothDirectionsSeesEveryRowOnce) {
   EXPECT_EQ(ds->recNo(), 3007);
 }
 
+// Short rows first and long ones after (more text than the pages before them needed), empty and
+// missing texts, bytes with zeros in them: each read back as it was written, in both directions.
+TEST_F(DatasetTest, TextsAndBytesOfEveryLengthReadBackExactly) {
+  db->createTable(AllTypesTable());
+  Dataset w(db.get());
+  w.setTableName(QStringLiteral("Wszystko.DB"));
+  w.open();
+  auto memo = [](int i) {
+    return i % 7 == 0 ? QString()
+           : i < 150  ? QStringLiteral("m%1").arg(i)
+                      : QStringLiteral("Żółć %1 ").arg(i).repeated(90);
+  };
+  auto bytes = [](int i) { return i % 5 == 0 ? QByteArray() : QByteArray(i % 40 + 1, char(i % 3)) + "x"; };
+  {
+    Database::Transaction tr(*db);
+    for (int i = 0; i < 300; ++i) {
+      w.insert();
+      w.fieldByName(QStringLiteral("Nazwa firmy"))
+          .setString(i % 11 == 0 ? QString() : QStringLiteral("Ąę %1").arg(i));
+      if (!memo(i).isNull())
+        w.fieldByName(QStringLiteral("Opis")).setString(memo(i));
+      if (!bytes(i).isNull())
+        w.fieldByName(QStringLiteral("Dane")).setValue(bytes(i));
+      w.post();
+    }
+    tr.commit();
+  }
+  ds->close();
+  ds->setTableName(QStringLiteral("Wszystko.DB"));
+  ds->open();
+  auto check = [&](int i) {
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa firmy")).asString(),
+              i % 11 == 0 ? QString() : QStringLiteral("Ąę %1").arg(i));
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("Opis")).isNull(), memo(i).isNull()) << i;
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("Opis")).asString(), memo(i)) << i;
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("Dane")).value().toByteArray(), bytes(i)) << i;
+  };
+  int i = 0;
+  for (ds->first(); !ds->eof(); ds->next())
+    check(i++);
+  EXPECT_EQ(i, 300);
+  for (ds->last(); !ds->bof(); ds->prior())
+    check(--i);
+  EXPECT_EQ(i, 0);
+}
+
 TEST_F(DatasetTest, RangesOnTheActiveIndex) {
   ds->setIndexName(QStringLiteral("Firma"));
   ds->open();
