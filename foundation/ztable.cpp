@@ -8,7 +8,7 @@
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
 #include "platform/db_errors.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <QDateTime>
 #include <QDir>

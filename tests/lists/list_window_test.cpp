@@ -9,7 +9,7 @@
 #include "lists/own_order_drag.h"
 #include "lists/ui/lprform.h"
 #include "platform/db_catalog.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <QGroupBox>
 #include <QPushButton>
