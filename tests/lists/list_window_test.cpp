@@ -167,6 +167,29 @@ TEST_F(ListWindowTest, OpenErrorsStayOrEndTheProgram) {
   user.Clear();
 }
 
+// A table another copy holds exclusively: the window names the holder in Polish and stays usable,
+// though the holder's name has "TABLE" in it as an engine's damage message would.
+TEST_F(ListWindowTest, BusyTableNamesItsHolderAndTheWindowStays) {
+  t.close();
+  Database other(Folder("DANE.1"), false, QStringLiteral("Stablewski"));
+  Dataset held(&other);
+  held.setTableName(QStringLiteral("Kontrah.DB"));
+  held.setExclusive(true);
+  held.open();
+  TestListF w(&t);
+  w.ShowModeless();
+  ASSERT_EQ(user.texts().size(), 1);
+  const QString shown = user.texts().front();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Błąd otwarcia okna KONTRAHENCI:\r\n\r\n"))) << shown;
+  EXPECT_TRUE(
+      shown.endsWith(QStringLiteral("Plik KONTRAH.DB jest zablokowany przez użytkownika STABLEWSKI.")))
+      << shown;
+  EXPECT_FALSE(shown.contains(QStringLiteral("WERYFIKACJA"))) << shown;
+  EXPECT_FALSE(w.OpeningFailed());
+  EXPECT_TRUE(w.isVisible());
+  w.close();
+}
+
 TEST_F(ListWindowTest, DeleteAsksByTheTablesNameAndKeysThatDoNothing) {
   TestListF w(&t);
   w.ShowModeless();
