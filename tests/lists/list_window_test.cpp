@@ -180,11 +180,12 @@ TEST_F(ListWindowTest, BusyTableNamesItsHolderAndTheWindowStays) {
   w.ShowModeless();
   ASSERT_EQ(user.texts().size(), 1);
   const QString shown = user.texts().front();
-  EXPECT_TRUE(shown.startsWith(QStringLiteral("Błąd otwarcia okna KONTRAHENCI:\r\n\r\n"))) << shown;
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Błąd otwarcia okna KONTRAHENCI:\r\n\r\n")))
+      << shown.toStdString();
   EXPECT_TRUE(
       shown.endsWith(QStringLiteral("Plik KONTRAH.DB jest zablokowany przez użytkownika STABLEWSKI.")))
-      << shown;
-  EXPECT_FALSE(shown.contains(QStringLiteral("WERYFIKACJA"))) << shown;
+      << shown.toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("WERYFIKACJA"))) << shown.toStdString();
   EXPECT_FALSE(w.OpeningFailed());
   EXPECT_TRUE(w.isVisible());
   w.close();
