@@ -1,11 +1,71 @@
+# The layers (shared/ARCHITECTURE.md): the folders each top-level folder may include besides its own.
+# A folder uses only those below it; among the windows of subsystems 5-9 only those to its right
+# (documents may use bankexport and printing, printing none of them); maintenance may use converter,
+# the converter only data and foundation.
+set(DZ_LAYERS platform foundation data converter lists printing bankexport documents reports maintenance shell)
+set(DZ_LAYER_platform "")
+set(DZ_LAYER_foundation platform)
+set(DZ_LAYER_data foundation platform)
+set(DZ_LAYER_converter data foundation platform)
+set(DZ_LAYER_lists data foundation platform)
+set(DZ_LAYER_printing lists ${DZ_LAYER_lists})
+set(DZ_LAYER_bankexport printing ${DZ_LAYER_printing})
+set(DZ_LAYER_documents bankexport ${DZ_LAYER_bankexport})
+set(DZ_LAYER_reports documents ${DZ_LAYER_documents})
+set(DZ_LAYER_maintenance reports converter ${DZ_LAYER_reports})
+set(DZ_LAYER_shell maintenance ${DZ_LAYER_maintenance})
+
+# dz_layer_includes(<target> <folder>): gives the target, and whoever links it, an include folder
+# of its own in the build tree that holds links to only the folder and those it may use, so that
+# "folder/file.h" of a higher layer is not found and an upward include fails to build. Made anew
+# at every configure, so a clean checkout gets it and a folder added later shows up.
+function(dz_layer_includes target folder)
+  if(NOT folder IN_LIST DZ_LAYERS)
+    message(FATAL_ERROR "The folder ${folder} has no place among the layers (cmake/DzLibrary.cmake)")
+  endif()
+  set(dir ${PROJECT_BINARY_DIR}/layers/${folder})
+  file(MAKE_DIRECTORY ${dir})
+  set(wanted)
+  foreach(f ${folder} ${DZ_LAYER_${folder}})
+    if(EXISTS ${PROJECT_SOURCE_DIR}/${f})
+      list(APPEND wanted ${f})
+    endif()
+  endforeach()
+  # Links left by an earlier layout go; only links are ever removed.
+  file(GLOB present LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/*)
+  foreach(f ${present})
+    if(IS_SYMLINK ${dir}/${f} AND NOT f IN_LIST wanted)
+      file(REMOVE ${dir}/${f})
+    endif()
+  endforeach()
+  foreach(f ${wanted})
+    # Relative, so the tree may be moved or seen under another path with its build folder.
+    file(RELATIVE_PATH target_path ${dir} ${PROJECT_SOURCE_DIR}/${f})
+    set(link ${dir}/${f})
+    if(IS_SYMLINK ${link})
+      file(READ_SYMLINK ${link} old)
+      if(old STREQUAL target_path)
+        continue()
+      endif()
+      file(REMOVE ${link})
+    elseif(EXISTS ${link})
+      message(FATAL_ERROR "${link} is in the way of the layer's link")
+    endif()
+    file(CREATE_LINK ${target_path} ${link} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${dir})
+endfunction()
+
 # dz_library(<name> DEPS <libs...> [UI_DEPS <libs...>])
 # Builds the folder's logic library <name> from its *.cpp files (no Qt Widgets), and, when the
-# folder has a ui/ subfolder, the library <name>_ui holding its windows.
+# folder has a ui/ subfolder, the library <name>_ui holding its windows. Both see only the folder
+# and the layers below it; a program or test sees what the libraries it links see.
 function(dz_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;UI_DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  dz_layer_includes(${name} ${folder})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/dz_pch_core.h)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/ui)

@@ -12,7 +12,7 @@
 #include "foundation/ztable.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -22,7 +22,7 @@
 #include "foundation/table_helpers.h"
 #include "platform/db_errors.h"
 #include "platform/db_sql_translate.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "data/schema_catalogue.h"
 
 #include "platform/db_database.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 namespace dz {
 

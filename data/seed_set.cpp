@@ -4,7 +4,7 @@
 #include "foundation/paths.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "data/table_stamps.h"
 
 #include "platform/db_database.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 namespace dz {
 

@@ -3,7 +3,7 @@
 #include "foundation/polish_text.h"
 #include "foundation/ztable.h"
 #include "platform/error.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <memory>
 

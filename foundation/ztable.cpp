@@ -8,7 +8,7 @@
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
 #include "platform/db_errors.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -154,10 +154,10 @@ QString ZTable::OpenFailureText(const QString &message) const {
 }
 
 bool ZTable::EnsureOpen() {
-  auto fail = [this](const std::exception &e) -> Error {
+  auto fail = [this](const std::exception &e) -> TableOpenError {
     const auto *err = dynamic_cast<const Error *>(&e);
-    return Error(OpenFailureText(err ? err->text() : QString::fromUtf8(e.what())),
-                 err ? err->detail() : QString());
+    return TableOpenError(OpenFailureText(err ? err->text() : QString::fromUtf8(e.what())),
+                          err ? err->detail() : QString(), DbErrorKindOf(e));
   };
   if (isOpen()) {
     if (FolderFixed || SameFolder(PlacementFolder(), TableFolder()))
@@ -192,7 +192,7 @@ bool ZTable::EnsureOpen() {
       if (attempt >= kOpenTries) {
         QString shown = text;
         shown.replace(QLatin1String("Index is out of date"), QLatin1String("Indeks jest nieaktualny"));
-        throw Error(OpenFailureText(shown), err ? err->detail() : QString());
+        throw TableOpenError(OpenFailureText(shown), err ? err->detail() : QString(), DbErrorKindOf(e));
       }
       QThread::msleep(static_cast<unsigned long>(std::max(0, Vars().OpenRetryPauseMs)));
     }

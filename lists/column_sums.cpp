@@ -4,7 +4,7 @@
 #include "foundation/ztable.h"
 #include "platform/db_catalog.h"
 #include "platform/error.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <QLocale>
 

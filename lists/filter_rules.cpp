@@ -4,7 +4,7 @@
 #include "foundation/ztable.h"
 #include "platform/db_catalog.h"
 #include "platform/db_errors.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <algorithm>
 

@@ -466,23 +466,24 @@ QString CloseQuestion(bool inserting, const QString &displayName) {
          InWindow(displayName);
 }
 
-OpenErrorReport OpenErrorRule(const QString &errorText, const QString &outTableName, bool hasTable,
-                              bool modal, bool damaged, const QString &translatedLockText) {
+OpenErrorReport OpenErrorRule(const QString &errorText, DbErrorKind kind, const QString &outTableName,
+                              bool hasTable, bool modal, bool damaged) {
   const QString head = hasTable && !outTableName.isEmpty() ? QStringLiteral("Błąd otwarcia okna ") +
                                                                  outTableName.toUpper() + QStringLiteral(":")
                                                            : QStringLiteral("Błąd otwarcia okna:");
   const QString gap = QStringLiteral("\r\n\r\n");
+  // A busy table's text names its holder, which may read like an engine's damage message.
+  const bool damage = damaged && kind != DbErrorKind::TableBusy;
   OpenErrorReport r;
-  if (errorText.contains(QStringLiteral("INISECTION")) || damaged) {
+  if (errorText.contains(QStringLiteral("INISECTION")) || damage) {
     r.text = head + gap + errorText;
-    if (damaged && !errorText.contains(QStringLiteral("INISECTION")))
+    if (damage && !errorText.contains(QStringLiteral("INISECTION")))
       r.text += QStringLiteral("\r\n\r\nUruchom ponownie program i zweryfikuj bazę danych poleceniem:\r\n"
                                "ZBIORY-NARZĘDZIA-WERYFIKACJA BAZY DANYCH");
     r.follow = modal ? OpenErrorFollow::Terminate : OpenErrorFollow::MarkFailed;
     return r;
   }
-  const QString text = errorText.contains(QStringLiteral("Table is busy")) ? translatedLockText : errorText;
-  r.text = head + gap + text;
+  r.text = head + gap + errorText;
   return r;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/navigator_rules.h"
+#include "platform/db_errors.h"
 
 #include <QString>
 
@@ -237,13 +238,15 @@ QString CancelQuestion(bool inserting, const QString &displayName);
 // "Zatwierdzić nową pozycję w oknie <name>?" / "Wprowadzić zmiany …"
 QString CloseQuestion(bool inserting, const QString &displayName);
 
-// The open-error report: the text shown and what follows it.
+// The open-error report: the text shown and what follows it. `kind` is the table layer's kind of
+// the error (General for any other error); a table another user holds is never taken for damage,
+// whatever its text, and shows the layer's own Polish text.
 enum class OpenErrorFollow { Stay, MarkFailed, Terminate };
 struct OpenErrorReport {
   QString text;
   OpenErrorFollow follow = OpenErrorFollow::Stay;
 };
-OpenErrorReport OpenErrorRule(const QString &errorText, const QString &outTableName, bool hasTable,
-                              bool modal, bool damaged, const QString &translatedLockText);
+OpenErrorReport OpenErrorRule(const QString &errorText, DbErrorKind kind, const QString &outTableName,
+                              bool hasTable, bool modal, bool damaged);
 
 } // namespace dz

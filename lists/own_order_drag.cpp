@@ -2,7 +2,7 @@
 
 #include "foundation/table_helpers.h"
 #include "platform/db_catalog.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 namespace dz {
 

@@ -50,6 +50,14 @@ TransactionLostError::TransactionLostError()
               QString::fromUtf8("Baza danych wycofała całą operację po błędzie zapisu (np. brak miejsca na "
                                 "dysku). Żadna zmiana tej operacji nie została zapisana.")) {}
 
+DbErrorKind DbErrorKindOf(const std::exception &e) {
+  if (const auto *db = dynamic_cast<const DbError *>(&e))
+    return db->kind();
+  if (const auto *open = dynamic_cast<const TableOpenError *>(&e))
+    return open->cause();
+  return DbErrorKind::General;
+}
+
 void RethrowNamingTable(const QString &table) {
   try {
     throw;

@@ -110,6 +110,23 @@ public:
   TransactionLostError();
 };
 
+// A table that could not be opened, as its user is told (the folder's file, the table, the cause's
+// text). Not a DbError itself, so the exception handler words it by its text as before; the kind
+// of the table layer's error underneath stays for those who act on it.
+class TableOpenError : public Error {
+public:
+  TableOpenError(QString text, QString detail, DbErrorKind cause)
+      : Error(std::move(text), std::move(detail)), cause_(cause) {}
+  DbErrorKind cause() const { return cause_; }
+
+private:
+  DbErrorKind cause_;
+};
+
+// The table layer's kind of an error: a DbError's own, a TableOpenError's cause, General for any
+// other exception.
+DbErrorKind DbErrorKindOf(const std::exception &e);
+
 // Inside a catch block: raises the error being handled again, naming the table when it is a
 // DamagedTableError that did not know it.
 [[noreturn]] void RethrowNamingTable(const QString &table);

@@ -1,7 +1,7 @@
 #include "platform/db_sql_translate.h"
 
 #include "platform/db_errors.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 // The print configuration of the transfer register: TPrintPrzelCfg behind the register's interface.
 #pragma once
 
-#include "lists/transfer_print_config.h"
+#include "lists/transfer_print_config_hook.h"
 #include "printing/print_config.h"
 
 namespace dz {

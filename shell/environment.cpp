@@ -11,7 +11,7 @@
 #include "platform/db_dataset.h"
 #include "platform/db_errors.h"
 #include "platform/error.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <QDir>
 #include <QFile>

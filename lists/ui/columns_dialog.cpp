@@ -6,7 +6,7 @@
 #include "lists/list_hooks.h"
 #include "lists/ui/list_images.h"
 #include "platform/error.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

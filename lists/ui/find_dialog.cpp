@@ -8,7 +8,7 @@
 #include "lists/ui/lform.h"
 #include "lists/ui/list_images.h"
 #include "platform/error.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <QApplication>
 #include <QCheckBox>

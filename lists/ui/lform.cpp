@@ -645,9 +645,9 @@ void TLForm::RunShowHandler() {
     AfterShow();
   } catch (const Abort &) {
   } catch (const OwnCheckError &e) {
-    ReportOpenError(ExceptionText(e), false);
+    ReportOpenError(ExceptionText(e), DbErrorKind::General, false);
   } catch (const std::exception &e) {
-    ShowOpenError(ExceptionText(e));
+    ShowOpenError(e);
   }
 }
 
@@ -764,14 +764,14 @@ void TLForm::ZamknijChoosingForm() {
   TopRightPanel->setVisible(true);
 }
 
-void TLForm::ShowOpenError(const QString &text) {
-  ReportOpenError(text, IsDatabaseDamageError(text));
+void TLForm::ShowOpenError(const std::exception &e) {
+  const QString text = ExceptionText(e);
+  ReportOpenError(text, DbErrorKindOf(e), IsDatabaseDamageError(text));
 }
 
-void TLForm::ReportOpenError(const QString &text, bool damaged) {
-  const OpenErrorReport r =
-      OpenErrorRule(text, table_ ? table_->OutTableName() : QString(), table_ != nullptr, modal_, damaged,
-                    text.contains(QStringLiteral("Table is busy")) ? TranslateFileLockedMsg(text) : text);
+void TLForm::ReportOpenError(const QString &text, DbErrorKind kind, bool damaged) {
+  const OpenErrorReport r = OpenErrorRule(text, kind, table_ ? table_->OutTableName() : QString(),
+                                          table_ != nullptr, modal_, damaged);
   ErrorMsg(r.text);
   if (r.follow == OpenErrorFollow::Terminate) {
     if (ListHooks().terminateProgram)
@@ -1425,14 +1425,8 @@ void TLForm::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, st
     }
     break;
   case UM_ENABLELIST:
-    if (!InShow) {
-      try {
-        LGrid->gridModel()->setDataset(&table);
-      } catch (const std::exception &e) {
-        if (!QString::fromUtf8(e.what()).contains(QStringLiteral("BLOB already opened")))
-          throw;
-      }
-    }
+    if (!InShow)
+      LGrid->gridModel()->setDataset(&table);
     break;
   case UM_DELETEDHIGHLIGHTED:
     ApplyFilter(false);

@@ -127,8 +127,8 @@ public:
   static int ChooseAndFree(TLForm *&window, int key, int startId, const QString &caption = {}, int left = -1,
                            int top = -1);
   // The open-error report (and what follows it).
-  void ShowOpenError(const QString &text);
-  void ReportOpenError(const QString &text, bool damaged);
+  void ShowOpenError(const std::exception &e);
+  void ReportOpenError(const QString &text, DbErrorKind kind, bool damaged);
 
   // ---- actions
   virtual void F4BtnClick();

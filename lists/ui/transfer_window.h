@@ -12,8 +12,8 @@
 
 #include "data/przdm.h"
 #include "lists/transfer_entry_rules.h"
+#include "lists/transfer_print_config_hook.h"
 #include "lists/transfer_register_rules.h"
-#include "lists/transfer_print_config.h"
 #include "lists/ui/lprform.h"
 
 #include <QHash>

@@ -14,7 +14,7 @@
 #include "printing/set_przel.h"
 #include "printing/ui/set_przel_window.h"
 #include "shell/database_root.h"
-#include "shell/form_pictures.h"
+#include "shell/form_picture_folder.h"
 
 #include <QAction>
 #include <QActionGroup>

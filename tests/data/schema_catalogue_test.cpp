@@ -4,7 +4,7 @@
 #include "data/schema_catalogue.h"
 
 #include "platform/db_database.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <QSet>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 #include "foundation/record_ids.h"
 #include "platform/db_errors.h"
 #include "platform/error.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 #include "records_fixture.h"
 
 #include <QFile>

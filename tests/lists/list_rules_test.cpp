@@ -286,21 +286,36 @@ TEST(ListTexts, QuestionsAndOpenErrors) {
   EXPECT_EQ(CloseQuestion(false, QStringLiteral("BANKI")),
             QStringLiteral("Wprowadzić zmiany w oknie BANKI?"));
 
-  OpenErrorReport r = OpenErrorRule(QStringLiteral("Nieokreślony TABLE"), {}, false, true, false, {});
+  const DbErrorKind general = DbErrorKind::General;
+  OpenErrorReport r = OpenErrorRule(QStringLiteral("Nieokreślony TABLE"), general, {}, false, true, false);
   EXPECT_EQ(r.text, QStringLiteral("Błąd otwarcia okna:\r\n\r\nNieokreślony TABLE"));
   EXPECT_EQ(r.follow, OpenErrorFollow::Stay);
-  r = OpenErrorRule(QStringLiteral("Nieokreślony INISECTION"), QStringLiteral("Banki"), true, true, false,
-                    {});
+  r = OpenErrorRule(QStringLiteral("Nieokreślony INISECTION"), general, QStringLiteral("Banki"), true, true,
+                    false);
   EXPECT_EQ(r.text, QStringLiteral("Błąd otwarcia okna BANKI:\r\n\r\nNieokreślony INISECTION"));
   EXPECT_EQ(r.follow, OpenErrorFollow::Terminate);
-  r = OpenErrorRule(QStringLiteral("Nieokreślony INISECTION"), QStringLiteral("Banki"), true, false, false,
-                    {});
+  r = OpenErrorRule(QStringLiteral("Nieokreślony INISECTION"), general, QStringLiteral("Banki"), true, false,
+                    false);
   EXPECT_EQ(r.follow, OpenErrorFollow::MarkFailed);
-  r = OpenErrorRule(QStringLiteral("Zły plik"), QStringLiteral("Banki"), true, false, true, {});
+  r = OpenErrorRule(QStringLiteral("Zły plik"), general, QStringLiteral("Banki"), true, false, true);
   EXPECT_TRUE(r.text.endsWith(QStringLiteral("ZBIORY-NARZĘDZIA-WERYFIKACJA BAZY DANYCH")));
-  r = OpenErrorRule(QStringLiteral("Table is busy"), QStringLiteral("Banki"), true, false, false,
-                    QStringLiteral("Zbiór jest zajęty"));
-  EXPECT_EQ(r.text, QStringLiteral("Błąd otwarcia okna BANKI:\r\n\r\nZbiór jest zajęty"));
+  EXPECT_EQ(r.follow, OpenErrorFollow::MarkFailed);
+}
+
+// A table another user holds shows the table layer's Polish text and leaves the window as it is,
+// even when that text (a holder named Stablewski) reads like an engine's damage message.
+TEST(ListTexts, BusyTableIsToldByItsKind) {
+  const QString busy = QStringLiteral("Plik BANKI.DB jest zablokowany przez użytkownika STABLEWSKI.");
+  for (const bool modal : {false, true}) {
+    const OpenErrorReport r =
+        OpenErrorRule(busy, DbErrorKind::TableBusy, QStringLiteral("Banki"), true, modal, true);
+    EXPECT_EQ(r.text, QStringLiteral("Błąd otwarcia okna BANKI:\r\n\r\n") + busy);
+    EXPECT_EQ(r.follow, OpenErrorFollow::Stay);
+  }
+  // The same text of any other kind is taken as the caller judged it.
+  const OpenErrorReport other =
+      OpenErrorRule(busy, DbErrorKind::General, QStringLiteral("Banki"), true, false, true);
+  EXPECT_EQ(other.follow, OpenErrorFollow::MarkFailed);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 #include "lists/own_order_drag.h"
 #include "lists/ui/lprform.h"
 #include "platform/db_catalog.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -165,6 +165,30 @@ TEST_F(ListWindowTest, OpenErrorsStayOrEndTheProgram) {
   EXPECT_EQ(terminations, 1);
   modeless.close();
   user.Clear();
+}
+
+// A table another copy holds exclusively: the window names the holder in Polish and stays usable,
+// though the holder's name has "TABLE" in it as an engine's damage message would.
+TEST_F(ListWindowTest, BusyTableNamesItsHolderAndTheWindowStays) {
+  t.close();
+  Database other(Folder("DANE.1"), false, QStringLiteral("Stablewski"));
+  Dataset held(&other);
+  held.setTableName(QStringLiteral("Kontrah.DB"));
+  held.setExclusive(true);
+  held.open();
+  TestListF w(&t);
+  w.ShowModeless();
+  ASSERT_EQ(user.texts().size(), 1);
+  const QString shown = user.texts().front();
+  EXPECT_TRUE(shown.startsWith(QStringLiteral("Błąd otwarcia okna KONTRAHENCI:\r\n\r\n")))
+      << shown.toStdString();
+  EXPECT_TRUE(
+      shown.endsWith(QStringLiteral("Plik KONTRAH.DB jest zablokowany przez użytkownika STABLEWSKI.")))
+      << shown.toStdString();
+  EXPECT_FALSE(shown.contains(QStringLiteral("WERYFIKACJA"))) << shown.toStdString();
+  EXPECT_FALSE(w.OpeningFailed());
+  EXPECT_TRUE(w.isVisible());
+  w.close();
 }
 
 TEST_F(ListWindowTest, DeleteAsksByTheTablesNameAndKeysThatDoNothing) {

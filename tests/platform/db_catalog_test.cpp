@@ -1,7 +1,7 @@
 #include "db_fixture.h"
 
 #include "platform/db_errors.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <QDir>
 #include <QFile>

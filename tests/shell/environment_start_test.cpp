@@ -8,7 +8,7 @@
 #include "foundation/help.h"
 #include "foundation/polish_text.h"
 #include "foundation/shared_query.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 #include "shell/ui/database_folder_dialog.h"
 
 #include <sqlite3.h>

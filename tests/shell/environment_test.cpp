@@ -7,7 +7,7 @@
 #include "platform/db_database.h"
 #include "platform/db_dataset.h"
 #include "platform/error.h"
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 #include "shell/environment.h"
 #include "support/scripted_user.h"
 

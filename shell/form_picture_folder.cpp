@@ -1,4 +1,4 @@
-#include "shell/form_pictures.h"
+#include "shell/form_picture_folder.h"
 
 #include "foundation/files.h"
 #include "foundation/paths.h"

@@ -1,4 +1,4 @@
-#include "platform/polish_text.h"
+#include "platform/polish_collation.h"
 
 #include <sqlite3.h>
 

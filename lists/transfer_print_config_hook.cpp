@@ -1,4 +1,4 @@
-#include "lists/transfer_print_config.h"
+#include "lists/transfer_print_config_hook.h"
 
 namespace dz {
 

@@ -1,6 +1,6 @@
 // Pictures of the printed forms moved from BIN to IMAGES at the start; the generated pictures of
 // the seed in a new database and the missing ones added at an opening.
-#include "shell/form_pictures.h"
+#include "shell/form_picture_folder.h"
 
 #include "printing/form_pictures.h"
 #include "shell/database_root.h"
