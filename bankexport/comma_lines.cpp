@@ -24,50 +24,67 @@ public:
   bool AmountAsGrosze() const override { return true; }
 
   // The bank of the line's fourth field.
-  QString PayerBankKey(const ExportRecord &r) const override {
-    return investBank_ ? QStringLiteral("16800007") : r.PayerBankNo;
+  QByteArray PayerBankKey(const ExportRecord &r) const override {
+    return investBank_ ? QByteArray("16800007") : r.PayerBankNo;
   }
 
-  QString PayeeAccount(const ExportRecord &r) const {
-    QString a;
+  // The value without its blanks, then cleaned, appended.
+  void AppendWithoutBlanks(QByteArray &out, QByteArrayView a) const {
+    scratch_.resize(0);
+    for (char ch : a)
+      if (ch != ' ')
+        scratch_ += ch;
+    AppendValue(out, scratch_);
+  }
+
+  QByteArrayView PayeeAccount(const ExportRecord &r) const {
+    QByteArrayView a;
     if (onlyFirstPart_)
       a = r.PayeeAccountRest;
-    else if (payeeRepeat_ || IsValidNrb(r.PayeeCheckDigits + r.PayeeBankNo + r.PayeeAccountRest))
+    else if (payeeRepeat_ || IsValidNrbOf({r.PayeeCheckDigits, r.PayeeBankNo, r.PayeeAccountRest}))
       a = r.PayeeAccount;
     else
       a = r.PayeeAccountRest;
-    return RemoveSpaces(a.left(34));
+    return a.first(std::min<qsizetype>(a.size(), 34));
   }
 
-  QString PayerAccount(const ExportRecord &r) const {
-    QString a;
+  QByteArrayView PayerAccount(const ExportRecord &r) const {
+    auto cut = [](QByteArrayView v, qsizetype n) { return v.first(std::min(v.size(), n)); };
+    const QByteArrayView rest = r.PayerAccountRest, account = r.PayerAccount;
     if (onlyFirstPart_) {
-      const qsizetype dash = r.PayerAccountRest.indexOf(QLatin1Char('-'));
-      a = (dash < 0 ? r.PayerAccountRest : r.PayerAccountRest.left(dash)).left(10);
-    } else if (!payerRepeat_ && !IsValidNrb(r.PayerCheckDigits + r.PayerBankNo + r.PayerAccountRest)) {
-      a = r.PayerAccountRest.left(34);
-    } else {
-      a = withoutCheckDigits_ ? r.PayerAccount.mid(2) : r.PayerAccount;
+      const qsizetype dash = rest.indexOf('-');
+      return cut(dash < 0 ? rest : rest.first(dash), 10);
     }
-    return RemoveSpaces(a);
+    if (!payerRepeat_ && !IsValidNrbOf({r.PayerCheckDigits, r.PayerBankNo, r.PayerAccountRest}))
+      return cut(rest, 34);
+    return withoutCheckDigits_ ? account.sliced(std::min<qsizetype>(2, account.size())) : account;
   }
 
-  QByteArray Names(const QString &n1a, const QString &n1b, const QString &n2a, const QString &n2b) const {
+  void Names(QByteArray &out, const QByteArray &n1a, const QByteArray &n1b, const QByteArray &n2a,
+             const QByteArray &n2b) const {
+    AppendValue(out, n1a);
+    out += '|';
+    if (!bre_) {
+      AppendValue(out, n1b);
+      out += '|';
+    }
+    AppendValue(out, n2a);
+    out += '|';
+    AppendValue(out, n2b);
     if (bre_)
-      return Clean(n1a) + '|' + Clean(n2a) + '|' + Clean(n2b) + '|';
-    return Clean(n1a) + '|' + Clean(n1b) + '|' + Clean(n2a) + '|' + Clean(n2b);
+      out += '|';
   }
 
   QByteArray Titles(const ExportRecord &r) const {
     switch (r.Kind) {
     case KindTax:
       return "/TI/" + Clean(r.IdentifierType + r.PayerNip) + "|/OKR/" +
-             Clean(r.Year + r.PeriodType + r.PeriodNo) + "/SFP/" + Clean(r.Title1a.trimmed()) + "|/TXT/" +
-             Clean(r.Title2a.trimmed()) + "|";
+             Clean(r.Year + r.PeriodType + r.PeriodNo) + "/SFP/" + Clean(TrimText(r.Title1a)) + "|/TXT/" +
+             Clean(TrimText(r.Title2a)) + "|";
     case KindZus: {
-      const QString d = declarationYearFirst_
-                            ? CharRange(r.Declaration, 3, 6) + CharRange(r.Declaration, 1, 2)
-                            : r.Declaration;
+      const QByteArray d = declarationYearFirst_
+                               ? CharRange(r.Declaration, 3, 6) + CharRange(r.Declaration, 1, 2)
+                               : r.Declaration;
       return Clean(r.PayerNip) + '|' + Clean(r.SupplementaryIdType + r.SupplementaryId) + '|' +
              Clean(r.PaymentType + d + r.DeclarationNo) + '|' + Clean(r.Title2b);
     }
@@ -77,8 +94,9 @@ public:
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    QByteArray line;
-    line.reserve(320);
+    // The line goes straight into the file's buffer; its code page is made there in place.
+    QByteArray &line = out;
+    const qsizetype start = out.size();
     auto quoted = [&line](const QByteArray &v) {
       line += '"';
       line += v;
@@ -87,20 +105,30 @@ public:
     const QByteArray payerBank = investBank_ ? QByteArray("16800007") : Clean(r.PayerBankNo);
     if (!bise_)
       line += r.Kind == KindZus ? "120" : "110";
-    line += ',' + DatePattern(r.Date, QStringLiteral("YYYYMMDD")) + ',' + GroszeText(r.Amount) + ',' +
-            payerBank + ',';
-    line += bise_ ? Clean(r.PayeeBankNo) : QByteArray("0");
     line += ',';
-    quoted(Clean(PayerAccount(r)));
+    AppendDate(line, r.Date, "YYYYMMDD");
     line += ',';
-    quoted(Clean(PayeeAccount(r)));
+    line += GroszeText(r.Amount);
     line += ',';
-    quoted(Names(r.PayerName1a, r.PayerName1b, r.PayerName2a, r.PayerName2b));
+    line += payerBank;
     line += ',';
-    quoted(Names(r.PayeeName1a, r.PayeeName1b, r.PayeeName2a, r.PayeeName2b));
-    line += ',';
+    if (bise_)
+      AppendValue(line, r.PayeeBankNo);
+    else
+      line += '0';
+    line += ",\"";
+    AppendWithoutBlanks(line, PayerAccount(r));
+    line += "\",\"";
+    AppendWithoutBlanks(line, PayeeAccount(r));
+    line += "\",\"";
+    Names(line, r.PayerName1a, r.PayerName1b, r.PayerName2a, r.PayerName2b);
+    line += "\",\"";
+    Names(line, r.PayeeName1a, r.PayeeName1b, r.PayeeName2a, r.PayeeName2b);
+    line += "\",";
     line += bise_ ? payerBank : QByteArray("0");
-    line += ',' + Clean(r.PayeeBankNo) + ',';
+    line += ',';
+    AppendValue(line, r.PayeeBankNo);
+    line += ',';
     quoted(Titles(r));
     line += ",\"\",\"\",";
     quoted(bise_ ? QByteArray() : r.Kind == KindTax ? QByteArray("71") : QByteArray("51"));
@@ -110,21 +138,21 @@ public:
     }
     switch (letters_) {
     case 0:
-      out += StripPolishLetters(line);
+      MapBytesFrom(out, start, StripPolishLetterChar);
       break;
     case 2:
-      out += line;
       break;
     case 3:
-      out += Cp1250ToIso88592(line);
+      MapBytesFrom(out, start, Cp1250ToIso88592Char);
       break;
     default:
-      out += Cp1250ToCp852(line);
+      MapBytesFrom(out, start, Cp1250ToCp852Char);
       break;
     }
   }
 
 private:
+  mutable QByteArray scratch_;
   bool onlyFirstPart_, bre_, ibre_, investBank_, bise_, payeeRepeat_, payerRepeat_, withoutCheckDigits_,
       declarationYearFirst_;
   int letters_;
@@ -141,25 +169,23 @@ public:
     f[4] = Clean(r.PayeeAccount);
     f[5] = AmountText(r.Amount, '.');
     f[6] = "111";
-    f[7] = DatePattern(r.Date, QStringLiteral("YYYYMMDD"));
+    f[7] = DatePattern(r.Date, "YYYYMMDD");
     f[8] = f[9] = "1";
     switch (r.Kind) {
     case KindTax:
-      f[12] = Clean(r.PayerNip + QLatin1Char(' ') + r.IdentifierType + QLatin1Char(' ') + r.Year +
-                    r.PeriodType + r.PeriodNo);
-      f[13] = Clean(r.Title1a.trimmed());
-      f[14] = Clean(r.Title2a.trimmed());
+      f[12] = Clean(r.PayerNip + ' ' + r.IdentifierType + ' ' + r.Year + r.PeriodType + r.PeriodNo);
+      f[13] = Clean(TrimText(r.Title1a));
+      f[14] = Clean(TrimText(r.Title2a));
       break;
     case KindZus:
-      f[12] =
-          Clean(r.PayerNip + QLatin1Char('/') + r.SupplementaryIdType + r.SupplementaryId + QLatin1Char('/') +
-                r.PaymentType + r.Declaration + r.DeclarationNo + QLatin1Char('/') + r.Title2b.trimmed());
+      f[12] = Clean(r.PayerNip + '/' + r.SupplementaryIdType + r.SupplementaryId + '/' + r.PaymentType +
+                    r.Declaration + r.DeclarationNo + '/' + TrimText(r.Title2b));
       break;
     default:
-      f[12] = Clean(r.Title1a.trimmed());
-      f[13] = Clean(r.Title1b.trimmed());
-      f[14] = Clean(r.Title2a.trimmed());
-      f[15] = Clean(r.Title2b.trimmed());
+      f[12] = Clean(TrimText(r.Title1a));
+      f[13] = Clean(TrimText(r.Title1b));
+      f[14] = Clean(TrimText(r.Title2a));
+      f[15] = Clean(TrimText(r.Title2b));
       break;
     }
     if (extraPayeeData_) {
@@ -213,22 +239,22 @@ public:
   QByteArray Title(const ExportRecord &r) const {
     switch (r.Kind) {
     case KindTax:
-      return Clean(QStringLiteral("/TI/") + r.IdentifierType + r.PayerNip + QStringLiteral("/OKR/") + r.Year +
-                   r.PeriodType + r.PeriodNo + QStringLiteral("/SFP/") + r.Title1a.trimmed() +
-                   QStringLiteral("/TXT/") + r.Title2a.trimmed());
+      return Clean(QByteArray("/TI/") + r.IdentifierType + r.PayerNip + QByteArray("/OKR/") + r.Year +
+                   r.PeriodType + r.PeriodNo + QByteArray("/SFP/") + TrimText(r.Title1a) +
+                   QByteArray("/TXT/") + TrimText(r.Title2a));
     case KindZus: {
       const char separator = char(254);
       QByteArray t = Clean(r.PayerNip) + separator + Clean(r.SupplementaryIdType + r.SupplementaryId) +
                      separator +
                      Clean(r.PaymentType + CharRange(r.Declaration, 3, 6) + CharRange(r.Declaration, 1, 2) +
                            r.DeclarationNo);
-      if (!r.Title2a.trimmed().isEmpty())
-        t += separator + Clean(r.Title2a.trimmed());
+      if (!TrimText(r.Title2a).isEmpty())
+        t += separator + Clean(TrimText(r.Title2a));
       return t;
     }
     default:
-      return Clean(r.Title1a.trimmed() + QLatin1Char(' ') + r.Title1b.trimmed() + QLatin1Char(' ') +
-                   r.Title2a.trimmed() + QLatin1Char(' ') + r.Title2b.trimmed());
+      return Clean(TrimText(r.Title1a) + ' ' + TrimText(r.Title1b) + ' ' + TrimText(r.Title2a) + ' ' +
+                   TrimText(r.Title2b));
     }
   }
 
@@ -255,14 +281,14 @@ public:
     sum.Add(QByteArray::number(static_cast<qlonglong>(r.Amount.Rounded(0).WholeZloty())));
     out += ',' + AmountText(r.Amount, '.');
     field("PLN", true);
-    field(Clean(r.PayeeName1a.trimmed() + QLatin1Char(' ') + r.PayeeName1b.trimmed() + QLatin1Char(' ') +
-                r.PayeeName2a.trimmed() + QLatin1Char(' ') + r.PayeeName2b.trimmed()),
+    field(Clean(TrimText(r.PayeeName1a) + ' ' + TrimText(r.PayeeName1b) + ' ' + TrimText(r.PayeeName2a) +
+                ' ' + TrimText(r.PayeeName2b)),
           true);
     field({}, true);
     field({}, true);
     field(r.Kind == KindTax ? "7" : r.Kind == KindZus ? "5" : "1", true);
     field(Clean(codes_[r.Kind >= 0 && r.Kind <= 2 ? r.Kind : 0]), false);
-    field(DatePattern(r.Date, QStringLiteral("YYYY-MM-DD")), true);
+    field(DatePattern(r.Date, "YYYY-MM-DD"), true);
     field({}, true);
     out += ',' + sum.Total();
   }

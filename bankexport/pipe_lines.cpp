@@ -40,8 +40,8 @@ public:
       out += '|';
     };
     const QByteArray amount = AmountText(r.Amount, ',');
-    const QByteArray date = DatePattern(r.Date, QStringLiteral("DD-MM-YYYY"));
-    const QByteArray payerName = Clean((r.PayerName1a + r.PayerName1b).trimmed()).left(50);
+    const QByteArray date = DatePattern(r.Date, "DD-MM-YYYY");
+    const QByteArray payerName = Clean(TrimText(r.PayerName1a + r.PayerName1b)).left(50);
     switch (r.Kind) {
     case KindZus:
       field("2");
@@ -56,7 +56,7 @@ public:
       field(Clean(r.PaymentType));
       field(Clean(CharRange(r.Declaration, 3, 6) + CharRange(r.Declaration, 1, 2)));
       field(Clean(r.DeclarationNo));
-      field(Clean(r.Title2a.trimmed()).left(15));
+      field(Clean(TrimText(r.Title2a)).left(15));
       return;
     case KindTax:
       field("3");
@@ -80,15 +80,14 @@ public:
       field(Clean(r.Year));
       field(Clean(r.PeriodType));
       field(Clean(r.PeriodNo));
-      field(Clean(r.Title1a.trimmed()).left(6));
-      field(Clean(r.Title2a.trimmed()).left(20));
+      field(Clean(TrimText(r.Title1a)).left(6));
+      field(Clean(TrimText(r.Title2a)).left(20));
       return;
     }
     field(elixir_ ? "1" : "2");
-    const QLatin1Char blank(' ');
-    field(Clean((r.Title1a.trimmed() + blank + r.Title1b.trimmed() + blank + r.Title2a.trimmed() + blank +
-                 r.Title2b.trimmed())
-                    .trimmed()));
+    const char blank = ' ';
+    field(Clean(TrimText(TrimText(r.Title1a) + blank + TrimText(r.Title1b) + blank + TrimText(r.Title2a) +
+                         blank + TrimText(r.Title2b))));
     field(date);
   }
 
@@ -107,34 +106,50 @@ public:
   QByteArray Header(const ExportRecord *, const LineContext &) override { return "Zlecenia|MAZOVIA"; }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    QByteArray line = DatePattern(r.Date, QStringLiteral("MM/DD/YY")) + '|' + AmountText(r.Amount, '.') + '|';
-    line += Clean(r.PayerAccountRep) + '|' + Clean(r.PayeeAccountRep) + '|';
-    line += Clean(r.Title1a) + " |" + Clean(r.Title1b) + " |";
-    out += Cp1250ToMazovia(line);
+    const qsizetype start = out.size();
+    AppendDate(out, r.Date, "MM/DD/YY");
+    out += '|';
+    out += AmountText(r.Amount, '.');
+    out += '|';
+    AppendValue(out, r.PayerAccountRep);
+    out += '|';
+    AppendValue(out, r.PayeeAccountRep);
+    out += '|';
+    AppendValue(out, r.Title1a);
+    out += " |";
+    AppendValue(out, r.Title1b);
+    out += " |";
+    MapBytesFrom(out, start, Cp1250ToMazoviaChar);
   }
 
   QString ContractorsFileName() const override { return QStringLiteral("kontrahenci.txt"); }
   QByteArray ContractorsHeader() const override { return "Kontrahenci|MAZOVIA"; }
 
   void AppendContractorLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
-    const QString *bank =
-        r.PayeeBankNo.size() >= 8 && context.banks ? context.banks->Exact(r.PayeeBankNo) : nullptr;
-    QByteArray line = Clean(r.PayeeName1a) + " |" + Clean(r.PayeeName1b) + " |" + Clean(r.PayeeName2a) +
-                      " |" + Clean(r.PayeeName2b) + " |" + Clean(r.PayeeAccount) + " |";
-    line += (bank ? Clean(*bank) : QByteArray()) + "| | | |";
-    out += Cp1250ToMazovia(line);
+    const QByteArray *bank =
+        r.PayeeBankNo.size() >= 8 && context.banks ? context.banks->ExactBytes(r.PayeeBankNo) : nullptr;
+    const qsizetype start = out.size();
+    for (const QByteArray *value :
+         {&r.PayeeName1a, &r.PayeeName1b, &r.PayeeName2a, &r.PayeeName2b, &r.PayeeAccount}) {
+      AppendValue(out, *value);
+      out += " |";
+    }
+    if (bank)
+      AppendValue(out, *bank);
+    out += "| | | |";
+    MapBytesFrom(out, start, Cp1250ToMazoviaChar);
   }
 };
 
 // Street and city of a second name line: split at the postal code, which stays with the city.
 struct StreetAndCity {
-  QString street, city;
+  QByteArray street, city;
 };
-StreetAndCity SplitAtPostalCode(const QString &text) {
-  const int p = FindPostalCode(text);
+StreetAndCity SplitAtPostalCode(const QByteArray &text) {
+  const qsizetype p = PostalCodeAt(text);
   if (p <= 0)
     return {};
-  return {text.left(p - 1).trimmed(), text.mid(p - 1).trimmed()};
+  return {TrimText(QByteArrayView(text).first(p - 1)), TrimText(QByteArrayView(text).sliced(p - 1))};
 }
 
 class SezamBPHBuilder : public LineBuilder {
@@ -147,10 +162,11 @@ public:
       out += value;
       out += '|';
     };
-    const QLatin1Char blank(' ');
+    const char blank = ' ';
     const QByteArray payerName = Clean(r.PayerName1a + blank + r.PayerName1b);
-    const StreetAndCity payer = SplitAtPostalCode(
-        r.Kind == KindZus ? (context.firm ? context.firm->name2 : QString()) : r.PayerName2Full);
+    const StreetAndCity payer =
+        SplitAtPostalCode(r.Kind == KindZus ? (context.firm ? FirmBytesOf(*context.firm).name2 : QByteArray())
+                                            : r.PayerName2Full);
     const StreetAndCity payee = SplitAtPostalCode(r.PayeeName2Full);
     field(r.Kind == KindTax ? "U" : r.Kind == KindZus ? "Z" : "R");
     field(Clean(r.Title1a + r.Title1b + r.Title2a + r.Title2b).left(140));
@@ -160,7 +176,7 @@ public:
     field({});
     field(AmountText(r.Amount, '.'));
     field(Clean(r.Currency));
-    field(DatePattern(r.Date, QStringLiteral("DD-MM-YYYY")));
+    field(DatePattern(r.Date, "DD-MM-YYYY"));
     field(payerName);
     field(Clean(payer.street));
     field(Clean(payer.city));
@@ -176,18 +192,13 @@ public:
       field("N");
     QList<QByteArray> tail;
     if (r.Kind == KindTax)
-      tail = {Clean(r.IdentifierType),
-              Clean(DigitsOnly(r.PayerNip)),
-              Clean(r.Title1a),
-              Clean(r.Title2a),
-              Clean(r.PeriodType),
-              Clean(r.PeriodNo),
-              Clean(r.Year)};
+      tail = {Clean(r.IdentifierType), Clean(DigitsOf(r.PayerNip)), Clean(r.Title1a), Clean(r.Title2a),
+              Clean(r.PeriodType),     Clean(r.PeriodNo),           Clean(r.Year)};
     else if (r.Kind == KindZus)
       tail = {payerName,
-              Clean(DigitsOnly(r.PayerNip)),
+              Clean(DigitsOf(r.PayerNip)),
               Clean(r.SupplementaryIdType),
-              Clean(DigitsOnly(r.SupplementaryId)),
+              Clean(DigitsOf(r.SupplementaryId)),
               Clean(r.PaymentType),
               Clean(r.Declaration),
               Clean(r.DeclarationNo),

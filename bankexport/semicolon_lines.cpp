@@ -29,12 +29,11 @@ class BGZBuilder : public LineBuilder {
 public:
   BGZBuilder() : LineBuilder(SysBGZ) {}
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    out +=
-        Join({Clean(r.PayeeBankNo), Clean(r.PayeeAccount), AmountText(r.Amount, ','), Clean(r.PayeeName1a),
-              Clean(r.PayeeName1b), Clean(r.PayeeName2a), Clean(r.PayeeName2b), Clean(r.PayerBankNo),
-              Clean(r.PayerAccount), Clean(TitleSlot(r, 1)), Clean(TitleSlot(r, 2)), Clean(TitleSlot(r, 3)),
-              Clean(TitleSlot(r, 4)), "PLN", DatePattern(r.Date, QStringLiteral("DD/MM/YYYY"))},
-             ';');
+    out += Join({Clean(r.PayeeBankNo), Clean(r.PayeeAccount), AmountText(r.Amount, ','), Clean(r.PayeeName1a),
+                 Clean(r.PayeeName1b), Clean(r.PayeeName2a), Clean(r.PayeeName2b), Clean(r.PayerBankNo),
+                 Clean(r.PayerAccount), Clean(TitleSlot(r, 1)), Clean(TitleSlot(r, 2)),
+                 Clean(TitleSlot(r, 3)), Clean(TitleSlot(r, 4)), "PLN", DatePattern(r.Date, "DD/MM/YYYY")},
+                ';');
   }
 };
 
@@ -51,7 +50,7 @@ public:
       line += value;
       line += ';';
     };
-    field(DatePattern(r.Date, QStringLiteral("DD.MM.YYYY")));
+    field(DatePattern(r.Date, "DD.MM.YYYY"));
     field(AmountText(r.Amount, '.'));
     field("\"PLN\"");
     field(Quoted(Clean(r.PayeeName1a)));
@@ -87,7 +86,7 @@ class EIntegrumBuilder : public LineBuilder {
 public:
   EIntegrumBuilder() : LineBuilder(SysEIntegrum) {}
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    const QLatin1Char blank(' ');
+    const char blank = ' ';
     out += Join({Clean(r.PayeeName1a), Clean(r.PayeeAccount), Clean(r.PayeeName1a), Clean(r.PayeeName1b),
                  Clean(r.PayeeName2a), Clean(r.PayeeName2b),
                  Clean(r.Title1a + blank + r.Title1b + blank + r.Title2a + blank + r.Title2b),
@@ -101,11 +100,11 @@ public:
   HeuthesBasetBuilder() : LineBuilder(SysHeuthesBaset) {}
 
   QByteArray Header(const ExportRecord *first, const LineContext &context) override {
-    QString bankNo, bankName, name1, name2, account;
+    QByteArray bankNo, bankName, name1, name2, account;
     if (first) {
       if (first->PayerBankNo.size() == 8) {
         bankNo = first->PayerBankNo;
-        if (const QString *name = context.banks ? context.banks->Exact(bankNo) : nullptr)
+        if (const QByteArray *name = context.banks ? context.banks->ExactBytes(bankNo) : nullptr)
           bankName = *name;
       }
       name1 = first->PayerName1Full;
@@ -161,7 +160,7 @@ public:
                    {},
                    {},
                    Clean(r.IdentifierType),
-                   Clean(r.Title1a.trimmed()).left(6),
+                   Clean(TrimText(r.Title1a)).left(6),
                    Clean(r.Year + r.PeriodType + r.PeriodNo),
                    {},
                    {},
@@ -178,18 +177,18 @@ public:
                    Clean(r.PayerNip),
                    Clean(r.SupplementaryId),
                    Clean(r.PaymentType),
-                   Clean(CharRange(r.Declaration, 1, 2) + QLatin1Char('/') + CharRange(r.Declaration, 3, 6)),
+                   Clean(CharRange(r.Declaration, 1, 2) + '/' + CharRange(r.Declaration, 3, 6)),
                    Clean(r.DeclarationNo),
                    Clean(r.PayeeAccount),
                    Clean(r.SupplementaryIdType),
                    {},
                    {},
-                   Clean(r.Title2a.trimmed())},
+                   Clean(TrimText(r.Title2a))},
                   separator_);
       break;
     default:
-      out += Join({Clean(r.Title1Full + QLatin1Char(' ') + r.Title2Full), amount, "PLN",
-                   Clean(r.PayeeName1Full).left(35), Clean(r.PayeeName2Full), Clean(r.PayeeAccount)},
+      out += Join({Clean(r.Title1Full + ' ' + r.Title2Full), amount, "PLN", Clean(r.PayeeName1Full).left(35),
+                   Clean(r.PayeeName2Full), Clean(r.PayeeAccount)},
                   separator_);
       break;
     }
@@ -205,26 +204,25 @@ public:
   ZorbaBuilder() : LineBuilder(SysZorbaPKOBP) {}
 
   QByteArray Title(const ExportRecord &r) const {
-    const QLatin1Char blank(' ');
+    const char blank = ' ';
     switch (r.Kind) {
     case KindTax:
       return Clean(r.PayerNip + blank + r.IdentifierType + blank + r.Year + r.PeriodType + r.PeriodNo +
-                   blank + r.Title1a.trimmed() + blank + r.Title2a.trimmed());
+                   blank + TrimText(r.Title1a) + blank + TrimText(r.Title2a));
     case KindZus:
-      return Clean(r.PayerNip + QLatin1Char('/') + r.SupplementaryIdType + r.SupplementaryId +
-                   QLatin1Char('/') + r.PaymentType + r.Declaration + r.DeclarationNo + QLatin1Char('/') +
-                   r.Title2b.trimmed());
+      return Clean(r.PayerNip + '/' + r.SupplementaryIdType + r.SupplementaryId + '/' + r.PaymentType +
+                   r.Declaration + r.DeclarationNo + '/' + TrimText(r.Title2b));
     default:
-      return Clean(r.Title1a.trimmed() + blank + r.Title1b.trimmed() + blank + r.Title2a.trimmed() + blank +
-                   r.Title2b.trimmed());
+      return Clean(TrimText(r.Title1a) + blank + TrimText(r.Title1b) + blank + TrimText(r.Title2a) + blank +
+                   TrimText(r.Title2b));
     }
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
     QByteArray line;
     for (const QByteArray &f :
-         {Clean(r.PayeeAccount), AmountText(r.Amount, '.'), Clean(r.PayeeName1a.trimmed()).left(35),
-          Clean(r.PayeeName1b.trimmed()).left(35), Clean(r.PayeeName2a).left(35), Title(r).left(35)})
+         {Clean(r.PayeeAccount), AmountText(r.Amount, '.'), Clean(TrimText(r.PayeeName1a)).left(35),
+          Clean(TrimText(r.PayeeName1b)).left(35), Clean(r.PayeeName2a).left(35), Title(r).left(35)})
       line += f + ';';
     out += CollapseBlanks(Cp1250ToIso88592(line));
   }

@@ -220,17 +220,14 @@ void BM_Baseline(benchmark::State &state) {
 
 } // namespace
 
-// The twenty systems, in list order.
-void Systems(benchmark::internal::Benchmark *b) {
-  for (int system = SysBGZ; system <= SysZorbaPKOBP; ++system)
-    b->Arg(system);
-}
-
-BENCHMARK(BM_Export)->Apply(Systems)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Baseline)->Apply(Systems)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
+  // Each system's export beside its own baseline, so that a busy machine weighs on both alike; the
+  // ratio is read from CPU time.
+  for (int system = SysBGZ; system <= SysZorbaPKOBP; ++system) {
+    benchmark::RegisterBenchmark("BM_Export", BM_Export)->Arg(system)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline)->Arg(system)->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
