@@ -164,63 +164,72 @@ public:
       : LineBuilder(SysNetbank), extraPayeeData_(o.Bool(QStringLiteral("PayeeExtraData"))) {}
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    QByteArray f[80]; // fields 1 … 79
-    f[3] = Clean(r.PayerAccount);
-    f[4] = Clean(r.PayeeAccount);
-    f[5] = AmountText(r.Amount, '.');
+    // Views of the values; each is cleaned as it goes into the line (the literals, the amount and
+    // the date have nothing the rules change).
+    QByteArrayView f[80]; // fields 1 … 79
+    auto first20 = [](const QByteArray &v) {
+      return QByteArrayView(v).first(std::min<qsizetype>(v.size(), 20));
+    };
+    const QByteArray amount = AmountText(r.Amount, '.');
+    const QByteArray date = DatePattern(r.Date, "YYYYMMDD");
+    f[3] = r.PayerAccount;
+    f[4] = r.PayeeAccount;
+    f[5] = amount;
     f[6] = "111";
-    f[7] = DatePattern(r.Date, "YYYYMMDD");
+    f[7] = date;
     f[8] = f[9] = "1";
     switch (r.Kind) {
     case KindTax:
-      f[12] = Clean(r.PayerNip + ' ' + r.IdentifierType + ' ' + r.Year + r.PeriodType + r.PeriodNo);
-      f[13] = Clean(TrimText(r.Title1a));
-      f[14] = Clean(TrimText(r.Title2a));
+      composite_ = r.PayerNip + ' ' + r.IdentifierType + ' ' + r.Year + r.PeriodType + r.PeriodNo;
+      f[12] = composite_;
+      f[13] = TrimView(r.Title1a);
+      f[14] = TrimView(r.Title2a);
       break;
     case KindZus:
-      f[12] = Clean(r.PayerNip + '/' + r.SupplementaryIdType + r.SupplementaryId + '/' + r.PaymentType +
-                    r.Declaration + r.DeclarationNo + '/' + TrimText(r.Title2b));
+      composite_ = r.PayerNip + '/' + r.SupplementaryIdType + r.SupplementaryId + '/' + r.PaymentType +
+                   r.Declaration + r.DeclarationNo + '/' + TrimText(r.Title2b);
+      f[12] = composite_;
       break;
     default:
-      f[12] = Clean(TrimText(r.Title1a));
-      f[13] = Clean(TrimText(r.Title1b));
-      f[14] = Clean(TrimText(r.Title2a));
-      f[15] = Clean(TrimText(r.Title2b));
+      f[12] = TrimView(r.Title1a);
+      f[13] = TrimView(r.Title1b);
+      f[14] = TrimView(r.Title2a);
+      f[15] = TrimView(r.Title2b);
       break;
     }
     if (extraPayeeData_) {
-      f[37] = Clean(r.PayeeName1a.left(20));
-      f[38] = Clean(r.PayeeName1a);
+      f[37] = first20(r.PayeeName1a);
+      f[38] = r.PayeeName1a;
     }
-    f[41] = f[43] = Clean(r.PayeeBankNo);
+    f[41] = f[43] = r.PayeeBankNo;
     f[45] = "111";
     f[47] = "0";
     f[48] = "1";
     f[49] = "0";
-    f[50] = Clean(r.PayeeName1a.left(20));
-    f[51] = Clean(r.PayeeName1a);
-    f[52] = Clean(r.PayeeName1b);
-    f[53] = Clean(r.PayeeName2a);
-    f[54] = Clean(r.PayeeName2b);
-    f[66] = f[68] = Clean(r.PayerBankNo);
+    f[50] = first20(r.PayeeName1a);
+    f[51] = r.PayeeName1a;
+    f[52] = r.PayeeName1b;
+    f[53] = r.PayeeName2a;
+    f[54] = r.PayeeName2b;
+    f[66] = f[68] = r.PayerBankNo;
     f[70] = "111";
     f[72] = f[73] = f[74] = "1";
-    f[75] = Clean(r.PayerName1a.left(20));
-    f[76] = Clean(r.PayerName1a);
-    f[77] = Clean(r.PayerName1b);
-    f[78] = Clean(r.PayerName2a);
-    f[79] = Clean(r.PayerName2b);
-    QByteArray line;
-    line.reserve(400);
+    f[75] = first20(r.PayerName1a);
+    f[76] = r.PayerName1a;
+    f[77] = r.PayerName1b;
+    f[78] = r.PayerName2a;
+    f[79] = r.PayerName2b;
+    const qsizetype start = out.size();
     for (int i = 1; i <= 79; ++i) {
       if (i > 1)
-        line += ',';
-      line += f[i];
+        out += ',';
+      AppendValue(out, f[i]);
     }
-    out += CollapseBlanks(line);
+    CollapseBlanksFrom(out, start);
   }
 
 private:
+  QByteArray composite_;
   bool extraPayeeData_;
 };
 
@@ -260,12 +269,12 @@ public:
 
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
     Minibank24Checksum sum;
-    auto field = [&](const QByteArray &value, bool barred, bool first = false) {
+    auto field = [&](QByteArrayView value, bool barred, bool first = false) {
       if (!first)
         out += ',';
       if (barred)
         out += '|';
-      out += sum.Add(value);
+      sum.AppendAdd(out, value);
       if (barred)
         out += '|';
     };
@@ -298,6 +307,22 @@ private:
 };
 
 } // namespace
+
+void Minibank24Checksum::AppendAdd(QByteArray &out, QByteArrayView value) {
+  qsizetype from = 0, to = value.size();
+  while (from < to && value[from] == ' ')
+    ++from;
+  while (to > from && value[to - 1] == ' ')
+    --to;
+  const qsizetype at = out.size();
+  out += value.sliced(from, to - from);
+  CollapseBlanksFrom(out, at);
+  ++count_;
+  qint64 s = 0;
+  for (qsizetype i = at; i < out.size(); ++i)
+    s += static_cast<unsigned char>(out[i]);
+  total_ += quint64(s) << count_;
+}
 
 QByteArray Minibank24Checksum::Add(const QByteArray &value) {
   const QByteArray v = CollapseBlanks(TrimBlanks(value));

@@ -21,10 +21,6 @@ QString Chars(const QString &s, int from, int to) {
   return s.mid(from - 1, to - from + 1);
 }
 
-QString Cut(const QString &s, int n) {
-  return s.size() > n ? s.left(n) : s;
-}
-
 } // namespace
 
 void BankNames::Add(const QString &bankNo, const QString &name) {
@@ -363,13 +359,17 @@ void ToRowBytes(const TransferRow &row, RowBytes &out) {
   }
 }
 
-QByteArray TrimText(QByteArrayView t) {
+QByteArrayView TrimView(QByteArrayView t) {
   qsizetype from = 0, to = t.size();
   while (from < to && IsBlankByte(t[from]))
     ++from;
   while (to > from && IsBlankByte(t[to - 1]))
     --to;
-  return t.sliced(from, to - from).toByteArray();
+  return t.sliced(from, to - from);
+}
+
+QByteArray TrimText(QByteArrayView t) {
+  return TrimView(t).toByteArray();
 }
 
 QByteArray CharRange(const QByteArray &text, int from, int to) {

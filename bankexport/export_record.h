@@ -117,6 +117,7 @@ void SetRecordBytesFromUtf8(QByteArray &out, const char *utf8, qsizetype size);
 void ToRowBytes(const TransferRow &row, RowBytes &out);
 // Blanks off both ends, as the text's own characters count blanks.
 QByteArray TrimText(QByteArrayView text);
+QByteArrayView TrimView(QByteArrayView text);
 // Characters from … to (counted from 1) of record bytes; empty beyond the end.
 QByteArray CharRange(const QByteArray &text, int from, int to);
 // The digits only.

@@ -45,10 +45,19 @@ public:
   void Left(QByteArray &out, QByteArrayView text, int n) const {
     const qsizetype start = out.size();
     AppendValue(out, text);
+    Fit(out, start, n);
+  }
+  // What was appended from `start` on cut or padded with blanks to n characters.
+  static void Fit(QByteArray &out, qsizetype start, int n) {
     if (out.size() - start > n)
       out.truncate(start + n);
     else
       out.append(start + n - out.size(), ' ');
+  }
+  static void LeftDate(QByteArray &out, const UserDate &format, const QDate &date) {
+    const qsizetype start = out.size();
+    format.Append(out, date);
+    Fit(out, start, kDateWidth);
   }
 
   void Titles35(QByteArray &out, const ExportRecord &r) const {
@@ -83,7 +92,8 @@ class BankSpoldzielczyBuilder : public FixedWidthBuilder {
 public:
   explicit BankSpoldzielczyBuilder(const ExportOptions &o)
       : FixedWidthBuilder(SysBankSpoldzielczy), withDate_(o.Bool(QStringLiteral("TransferDate"))),
-        pattern_(o.Text(QStringLiteral("DateFormat"))), separator_(o.Text(QStringLiteral("DateSeparator"))) {}
+        pattern_(o.Text(QStringLiteral("DateFormat"))), separator_(o.Text(QStringLiteral("DateSeparator"))),
+        date_(pattern_, separator_) {}
 
   QString OptionsRefusal() const override {
     return withDate_ ? DatePatternRefusal(pattern_, separator_) : QString();
@@ -93,7 +103,7 @@ public:
     const char blank = ' ';
     const QByteArray amount = FitAmount(AmountText(r.Amount, '.'), 23, r.Amount);
     if (withDate_)
-      out += L(UserDateText(r.Date, pattern_, separator_), kDateWidth);
+      LeftDate(out, date_, r.Date);
     Left(out, r.PayerAccountRep, 140);
     out.append(15, ' ');
     out +=
@@ -106,6 +116,7 @@ public:
 private:
   bool withDate_;
   QString pattern_, separator_;
+  UserDate date_;
 };
 
 class BNPParibasBuilder : public FixedWidthBuilder {
@@ -240,7 +251,7 @@ class GoniecBuilder : public FixedWidthBuilder {
 public:
   explicit GoniecBuilder(const ExportOptions &o)
       : FixedWidthBuilder(SysGoniec), pattern_(o.Text(QStringLiteral("DateFormat"))),
-        separator_(o.Text(QStringLiteral("DateSeparator"))),
+        separator_(o.Text(QStringLiteral("DateSeparator"))), date_(pattern_, separator_),
         fullPayerAccount_(o.Index(QStringLiteral("PayerAccountKind")) == 1) {}
 
   QString OptionsRefusal() const override { return DatePatternRefusal(pattern_, separator_); }
@@ -257,7 +268,7 @@ public:
     Left(out, r.PayeeAccount, 34);
     out += L(amount, 15);
     out += "PLN";
-    out += L(UserDateText(r.Date, pattern_, separator_), kDateWidth);
+    LeftDate(out, date_, r.Date);
     Titles35(out, r);
     out.append(3 + 30 + 5 * 33, ' ');
     out += fullPayerAccount_ ? L(Value(r.PayerAccount), 34) : QByteArray("01");
@@ -267,6 +278,7 @@ public:
 
 private:
   QString pattern_, separator_;
+  UserDate date_;
   bool fullPayerAccount_;
 };
 

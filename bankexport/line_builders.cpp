@@ -3,6 +3,7 @@
 #include "foundation/codepage.h"
 #include "foundation/polish_text.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -56,7 +57,27 @@ std::unique_ptr<LineBuilder> MakeLineBuilder(int system, const ExportOptions &op
 }
 
 QByteArray AmountText(const Money &amount, char separator) {
-  return amount.Format(2, QLatin1Char(separator)).toLatin1();
+  // Money::Format(2, separator) without its texts: rounded half away from zero, then the digits.
+  const Money r = amount.Rounded(2);
+  __int128 v = r.units();
+  const bool negative = v < 0;
+  if (negative)
+    v = -v;
+  __int128 whole = v / Money::kScale;
+  const int cents = int(v % Money::kScale / Money::kUnitsPerGrosz);
+  char text[64];
+  char *end = text + sizeof text;
+  char *p = end;
+  *--p = char('0' + cents % 10);
+  *--p = char('0' + cents / 10);
+  *--p = separator;
+  do {
+    *--p = char('0' + int(whole % 10));
+    whole /= 10;
+  } while (whole > 0);
+  if (negative)
+    *--p = '-';
+  return QByteArray(p, end - p);
 }
 
 QByteArray GroszeText(const Money &amount) {
@@ -127,9 +148,28 @@ QByteArray DatePattern(const QDate &date, const char *pattern) {
 }
 
 void MapBytesFrom(QByteArray &out, qsizetype from, unsigned char (*map)(unsigned char)) {
+  // The table of the last map asked for, made once: a run asks for one.
+  thread_local unsigned char (*last)(unsigned char) = nullptr;
+  thread_local std::array<char, 256> table;
+  if (map != last) {
+    for (int b = 0; b < 256; ++b)
+      table[b] = char(map(static_cast<unsigned char>(b)));
+    last = map;
+  }
   char *p = out.data();
   for (qsizetype i = from; i < out.size(); ++i)
-    p[i] = char(map(static_cast<unsigned char>(p[i])));
+    p[i] = table[static_cast<unsigned char>(p[i])];
+}
+
+void CollapseBlanksFrom(QByteArray &out, qsizetype from) {
+  char *p = out.data();
+  qsizetype to = from;
+  for (qsizetype i = from; i < out.size(); ++i)
+    if (p[i] != ' ' || to == from || p[to - 1] != ' ')
+      p[to++] = p[i];
+  while (to > from && p[to - 1] == ' ')
+    --to;
+  out.truncate(to);
 }
 
 QByteArray DatePattern(const QDate &date, const QString &pattern) {
@@ -172,34 +212,64 @@ QByteArray FirmClientNumber(const QByteArray &payerAccount, const ExportFirm *fi
   return {};
 }
 
-QByteArray UserDateText(const QDate &date, const QString &pattern, const QString &separator) {
+UserDate::UserDate(const QString &pattern, const QString &separator) {
   const QByteArray p = pattern.toLatin1();
   const QByteArray sep = ToCp1250(separator.left(1));
-  auto two = [](int n) { return QByteArray::number(n % 100).rightJustified(2, '0'); };
-  QByteArray out;
+  auto literal = [this](const QByteArray &bytes) {
+    if (parts_.empty() || parts_.back().first != Literal)
+      parts_.emplace_back(Literal, QByteArray());
+    parts_.back().second += bytes;
+  };
   for (qsizetype i = 0; i < p.size();) {
     if (p.mid(i, 4) == "YYYY") {
-      out += QByteArray::number(date.year()).rightJustified(4, '0');
+      parts_.emplace_back(Year4, QByteArray());
       i += 4;
     } else if (p.mid(i, 2) == "YY") {
-      out += two(date.year());
+      parts_.emplace_back(Year2, QByteArray());
       i += 2;
     } else if (p.mid(i, 2) == "MM") {
-      out += two(date.month());
+      parts_.emplace_back(Month, QByteArray());
       i += 2;
     } else if (p.mid(i, 2) == "DD") {
-      out += two(date.day());
+      parts_.emplace_back(Day, QByteArray());
       i += 2;
     } else {
       if (p[i] == '/')
-        out += sep;
+        literal(sep);
       else if (pattern[i].unicode() < 0x80)
-        out += p[i];
+        literal(QByteArray(1, p[i]));
       else
-        out += ToCp1250(pattern.mid(i, 1));
+        literal(ToCp1250(pattern.mid(i, 1)));
       ++i;
     }
   }
+}
+
+void UserDate::Append(QByteArray &out, const QDate &date) const {
+  for (const auto &[kind, bytes] : parts_) {
+    switch (kind) {
+    case Year4:
+      AppendNumber(out, date.year(), 4);
+      break;
+    case Year2:
+      AppendNumber(out, date.year() % 100, 2);
+      break;
+    case Month:
+      AppendNumber(out, date.month() % 100, 2);
+      break;
+    case Day:
+      AppendNumber(out, date.day() % 100, 2);
+      break;
+    default:
+      out += bytes;
+      break;
+    }
+  }
+}
+
+QByteArray UserDateText(const QDate &date, const QString &pattern, const QString &separator) {
+  QByteArray out;
+  UserDate(pattern, separator).Append(out, date);
   return out;
 }
 

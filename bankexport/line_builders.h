@@ -74,6 +74,19 @@ protected:
   // The value through the system's text rules: record bytes, or a text of the program's own.
   QByteArray Clean(const QByteArray &bytes) const { return CleanText(system_, bytes); }
   QByteArray Clean(const QString &text) const { return CleanText(system_, ToRecordBytes(text)); }
+  // The value cleaned and cut to its first `max` characters (-1: whole), appended.
+  void AppendCut(QByteArray &out, QByteArrayView bytes, qsizetype max) const {
+    const qsizetype at = out.size();
+    AppendValue(out, bytes);
+    if (max >= 0 && out.size() - at > max)
+      out.truncate(at + max);
+  }
+  // The same between double quotes.
+  void AppendQuoted(QByteArray &out, QByteArrayView bytes, qsizetype max = -1) const {
+    out += '"';
+    AppendCut(out, bytes, max);
+    out += '"';
+  }
 
 private:
   int system_;
@@ -106,10 +119,22 @@ void AppendDate(QByteArray &out, const QDate &date, const char *pattern);
 QByteArray DatePattern(const QDate &date, const char *pattern);
 // Each byte of `out` from `from` on through a code-page table.
 void MapBytesFrom(QByteArray &out, qsizetype from, unsigned char (*map)(unsigned char));
+// CollapseBlanks on what `out` holds from `from` on, in place.
+void CollapseBlanksFrom(QByteArray &out, qsizetype from);
 
 // A date by a pattern the user typed: "DD", "MM", "YYYY" and "YY" replaced, each "/" the chosen
 // separator (nothing when empty), every other character for itself.
 QByteArray UserDateText(const QDate &date, const QString &pattern, const QString &separator);
+// The same pattern read once, for a date per row.
+class UserDate {
+public:
+  UserDate(const QString &pattern, const QString &separator);
+  void Append(QByteArray &out, const QDate &date) const;
+
+private:
+  enum Part { Literal, Year4, Year2, Month, Day };
+  std::vector<std::pair<Part, QByteArray>> parts_;
+};
 // The amount text when it fits a field of `width` characters, else RowRefused naming the amount.
 QByteArray FitAmount(const QByteArray &text, int width, const Money &amount);
 
@@ -126,6 +151,8 @@ class Minibank24Checksum {
 public:
   // The value trimmed and its blanks collapsed, as the line holds it; its sum is added.
   QByteArray Add(const QByteArray &value);
+  // The same appended to `out`, without a text of its own.
+  void AppendAdd(QByteArray &out, QByteArrayView value);
   QByteArray Total() const { return Reduce(total_); }
   static QByteArray Reduce(quint64 total);
 

@@ -31,7 +31,9 @@ public:
     const QByteArray firmAccount = FirmAccountAsStored(r.PayerAccount, context.firm).left(35);
     const QByteArray payerNames = Clean(Joined(r.PayerName1a, r.PayerName1b, r.PayerName2a, 34));
     if (r.Kind == KindZus) {
-      Q(out, Clean(QString::fromUtf8("NBP Główny Oddział Walutowo-Dewiz.  w Warszawie")));
+      static const QByteArray nbp =
+          ToRecordBytes(QString::fromUtf8("NBP Główny Oddział Walutowo-Dewiz.  w Warszawie"));
+      Q(out, Clean(nbp));
       Q(out, "ZUS");
       Q(out, Clean(r.PayeeAccount.left(35)));
       out += amount;

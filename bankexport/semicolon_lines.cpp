@@ -29,11 +29,23 @@ class BGZBuilder : public LineBuilder {
 public:
   BGZBuilder() : LineBuilder(SysBGZ) {}
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    out += Join({Clean(r.PayeeBankNo), Clean(r.PayeeAccount), AmountText(r.Amount, ','), Clean(r.PayeeName1a),
-                 Clean(r.PayeeName1b), Clean(r.PayeeName2a), Clean(r.PayeeName2b), Clean(r.PayerBankNo),
-                 Clean(r.PayerAccount), Clean(TitleSlot(r, 1)), Clean(TitleSlot(r, 2)),
-                 Clean(TitleSlot(r, 3)), Clean(TitleSlot(r, 4)), "PLN", DatePattern(r.Date, "DD/MM/YYYY")},
-                ';');
+    for (const QByteArray *value : {&r.PayeeBankNo, &r.PayeeAccount}) {
+      AppendValue(out, *value);
+      out += ';';
+    }
+    out += AmountText(r.Amount, ',');
+    out += ';';
+    for (const QByteArray *value :
+         {&r.PayeeName1a, &r.PayeeName1b, &r.PayeeName2a, &r.PayeeName2b, &r.PayerBankNo, &r.PayerAccount}) {
+      AppendValue(out, *value);
+      out += ';';
+    }
+    for (int slot = 1; slot <= 4; ++slot) {
+      AppendValue(out, TitleSlot(r, slot));
+      out += ';';
+    }
+    out += "PLN;";
+    AppendDate(out, r.Date, "DD/MM/YYYY");
   }
 };
 
@@ -44,38 +56,40 @@ public:
         individual_(o.Bool(QStringLiteral("Individual"))) {}
 
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
-    QByteArray line;
-    line.reserve(300);
-    auto field = [&line](const QByteArray &value) {
-      line += value;
-      line += ';';
+    // Straight into the file's buffer; the Polish letters go in place at the end.
+    const qsizetype start = out.size();
+    auto quoted = [&](QByteArrayView value, qsizetype max = -1) {
+      AppendQuoted(out, value, max);
+      out += ';';
     };
-    field(DatePattern(r.Date, "DD.MM.YYYY"));
-    field(AmountText(r.Amount, '.'));
-    field("\"PLN\"");
-    field(Quoted(Clean(r.PayeeName1a)));
-    field(Quoted(Clean(r.PayeeName1b)));
-    field(Quoted(Clean(r.PayeeName2a)));
-    field(Quoted(Clean(r.PayeeName2b).left(9)));
-    field("\"PL\"");
-    field(Quoted(Clean(r.PayeeAccount)));
-    field("\"\"");
+    AppendDate(out, r.Date, "DD.MM.YYYY");
+    out += ';';
+    out += AmountText(r.Amount, '.');
+    out += ";\"PLN\";";
+    quoted(r.PayeeName1a);
+    quoted(r.PayeeName1b);
+    quoted(r.PayeeName2a);
+    quoted(r.PayeeName2b, 9);
+    out += "\"PL\";";
+    quoted(r.PayeeAccount);
+    out += "\"\";";
     for (int i = internet_ ? 4 : 7; i > 0; --i)
-      field("\"\"");
-    field(Quoted(Clean(r.PayerAccount)));
+      out += "\"\";";
+    quoted(r.PayerAccount);
     // The currency and the first title slot are joined by a comma, not a semicolon.
-    field("\"PLN\"," + Quoted(Clean(TitleSlot(r, 1))));
-    field(Quoted(Clean(TitleSlot(r, 2))));
-    field(Quoted(Clean(TitleSlot(r, 3))));
-    field(Quoted(Clean(TitleSlot(r, 4))));
-    field(individual_ ? Quoted(QByteArray::number(context.rowCounter)) : QByteArray("\"\""));
-    if (internet_) {
-      field("\"\"");
-      field("0");
-      field("\"\"");
-      field("\"\"");
+    out += "\"PLN\",";
+    for (int slot = 1; slot <= 4; ++slot)
+      quoted(TitleSlot(r, slot));
+    if (individual_) {
+      out += '"';
+      out += QByteArray::number(context.rowCounter);
+      out += "\";";
+    } else {
+      out += "\"\";";
     }
-    out += StripPolishLetters(line);
+    if (internet_)
+      out += "\"\";0;\"\";\"\";";
+    MapBytesFrom(out, start, StripPolishLetterChar);
   }
 
 private:
@@ -219,12 +233,22 @@ public:
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    QByteArray line;
-    for (const QByteArray &f :
-         {Clean(r.PayeeAccount), AmountText(r.Amount, '.'), Clean(TrimText(r.PayeeName1a)).left(35),
-          Clean(TrimText(r.PayeeName1b)).left(35), Clean(r.PayeeName2a).left(35), Title(r).left(35)})
-      line += f + ';';
-    out += CollapseBlanks(Cp1250ToIso88592(line));
+    // Straight into the file's buffer; its code page and blanks are made there in place.
+    const qsizetype start = out.size();
+    AppendValue(out, r.PayeeAccount);
+    out += ';';
+    out += AmountText(r.Amount, '.');
+    out += ';';
+    AppendCut(out, TrimView(r.PayeeName1a), 35);
+    out += ';';
+    AppendCut(out, TrimView(r.PayeeName1b), 35);
+    out += ';';
+    AppendCut(out, r.PayeeName2a, 35);
+    out += ';';
+    out += Title(r).left(35);
+    out += ';';
+    MapBytesFrom(out, start, Cp1250ToIso88592Char);
+    CollapseBlanksFrom(out, start);
   }
 };
 

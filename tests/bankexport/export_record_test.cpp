@@ -320,6 +320,17 @@ TEST(RecordBytesTest, EachTextColumnReachesItsOwnMember) {
   EXPECT_EQ(TransferTextColumns().size(), size_t(23));
 }
 
+TEST(LineFormsTest, AmountTextIsTheMoneyFormat) {
+  const int64_t units[] = {0,         1,         49,        50,      -49,     -50,         12345678,
+                           -12345678, 999949,    999950,    -999950, 1000000, 21474836480000,
+                           INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  for (int64_t u : units)
+    for (char separator : {',', '.'})
+      EXPECT_EQ(AmountText(Money::FromUnits(u), separator),
+                Money::FromUnits(u).Format(2, QLatin1Char(separator)).toLatin1())
+          << u;
+}
+
 TEST(LineFormsTest, AmountsAndDates) {
   EXPECT_EQ(AmountText(Money::FromUnits(12345678), '.'), QByteArray("1234.57"));
   EXPECT_EQ(AmountText(Money::FromUnits(-12345), ','), QByteArray("-1,23"));
