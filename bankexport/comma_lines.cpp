@@ -75,21 +75,48 @@ public:
       out += '|';
   }
 
-  QByteArray Titles(const ExportRecord &r) const {
+  // The pieces joined, then cleaned as one value (a sign in front of the whole gets its blank).
+  void AppendJoined(QByteArray &out, std::initializer_list<QByteArrayView> pieces) const {
+    scratch_.resize(0);
+    for (QByteArrayView piece : pieces)
+      scratch_ += piece;
+    AppendValue(out, scratch_);
+  }
+
+  void AppendTitles(QByteArray &out, const ExportRecord &r) const {
     switch (r.Kind) {
     case KindTax:
-      return "/TI/" + Clean(r.IdentifierType + r.PayerNip) + "|/OKR/" +
-             Clean(r.Year + r.PeriodType + r.PeriodNo) + "/SFP/" + Clean(TrimText(r.Title1a)) + "|/TXT/" +
-             Clean(TrimText(r.Title2a)) + "|";
+      out += "/TI/";
+      AppendJoined(out, {r.IdentifierType, r.PayerNip});
+      out += "|/OKR/";
+      AppendJoined(out, {r.Year, r.PeriodType, r.PeriodNo});
+      out += "/SFP/";
+      AppendValue(out, TrimView(r.Title1a));
+      out += "|/TXT/";
+      AppendValue(out, TrimView(r.Title2a));
+      out += '|';
+      return;
     case KindZus: {
-      const QByteArray d = declarationYearFirst_
-                               ? CharRange(r.Declaration, 3, 6) + CharRange(r.Declaration, 1, 2)
-                               : r.Declaration;
-      return Clean(r.PayerNip) + '|' + Clean(r.SupplementaryIdType + r.SupplementaryId) + '|' +
-             Clean(r.PaymentType + d + r.DeclarationNo) + '|' + Clean(r.Title2b);
+      AppendValue(out, r.PayerNip);
+      out += '|';
+      AppendJoined(out, {r.SupplementaryIdType, r.SupplementaryId});
+      out += '|';
+      if (declarationYearFirst_)
+        AppendJoined(out, {r.PaymentType, CharRange(r.Declaration, 3, 6), CharRange(r.Declaration, 1, 2),
+                           r.DeclarationNo});
+      else
+        AppendJoined(out, {r.PaymentType, r.Declaration, r.DeclarationNo});
+      out += '|';
+      AppendValue(out, r.Title2b);
+      return;
     }
     default:
-      return Clean(r.Title1a) + '|' + Clean(r.Title1b) + '|' + Clean(r.Title2a) + '|' + Clean(r.Title2b);
+      for (const QByteArray *piece : {&r.Title1a, &r.Title1b, &r.Title2a, &r.Title2b}) {
+        if (piece != &r.Title1a)
+          out += '|';
+        AppendValue(out, *piece);
+      }
+      return;
     }
   }
 
@@ -129,7 +156,9 @@ public:
     line += ',';
     AppendValue(line, r.PayeeBankNo);
     line += ',';
-    quoted(Titles(r));
+    line += '"';
+    AppendTitles(line, r);
+    line += '"';
     line += ",\"\",\"\",";
     quoted(bise_ ? QByteArray() : r.Kind == KindTax ? QByteArray("71") : QByteArray("51"));
     if (ibre_ || bise_) {

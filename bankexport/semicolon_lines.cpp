@@ -21,10 +21,6 @@ QByteArray Join(std::initializer_list<QByteArray> fields, char separator) {
   return out;
 }
 
-QByteArray Quoted(const QByteArray &value) {
-  return '"' + value + '"';
-}
-
 class BGZBuilder : public LineBuilder {
 public:
   BGZBuilder() : LineBuilder(SysBGZ) {}
@@ -136,15 +132,24 @@ public:
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
-    out += QByteArray::number(context.rowCounter) + ';';
-    out += Quoted(Clean(r.PayeeName1a) + '|' + Clean(r.PayeeName1b) + '|' + Clean(r.PayeeName2a)) + ';';
+    out += QByteArray::number(context.rowCounter);
+    out += ";\"";
+    AppendValue(out, r.PayeeName1a);
+    out += '|';
+    AppendValue(out, r.PayeeName1b);
+    out += '|';
+    AppendValue(out, r.PayeeName2a);
+    out += "\";;";
+    AppendValue(out, r.PayeeAccount);
     out += ';';
-    out += Clean(r.PayeeAccount) + ';';
-    out += AmountText(r.Amount, '.') + ';';
-    out += ';';
-    out += Quoted(Clean(TitleSlot(r, 1)) + '|' + Clean(TitleSlot(r, 2)) + '|' + Clean(TitleSlot(r, 3)) + '|' +
-                  Clean(TitleSlot(r, 4))) +
-           ';';
+    out += AmountText(r.Amount, '.');
+    out += ";;\"";
+    for (int slot = 1; slot <= 4; ++slot) {
+      if (slot > 1)
+        out += '|';
+      AppendValue(out, TitleSlot(r, slot));
+    }
+    out += "\";";
     out += "\"\";ZLP;;\"\";;";
   }
 };
@@ -156,54 +161,67 @@ public:
         payerAccount_(o.Bool(QStringLiteral("KB24PayerAccount"))) {}
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    if (payerAccount_)
-      out += Clean(r.PayerAccount) + separator_;
+    if (payerAccount_) {
+      AppendValue(out, r.PayerAccount);
+      out += separator_;
+    }
+    // Fields joined by the separator, none after the last; the rules change byte for byte, so a
+    // value of several pieces is cleaned piece by piece.
+    bool first = true;
+    auto put = [&](std::initializer_list<QByteArrayView> pieces, qsizetype max = -1) {
+      if (!first)
+        out += separator_;
+      first = false;
+      const qsizetype at = out.size();
+      for (QByteArrayView piece : pieces)
+        AppendValue(out, piece);
+      if (max >= 0 && out.size() - at > max)
+        out.truncate(at + max);
+    };
+    auto empty = [&](int n) {
+      for (int i = 0; i < n; ++i)
+        put({});
+    };
     const QByteArray amount = AmountText(r.Amount, '.');
     switch (r.Kind) {
     case KindTax:
-      out += Join({{},
-                   amount,
-                   "PLN",
-                   Clean(r.PayeeName1Full).left(35),
-                   Clean(r.PayeeName2Full),
-                   Clean(r.PayeeAccount),
-                   {},
-                   Clean(r.PayerNip),
-                   {},
-                   {},
-                   {},
-                   {},
-                   Clean(r.IdentifierType),
-                   Clean(TrimText(r.Title1a)).left(6),
-                   Clean(r.Year + r.PeriodType + r.PeriodNo),
-                   {},
-                   {},
-                   "N"},
-                  separator_);
+      empty(1);
+      put({amount});
+      put({"PLN"});
+      put({r.PayeeName1Full}, 35);
+      put({r.PayeeName2Full});
+      put({r.PayeeAccount});
+      empty(1);
+      put({r.PayerNip});
+      empty(4);
+      put({r.IdentifierType});
+      put({TrimView(r.Title1a)}, 6);
+      put({r.Year, r.PeriodType, r.PeriodNo});
+      empty(2);
+      put({"N"});
       break;
     case KindZus:
-      out += Join({{},
-                   amount,
-                   "PLN",
-                   {},
-                   {},
-                   {},
-                   Clean(r.PayerNip),
-                   Clean(r.SupplementaryId),
-                   Clean(r.PaymentType),
-                   Clean(CharRange(r.Declaration, 1, 2) + '/' + CharRange(r.Declaration, 3, 6)),
-                   Clean(r.DeclarationNo),
-                   Clean(r.PayeeAccount),
-                   Clean(r.SupplementaryIdType),
-                   {},
-                   {},
-                   Clean(TrimText(r.Title2a))},
-                  separator_);
+      empty(1);
+      put({amount});
+      put({"PLN"});
+      empty(3);
+      put({r.PayerNip});
+      put({r.SupplementaryId});
+      put({r.PaymentType});
+      put({CharRange(r.Declaration, 1, 2), "/", CharRange(r.Declaration, 3, 6)});
+      put({r.DeclarationNo});
+      put({r.PayeeAccount});
+      put({r.SupplementaryIdType});
+      empty(2);
+      put({TrimView(r.Title2a)});
       break;
     default:
-      out += Join({Clean(r.Title1Full + ' ' + r.Title2Full), amount, "PLN", Clean(r.PayeeName1Full).left(35),
-                   Clean(r.PayeeName2Full), Clean(r.PayeeAccount)},
-                  separator_);
+      put({r.Title1Full, " ", r.Title2Full});
+      put({amount});
+      put({"PLN"});
+      put({r.PayeeName1Full}, 35);
+      put({r.PayeeName2Full});
+      put({r.PayeeAccount});
       break;
     }
   }
