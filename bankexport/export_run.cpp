@@ -335,7 +335,7 @@ public:
       return;
     if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size())
       Fail(errno);
-    buffer_.clear();
+    buffer_.resize(0); // the buffer keeps its room for the next chunk
   }
   // Everything written and made durable; the file is closed.
   void Finish() {
