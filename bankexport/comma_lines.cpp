@@ -269,30 +269,39 @@ public:
       const QString n = QString::fromLatin1(name);
       return o.Has(n) ? o.Text(n) : QString::fromLatin1(def);
     };
-    codes_[KindOrdinary] = code("OperationOrdinary", "2");
-    codes_[KindTax] = code("OperationTax", "16");
-    codes_[KindZus] = code("OperationZus", "3");
+    // Cleaned once: the same for every row.
+    codes_[KindOrdinary] = Clean(code("OperationOrdinary", "2"));
+    codes_[KindTax] = Clean(code("OperationTax", "16"));
+    codes_[KindZus] = Clean(code("OperationZus", "3"));
   }
 
-  QByteArray Title(const ExportRecord &r) const {
+  // The pieces cleaned one after another into `t` (the rules change byte for byte and leave the
+  // literals and the separator byte as they are).
+  void Cleaned(QByteArray &t, std::initializer_list<QByteArrayView> pieces) const {
+    for (QByteArrayView piece : pieces)
+      AppendValue(t, piece);
+  }
+
+  void Title(QByteArray &t, const ExportRecord &r) const {
+    t.resize(0);
     switch (r.Kind) {
     case KindTax:
-      return Clean(QByteArray("/TI/") + r.IdentifierType + r.PayerNip + QByteArray("/OKR/") + r.Year +
-                   r.PeriodType + r.PeriodNo + QByteArray("/SFP/") + TrimText(r.Title1a) +
-                   QByteArray("/TXT/") + TrimText(r.Title2a));
+      Cleaned(t, {"/TI/", r.IdentifierType, r.PayerNip, "/OKR/", r.Year, r.PeriodType, r.PeriodNo, "/SFP/",
+                  TrimView(r.Title1a), "/TXT/", TrimView(r.Title2a)});
+      return;
     case KindZus: {
       const char separator = char(254);
-      QByteArray t = Clean(r.PayerNip) + separator + Clean(r.SupplementaryIdType + r.SupplementaryId) +
-                     separator +
-                     Clean(r.PaymentType + CharRange(r.Declaration, 3, 6) + CharRange(r.Declaration, 1, 2) +
-                           r.DeclarationNo);
-      if (!TrimText(r.Title2a).isEmpty())
-        t += separator + Clean(TrimText(r.Title2a));
-      return t;
+      const QByteArrayView sep(&separator, 1);
+      Cleaned(t, {r.PayerNip, sep, r.SupplementaryIdType, r.SupplementaryId, sep, r.PaymentType,
+                  CharRange(r.Declaration, 3, 6), CharRange(r.Declaration, 1, 2), r.DeclarationNo});
+      if (!TrimView(r.Title2a).isEmpty())
+        Cleaned(t, {sep, TrimView(r.Title2a)});
+      return;
     }
     default:
-      return Clean(TrimText(r.Title1a) + ' ' + TrimText(r.Title1b) + ' ' + TrimText(r.Title2a) + ' ' +
-                   TrimText(r.Title2b));
+      Cleaned(t, {TrimView(r.Title1a), " ", TrimView(r.Title1b), " ", TrimView(r.Title2a), " ",
+                  TrimView(r.Title2b)});
+      return;
     }
   }
 
@@ -309,30 +318,37 @@ public:
     };
     field("0", false, true);
     field(QByteArray::number(context.rowCounter), false);
-    field(Clean(r.PayerBankNo), true);
-    field(Clean(r.PayerIban), true);
-    field(Clean(r.PayeeBankNo), true);
-    field(Clean(r.PayeeIban), true);
+    auto cleaned = [&](std::initializer_list<QByteArrayView> pieces) -> const QByteArray & {
+      scratch_.resize(0);
+      Cleaned(scratch_, pieces);
+      return scratch_;
+    };
+    field(cleaned({r.PayerBankNo}), true);
+    field(cleaned({r.PayerIban}), true);
+    field(cleaned({r.PayeeBankNo}), true);
+    field(cleaned({r.PayeeIban}), true);
     field({}, true);
-    field(Title(r), true);
+    Title(scratch_, r);
+    field(scratch_, true);
     // The sum takes the amount in whole złoty, the line shows it with two decimals.
     sum.Add(QByteArray::number(static_cast<qlonglong>(r.Amount.Rounded(0).WholeZloty())));
     out += ',' + AmountText(r.Amount, '.');
     field("PLN", true);
-    field(Clean(TrimText(r.PayeeName1a) + ' ' + TrimText(r.PayeeName1b) + ' ' + TrimText(r.PayeeName2a) +
-                ' ' + TrimText(r.PayeeName2b)),
+    field(cleaned({TrimView(r.PayeeName1a), " ", TrimView(r.PayeeName1b), " ", TrimView(r.PayeeName2a), " ",
+                   TrimView(r.PayeeName2b)}),
           true);
     field({}, true);
     field({}, true);
     field(r.Kind == KindTax ? "7" : r.Kind == KindZus ? "5" : "1", true);
-    field(Clean(codes_[r.Kind >= 0 && r.Kind <= 2 ? r.Kind : 0]), false);
+    field(codes_[r.Kind >= 0 && r.Kind <= 2 ? r.Kind : 0], false);
     field(DatePattern(r.Date, "YYYY-MM-DD"), true);
     field({}, true);
     out += ',' + sum.Total();
   }
 
 private:
-  QString codes_[3];
+  QByteArray codes_[3];
+  QByteArray scratch_;
 };
 
 } // namespace
