@@ -16,7 +16,7 @@ public:
       out += text;
       out += "\r\n";
     };
-    auto value = [&](const QString &text) {
+    auto value = [&](QByteArrayView text) {
       const qsizetype start = out.size();
       AppendValue(out, text);
       // A value line "-1" would close the block early and shift every field after it.
@@ -46,7 +46,7 @@ public:
     out += AmountText(r.Amount, '.');
     out += "\r\n";
     line("8");
-    out += DatePattern(r.Date, QStringLiteral("DD/MM/YY"));
+    out += DatePattern(r.Date, "DD/MM/YY");
     out += "\r\n";
     line("9");
     value(r.Title1a);

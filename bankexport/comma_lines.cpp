@@ -24,61 +24,106 @@ public:
   bool AmountAsGrosze() const override { return true; }
 
   // The bank of the line's fourth field.
-  QString PayerBankKey(const ExportRecord &r) const override {
-    return investBank_ ? QStringLiteral("16800007") : r.PayerBankNo;
+  QByteArray PayerBankKey(const ExportRecord &r) const override {
+    return investBank_ ? QByteArray("16800007") : r.PayerBankNo;
   }
 
-  QString PayeeAccount(const ExportRecord &r) const {
-    QString a;
+  // The value without its blanks, then cleaned, appended.
+  void AppendWithoutBlanks(QByteArray &out, QByteArrayView a) const {
+    scratch_.resize(0);
+    for (char ch : a)
+      if (ch != ' ')
+        scratch_ += ch;
+    AppendValue(out, scratch_);
+  }
+
+  QByteArrayView PayeeAccount(const ExportRecord &r) const {
+    QByteArrayView a;
     if (onlyFirstPart_)
       a = r.PayeeAccountRest;
-    else if (payeeRepeat_ || IsValidNrb(r.PayeeCheckDigits + r.PayeeBankNo + r.PayeeAccountRest))
+    else if (payeeRepeat_ || IsValidNrbOf({r.PayeeCheckDigits, r.PayeeBankNo, r.PayeeAccountRest}))
       a = r.PayeeAccount;
     else
       a = r.PayeeAccountRest;
-    return RemoveSpaces(a.left(34));
+    return a.first(std::min<qsizetype>(a.size(), 34));
   }
 
-  QString PayerAccount(const ExportRecord &r) const {
-    QString a;
+  QByteArrayView PayerAccount(const ExportRecord &r) const {
+    auto cut = [](QByteArrayView v, qsizetype n) { return v.first(std::min(v.size(), n)); };
+    const QByteArrayView rest = r.PayerAccountRest, account = r.PayerAccount;
     if (onlyFirstPart_) {
-      const qsizetype dash = r.PayerAccountRest.indexOf(QLatin1Char('-'));
-      a = (dash < 0 ? r.PayerAccountRest : r.PayerAccountRest.left(dash)).left(10);
-    } else if (!payerRepeat_ && !IsValidNrb(r.PayerCheckDigits + r.PayerBankNo + r.PayerAccountRest)) {
-      a = r.PayerAccountRest.left(34);
-    } else {
-      a = withoutCheckDigits_ ? r.PayerAccount.mid(2) : r.PayerAccount;
+      const qsizetype dash = rest.indexOf('-');
+      return cut(dash < 0 ? rest : rest.first(dash), 10);
     }
-    return RemoveSpaces(a);
+    if (!payerRepeat_ && !IsValidNrbOf({r.PayerCheckDigits, r.PayerBankNo, r.PayerAccountRest}))
+      return cut(rest, 34);
+    return withoutCheckDigits_ ? account.sliced(std::min<qsizetype>(2, account.size())) : account;
   }
 
-  QByteArray Names(const QString &n1a, const QString &n1b, const QString &n2a, const QString &n2b) const {
+  void Names(QByteArray &out, const QByteArray &n1a, const QByteArray &n1b, const QByteArray &n2a,
+             const QByteArray &n2b) const {
+    AppendValue(out, n1a);
+    out += '|';
+    if (!bre_) {
+      AppendValue(out, n1b);
+      out += '|';
+    }
+    AppendValue(out, n2a);
+    out += '|';
+    AppendValue(out, n2b);
     if (bre_)
-      return Clean(n1a) + '|' + Clean(n2a) + '|' + Clean(n2b) + '|';
-    return Clean(n1a) + '|' + Clean(n1b) + '|' + Clean(n2a) + '|' + Clean(n2b);
+      out += '|';
   }
 
-  QByteArray Titles(const ExportRecord &r) const {
+  // The pieces joined, then cleaned as one value (a sign in front of the whole gets its blank).
+  void AppendJoined(QByteArray &out, std::initializer_list<QByteArrayView> pieces) const {
+    scratch_.resize(0);
+    for (QByteArrayView piece : pieces)
+      scratch_ += piece;
+    AppendValue(out, scratch_);
+  }
+
+  void AppendTitles(QByteArray &out, const ExportRecord &r) const {
     switch (r.Kind) {
     case KindTax:
-      return "/TI/" + Clean(r.IdentifierType + r.PayerNip) + "|/OKR/" +
-             Clean(r.Year + r.PeriodType + r.PeriodNo) + "/SFP/" + Clean(r.Title1a.trimmed()) + "|/TXT/" +
-             Clean(r.Title2a.trimmed()) + "|";
+      out += "/TI/";
+      AppendJoined(out, {r.IdentifierType, r.PayerNip});
+      out += "|/OKR/";
+      AppendJoined(out, {r.Year, r.PeriodType, r.PeriodNo});
+      out += "/SFP/";
+      AppendValue(out, TrimView(r.Title1a));
+      out += "|/TXT/";
+      AppendValue(out, TrimView(r.Title2a));
+      out += '|';
+      return;
     case KindZus: {
-      const QString d = declarationYearFirst_
-                            ? CharRange(r.Declaration, 3, 6) + CharRange(r.Declaration, 1, 2)
-                            : r.Declaration;
-      return Clean(r.PayerNip) + '|' + Clean(r.SupplementaryIdType + r.SupplementaryId) + '|' +
-             Clean(r.PaymentType + d + r.DeclarationNo) + '|' + Clean(r.Title2b);
+      AppendValue(out, r.PayerNip);
+      out += '|';
+      AppendJoined(out, {r.SupplementaryIdType, r.SupplementaryId});
+      out += '|';
+      if (declarationYearFirst_)
+        AppendJoined(out, {r.PaymentType, CharRange(r.Declaration, 3, 6), CharRange(r.Declaration, 1, 2),
+                           r.DeclarationNo});
+      else
+        AppendJoined(out, {r.PaymentType, r.Declaration, r.DeclarationNo});
+      out += '|';
+      AppendValue(out, r.Title2b);
+      return;
     }
     default:
-      return Clean(r.Title1a) + '|' + Clean(r.Title1b) + '|' + Clean(r.Title2a) + '|' + Clean(r.Title2b);
+      for (const QByteArray *piece : {&r.Title1a, &r.Title1b, &r.Title2a, &r.Title2b}) {
+        if (piece != &r.Title1a)
+          out += '|';
+        AppendValue(out, *piece);
+      }
+      return;
     }
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    QByteArray line;
-    line.reserve(320);
+    // The line goes straight into the file's buffer; its code page is made there in place.
+    QByteArray &line = out;
+    const qsizetype start = out.size();
     auto quoted = [&line](const QByteArray &v) {
       line += '"';
       line += v;
@@ -87,21 +132,33 @@ public:
     const QByteArray payerBank = investBank_ ? QByteArray("16800007") : Clean(r.PayerBankNo);
     if (!bise_)
       line += r.Kind == KindZus ? "120" : "110";
-    line += ',' + DatePattern(r.Date, QStringLiteral("YYYYMMDD")) + ',' + GroszeText(r.Amount) + ',' +
-            payerBank + ',';
-    line += bise_ ? Clean(r.PayeeBankNo) : QByteArray("0");
     line += ',';
-    quoted(Clean(PayerAccount(r)));
+    AppendDate(line, r.Date, "YYYYMMDD");
     line += ',';
-    quoted(Clean(PayeeAccount(r)));
+    line += GroszeText(r.Amount);
     line += ',';
-    quoted(Names(r.PayerName1a, r.PayerName1b, r.PayerName2a, r.PayerName2b));
+    line += payerBank;
     line += ',';
-    quoted(Names(r.PayeeName1a, r.PayeeName1b, r.PayeeName2a, r.PayeeName2b));
-    line += ',';
+    if (bise_)
+      AppendValue(line, r.PayeeBankNo);
+    else
+      line += '0';
+    line += ",\"";
+    AppendWithoutBlanks(line, PayerAccount(r));
+    line += "\",\"";
+    AppendWithoutBlanks(line, PayeeAccount(r));
+    line += "\",\"";
+    Names(line, r.PayerName1a, r.PayerName1b, r.PayerName2a, r.PayerName2b);
+    line += "\",\"";
+    Names(line, r.PayeeName1a, r.PayeeName1b, r.PayeeName2a, r.PayeeName2b);
+    line += "\",";
     line += bise_ ? payerBank : QByteArray("0");
-    line += ',' + Clean(r.PayeeBankNo) + ',';
-    quoted(Titles(r));
+    line += ',';
+    AppendValue(line, r.PayeeBankNo);
+    line += ',';
+    line += '"';
+    AppendTitles(line, r);
+    line += '"';
     line += ",\"\",\"\",";
     quoted(bise_ ? QByteArray() : r.Kind == KindTax ? QByteArray("71") : QByteArray("51"));
     if (ibre_ || bise_) {
@@ -110,21 +167,21 @@ public:
     }
     switch (letters_) {
     case 0:
-      out += StripPolishLetters(line);
+      MapBytesFrom(out, start, StripPolishLetterChar);
       break;
     case 2:
-      out += line;
       break;
     case 3:
-      out += Cp1250ToIso88592(line);
+      MapBytesFrom(out, start, Cp1250ToIso88592Char);
       break;
     default:
-      out += Cp1250ToCp852(line);
+      MapBytesFrom(out, start, Cp1250ToCp852Char);
       break;
     }
   }
 
 private:
+  mutable QByteArray scratch_;
   bool onlyFirstPart_, bre_, ibre_, investBank_, bise_, payeeRepeat_, payerRepeat_, withoutCheckDigits_,
       declarationYearFirst_;
   int letters_;
@@ -136,65 +193,72 @@ public:
       : LineBuilder(SysNetbank), extraPayeeData_(o.Bool(QStringLiteral("PayeeExtraData"))) {}
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    QByteArray f[80]; // fields 1 … 79
-    f[3] = Clean(r.PayerAccount);
-    f[4] = Clean(r.PayeeAccount);
-    f[5] = AmountText(r.Amount, '.');
+    // Views of the values; each is cleaned as it goes into the line (the literals, the amount and
+    // the date have nothing the rules change).
+    QByteArrayView f[80]; // fields 1 … 79
+    auto first20 = [](const QByteArray &v) {
+      return QByteArrayView(v).first(std::min<qsizetype>(v.size(), 20));
+    };
+    const QByteArray amount = AmountText(r.Amount, '.');
+    const QByteArray date = DatePattern(r.Date, "YYYYMMDD");
+    f[3] = r.PayerAccount;
+    f[4] = r.PayeeAccount;
+    f[5] = amount;
     f[6] = "111";
-    f[7] = DatePattern(r.Date, QStringLiteral("YYYYMMDD"));
+    f[7] = date;
     f[8] = f[9] = "1";
     switch (r.Kind) {
     case KindTax:
-      f[12] = Clean(r.PayerNip + QLatin1Char(' ') + r.IdentifierType + QLatin1Char(' ') + r.Year +
-                    r.PeriodType + r.PeriodNo);
-      f[13] = Clean(r.Title1a.trimmed());
-      f[14] = Clean(r.Title2a.trimmed());
+      composite_ = r.PayerNip + ' ' + r.IdentifierType + ' ' + r.Year + r.PeriodType + r.PeriodNo;
+      f[12] = composite_;
+      f[13] = TrimView(r.Title1a);
+      f[14] = TrimView(r.Title2a);
       break;
     case KindZus:
-      f[12] =
-          Clean(r.PayerNip + QLatin1Char('/') + r.SupplementaryIdType + r.SupplementaryId + QLatin1Char('/') +
-                r.PaymentType + r.Declaration + r.DeclarationNo + QLatin1Char('/') + r.Title2b.trimmed());
+      composite_ = r.PayerNip + '/' + r.SupplementaryIdType + r.SupplementaryId + '/' + r.PaymentType +
+                   r.Declaration + r.DeclarationNo + '/' + TrimText(r.Title2b);
+      f[12] = composite_;
       break;
     default:
-      f[12] = Clean(r.Title1a.trimmed());
-      f[13] = Clean(r.Title1b.trimmed());
-      f[14] = Clean(r.Title2a.trimmed());
-      f[15] = Clean(r.Title2b.trimmed());
+      f[12] = TrimView(r.Title1a);
+      f[13] = TrimView(r.Title1b);
+      f[14] = TrimView(r.Title2a);
+      f[15] = TrimView(r.Title2b);
       break;
     }
     if (extraPayeeData_) {
-      f[37] = Clean(r.PayeeName1a.left(20));
-      f[38] = Clean(r.PayeeName1a);
+      f[37] = first20(r.PayeeName1a);
+      f[38] = r.PayeeName1a;
     }
-    f[41] = f[43] = Clean(r.PayeeBankNo);
+    f[41] = f[43] = r.PayeeBankNo;
     f[45] = "111";
     f[47] = "0";
     f[48] = "1";
     f[49] = "0";
-    f[50] = Clean(r.PayeeName1a.left(20));
-    f[51] = Clean(r.PayeeName1a);
-    f[52] = Clean(r.PayeeName1b);
-    f[53] = Clean(r.PayeeName2a);
-    f[54] = Clean(r.PayeeName2b);
-    f[66] = f[68] = Clean(r.PayerBankNo);
+    f[50] = first20(r.PayeeName1a);
+    f[51] = r.PayeeName1a;
+    f[52] = r.PayeeName1b;
+    f[53] = r.PayeeName2a;
+    f[54] = r.PayeeName2b;
+    f[66] = f[68] = r.PayerBankNo;
     f[70] = "111";
     f[72] = f[73] = f[74] = "1";
-    f[75] = Clean(r.PayerName1a.left(20));
-    f[76] = Clean(r.PayerName1a);
-    f[77] = Clean(r.PayerName1b);
-    f[78] = Clean(r.PayerName2a);
-    f[79] = Clean(r.PayerName2b);
-    QByteArray line;
-    line.reserve(400);
+    f[75] = first20(r.PayerName1a);
+    f[76] = r.PayerName1a;
+    f[77] = r.PayerName1b;
+    f[78] = r.PayerName2a;
+    f[79] = r.PayerName2b;
+    const qsizetype start = out.size();
     for (int i = 1; i <= 79; ++i) {
       if (i > 1)
-        line += ',';
-      line += f[i];
+        out += ',';
+      AppendValue(out, f[i]);
     }
-    out += CollapseBlanks(line);
+    CollapseBlanksFrom(out, start);
   }
 
 private:
+  QByteArray composite_;
   bool extraPayeeData_;
 };
 
@@ -205,73 +269,105 @@ public:
       const QString n = QString::fromLatin1(name);
       return o.Has(n) ? o.Text(n) : QString::fromLatin1(def);
     };
-    codes_[KindOrdinary] = code("OperationOrdinary", "2");
-    codes_[KindTax] = code("OperationTax", "16");
-    codes_[KindZus] = code("OperationZus", "3");
+    // Cleaned once: the same for every row.
+    codes_[KindOrdinary] = Clean(code("OperationOrdinary", "2"));
+    codes_[KindTax] = Clean(code("OperationTax", "16"));
+    codes_[KindZus] = Clean(code("OperationZus", "3"));
   }
 
-  QByteArray Title(const ExportRecord &r) const {
+  // The pieces cleaned one after another into `t` (the rules change byte for byte and leave the
+  // literals and the separator byte as they are).
+  void Cleaned(QByteArray &t, std::initializer_list<QByteArrayView> pieces) const {
+    for (QByteArrayView piece : pieces)
+      AppendValue(t, piece);
+  }
+
+  void Title(QByteArray &t, const ExportRecord &r) const {
+    t.resize(0);
     switch (r.Kind) {
     case KindTax:
-      return Clean(QStringLiteral("/TI/") + r.IdentifierType + r.PayerNip + QStringLiteral("/OKR/") + r.Year +
-                   r.PeriodType + r.PeriodNo + QStringLiteral("/SFP/") + r.Title1a.trimmed() +
-                   QStringLiteral("/TXT/") + r.Title2a.trimmed());
+      Cleaned(t, {"/TI/", r.IdentifierType, r.PayerNip, "/OKR/", r.Year, r.PeriodType, r.PeriodNo, "/SFP/",
+                  TrimView(r.Title1a), "/TXT/", TrimView(r.Title2a)});
+      return;
     case KindZus: {
       const char separator = char(254);
-      QByteArray t = Clean(r.PayerNip) + separator + Clean(r.SupplementaryIdType + r.SupplementaryId) +
-                     separator +
-                     Clean(r.PaymentType + CharRange(r.Declaration, 3, 6) + CharRange(r.Declaration, 1, 2) +
-                           r.DeclarationNo);
-      if (!r.Title2a.trimmed().isEmpty())
-        t += separator + Clean(r.Title2a.trimmed());
-      return t;
+      const QByteArrayView sep(&separator, 1);
+      Cleaned(t, {r.PayerNip, sep, r.SupplementaryIdType, r.SupplementaryId, sep, r.PaymentType,
+                  CharRange(r.Declaration, 3, 6), CharRange(r.Declaration, 1, 2), r.DeclarationNo});
+      if (!TrimView(r.Title2a).isEmpty())
+        Cleaned(t, {sep, TrimView(r.Title2a)});
+      return;
     }
     default:
-      return Clean(r.Title1a.trimmed() + QLatin1Char(' ') + r.Title1b.trimmed() + QLatin1Char(' ') +
-                   r.Title2a.trimmed() + QLatin1Char(' ') + r.Title2b.trimmed());
+      Cleaned(t, {TrimView(r.Title1a), " ", TrimView(r.Title1b), " ", TrimView(r.Title2a), " ",
+                  TrimView(r.Title2b)});
+      return;
     }
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
     Minibank24Checksum sum;
-    auto field = [&](const QByteArray &value, bool barred, bool first = false) {
+    auto field = [&](QByteArrayView value, bool barred, bool first = false) {
       if (!first)
         out += ',';
       if (barred)
         out += '|';
-      out += sum.Add(value);
+      sum.AppendAdd(out, value);
       if (barred)
         out += '|';
     };
     field("0", false, true);
     field(QByteArray::number(context.rowCounter), false);
-    field(Clean(r.PayerBankNo), true);
-    field(Clean(r.PayerIban), true);
-    field(Clean(r.PayeeBankNo), true);
-    field(Clean(r.PayeeIban), true);
+    auto cleaned = [&](std::initializer_list<QByteArrayView> pieces) -> const QByteArray & {
+      scratch_.resize(0);
+      Cleaned(scratch_, pieces);
+      return scratch_;
+    };
+    field(cleaned({r.PayerBankNo}), true);
+    field(cleaned({r.PayerIban}), true);
+    field(cleaned({r.PayeeBankNo}), true);
+    field(cleaned({r.PayeeIban}), true);
     field({}, true);
-    field(Title(r), true);
+    Title(scratch_, r);
+    field(scratch_, true);
     // The sum takes the amount in whole złoty, the line shows it with two decimals.
     sum.Add(QByteArray::number(static_cast<qlonglong>(r.Amount.Rounded(0).WholeZloty())));
     out += ',' + AmountText(r.Amount, '.');
     field("PLN", true);
-    field(Clean(r.PayeeName1a.trimmed() + QLatin1Char(' ') + r.PayeeName1b.trimmed() + QLatin1Char(' ') +
-                r.PayeeName2a.trimmed() + QLatin1Char(' ') + r.PayeeName2b.trimmed()),
+    field(cleaned({TrimView(r.PayeeName1a), " ", TrimView(r.PayeeName1b), " ", TrimView(r.PayeeName2a), " ",
+                   TrimView(r.PayeeName2b)}),
           true);
     field({}, true);
     field({}, true);
     field(r.Kind == KindTax ? "7" : r.Kind == KindZus ? "5" : "1", true);
-    field(Clean(codes_[r.Kind >= 0 && r.Kind <= 2 ? r.Kind : 0]), false);
-    field(DatePattern(r.Date, QStringLiteral("YYYY-MM-DD")), true);
+    field(codes_[r.Kind >= 0 && r.Kind <= 2 ? r.Kind : 0], false);
+    field(DatePattern(r.Date, "YYYY-MM-DD"), true);
     field({}, true);
     out += ',' + sum.Total();
   }
 
 private:
-  QString codes_[3];
+  QByteArray codes_[3];
+  QByteArray scratch_;
 };
 
 } // namespace
+
+void Minibank24Checksum::AppendAdd(QByteArray &out, QByteArrayView value) {
+  qsizetype from = 0, to = value.size();
+  while (from < to && value[from] == ' ')
+    ++from;
+  while (to > from && value[to - 1] == ' ')
+    --to;
+  const qsizetype at = out.size();
+  out += value.sliced(from, to - from);
+  CollapseBlanksFrom(out, at);
+  ++count_;
+  qint64 s = 0;
+  for (qsizetype i = at; i < out.size(); ++i)
+    s += static_cast<unsigned char>(out[i]);
+  total_ += quint64(s) << count_;
+}
 
 QByteArray Minibank24Checksum::Add(const QByteArray &value) {
   const QByteArray v = CollapseBlanks(TrimBlanks(value));

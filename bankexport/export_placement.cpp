@@ -1,5 +1,7 @@
 #include "bankexport/export_placement.h"
 
+#include "data/transfer_fields.h"
+
 #include "foundation/files.h"
 #include "platform/db_catalog.h"
 #include "platform/db_database.h"
@@ -167,9 +169,9 @@ bool Committed(Database &db, const Journal &j) {
     ids += (i ? "," : "") + QByteArray::number(j.ids[i]);
   ids += ']';
   return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + QuoteIdentifier(ref->schema) + QLatin1Char('.') +
-                       QuoteIdentifier(ref->name) +
-                       QStringLiteral(" WHERE \"@I\" IN (SELECT value FROM json_each(?)) AND "
-                                      "\"Wyeksportowany\" = 0"),
+                       QuoteIdentifier(ref->name) + QStringLiteral(" WHERE ") + QuoteIdentifier(tf::Id) +
+                       QStringLiteral(" IN (SELECT value FROM json_each(?)) AND ") +
+                       QuoteIdentifier(tf::Exported) + QStringLiteral(" = 0"),
                    {QString::fromLatin1(ids)})
              .toLongLong() == 0;
 }

@@ -7,6 +7,8 @@
 #include "foundation/system_helpers.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 
 namespace dz {
@@ -19,29 +21,20 @@ QString Chars(const QString &s, int from, int to) {
   return s.mid(from - 1, to - from + 1);
 }
 
-QString Cut(const QString &s, int n) {
-  return s.size() > n ? s.left(n) : s;
-}
-
-struct Pieces {
-  QString a, b;
-};
-Pieces Split(const QString &s, int n) {
-  Pieces p{Chars(s, 1, n), {}};
-  if (s.size() > n)
-    p.b = Chars(s, n + 1, 2 * n);
-  return p;
-}
-
 } // namespace
 
 void BankNames::Add(const QString &bankNo, const QString &name) {
-  if (!exact_.contains(bankNo))
+  const QByteArray bytes = ToRecordBytes(name);
+  if (!exact_.contains(bankNo)) {
     exact_.insert(bankNo, name);
+    exactBytes_.insert(ToRecordBytes(bankNo), bytes);
+  }
   // The keys the record looks for have 8 characters, or 9 with the blank after the fourth digit.
   for (int n : {8, 9})
-    if (bankNo.size() >= n && !prefix_.contains(bankNo.left(n)))
+    if (bankNo.size() >= n && !prefix_.contains(bankNo.left(n))) {
       prefix_.insert(bankNo.left(n), name);
+      prefixBytes_.insert(ToRecordBytes(QStringView(bankNo).left(n)), bytes);
+    }
 }
 
 const QString *BankNames::ByPrefix(const QString &key) const {
@@ -172,9 +165,284 @@ PayeeAddress SplitPayeeAddress(const QString &name1, const QString &name2) {
   return out;
 }
 
+// ---- Record bytes ----
+
+namespace {
+
+// The record byte of each UTF-16 unit: code page 1250 where it has the character (the last byte
+// wins where two give one, as ToCp1250 builds its table), else one of the two exotic markers.
+const std::array<char, 65536> &RecordByteTable() {
+  static const std::array<char, 65536> table = [] {
+    std::array<char, 65536> t{};
+    for (int u = 0; u < 65536; ++u)
+      t[u] = QChar(char16_t(u)).isSpace() ? kExoticSpace : kExoticByte;
+    for (int b = 0; b < 256; ++b) {
+      const QString back = FromCp1250(QByteArray(1, char(b)));
+      const char16_t u = back.at(0).unicode();
+      if (u != 0xFFFD)
+        t[u] = char(b);
+    }
+    return t;
+  }();
+  return table;
+}
+
+void Set(QByteArray &dst, QByteArrayView v) {
+  dst.resize(v.size());
+  if (!v.isEmpty())
+    std::memcpy(dst.data(), v.data(), size_t(v.size()));
+}
+
+// Characters i … j (from 1); empty beyond the end.
+QByteArrayView CharsOf(QByteArrayView s, qsizetype from, qsizetype to) {
+  if (to < from || from > s.size())
+    return {};
+  return s.sliced(from - 1, std::min(to - from + 1, s.size() - from + 1));
+}
+
+QByteArrayView CutOf(QByteArrayView s, qsizetype n) {
+  return s.size() > n ? s.first(n) : s;
+}
+
+void SetCut(QByteArray &dst, QByteArrayView s, qsizetype n) {
+  Set(dst, CutOf(s, n));
+}
+
+void SplitInto(QByteArray &a, QByteArray &b, QByteArrayView s, int n) {
+  Set(a, CharsOf(s, 1, n));
+  Set(b, s.size() > n ? CharsOf(s, n + 1, 2 * n) : QByteArrayView());
+}
+
+void AppendDigits(QByteArray &out, QByteArrayView s) {
+  for (char ch : s)
+    if (ch >= '0' && ch <= '9')
+      out += ch;
+}
+
+bool IsBlankByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u == ' ' || (u >= 9 && u <= 13) || u == 0xA0 || c == kExoticSpace;
+}
+
+} // namespace
+
+qsizetype PostalCodeAt(QByteArrayView t) {
+  auto digit = [&](qsizetype i) { return t[i] >= '0' && t[i] <= '9'; };
+  for (qsizetype i = 0; i + 6 <= t.size(); ++i)
+    if (digit(i) && digit(i + 1) && t[i + 2] == '-' && digit(i + 3) && digit(i + 4) && digit(i + 5) &&
+        (i + 6 == t.size() || t[i + 6] == ' '))
+      return i + 1;
+  return 0;
+}
+
+QByteArrayView ExportZusAccountBytes(QByteArrayView code) {
+  static const std::vector<std::pair<QByteArray, QByteArray>> accounts = [] {
+    std::vector<std::pair<QByteArray, QByteArray>> out;
+    for (const QString &c : ZusAccountCodes())
+      out.emplace_back(ToRecordBytes(c), ToRecordBytes(ExportZusAccount(c)));
+    return out;
+  }();
+  for (const auto &[c, account] : accounts)
+    if (code == QByteArrayView(c))
+      return account;
+  return {};
+}
+
+void AppendRecordBytes(QByteArray &out, QStringView text) {
+  const auto &t = RecordByteTable();
+  const qsizetype at = out.size();
+  out.resize(at + text.size());
+  char *p = out.data() + at;
+  for (QChar c : text)
+    *p++ = t[c.unicode()];
+}
+
+QByteArray ToRecordBytes(QStringView text) {
+  QByteArray out;
+  AppendRecordBytes(out, text);
+  return out;
+}
+
+void SetRecordBytesFromUtf8(QByteArray &out, const char *utf8, qsizetype size) {
+  // A byte-order mark in front is the decoder's to judge.
+  if (size >= 3 && std::memcmp(utf8, "\xEF\xBB\xBF", 3) == 0) {
+    const QString text = QString::fromUtf8(utf8, size);
+    out.resize(0);
+    AppendRecordBytes(out, text);
+    return;
+  }
+  out.resize(size); // never more units than bytes
+  char *o = out.data();
+  const auto *p = reinterpret_cast<const unsigned char *>(utf8);
+  const unsigned char *end = p + size;
+  const auto &t = RecordByteTable();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      *o++ = char(c);
+      ++p;
+      continue;
+    }
+    auto cont = [&](int i) { return p + i < end && (p[i] & 0xC0) == 0x80; };
+    if (c >= 0xC2 && c <= 0xDF && cont(1)) {
+      *o++ = t[((c & 0x1F) << 6) | (p[1] & 0x3F)];
+      p += 2;
+    } else if (c >= 0xE0 && c <= 0xEF && cont(1) && cont(2)) {
+      const char16_t u = char16_t(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+      if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+        goto decoder;
+      *o++ = t[u];
+      p += 3;
+    } else if (c >= 0xF0 && c <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+      const char32_t u =
+          char32_t(((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F));
+      if (u < 0x10000 || u > 0x10FFFF)
+        goto decoder;
+      // Two UTF-16 units, neither a character of the code page.
+      *o++ = kExoticByte;
+      *o++ = kExoticByte;
+      p += 4;
+    } else {
+      goto decoder;
+    }
+  }
+  out.truncate(o - out.constData());
+  return;
+decoder:
+  // A broken sequence: Qt's own decoding decides its replacement characters, as it does elsewhere.
+  const QString text = QString::fromUtf8(utf8, size);
+  out.resize(0);
+  AppendRecordBytes(out, text);
+}
+
+const std::vector<TextColumn> &TransferTextColumns() {
+  static const std::vector<TextColumn> columns = {
+      {&tf::WP, &TransferRow::wp, &RowBytes::wp},
+      {&tf::Currency, &TransferRow::currency, &RowBytes::currency},
+      {&tf::Title1, &TransferRow::title1, &RowBytes::title1},
+      {&tf::Title2, &TransferRow::title2, &RowBytes::title2},
+      {&tf::PayerName1, &TransferRow::payerName1, &RowBytes::payerName1},
+      {&tf::PayerName2, &TransferRow::payerName2, &RowBytes::payerName2},
+      {&tf::PayerAccount, &TransferRow::payerAccount, &RowBytes::payerAccount},
+      {&tf::ZLk, &TransferRow::zlk, &RowBytes::zlk},
+      {&tf::PayeeName1, &TransferRow::payeeName1, &RowBytes::payeeName1},
+      {&tf::PayeeName2, &TransferRow::payeeName2, &RowBytes::payeeName2},
+      {&tf::BankNo, &TransferRow::bankNo, &RowBytes::bankNo},
+      {&tf::PayeeAccount, &TransferRow::payeeAccount, &RowBytes::payeeAccount},
+      {&tf::Lk, &TransferRow::lk, &RowBytes::lk},
+      {&tf::ZusCode, &TransferRow::zusAccount, &RowBytes::zusAccount},
+      {&tf::PayerNip, &TransferRow::payerNip, &RowBytes::payerNip},
+      {&tf::SupplementaryIdType, &TransferRow::supplementaryIdType, &RowBytes::supplementaryIdType},
+      {&tf::SupplementaryId, &TransferRow::supplementaryId, &RowBytes::supplementaryId},
+      {&tf::PaymentType, &TransferRow::paymentType, &RowBytes::paymentType},
+      {&tf::Declaration, &TransferRow::declaration, &RowBytes::declaration},
+      {&tf::DeclarationNo, &TransferRow::declarationNo, &RowBytes::declarationNo},
+      {&tf::IdType, &TransferRow::identifierType, &RowBytes::identifierType},
+      {&tf::PeriodType, &TransferRow::periodType, &RowBytes::periodType},
+      {&tf::PeriodNo, &TransferRow::periodNo, &RowBytes::periodNo},
+  };
+  return columns;
+}
+
+void ToRowBytes(const TransferRow &row, RowBytes &out) {
+  out.id = row.id;
+  out.exported = row.exported;
+  out.kind = row.kind;
+  out.date = row.date;
+  out.amount = row.amount;
+  out.zus = row.zus;
+  out.year = row.year;
+  for (const TextColumn &c : TransferTextColumns()) {
+    QByteArray &b = out.*c.bytes;
+    b.resize(0);
+    AppendRecordBytes(b, row.*c.text);
+  }
+}
+
+QByteArrayView TrimView(QByteArrayView t) {
+  qsizetype from = 0, to = t.size();
+  while (from < to && IsBlankByte(t[from]))
+    ++from;
+  while (to > from && IsBlankByte(t[to - 1]))
+    --to;
+  return t.sliced(from, to - from);
+}
+
+QByteArray TrimText(QByteArrayView t) {
+  return TrimView(t).toByteArray();
+}
+
+QByteArray CharRange(const QByteArray &text, int from, int to) {
+  return from > text.size() ? QByteArray() : text.mid(from - 1, to - from + 1);
+}
+
+QByteArray DigitsOf(QByteArrayView text) {
+  QByteArray out;
+  AppendDigits(out, text);
+  return out;
+}
+
+bool IsValidNrbOf(std::initializer_list<QByteArrayView> pieces) {
+  char d[32];
+  int n = 0;
+  qsizetype at = 0, firstDash = -1;
+  for (QByteArrayView piece : pieces) {
+    for (char ch : piece) {
+      if (ch >= '0' && ch <= '9') {
+        if (n == 27)
+          return false;
+        d[n++] = ch;
+      } else if (ch == '-' && firstDash < 0) {
+        firstDash = at;
+      }
+      ++at;
+    }
+  }
+  if (n == 26) {
+    if (firstDash >= 0)
+      return false;
+  } else if (n == 19) {
+    if (firstDash >= 0 && firstDash != 10)
+      return false;
+  } else {
+    return false;
+  }
+  // The number after the check digits with "PL00" as digits, mod 97.
+  int r = 0;
+  for (int i = 2; i < n; ++i)
+    r = (r * 10 + (d[i] - '0')) % 97;
+  for (char ch : {'2', '5', '2', '1', '0', '0'})
+    r = (r * 10 + (ch - '0')) % 97;
+  const int check = 98 - r;
+  return d[0] - '0' == check / 10 && d[1] - '0' == check % 10;
+}
+
+const QByteArray *BankNames::ByPrefixBytes(const QByteArray &key) const {
+  if (key.size() == 8 || key.size() == 9) {
+    auto it = prefixBytes_.constFind(key);
+    return it == prefixBytes_.constEnd() ? nullptr : &*it;
+  }
+  const QString *name = ByPrefix(FromCp1250(key));
+  if (!name)
+    return nullptr;
+  found_ = ToRecordBytes(*name);
+  return &found_;
+}
+
+const QByteArray *BankNames::ExactBytes(const QByteArray &bankNo) const {
+  auto it = exactBytes_.constFind(bankNo);
+  return it == exactBytes_.constEnd() ? nullptr : &*it;
+}
+
 void FillExportRecord(const TransferRow &row, int system, const RecordOptions &options,
-                      const BankNames *banks, ExportRecord &r) {
-  r = ExportRecord{};
+                      const BankNames *banks, ExportRecord &record) {
+  RowBytes bytes;
+  ToRowBytes(row, bytes);
+  FillExportRecord(bytes, system, options, banks, record);
+}
+
+void FillExportRecord(const RowBytes &row, int system, const RecordOptions &options, const BankNames *banks,
+                      ExportRecord &r) {
   const CutLengths cut = CutLengthsOf(system);
   const int b = cut.title, c = cut.name;
   const bool repeatable = system == SysBankSpoldzielczy || system == SysDefCOM || system == SysMulticash;
@@ -182,113 +450,226 @@ void FillExportRecord(const TransferRow &row, int system, const RecordOptions &o
   r.Kind = row.kind;
   r.Date = row.date;
   r.Amount = row.amount;
-  r.Currency = Cut(row.currency, 3);
+  SetCut(r.Currency, row.currency, 3);
 
   if (system == SysBNPParibas) {
-    r.Title1a = Chars(row.title1, 1, b);
-    if (const int p = int(row.title2.indexOf(QLatin1Char('['))) + 1; p > 0) {
-      r.Title1b = Chars(row.title2, 1, std::min(p - 1, b));
-      r.Title2a = Cut(row.title2.mid(p - 1), 35);
+    Set(r.Title1a, CharsOf(row.title1, 1, b));
+    if (const qsizetype p = row.title2.indexOf('[') + 1; p > 0) {
+      Set(r.Title1b, CharsOf(row.title2, 1, std::min<qsizetype>(p - 1, b)));
+      SetCut(r.Title2a, QByteArrayView(row.title2).sliced(p - 1), 35);
     } else {
-      r.Title1b = Chars(row.title2, 1, b);
-      r.Title2a = Chars(row.title2, b + 1, 2 * b);
+      Set(r.Title1b, CharsOf(row.title2, 1, b));
+      Set(r.Title2a, CharsOf(row.title2, b + 1, 2 * b));
     }
+    r.Title2b.resize(0);
+    r.Title1Full.resize(0);
+    r.Title2Full.resize(0);
   } else {
-    const Pieces t1 = Split(row.title1, b), t2 = Split(row.title2, b);
-    r.Title1a = t1.a;
-    r.Title1b = t1.b;
-    r.Title2a = t2.a;
-    r.Title2b = t2.b;
-    r.Title1Full = Cut(row.title1, 54);
-    r.Title2Full = Cut(row.title2, 54);
+    SplitInto(r.Title1a, r.Title1b, row.title1, b);
+    SplitInto(r.Title2a, r.Title2b, row.title2, b);
+    SetCut(r.Title1Full, row.title1, 54);
+    SetCut(r.Title2Full, row.title2, 54);
   }
 
-  const BankNumberKeyPair keys = BankNumberKeys(row.payerAccount);
+  // K and K': the first 8 digits of the payer's account, and with a blank after the fourth.
+  QByteArray &bankNo = r.PayerBankNo;
+  bankNo.resize(0);
+  for (char ch : row.payerAccount)
+    if (ch >= '0' && ch <= '9' && bankNo.size() < 8)
+      bankNo += ch;
+  r.PayerBankName.resize(0);
   if (banks) {
-    const QString *name = banks->ByPrefix(keys.key);
-    if (!name)
-      name = banks->ByPrefix(keys.spaced);
+    const QByteArray *name = banks->ByPrefixBytes(bankNo);
+    if (!name && !bankNo.isEmpty()) {
+      QByteArray spaced = bankNo;
+      if (spaced.size() >= 4)
+        spaced.insert(4, ' ');
+      name = banks->ByPrefixBytes(spaced);
+    }
     if (name)
-      r.PayerBankName = Cut(*name, 35);
+      SetCut(r.PayerBankName, *name, 35);
   }
-  r.PayerBankNo = keys.key;
-  r.PayerCheckDigits = Cut(row.zlk, 2);
-  r.PayerAccountRaw = Cut(row.payerAccount, 54);
-  const bool payerValid = IsValidNrb(r.PayerCheckDigits + r.PayerAccountRaw);
+  SetCut(r.PayerCheckDigits, row.zlk, 2);
+  SetCut(r.PayerAccountRaw, row.payerAccount, 54);
+  const QByteArray &pc = r.PayerCheckDigits, &pr = r.PayerAccountRaw;
+  const bool payerValid = IsValidNrbOf({pc, pr});
   // The digits alone are valid also when the account is written with hyphens.
-  const QString s = DigitsOnly(row.zlk + row.payerAccount);
-  const bool digitsValid = row.payerAccount.contains(QLatin1Char('-')) || row.zlk != r.PayerCheckDigits ||
-                                   row.payerAccount != r.PayerAccountRaw
-                               ? IsValidNrb(s)
-                               : payerValid;
-  r.PayerAccountRest = digitsValid ? Chars(s, 11, 26) : Chars(row.payerAccount, 10, 54).left(45);
+  const bool whole =
+      !row.payerAccount.contains('-') && row.zlk.size() == pc.size() && row.payerAccount.size() == pr.size();
+  const bool digitsValid = whole ? payerValid : IsValidNrbOf({DigitsOf(row.zlk), DigitsOf(row.payerAccount)});
+  if (digitsValid) {
+    QByteArray s;
+    s.reserve(32);
+    AppendDigits(s, row.zlk);
+    AppendDigits(s, row.payerAccount);
+    Set(r.PayerAccountRest, CharsOf(s, 11, 26));
+  } else {
+    SetCut(r.PayerAccountRest, CharsOf(row.payerAccount, 10, 54), 45);
+  }
   const bool payerRepeat = repeatable && options.payerRepeatBankNo;
-  r.PayerAccount = Cut(PayerAccountOf(r.PayerCheckDigits, r.PayerAccountRaw, payerValid), 54);
-  r.PayerIban = Cut(PayerIbanForm(r.PayerCheckDigits, r.PayerAccountRaw), 54);
-  r.PayerAccountRep = Cut(
-      PayerAccountRepOf(r.PayerCheckDigits, r.PayerAccountRaw, r.PayerBankNo, payerRepeat, payerValid), 54);
+  auto payerAccount = [&](QByteArray &out) {
+    out.resize(0);
+    if (payerValid || (!pc.isEmpty() && !pr.contains('-'))) {
+      AppendDigits(out, pc);
+      AppendDigits(out, pr);
+    } else if (pc.isEmpty()) {
+      out += pr;
+    } else {
+      out += pc;
+      out += '-';
+      out += pr;
+    }
+    out.truncate(54);
+  };
+  payerAccount(r.PayerAccount);
+  {
+    QByteArray &iban = r.PayerIban;
+    iban.resize(0);
+    if (pc.isEmpty()) {
+      iban += "PL00";
+      iban += pr;
+    } else {
+      qsizetype digits = 0, other = 0;
+      for (char ch : pr)
+        if (ch != ' ')
+          (ch >= '0' && ch <= '9' ? digits : other) += 1;
+      iban += "PL";
+      iban += pc;
+      if (digits == 24 && other == 0) {
+        for (char ch : pr)
+          if (ch != ' ')
+            iban += ch;
+      } else {
+        iban += pr;
+      }
+    }
+    iban.truncate(54);
+  }
+  if (payerRepeat && payerValid) {
+    QByteArray &rep = r.PayerAccountRep;
+    rep.resize(0);
+    rep += bankNo;
+    rep += '-';
+    AppendDigits(rep, pc);
+    AppendDigits(rep, pr);
+    rep.truncate(54);
+  } else {
+    payerAccount(r.PayerAccountRep);
+  }
 
-  const Pieces n1 = Split(row.payerName1, c), n2 = Split(row.payerName2, c);
-  r.PayerName1a = n1.a;
-  r.PayerName1b = n1.b;
-  r.PayerName2a = n2.a;
-  r.PayerName2b = n2.b;
-  r.PayerName1Full = Cut(row.payerName1, 54);
-  r.PayerName2Full = Cut(row.payerName2, 54);
+  SplitInto(r.PayerName1a, r.PayerName1b, row.payerName1, c);
+  SplitInto(r.PayerName2a, r.PayerName2b, row.payerName2, c);
+  SetCut(r.PayerName1Full, row.payerName1, 54);
+  SetCut(r.PayerName2Full, row.payerName2, 54);
 
+  r.PayeeBankName.resize(0);
   if (banks)
-    if (const QString *name = banks->Exact(DigitsOnly(row.bankNo)))
-      r.PayeeBankName = Cut(*name, 35);
+    if (const QByteArray *name = banks->ExactBytes(DigitsOf(row.bankNo)))
+      SetCut(r.PayeeBankName, *name, 35);
 
   if (row.zus) {
-    const QString zus = ExportZusAccount(row.zusAccount);
-    r.PayeeBankNo = Chars(zus, 3, 10);
-    r.PayeeAccountRest = Chars(zus, 11, 26);
-    r.PayeeCheckDigits = Chars(zus, 1, 2);
+    const QByteArrayView zus = ExportZusAccountBytes(row.zusAccount);
+    Set(r.PayeeBankNo, CharsOf(zus, 3, 10));
+    Set(r.PayeeAccountRest, CharsOf(zus, 11, 26));
+    Set(r.PayeeCheckDigits, CharsOf(zus, 1, 2));
   } else {
-    r.PayeeBankNo = Cut(row.bankNo, 8);
-    r.PayeeAccountRest = Cut(row.payeeAccount, 45);
-    r.PayeeCheckDigits = Cut(row.lk, 2);
+    SetCut(r.PayeeBankNo, row.bankNo, 8);
+    SetCut(r.PayeeAccountRest, row.payeeAccount, 45);
+    SetCut(r.PayeeCheckDigits, row.lk, 2);
   }
-  r.PayeeBankAndAccount = Cut(row.bankNo + QLatin1Char('-') + row.payeeAccount, 54);
+  {
+    QByteArray &ba = r.PayeeBankAndAccount;
+    ba.resize(0);
+    ba += row.bankNo;
+    ba += '-';
+    ba += row.payeeAccount;
+    ba.truncate(54);
+  }
+  const QByteArray &l = r.PayeeCheckDigits, &pb = r.PayeeBankNo, &pa = r.PayeeAccountRest;
   const bool payeeRepeat = repeatable && options.payeeRepeatBankNo;
-  const bool payeeValid = IsValidNrb(r.PayeeCheckDigits + r.PayeeBankNo + r.PayeeAccountRest);
-  r.PayeeAccount = Cut(PayeeAccountOf(r.PayeeCheckDigits, r.PayeeBankNo, r.PayeeAccountRest,
-                                      r.PayeeBankAndAccount, payeeValid),
-                       54);
-  r.PayeeIban = Cut(QStringLiteral("PL") + r.PayeeAccount, 54);
-  r.PayeeAccountRep = Cut(PayeeAccountRepOf(r.PayeeCheckDigits, r.PayeeBankNo, r.PayeeAccountRest,
-                                            r.PayeeBankAndAccount, payeeRepeat, payeeValid),
-                          54);
+  const bool payeeValid = IsValidNrbOf({l, pb, pa});
+  auto payeeAccount = [&](QByteArray &out) {
+    out.resize(0);
+    if (payeeValid) {
+      AppendDigits(out, l);
+      AppendDigits(out, pb);
+      AppendDigits(out, pa);
+    } else if (!l.isEmpty()) {
+      out += l;
+      out += '-';
+      out += r.PayeeBankAndAccount;
+    } else {
+      out += pb;
+      out += '-';
+      out += pa;
+    }
+    out.truncate(54);
+  };
+  payeeAccount(r.PayeeAccount);
+  r.PayeeIban.resize(0);
+  r.PayeeIban += "PL";
+  r.PayeeIban += r.PayeeAccount;
+  r.PayeeIban.truncate(54);
+  if (payeeRepeat && payeeValid) {
+    QByteArray &rep = r.PayeeAccountRep;
+    rep.resize(0);
+    rep += pb;
+    rep += '-';
+    AppendDigits(rep, l);
+    AppendDigits(rep, pb);
+    AppendDigits(rep, pa);
+    rep.truncate(54);
+  } else {
+    payeeAccount(r.PayeeAccountRep);
+  }
 
-  const Pieces p1 = Split(row.payeeName1, c), p2 = Split(row.payeeName2, c);
-  r.PayeeName1a = p1.a;
-  r.PayeeName1b = p1.b;
-  r.PayeeName2a = p2.a;
-  r.PayeeName2b = p2.b;
-  r.PayeeName1Full = Cut(row.payeeName1, 54);
-  r.PayeeName2Full = Cut(row.payeeName2, 54);
+  SplitInto(r.PayeeName1a, r.PayeeName1b, row.payeeName1, c);
+  SplitInto(r.PayeeName2a, r.PayeeName2b, row.payeeName2, c);
+  SetCut(r.PayeeName1Full, row.payeeName1, 54);
+  SetCut(r.PayeeName2Full, row.payeeName2, 54);
 
-  const PayeeAddress address = SplitPayeeAddress(row.payeeName1, row.payeeName2);
-  r.PostalCode = address.postalCode;
-  r.AddressLine1 = address.line1;
-  r.AddressLine2 = address.line2;
-  r.City = address.city;
+  // The payee's address: the postal code out of the first name line that has one.
+  {
+    QByteArrayView rest1 = row.payeeName1, rest2 = row.payeeName2;
+    QByteArray cut1, cut2;
+    if (const qsizetype p = PostalCodeAt(row.payeeName1); p > 0) {
+      Set(r.PostalCode, QByteArrayView(row.payeeName1).sliced(p - 1, 6));
+      cut1 = row.payeeName1;
+      cut1.remove(p - 1, 7);
+      rest1 = cut1;
+    } else if (const qsizetype q = PostalCodeAt(row.payeeName2); q > 0) {
+      Set(r.PostalCode, QByteArrayView(row.payeeName2).sliced(q - 1, 6));
+      cut2 = row.payeeName2;
+      cut2.remove(q - 1, 7);
+      rest2 = cut2;
+    } else {
+      Set(r.PostalCode, ".");
+    }
+    SetCut(r.AddressLine1, rest1, 40);
+    Set(r.AddressLine2, CharsOf(rest2, 1, 32));
+    Set(r.City, CharsOf(rest2, 33, 53));
+    if (r.City.isEmpty())
+      Set(r.City, ".");
+  }
 
-  r.PayerNip = Cut(DigitsOnly(row.payerNip), 14);
-  r.SupplementaryIdType = Cut(row.supplementaryIdType, 1);
-  r.SupplementaryId = Cut(row.supplementaryId, 14);
-  r.PaymentType = Cut(row.paymentType, 1);
-  r.Declaration = Cut(row.declaration, 6);
-  r.DeclarationNo = Cut(row.declarationNo, 2);
-  r.IdentifierType = Cut(row.identifierType, 1);
+  r.PayerNip.resize(0);
+  AppendDigits(r.PayerNip, row.payerNip);
+  r.PayerNip.truncate(14);
+  SetCut(r.SupplementaryIdType, row.supplementaryIdType, 1);
+  SetCut(r.SupplementaryId, row.supplementaryId, 14);
+  SetCut(r.PaymentType, row.paymentType, 1);
+  SetCut(r.Declaration, row.declaration, 6);
+  SetCut(r.DeclarationNo, row.declarationNo, 2);
+  SetCut(r.IdentifierType, row.identifierType, 1);
   // At least two digits, then cut to two.
-  r.Year = QString::asprintf("%.2d", row.year).left(2);
-  r.PeriodType = Cut(row.periodType, 1);
-  r.PeriodNo = Cut(row.periodNo, 4);
+  char year[16];
+  const int n = std::snprintf(year, sizeof year, "%.2d", row.year);
+  SetCut(r.Year, QByteArrayView(year, n), 2);
+  SetCut(r.PeriodType, row.periodType, 1);
+  SetCut(r.PeriodNo, row.periodNo, 4);
 }
 
-QString TitleSlot(const ExportRecord &r, int slot) {
+QByteArray TitleSlot(const ExportRecord &r, int slot) {
   switch (r.Kind) {
   case KindTax:
     switch (slot) {
@@ -299,16 +680,16 @@ QString TitleSlot(const ExportRecord &r, int slot) {
     case 3:
       return r.Year + r.PeriodType + r.PeriodNo;
     default:
-      return r.Title1a.trimmed() + QLatin1Char(' ') + r.Title2a.trimmed();
+      return TrimText(r.Title1a) + ' ' + TrimText(r.Title2a);
     }
   case KindZus:
     switch (slot) {
     case 1:
       return r.PayerNip;
     case 2:
-      return r.SupplementaryIdType + QLatin1Char(' ') + r.SupplementaryId;
+      return r.SupplementaryIdType + ' ' + r.SupplementaryId;
     case 3:
-      return r.PaymentType + QLatin1Char(' ') + r.Declaration + QLatin1Char(' ') + r.DeclarationNo;
+      return r.PaymentType + ' ' + r.Declaration + ' ' + r.DeclarationNo;
     default:
       return r.Title2b;
     }
@@ -326,62 +707,115 @@ QString TitleSlot(const ExportRecord &r, int slot) {
   }
 }
 
-QByteArray CleanText(int system, const QByteArray &in) {
-  QByteArray t = in;
-  for (char &ch : t)
+namespace {
+
+// What each byte becomes under a system's text rules; kDrop: the byte goes.
+constexpr short kDrop = -1;
+struct CleanTable {
+  std::array<short, 256> to{};
+  bool guardLeadingSign = false; // Multicash: a value beginning with ':' or '-' gets a blank first
+};
+
+CleanTable MakeCleanTable(int system) {
+  CleanTable t;
+  for (int b = 0; b < 256; ++b) {
+    char ch = char(b);
+    if (ch == kExoticByte || ch == kExoticSpace)
+      ch = '?';
     if (ch == '\r' || ch == '\n' || ch == '\t')
       ch = ' ';
-  auto replace = [&t](const char *from, char to) {
-    for (char &ch : t)
-      if (std::strchr(from, ch) && ch != '\0')
-        ch = to;
-  };
-  switch (system) {
-  case SysBGZ:
-  case SysKB24:
-  case SysZorbaPKOBP:
-    replace(";", ',');
-    break;
-  case SysBZWBK24:
-  case SysMinibank24:
-    t.replace('|', QByteArray());
-    break;
-  case SysDBDirect:
-  case SysHeuthesBaset:
-    replace("\"", '\'');
-    replace(";", ' ');
-    break;
-  case SysDefCOM:
-    replace("|", '/');
-    break;
-  case SysEIntegrum:
-    replace(";", ' ');
-    break;
-  case SysNetbank:
-    replace("\"", '\'');
-    replace(",", ' ');
-    break;
-  case SysVeririvKB:
-  case SysVideoTEL:
-    replace("\"", '\'');
-    break;
-  case SysSezamBPH:
-    replace("|'\"<>&{}#%", ' ');
-    break;
-  case SysMulticash:
-    if (t.startsWith(':') || t.startsWith('-'))
-      t.prepend(' ');
-    replace(",/\"|=><?\\", ' ');
-    for (char &ch : t) {
-      const auto u = static_cast<unsigned char>(ch);
-      if (u > 127 && StripPolishLetterChar(u) == u)
-        ch = 'X';
+    auto in = [&ch](const char *set) { return std::strchr(set, ch) && ch != '\0'; };
+    short to = static_cast<unsigned char>(ch);
+    switch (system) {
+    case SysBGZ:
+    case SysKB24:
+    case SysZorbaPKOBP:
+      if (ch == ';')
+        to = ',';
+      break;
+    case SysBZWBK24:
+    case SysMinibank24:
+      if (ch == '|')
+        to = kDrop;
+      break;
+    case SysDBDirect:
+    case SysHeuthesBaset:
+      if (ch == '"')
+        to = '\'';
+      else if (ch == ';')
+        to = ' ';
+      break;
+    case SysDefCOM:
+      if (ch == '|')
+        to = '/';
+      break;
+    case SysEIntegrum:
+      if (ch == ';')
+        to = ' ';
+      break;
+    case SysNetbank:
+      if (ch == '"')
+        to = '\'';
+      else if (ch == ',')
+        to = ' ';
+      break;
+    case SysVeririvKB:
+    case SysVideoTEL:
+      if (ch == '"')
+        to = '\'';
+      break;
+    case SysSezamBPH:
+      if (in("|'\"<>&{}#%"))
+        to = ' ';
+      break;
+    case SysMulticash:
+      t.guardLeadingSign = true;
+      if (in(",/\"|=><?\\"))
+        to = ' ';
+      else if (const auto u = static_cast<unsigned char>(ch); u > 127 && StripPolishLetterChar(u) == u)
+        to = 'X';
+      break;
+    default:
+      break;
     }
-    break;
-  default:
-    break;
+    t.to[b] = to;
   }
   return t;
+}
+
+const CleanTable &CleanTableOf(int system) {
+  static const std::array<CleanTable, SysZorbaPKOBP + 2> tables = [] {
+    std::array<CleanTable, SysZorbaPKOBP + 2> all;
+    for (int s = 0; s < int(all.size()); ++s)
+      all[s] = MakeCleanTable(s);
+    return all;
+  }();
+  return tables[system >= 0 && system <= SysZorbaPKOBP ? system : SysZorbaPKOBP + 1];
+}
+
+} // namespace
+
+void AppendClean(int system, QByteArray &out, QByteArrayView in) {
+  const CleanTable &t = CleanTableOf(system);
+  qsizetype at = out.size();
+  const bool guard = t.guardLeadingSign && !in.isEmpty() && (in[0] == ':' || in[0] == '-');
+  out.resize(at + in.size() + (guard ? 1 : 0));
+  char *o = out.data() + at;
+  if (guard)
+    *o++ = ' ';
+  for (char ch : in) {
+    const short to = t.to[static_cast<unsigned char>(ch)];
+    if (to != kDrop)
+      *o++ = char(to);
+  }
+  out.truncate(o - out.constData());
+}
+
+QByteArray CleanText(int system, const QByteArray &in) {
+  QByteArray out;
+  out.reserve(in.size() + 1);
+  AppendClean(system, out, in);
+  return out;
 }
 
 QByteArray CleanValue(int system, const QString &text) {

@@ -13,6 +13,8 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <initializer_list>
+#include <vector>
 
 namespace dz {
 
@@ -40,7 +42,7 @@ enum BankSystem : int {
   SysZorbaPKOBP = 19,
 };
 
-// The stored values of one transfer row that the export reads.
+// The stored values of one transfer row that the export reads, as a caller or a test gives them.
 struct TransferRow {
   qint64 id = 0; // "@I"
   QString wp;
@@ -66,6 +68,65 @@ struct TransferRow {
   QString periodType, periodNo;
 };
 
+// The same row as the run reads it: each text already in record bytes (below), in buffers that the
+// next row reuses.
+struct RowBytes {
+  qint64 id = 0;
+  QByteArray wp;
+  bool exported = false;
+  int kind = 0;
+  QDate date;
+  Money amount;
+  QByteArray currency;
+  QByteArray title1, title2;
+  QByteArray payerName1, payerName2;
+  QByteArray payerAccount;
+  QByteArray zlk;
+  QByteArray payeeName1, payeeName2;
+  QByteArray bankNo;
+  QByteArray payeeAccount;
+  QByteArray lk;
+  bool zus = false;
+  QByteArray zusAccount;
+  QByteArray payerNip;
+  QByteArray supplementaryIdType, supplementaryId, paymentType, declaration, declarationNo;
+  QByteArray identifierType;
+  int year = 0;
+  QByteArray periodType, periodNo;
+};
+
+// The text columns of a transfer row that the export reads: the column, where a caller's row and
+// the run's row keep it. The run selects exactly these (and the typed ones of TransferColumns).
+struct TextColumn {
+  const QString *name;
+  QString TransferRow::*text;
+  QByteArray RowBytes::*bytes;
+};
+const std::vector<TextColumn> &TransferTextColumns();
+
+// Record bytes: a text in code page 1250, one byte per UTF-16 unit as the line's widths count it.
+// A character the code page cannot hold is kExoticByte (kExoticSpace for a blank of another
+// script) until the system's text rules make it '?': so a '?' of the user never looks like it,
+// and trimming treats such a blank as a blank.
+inline constexpr char kExoticByte = char(0x83);
+inline constexpr char kExoticSpace = char(0x81);
+void AppendRecordBytes(QByteArray &out, QStringView text);
+QByteArray ToRecordBytes(QStringView text);
+// UTF-8 (as stored) into record bytes, replacing `out`'s contents and keeping its buffer.
+void SetRecordBytesFromUtf8(QByteArray &out, const char *utf8, qsizetype size);
+void ToRowBytes(const TransferRow &row, RowBytes &out);
+// Blanks off both ends, as the text's own characters count blanks.
+QByteArray TrimText(QByteArrayView text);
+QByteArrayView TrimView(QByteArrayView text);
+// Characters from … to (counted from 1) of record bytes; empty beyond the end.
+QByteArray CharRange(const QByteArray &text, int from, int to);
+// The digits only.
+QByteArray DigitsOf(QByteArrayView text);
+// 1-based place of a postal code "DD-DDD" followed by a blank or the end; 0: none.
+qsizetype PostalCodeAt(QByteArrayView text);
+// Whether the pieces joined make a valid NRB (the foundation's rule, without joining them).
+bool IsValidNrbOf(std::initializer_list<QByteArrayView> pieces);
+
 // The bank names the record looks up, read once per run from the banks register. Banks are added
 // in the register's order, so where several numbers match a key the first one wins, as a locate
 // on the register would find it.
@@ -75,10 +136,15 @@ public:
   // The first bank whose number begins with `key` (the partial-key match), or nothing.
   const QString *ByPrefix(const QString &key) const;
   const QString *Exact(const QString &bankNo) const;
+  // The same in record bytes, for keys of record bytes.
+  const QByteArray *ByPrefixBytes(const QByteArray &key) const;
+  const QByteArray *ExactBytes(const QByteArray &bankNo) const;
 
 private:
   QHash<QString, QString> exact_;
   QHash<QString, QString> prefix_;
+  QHash<QByteArray, QByteArray> exactBytes_, prefixBytes_;
+  mutable QByteArray found_;
 };
 
 // The dialog's options the record's account forms read.
@@ -87,20 +153,21 @@ struct RecordOptions {
   bool payerRepeatBankNo = false; // "Nr rachunku zleceniodawcy z powtórzonym numerem banku"
 };
 
+// The record in record bytes; a run keeps one and refills it for each row, reusing its buffers.
 struct ExportRecord {
   int Kind = 0;
   Money Amount;
-  QString Title1a, Title1b, Title2a, Title2b, Title1Full, Title2Full;
+  QByteArray Title1a, Title1b, Title2a, Title2b, Title1Full, Title2Full;
   QDate Date;
-  QString PayerBankName, PayerBankNo, PayerAccountRest, PayerAccountRaw, PayerAccount, PayerIban;
-  QString PayerName1a, PayerName1b, PayerName2a, PayerName2b;
-  QString PayerCheckDigits, PayerAccountRep, PayerName1Full, PayerName2Full;
-  QString PayeeBankName, PayeeBankNo, PayeeAccountRest, PayeeBankAndAccount, PayeeAccount, PayeeIban;
-  QString PayeeName1a, PayeeName1b, PayeeName2a, PayeeName2b;
-  QString PayeeCheckDigits, PayeeAccountRep, Currency, PayerNip, PayeeName1Full, PayeeName2Full;
-  QString PostalCode, AddressLine1, AddressLine2, City;
-  QString SupplementaryIdType, SupplementaryId, PaymentType, Declaration, DeclarationNo;
-  QString IdentifierType, Year, PeriodType, PeriodNo;
+  QByteArray PayerBankName, PayerBankNo, PayerAccountRest, PayerAccountRaw, PayerAccount, PayerIban;
+  QByteArray PayerName1a, PayerName1b, PayerName2a, PayerName2b;
+  QByteArray PayerCheckDigits, PayerAccountRep, PayerName1Full, PayerName2Full;
+  QByteArray PayeeBankName, PayeeBankNo, PayeeAccountRest, PayeeBankAndAccount, PayeeAccount, PayeeIban;
+  QByteArray PayeeName1a, PayeeName1b, PayeeName2a, PayeeName2b;
+  QByteArray PayeeCheckDigits, PayeeAccountRep, Currency, PayerNip, PayeeName1Full, PayeeName2Full;
+  QByteArray PostalCode, AddressLine1, AddressLine2, City;
+  QByteArray SupplementaryIdType, SupplementaryId, PaymentType, Declaration, DeclarationNo;
+  QByteArray IdentifierType, Year, PeriodType, PeriodNo;
 };
 
 // Cut lengths of title pieces (b) and name pieces (c) per system.
@@ -119,8 +186,12 @@ BankNumberKeyPair BankNumberKeys(const QString &account);
 
 // The social-insurance account of one of the codes "US", "UZ", "FP", "FE"; empty for any other.
 QString ExportZusAccount(const QString &code);
+// The same in record bytes, without a text per row.
+QByteArrayView ExportZusAccountBytes(QByteArrayView code);
 
-// Fills the record from a row (the record is emptied first). `banks` may be null (no names).
+// Fills the record from a row (every field is set). `banks` may be null (no names).
+void FillExportRecord(const RowBytes &row, int system, const RecordOptions &options, const BankNames *banks,
+                      ExportRecord &record);
 void FillExportRecord(const TransferRow &row, int system, const RecordOptions &options,
                       const BankNames *banks, ExportRecord &record);
 
@@ -141,11 +212,13 @@ struct PayeeAddress {
 PayeeAddress SplitPayeeAddress(const QString &name1, const QString &name2);
 
 // The four title slots of the record's kind (1 … 4).
-QString TitleSlot(const ExportRecord &record, int slot);
+QByteArray TitleSlot(const ExportRecord &record, int slot);
 
 // A value of a line in code page 1250, cleaned by the system's separator rules; CR, LF and TAB
 // become blanks for every system.
 QByteArray CleanText(int system, const QByteArray &cp1250);
+// Record bytes cleaned the same way, appended to `out`.
+void AppendClean(int system, QByteArray &out, QByteArrayView bytes);
 // The text turned into code page 1250 (a character it cannot hold becomes '?'), then cleaned.
 QByteArray CleanValue(int system, const QString &text);
 

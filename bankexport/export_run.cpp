@@ -38,95 +38,60 @@ void Reach(const char *point) {
     Probe()(point);
 }
 
-// The columns of a transfer row in the order TransferRow is filled.
-const char *const kColumns[] = {"@I",
-                                "WP",
-                                "Wyeksportowany",
-                                "Rodzaj",
-                                "Data",
-                                "Kwota",
-                                "Waluta",
-                                "Tytułem 1",
-                                "Tytułem 2",
-                                "Nazwa zleceniodawcy 1",
-                                "Nazwa zleceniodawcy 2",
-                                "Nr rachunku zleceniodawcy",
-                                "ZLk",
-                                "Nazwa odbiorcy 1",
-                                "Nazwa odbiorcy 2",
-                                "Nr banku",
-                                "Nr rachunku odbiorcy",
-                                "Lk",
-                                "Zus",
-                                "Nr rachunku ZUS",
-                                "NIP płatnika",
-                                "Typ ident.uzupełn.",
-                                "Identyfikator uzupełn.",
-                                "Typ wpłaty",
-                                "Deklaracja",
-                                "Numer deklaracji",
-                                "Typ identyfikatora",
-                                "Rok",
-                                "Typ okresu",
-                                "Nr okresu"};
-constexpr int kColumnCount = int(sizeof kColumns / sizeof kColumns[0]);
+// The columns a row is read by: the typed ones first, then the text columns of the record
+// (TransferTextColumns), each spelled once in the data module's vocabulary.
+enum TypedColumn : int { ColId, ColExported, ColKind, ColZus, ColDate, ColAmount, ColYear, kTypedColumns };
+const QString *const kTypedNames[kTypedColumns] = {&tf::Id,   &tf::Exported, &tf::Kind, &tf::Zus,
+                                                   &tf::Date, &tf::Amount,   &tf::Year};
 
-// Column numbers of kColumns that every row needs before it is known to be written.
-enum : int { ColId = 0, ColWp = 1, ColExported = 2, ColKind = 3, ColZus = 18 };
+// Every column of a row in select order: its name.
+QList<const QString *> RowColumns() {
+  QList<const QString *> names(std::begin(kTypedNames), std::end(kTypedNames));
+  for (const TextColumn &c : TransferTextColumns())
+    names << c.name;
+  return names;
+}
 
-// A row's values as a source gives them: text(i) and integer(i) of column i of kColumns. The head
-// decides whether the row is written at all; the rest is read only for rows that are.
-template <typename Text, typename Integer> void FillHead(TransferRow &r, Text text, Integer integer) {
+// The select position of "WP", which decides whether a row is written at all.
+int WpColumn() {
+  const auto &texts = TransferTextColumns();
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (texts[i].name == &tf::WP)
+      return kTypedColumns + int(i);
+  return -1;
+}
+
+// A row's values as a source gives them: text(i), integer(i) and day(i) of select position i.
+template <typename Text, typename Integer, typename Day>
+void FillTransferRow(TransferRow &r, Text text, Integer integer, Day day) {
   r.id = integer(ColId);
-  r.wp = text(ColWp);
   r.exported = integer(ColExported) != 0;
   r.kind = int(integer(ColKind));
   r.zus = integer(ColZus) != 0;
+  r.date = day(ColDate);
+  r.amount = Money::FromUnits(integer(ColAmount));
+  r.year = int(integer(ColYear));
+  int i = kTypedColumns;
+  for (const TextColumn &c : TransferTextColumns())
+    r.*c.text = text(i++);
 }
 
-template <typename Text, typename Integer, typename Day>
-void FillRest(TransferRow &r, Text text, Integer integer, Day day) {
-  r.date = day(4);
-  r.amount = Money::FromUnits(integer(5));
-  r.currency = text(6);
-  r.title1 = text(7);
-  r.title2 = text(8);
-  r.payerName1 = text(9);
-  r.payerName2 = text(10);
-  r.payerAccount = text(11);
-  r.zlk = text(12);
-  r.payeeName1 = text(13);
-  r.payeeName2 = text(14);
-  r.bankNo = text(15);
-  r.payeeAccount = text(16);
-  r.lk = text(17);
-  r.zusAccount = text(19);
-  r.payerNip = text(20);
-  r.supplementaryIdType = text(21);
-  r.supplementaryId = text(22);
-  r.paymentType = text(23);
-  r.declaration = text(24);
-  r.declarationNo = text(25);
-  r.identifierType = text(26);
-  r.year = int(integer(27));
-  r.periodType = text(28);
-  r.periodNo = text(29);
-}
-
-auto StatementText(sqlite3_stmt *s) {
-  return [s](int i) {
-    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
-  };
-}
-auto StatementInteger(sqlite3_stmt *s) {
-  return [s](int i) { return qint64(sqlite3_column_int64(s, i)); };
-}
-auto FieldText(const std::vector<Field *> &fields) {
-  return [&fields](int i) { return fields[i] ? fields[i]->asString() : QString(); };
-}
-auto FieldInteger(const std::vector<Field *> &fields) {
-  return [&fields](int i) { return fields[i] && !fields[i]->isNull() ? fields[i]->asInt64() : qint64(0); };
+// "YYYY-MM-DD" as stored, without a text in between; anything else as the date parser reads it.
+QDate IsoDay(const char *p, int n) {
+  if (!p)
+    return {};
+  auto digit = [p](int i) { return p[i] >= '0' && p[i] <= '9'; };
+  if (n == 10 && digit(0) && digit(1) && digit(2) && digit(3) && p[4] == '-' && digit(5) && digit(6) &&
+      p[7] == '-' && digit(8) && digit(9)) {
+    auto num = [p](int at, int len) {
+      int v = 0;
+      for (int i = at; i < at + len; ++i)
+        v = v * 10 + (p[i] - '0');
+      return v;
+    };
+    return QDate(num(0, 4), num(5, 2), num(8, 2));
+  }
+  return QDate::fromString(QString::fromUtf8(p, n), Qt::ISODate);
 }
 
 // The rows of the dataset's view, in its order, without moving its cursor.
@@ -134,22 +99,22 @@ class RowSource {
 public:
   virtual ~RowSource() = default;
   virtual int Count() = 0;
-  // The next row's head; false past the last row.
-  virtual bool Next(TransferRow &row) = 0;
+  // The next row's head (id, "WP", the mark, kind and "Zus"); false past the last row.
+  virtual bool Next(RowBytes &row) = 0;
   // The rest of the row Next gave.
-  virtual void Complete(TransferRow &row) = 0;
+  virtual void Complete(RowBytes &row) = 0;
+  // The row Next gave as texts, for a message that names it.
+  virtual TransferRow Texts() = 0;
 };
 
 class SqlRows : public RowSource {
 public:
   SqlRows(Database &db, const QString &table, const SqlFragment &where, const QString &orderBy,
           const TableDef &def)
-      : db_(db) {
+      : db_(db), wp_(WpColumn()) {
     QStringList select;
-    for (const char *c : kColumns) {
-      const QString name = QString::fromUtf8(c);
-      select << (def.fieldIndex(name) >= 0 ? QuoteIdentifier(name) : QStringLiteral("NULL"));
-    }
+    for (const QString *name : RowColumns())
+      select << (def.fieldIndex(*name) >= 0 ? QuoteIdentifier(*name) : QStringLiteral("NULL"));
     const QString cond = where.empty() ? QString() : QStringLiteral(" WHERE ") + where.sql;
     countSql_ = QStringLiteral("SELECT COUNT(*) FROM ") + table + cond;
     params_ = where.params;
@@ -158,19 +123,52 @@ public:
     st_->bindAll(params_);
   }
   int Count() override { return int(db_.scalar(countSql_, params_).toLongLong()); }
-  bool Next(TransferRow &row) override {
+  bool Next(RowBytes &row) override {
     if (!st_->step())
       return false;
-    FillHead(row, StatementText(st_->get()), StatementInteger(st_->get()));
+    sqlite3_stmt *s = st_->get();
+    row.id = sqlite3_column_int64(s, ColId);
+    row.exported = sqlite3_column_int64(s, ColExported) != 0;
+    row.kind = int(sqlite3_column_int64(s, ColKind));
+    row.zus = sqlite3_column_int64(s, ColZus) != 0;
+    Bytes(wp_, row.wp);
     return true;
   }
-  void Complete(TransferRow &row) override {
-    FillRest(row, StatementText(st_->get()), StatementInteger(st_->get()),
-             [text = StatementText(st_->get())](int i) { return QDate::fromString(text(i), Qt::ISODate); });
+  void Complete(RowBytes &row) override {
+    sqlite3_stmt *s = st_->get();
+    row.date = IsoDay(reinterpret_cast<const char *>(sqlite3_column_text(s, ColDate)),
+                      sqlite3_column_bytes(s, ColDate));
+    row.amount = Money::FromUnits(sqlite3_column_int64(s, ColAmount));
+    row.year = int(sqlite3_column_int64(s, ColYear));
+    int i = kTypedColumns;
+    for (const TextColumn &c : TransferTextColumns())
+      Bytes(i++, row.*c.bytes);
+  }
+  TransferRow Texts() override {
+    sqlite3_stmt *s = st_->get();
+    auto text = [s](int i) {
+      const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+      return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, i)) : QString();
+    };
+    TransferRow row;
+    FillTransferRow(
+        row, text, [s](int i) { return qint64(sqlite3_column_int64(s, i)); },
+        [text](int i) { return QDate::fromString(text(i), Qt::ISODate); });
+    return row;
   }
 
 private:
+  void Bytes(int column, QByteArray &out) {
+    sqlite3_stmt *s = st_->get();
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+    if (p)
+      SetRecordBytesFromUtf8(out, p, sqlite3_column_bytes(s, column));
+    else
+      out.resize(0);
+  }
+
   Database &db_;
+  int wp_;
   QString countSql_;
   QVariantList params_;
   std::optional<Statement> st_;
@@ -185,18 +183,18 @@ public:
     auto inner = source.onFilterRecord;
     if (z && z->HighlightedOnly && z->filtered()) {
       cursor_.onFilterRecord = [inner, highlightBit](Dataset &d) {
-        Field *p = d.findField(QStringLiteral("@P"));
+        Field *p = d.findField(tf::Owner);
         return p && (p->asInt64() & highlightBit) != 0 && (!inner || inner(d));
       };
     } else {
       cursor_.onFilterRecord = inner;
     }
     cursor_.open();
-    for (const char *c : kColumns)
-      fields_.push_back(cursor_.findField(QString::fromUtf8(c)));
+    for (const QString *name : RowColumns())
+      fields_.push_back(cursor_.findField(*name));
   }
   int Count() override { return cursor_.recordCount(); }
-  bool Next(TransferRow &row) override {
+  bool Next(RowBytes &row) override {
     if (started_)
       cursor_.next();
     else
@@ -204,12 +202,17 @@ public:
     started_ = true;
     if (cursor_.eof())
       return false;
-    FillHead(row, FieldText(fields_), FieldInteger(fields_));
+    ToRowBytes(Texts(), row);
     return true;
   }
-  void Complete(TransferRow &row) override {
-    FillRest(row, FieldText(fields_), FieldInteger(fields_),
-             [this](int i) { return fields_[i] ? fields_[i]->asDate() : QDate(); });
+  void Complete(RowBytes &) override {}
+  TransferRow Texts() override {
+    TransferRow row;
+    FillTransferRow(
+        row, [this](int i) { return fields_[i] ? fields_[i]->asString() : QString(); },
+        [this](int i) { return fields_[i] && !fields_[i]->isNull() ? fields_[i]->asInt64() : qint64(0); },
+        [this](int i) { return fields_[i] ? fields_[i]->asDate() : QDate(); });
+    return row;
   }
 
 private:
@@ -226,8 +229,7 @@ std::unique_ptr<RowSource> OpenRows(Dataset &dataset, int64_t highlightBit) {
   // The highlighted-only view is a record filter that SQL can say itself.
   if (!usable && z && z->filtered() && z->HighlightedOnly && !z->onFilterRecord && z->HasP() &&
       highlightBit != 0) {
-    const SqlFragment bit{QStringLiteral("(") + QuoteIdentifier(QStringLiteral("@P")) +
-                              QStringLiteral(" & ?) <> 0"),
+    const SqlFragment bit{QStringLiteral("(") + QuoteIdentifier(tf::Owner) + QStringLiteral(" & ?) <> 0"),
                           {qint64(highlightBit)}};
     where = where.empty() ? bit
                           : SqlFragment{QStringLiteral("(") + where.sql + QStringLiteral(") AND ") + bit.sql,
@@ -333,7 +335,7 @@ public:
       return;
     if (!buffer_.isEmpty() && file_.write(buffer_) != buffer_.size())
       Fail(errno);
-    buffer_.clear();
+    buffer_.resize(0); // the buffer keeps its room for the next chunk
   }
   // Everything written and made durable; the file is closed.
   void Finish() {
@@ -382,8 +384,8 @@ struct TargetName {
 class BankFiles {
 public:
   BankFiles(const TargetName &name, const QString &target) : name_(name), target_(target) {}
-  void Route(const QString &bankKey, const QByteArray &line) {
-    const QString key = DigitsOnly(bankKey);
+  void Route(const QByteArray &bankKey, QByteArrayView line) {
+    const QString key = QString::fromLatin1(DigitsOf(bankKey));
     if (key.size() < 8)
       return;
     StagedFile *&file = byKey_[key];
@@ -422,9 +424,10 @@ class FileParts {
 public:
   FileParts(const TargetName &name, int perPart, QByteArray header)
       : name_(name), perPart_(perPart), header_(std::move(header)) {}
-  void Add(const QByteArray &line) {
-    if (perPart_ <= 0)
-      return;
+  // Whether lines go to parts at all (a part size of 0 only clears the parts of an earlier run).
+  bool Cuts() const { return perPart_ > 0; }
+  // The buffer the next line is appended to (the part it falls in, begun with the header).
+  QByteArray &LineBuffer() {
     if (!current_) {
       parts_.push_back(std::make_unique<StagedFile>(
           name_.Beside(name_.base + QString::number(parts_.size() + 1) + name_.extension)));
@@ -433,7 +436,10 @@ public:
         current_->Buffer() += header_ + "\r\n";
       inCurrent_ = 0;
     }
-    current_->Buffer() += line;
+    return current_->Buffer();
+  }
+  // The line appended to LineBuffer() is complete.
+  void EndLine() {
     current_->Buffer() += "\r\n";
     current_->Flush();
     if (++inCurrent_ == perPart_) {
@@ -444,6 +450,8 @@ public:
   }
   // Whether the target gives way to its parts: at least one part holds N lines.
   bool Saved() const { return full_ > 0; }
+  // Fewer lines than a part holds: the one part begun is, byte for byte, the target itself.
+  StagedFile *Single() const { return !Saved() && parts_.size() == 1 ? parts_.front().get() : nullptr; }
   void Finish() {
     for (auto &p : parts_)
       p->Finish();
@@ -533,10 +541,14 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
     QByteArray &buffer = out.Buffer();
     BankFiles bankFiles(targetName, request.target);
     std::optional<FileParts> parts;
-    TransferRow row;
+    RowBytes row;
     ExportRecord record;
     bool headerDone = false;
     bool skipExported = false;
+    // The payees' lines are made in the same pass over the rows and written after the transfers.
+    const bool payees = !contractorsPath.isEmpty();
+    QByteArray payeeLines;
+    std::vector<qsizetype> payeeEnds;
     auto header = [&](const ExportRecord *first) {
       headerDone = true;
       const QByteArray h = builder->Header(first, LineContext{0, &firm, &banks});
@@ -545,15 +557,23 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
       if (perPart >= 0)
         parts.emplace(targetName, perPart, h);
     };
+    auto refusal = [&](const QString &reason) { return Error(RowRefusal(reason, rows->Texts())); };
     while (rows->Next(row)) {
       ++result.visited;
+      bool filled = false;
+      auto fill = [&] {
+        if (!filled) {
+          rows->Complete(row);
+          FillExportRecord(row, request.system, recordOptions, &banks, record);
+          filled = true;
+        }
+      };
       // The header is made from the dataset's first row, whatever its "WP".
       if (!headerDone) {
-        rows->Complete(row);
-        FillExportRecord(row, request.system, recordOptions, &banks, record);
+        fill();
         header(&record);
       }
-      if (row.wp == QLatin1String("P")) {
+      if (row.wp == "P") {
         if (request.transfersTable && row.exported) {
           if (!skipExported) {
             const int answer =
@@ -567,30 +587,40 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
           ++result.skippedKind;
         } else {
           rows->Complete(row);
-          if (row.zus && ExportZusAccount(row.zusAccount).isEmpty())
-            throw Error(RowRefusal(kZusAccountRefusal, row));
+          if (row.zus && ExportZusAccountBytes(row.zusAccount).isEmpty())
+            throw refusal(kZusAccountRefusal);
           if (builder->AmountAsGrosze() && row.amount.IsNegative())
-            throw Error(RowRefusal(kNegativeAmountRefusal, row));
+            throw refusal(kNegativeAmountRefusal);
           FillExportRecord(row, request.system, recordOptions, &banks, record);
-          const qsizetype start = buffer.size();
+          filled = true;
+          // A cut target gets its lines in the parts only; an uncut one in its own buffer.
+          const bool toParts = parts && parts->Cuts();
+          QByteArray &lines = toParts ? parts->LineBuffer() : buffer;
+          const qsizetype start = lines.size();
           try {
-            builder->AppendLine(record, LineContext{result.visited, &firm, &banks}, buffer);
+            builder->AppendLine(record, LineContext{result.visited, &firm, &banks}, lines);
           } catch (const RowRefused &refused) {
-            throw Error(RowRefusal(refused.reason(), row));
+            throw refusal(refused.reason());
           }
-          if (perBank || parts) {
-            const QByteArray line = buffer.mid(start);
-            if (perBank)
-              bankFiles.Route(builder->PayerBankKey(record), line);
-            if (parts)
-              parts->Add(line);
+          if (perBank)
+            bankFiles.Route(builder->PayerBankKey(record), QByteArrayView(lines).sliced(start));
+          if (toParts) {
+            parts->EndLine();
+          } else {
+            buffer += "\r\n";
+            out.Flush();
           }
-          buffer += "\r\n";
-          out.Flush();
           if (!row.exported)
             ids.push_back(row.id);
           ++result.written;
         }
+      }
+      if (payees) {
+        // Every row of the dataset, whatever its "WP" or mark, read without marking.
+        fill();
+        builder->AppendContractorLine(record, LineContext{result.visited, &firm, &banks}, payeeLines);
+        payeeLines += "\r\n";
+        payeeEnds.push_back(payeeLines.size());
       }
       Reach("row");
       const int percent = count > 0 ? int(std::lround(result.visited * 100.0 / count)) : 100;
@@ -601,24 +631,20 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
       header(nullptr);
     rows.reset();
 
-    // The payees of every row of the dataset, whatever its "WP" or mark, read without marking.
+    // The payees file after the transfers, with its own step of the progress.
     std::optional<StagedFile> contractors;
-    if (!contractorsPath.isEmpty()) {
+    if (payees) {
       if (hooks.label)
         hooks.label(QString::fromUtf8("Export kontrahentów (") + contractorsPath + QLatin1Char(')'));
       contractors.emplace(contractorsPath);
       QByteArray &cb = contractors->Buffer();
       cb += builder->ContractorsHeader() + "\r\n";
-      std::unique_ptr<RowSource> payees = OpenRows(dataset, request.highlightBit);
-      int visited = 0;
-      while (payees->Next(row)) {
-        ++visited;
-        payees->Complete(row);
-        FillExportRecord(row, request.system, recordOptions, &banks, record);
-        builder->AppendContractorLine(record, LineContext{visited, &firm, &banks}, cb);
-        cb += "\r\n";
+      qsizetype from = 0;
+      for (size_t i = 0; i < payeeEnds.size(); ++i) {
+        cb += QByteArrayView(payeeLines).sliced(from, payeeEnds[i] - from);
+        from = payeeEnds[i];
         contractors->Flush();
-        const int percent = count > 0 ? int(std::lround(visited * 100.0 / count)) : 100;
+        const int percent = count > 0 ? int(std::lround((i + 1) * 100.0 / count)) : 100;
         if (hooks.step && !hooks.step(percent))
           throw Error(kExportBreakText);
       }
@@ -645,9 +671,11 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
       for (size_t i = 0; i < ids.size(); ++i)
         list += (i ? "," : "") + QByteArray::number(ids[i]);
       list += ']';
-      db.exec(QStringLiteral("UPDATE ") + dataset.viewSql().table +
-                  QStringLiteral(" SET \"Wyeksportowany\" = 1 WHERE \"@I\" IN "
-                                 "(SELECT value FROM json_each(?)) AND \"Wyeksportowany\" = 0"),
+      const QString exported = QuoteIdentifier(tf::Exported);
+      db.exec(QStringLiteral("UPDATE ") + dataset.viewSql().table + QStringLiteral(" SET ") + exported +
+                  QStringLiteral(" = 1 WHERE ") + QuoteIdentifier(tf::Id) +
+                  QStringLiteral(" IN (SELECT value FROM json_each(?)) AND ") + exported +
+                  QStringLiteral(" = 0"),
               {QString::fromLatin1(list)});
       if (sqlite3_changes(db.handle()) != int(ids.size()))
         throw Error(kExportedMeanwhileText);
@@ -656,6 +684,8 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
     if (parts && parts->Saved()) {
       parts->PutInto(placement);
       placement.Drop(request.target);
+    } else if (StagedFile *single = parts ? parts->Single() : nullptr) {
+      placement.Put(single->TempPath(), request.target);
     } else {
       placement.Put(out.TempPath(), request.target);
     }

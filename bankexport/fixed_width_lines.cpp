@@ -39,17 +39,36 @@ class FixedWidthBuilder : public LineBuilder {
 public:
   using LineBuilder::LineBuilder;
 
-  QByteArray Value(const QString &text) const { return Clean(text); }
+  QByteArray Value(const QByteArray &text) const { return Clean(text); }
+
+  // L(Value(text), n) appended without a text per value.
+  void Left(QByteArray &out, QByteArrayView text, int n) const {
+    const qsizetype start = out.size();
+    AppendValue(out, text);
+    Fit(out, start, n);
+  }
+  // What was appended from `start` on cut or padded with blanks to n characters.
+  static void Fit(QByteArray &out, qsizetype start, int n) {
+    if (out.size() - start > n)
+      out.truncate(start + n);
+    else
+      out.append(start + n - out.size(), ' ');
+  }
+  static void LeftDate(QByteArray &out, const UserDate &format, const QDate &date) {
+    const qsizetype start = out.size();
+    format.Append(out, date);
+    Fit(out, start, kDateWidth);
+  }
 
   void Titles35(QByteArray &out, const ExportRecord &r) const {
-    const QLatin1Char blank(' ');
-    QString f[4];
+    const char blank = ' ';
+    QByteArray f[4];
     switch (r.Kind) {
     case KindTax:
       f[0] = r.PayerNip;
       f[1] = r.IdentifierType;
       f[2] = r.Year + blank + r.PeriodType + blank + r.PeriodNo;
-      f[3] = r.Title1a.trimmed() + blank + r.Title2a.trimmed();
+      f[3] = TrimText(r.Title1a) + blank + TrimText(r.Title2a);
       break;
     case KindZus:
       f[0] = r.PayerNip;
@@ -64,8 +83,8 @@ public:
       f[3] = r.Title2b;
       break;
     }
-    for (const QString &text : f)
-      out += L(Value(text), 35);
+    for (const QByteArray &text : f)
+      Left(out, text, 35);
   }
 };
 
@@ -73,29 +92,31 @@ class BankSpoldzielczyBuilder : public FixedWidthBuilder {
 public:
   explicit BankSpoldzielczyBuilder(const ExportOptions &o)
       : FixedWidthBuilder(SysBankSpoldzielczy), withDate_(o.Bool(QStringLiteral("TransferDate"))),
-        pattern_(o.Text(QStringLiteral("DateFormat"))), separator_(o.Text(QStringLiteral("DateSeparator"))) {}
+        pattern_(o.Text(QStringLiteral("DateFormat"))), separator_(o.Text(QStringLiteral("DateSeparator"))),
+        date_(pattern_, separator_) {}
 
   QString OptionsRefusal() const override {
     return withDate_ ? DatePatternRefusal(pattern_, separator_) : QString();
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    const QLatin1Char blank(' ');
+    const char blank = ' ';
     const QByteArray amount = FitAmount(AmountText(r.Amount, '.'), 23, r.Amount);
     if (withDate_)
-      out += L(UserDateText(r.Date, pattern_, separator_), kDateWidth);
-    out += L(Value(r.PayerAccountRep), 140);
-    out += Blanks(15);
+      LeftDate(out, date_, r.Date);
+    Left(out, r.PayerAccountRep, 140);
+    out.append(15, ' ');
     out +=
         L(Value(r.PayeeName1a + blank + r.PayeeName1b + blank + r.PayeeName2a + blank + r.PayeeName2b), 140);
     Titles35(out, r);
     out += L(amount, 23);
-    out += L(Value(r.PayeeAccountRep), 140);
+    Left(out, r.PayeeAccountRep, 140);
   }
 
 private:
   bool withDate_;
   QString pattern_, separator_;
+  UserDate date_;
 };
 
 class BNPParibasBuilder : public FixedWidthBuilder {
@@ -105,27 +126,27 @@ public:
   bool AmountAsGrosze() const override { return true; }
 
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
-    const QLatin1Char blank(' '), slash('/');
+    const char blank = ' ', slash = '/';
     const QByteArray grosze = FitAmount(GroszeText(r.Amount), 15, r.Amount);
-    const QString client = FirmClientNumber(r.PayerAccount, context.firm);
+    const QByteArray client = FirmClientNumber(r.PayerAccount, context.firm);
     out += L(Value(client.left(6)), 6);
-    out += L(Value(client.size() > 6 ? client.mid(6, 6) : QString()), 6);
-    out += L(Value(r.PayeeBankNo), 8);
-    out += L(Value(r.PayeeBankName), 32);
-    out += Blanks(32);
-    out += L(Value(r.PayeeAccount), 35);
-    out += L(Value(r.PayeeName1a), 32);
-    out += L(Value(r.PayeeName2a), 32);
-    QString f[3];
+    out += L(Value(client.size() > 6 ? client.mid(6, 6) : QByteArray()), 6);
+    Left(out, r.PayeeBankNo, 8);
+    Left(out, r.PayeeBankName, 32);
+    out.append(32, ' ');
+    Left(out, r.PayeeAccount, 35);
+    Left(out, r.PayeeName1a, 32);
+    Left(out, r.PayeeName2a, 32);
+    QByteArray f[3];
     switch (r.Kind) {
     case KindTax:
       f[0] = r.PayerNip + blank + r.IdentifierType + blank + r.Year + r.PeriodType + r.PeriodNo;
-      f[1] = r.Title1a.trimmed();
-      f[2] = r.Title2a.trimmed();
+      f[1] = TrimText(r.Title1a);
+      f[2] = TrimText(r.Title2a);
       break;
     case KindZus:
       f[0] = r.PayerNip + slash + r.SupplementaryIdType + r.SupplementaryId + slash + r.PaymentType +
-             r.Declaration + r.DeclarationNo + slash + r.Title2b.trimmed();
+             r.Declaration + r.DeclarationNo + slash + TrimText(r.Title2b);
       f[1] = r.Title1b;
       f[2] = r.Title2a;
       break;
@@ -135,10 +156,10 @@ public:
       f[2] = r.Title2a;
       break;
     }
-    for (const QString &text : f)
-      out += L(Value(text), 32);
+    for (const QByteArray &text : f)
+      Left(out, text, 32);
     out += R(grosze, 15);
-    out += Blanks(4 + 6 + 8);
+    out.append(4 + 6 + 8, ' ');
   }
 };
 
@@ -150,38 +171,38 @@ public:
   bool AmountAsGrosze() const override { return true; }
 
   // L(text, 34), or "." for a text that is empty after trimming.
-  QByteArray PadField34(const QString &text) const {
-    return L(text.trimmed().isEmpty() ? QByteArray(".") : Value(text), 34);
+  QByteArray PadField34(const QByteArray &text) const {
+    return L(TrimText(text).isEmpty() ? QByteArray(".") : Value(text), 34);
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    const QLatin1Char blank(' ');
+    const char blank = ' ';
     // Grosze as a 64-bit number: 21 474 836,48 zł and more are written, not refused midway.
     const QByteArray grosze = FitAmount(GroszeText(r.Amount).rightJustified(12, '0'), 12, r.Amount);
     QByteArray line;
     line.reserve(372);
     line += ' ';
-    line += L(Value(r.PayeeName1a), 34);
-    line += L(Value(r.PayeeName1b), 34);
-    line += L(Value(r.PayeeName2a), 34);
+    Left(line, r.PayeeName1a, 34);
+    Left(line, r.PayeeName1b, 34);
+    Left(line, r.PayeeName2a, 34);
     line += PadField34(r.PayeeName2b);
-    line += L(Value(r.PayeeBankName), 34);
-    line += L(Value(r.PayeeBankNo), 8);
+    Left(line, r.PayeeBankName, 34);
+    Left(line, r.PayeeBankNo, 8);
     line += '-';
-    line += L(Value(r.PayeeAccountRest), 34);
+    Left(line, r.PayeeAccountRest, 34);
     if (r.Kind == KindTax) {
       line += L(Value(r.PayerNip + blank + r.IdentifierType + blank + r.Year + r.PeriodType + r.PeriodNo +
-                      blank + r.Title1a.trimmed() + blank + r.Title2a.trimmed()),
+                      blank + TrimText(r.Title1a) + blank + TrimText(r.Title2a)),
                 34);
-      line += Blanks(102);
+      line.append(102, ' ');
     } else {
-      line += L(Value(r.Title1a), 34);
-      line += L(Value(r.Title1b), 34);
-      line += L(Value(r.Title2a), 34);
-      line += L(Value(r.Title2b), 34);
+      Left(line, r.Title1a, 34);
+      Left(line, r.Title1b, 34);
+      Left(line, r.Title2a, 34);
+      Left(line, r.Title2b, 34);
     }
     line += grosze;
-    line += DatePattern(r.Date, QStringLiteral("YYYY.MM.DD"));
+    line += DatePattern(r.Date, "YYYY.MM.DD");
     out += Cp1250ToCp852(line);
   }
 };
@@ -192,14 +213,14 @@ public:
       : FixedWidthBuilder(SysGetin), kindLetter_("PES"[qBound(0, o.Index(QStringLiteral("GetinKind")), 2)]) {}
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    const QLatin1Char blank(' ');
+    const char blank = ' ';
     const QByteArray amount = FitAmount(AmountText(r.Amount, ','), 16, r.Amount);
-    out += L(Value(r.PayerBankNo), 8);
-    out += L(Value(r.PayerAccount), 34);
-    out += L(Value(r.PayeeBankNo), 8);
-    out += L(Value(r.PayeeAccount), 34);
-    out += L(Value(r.PayeeName1Full), 54);
-    out += L(Value(r.PayeeName2Full), 54);
+    Left(out, r.PayerBankNo, 8);
+    Left(out, r.PayerAccount, 34);
+    Left(out, r.PayeeBankNo, 8);
+    Left(out, r.PayeeAccount, 34);
+    Left(out, r.PayeeName1Full, 54);
+    Left(out, r.PayeeName2Full, 54);
     switch (r.Kind) {
     case KindTax:
       out += L(Value(r.PayerNip + blank + r.IdentifierType), 54);
@@ -212,14 +233,14 @@ public:
              L(Value(r.DeclarationNo), 2) + Blanks(43);
       break;
     default:
-      out += L(Value(r.Title1Full), 54);
-      out += L(Value(r.Title2Full), 54);
+      Left(out, r.Title1Full, 54);
+      Left(out, r.Title2Full, 54);
       break;
     }
     out += "000";
     out += R(amount, 16);
     out += r.Kind == KindOrdinary ? kindLetter_ : 'E';
-    out += Blanks(16);
+    out.append(16, ' ');
   }
 
 private:
@@ -230,33 +251,34 @@ class GoniecBuilder : public FixedWidthBuilder {
 public:
   explicit GoniecBuilder(const ExportOptions &o)
       : FixedWidthBuilder(SysGoniec), pattern_(o.Text(QStringLiteral("DateFormat"))),
-        separator_(o.Text(QStringLiteral("DateSeparator"))),
+        separator_(o.Text(QStringLiteral("DateSeparator"))), date_(pattern_, separator_),
         fullPayerAccount_(o.Index(QStringLiteral("PayerAccountKind")) == 1) {}
 
   QString OptionsRefusal() const override { return DatePatternRefusal(pattern_, separator_); }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
     const QByteArray amount = FitAmount(AmountText(r.Amount, '.'), 15, r.Amount);
-    out += Blanks(10 + 11);
-    out += L(Value(r.PayeeName1a), 35);
-    out += L(Value(r.PayeeName1b), 35);
-    out += L(Value(r.PayeeName2a), 35);
-    out += L(Value(r.PayeeName2b), 35);
-    out += L(Value(r.PayeeBankName), 35);
-    out += Blanks(3 * 35);
-    out += L(Value(r.PayeeAccount), 34);
+    out.append(10 + 11, ' ');
+    Left(out, r.PayeeName1a, 35);
+    Left(out, r.PayeeName1b, 35);
+    Left(out, r.PayeeName2a, 35);
+    Left(out, r.PayeeName2b, 35);
+    Left(out, r.PayeeBankName, 35);
+    out.append(3 * 35, ' ');
+    Left(out, r.PayeeAccount, 34);
     out += L(amount, 15);
     out += "PLN";
-    out += L(UserDateText(r.Date, pattern_, separator_), kDateWidth);
+    LeftDate(out, date_, r.Date);
     Titles35(out, r);
-    out += Blanks(3 + 30 + 5 * 33);
+    out.append(3 + 30 + 5 * 33, ' ');
     out += fullPayerAccount_ ? L(Value(r.PayerAccount), 34) : QByteArray("01");
     out += "PZ";
-    out += Blanks(2 * 35 + 255 + 1 + 16 + 35 + 1);
+    out.append(2 * 35 + 255 + 1 + 16 + 35 + 1, ' ');
   }
 
 private:
   QString pattern_, separator_;
+  UserDate date_;
   bool fullPayerAccount_;
 };
 

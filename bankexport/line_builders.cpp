@@ -3,30 +3,11 @@
 #include "foundation/codepage.h"
 #include "foundation/polish_text.h"
 
+#include <array>
+#include <cstdio>
+#include <cstring>
+
 namespace dz {
-
-namespace {
-
-// Most characters are plain ASCII: only the others go through the code-page table.
-QByteArray ToCp1250Quick(const QString &text) {
-  QByteArray out(text.size(), Qt::Uninitialized);
-  const QChar *in = text.constData();
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = in[i].unicode();
-    out[i] = c < 0x80 ? char(c) : ToCp1250(QString(in[i])).at(0);
-  }
-  return out;
-}
-
-} // namespace
-
-void LineBuilder::AppendValue(QByteArray &out, const QString &text) const {
-  out += CleanText(system_, ToCp1250Quick(text));
-}
-
-QByteArray LineBuilder::Clean(const QString &text) const {
-  return CleanText(system_, ToCp1250Quick(text));
-}
 
 std::unique_ptr<LineBuilder> MakeLineBuilder(int system, const ExportOptions &options) {
   switch (system) {
@@ -76,7 +57,27 @@ std::unique_ptr<LineBuilder> MakeLineBuilder(int system, const ExportOptions &op
 }
 
 QByteArray AmountText(const Money &amount, char separator) {
-  return amount.Format(2, QLatin1Char(separator)).toLatin1();
+  // Money::Format(2, separator) without its texts: rounded half away from zero, then the digits.
+  const Money r = amount.Rounded(2);
+  __int128 v = r.units();
+  const bool negative = v < 0;
+  if (negative)
+    v = -v;
+  __int128 whole = v / Money::kScale;
+  const int cents = int(v % Money::kScale / Money::kUnitsPerGrosz);
+  char text[64];
+  char *end = text + sizeof text;
+  char *p = end;
+  *--p = char('0' + cents % 10);
+  *--p = char('0' + cents / 10);
+  *--p = separator;
+  do {
+    *--p = char('0' + int(whole % 10));
+    whole /= 10;
+  } while (whole > 0);
+  if (negative)
+    *--p = '-';
+  return QByteArray(p, end - p);
 }
 
 QByteArray GroszeText(const Money &amount) {
@@ -107,47 +108,168 @@ QByteArray CollapseBlanks(const QByteArray &text) {
   return out;
 }
 
+namespace {
+
+// QByteArray::number(n).rightJustified(width, '0'), without the temporaries.
+void AppendNumber(QByteArray &out, int n, int width) {
+  char digits[16];
+  const int len = std::snprintf(digits, sizeof digits, "%d", n);
+  for (int i = len; i < width; ++i)
+    out += '0';
+  out.append(digits, len);
+}
+
+} // namespace
+
+void AppendDate(QByteArray &out, const QDate &date, const char *p) {
+  while (*p) {
+    if (std::strncmp(p, "YYYY", 4) == 0) {
+      AppendNumber(out, date.year(), 4);
+      p += 4;
+    } else if (std::strncmp(p, "YY", 2) == 0) {
+      AppendNumber(out, date.year() % 100, 2);
+      p += 2;
+    } else if (std::strncmp(p, "MM", 2) == 0) {
+      AppendNumber(out, date.month() % 100, 2);
+      p += 2;
+    } else if (std::strncmp(p, "DD", 2) == 0) {
+      AppendNumber(out, date.day() % 100, 2);
+      p += 2;
+    } else {
+      out += *p++;
+    }
+  }
+}
+
+QByteArray DatePattern(const QDate &date, const char *pattern) {
+  QByteArray out;
+  AppendDate(out, date, pattern);
+  return out;
+}
+
+void MapBytesFrom(QByteArray &out, qsizetype from, unsigned char (*map)(unsigned char)) {
+  // The table of the last map asked for, made once: a run asks for one.
+  thread_local unsigned char (*last)(unsigned char) = nullptr;
+  thread_local std::array<char, 256> table;
+  if (map != last) {
+    for (int b = 0; b < 256; ++b)
+      table[b] = char(map(static_cast<unsigned char>(b)));
+    last = map;
+  }
+  char *p = out.data();
+  for (qsizetype i = from; i < out.size(); ++i)
+    p[i] = table[static_cast<unsigned char>(p[i])];
+}
+
+void CollapseBlanksFrom(QByteArray &out, qsizetype from) {
+  char *p = out.data();
+  qsizetype to = from;
+  for (qsizetype i = from; i < out.size(); ++i)
+    if (p[i] != ' ' || to == from || p[to - 1] != ' ')
+      p[to++] = p[i];
+  while (to > from && p[to - 1] == ' ')
+    --to;
+  out.truncate(to);
+}
+
 QByteArray DatePattern(const QDate &date, const QString &pattern) {
   return UserDateText(date, pattern, QStringLiteral("/"));
 }
 
-QString FirmClientNumber(const QString &payerAccount, const ExportFirm *firm) {
-  const QString digits = DigitsOnly(payerAccount);
-  if (firm && !digits.isEmpty())
-    for (qsizetype i = 0; i < firm->accounts.size(); ++i)
-      if (DigitsOnly(firm->accounts[i]) == digits)
-        return firm->clientNumbers.value(i);
+const ExportFirmBytes &FirmBytesOf(const ExportFirm &firm) {
+  // One firm per run: made again only when another one is asked for.
+  thread_local ExportFirm source;
+  thread_local ExportFirmBytes bytes;
+  thread_local bool made = false;
+  if (!made || source.name1 != firm.name1 || source.name2 != firm.name2 || source.accounts != firm.accounts ||
+      source.clientNumbers != firm.clientNumbers) {
+    source = firm;
+    bytes = {};
+    bytes.name1 = ToRecordBytes(firm.name1);
+    bytes.name2 = ToRecordBytes(firm.name2);
+    bytes.name1Cut = bytes.name1.left(54);
+    bytes.name2Cut = bytes.name2.left(54);
+    for (qsizetype i = 0; i < firm.accounts.size(); ++i) {
+      bytes.accounts.push_back(ToRecordBytes(firm.accounts[i]));
+      bytes.accountDigits.push_back(DigitsOf(bytes.accounts.back()));
+      bytes.clientNumbers.push_back(ToRecordBytes(firm.clientNumbers.value(i)));
+    }
+    made = true;
+  }
+  return bytes;
+}
+
+QByteArray FirmClientNumber(const QByteArray &payerAccount, const ExportFirm *firm) {
+  if (!firm)
+    return {};
+  const QByteArray digits = DigitsOf(payerAccount);
+  if (digits.isEmpty())
+    return {};
+  const ExportFirmBytes &f = FirmBytesOf(*firm);
+  for (size_t i = 0; i < f.accountDigits.size(); ++i)
+    if (f.accountDigits[i] == digits)
+      return f.clientNumbers[i];
   return {};
 }
 
-QByteArray UserDateText(const QDate &date, const QString &pattern, const QString &separator) {
+UserDate::UserDate(const QString &pattern, const QString &separator) {
   const QByteArray p = pattern.toLatin1();
-  const QByteArray sep = ToCp1250Quick(separator.left(1));
-  auto two = [](int n) { return QByteArray::number(n % 100).rightJustified(2, '0'); };
-  QByteArray out;
+  const QByteArray sep = ToCp1250(separator.left(1));
+  auto literal = [this](const QByteArray &bytes) {
+    if (parts_.empty() || parts_.back().first != Literal)
+      parts_.emplace_back(Literal, QByteArray());
+    parts_.back().second += bytes;
+  };
   for (qsizetype i = 0; i < p.size();) {
     if (p.mid(i, 4) == "YYYY") {
-      out += QByteArray::number(date.year()).rightJustified(4, '0');
+      parts_.emplace_back(Year4, QByteArray());
       i += 4;
     } else if (p.mid(i, 2) == "YY") {
-      out += two(date.year());
+      parts_.emplace_back(Year2, QByteArray());
       i += 2;
     } else if (p.mid(i, 2) == "MM") {
-      out += two(date.month());
+      parts_.emplace_back(Month, QByteArray());
       i += 2;
     } else if (p.mid(i, 2) == "DD") {
-      out += two(date.day());
+      parts_.emplace_back(Day, QByteArray());
       i += 2;
     } else {
       if (p[i] == '/')
-        out += sep;
+        literal(sep);
       else if (pattern[i].unicode() < 0x80)
-        out += p[i];
+        literal(QByteArray(1, p[i]));
       else
-        out += ToCp1250Quick(pattern.mid(i, 1));
+        literal(ToCp1250(pattern.mid(i, 1)));
       ++i;
     }
   }
+}
+
+void UserDate::Append(QByteArray &out, const QDate &date) const {
+  for (const auto &[kind, bytes] : parts_) {
+    switch (kind) {
+    case Year4:
+      AppendNumber(out, date.year(), 4);
+      break;
+    case Year2:
+      AppendNumber(out, date.year() % 100, 2);
+      break;
+    case Month:
+      AppendNumber(out, date.month() % 100, 2);
+      break;
+    case Day:
+      AppendNumber(out, date.day() % 100, 2);
+      break;
+    default:
+      out += bytes;
+      break;
+    }
+  }
+}
+
+QByteArray UserDateText(const QDate &date, const QString &pattern, const QString &separator) {
+  QByteArray out;
+  UserDate(pattern, separator).Append(out, date);
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace dz {
 
@@ -54,7 +55,7 @@ public:
   // Why the options cannot give a sound file (empty: they can); asked before anything is written.
   virtual QString OptionsRefusal() const { return {}; }
   // The payer bank whose file a row's line goes to when the lines are split per bank.
-  virtual QString PayerBankKey(const ExportRecord &record) const { return record.PayerBankNo; }
+  virtual QByteArray PayerBankKey(const ExportRecord &record) const { return record.PayerBankNo; }
   // Transfer lines per numbered part of the target; -1: the target is never cut, and 0 cuts
   // nothing but still clears the parts of an earlier run.
   virtual int LinesPerPart() const { return -1; }
@@ -68,10 +69,24 @@ public:
   }
 
 protected:
-  // The value through the system's text rules, appended.
-  void AppendValue(QByteArray &out, const QString &text) const;
-  // The value through the system's text rules.
-  QByteArray Clean(const QString &text) const;
+  // The value (record bytes) through the system's text rules, appended.
+  void AppendValue(QByteArray &out, QByteArrayView bytes) const { AppendClean(system_, out, bytes); }
+  // The value through the system's text rules: record bytes, or a text of the program's own.
+  QByteArray Clean(const QByteArray &bytes) const { return CleanText(system_, bytes); }
+  QByteArray Clean(const QString &text) const { return CleanText(system_, ToRecordBytes(text)); }
+  // The value cleaned and cut to its first `max` characters (-1: whole), appended.
+  void AppendCut(QByteArray &out, QByteArrayView bytes, qsizetype max) const {
+    const qsizetype at = out.size();
+    AppendValue(out, bytes);
+    if (max >= 0 && out.size() - at > max)
+      out.truncate(at + max);
+  }
+  // The same between double quotes.
+  void AppendQuoted(QByteArray &out, QByteArrayView bytes, qsizetype max = -1) const {
+    out += '"';
+    AppendCut(out, bytes, max);
+    out += '"';
+  }
 
 private:
   int system_;
@@ -99,10 +114,27 @@ QByteArray AmountText(const Money &amount, char separator);
 QByteArray GroszeText(const Money &amount);
 // "DD", "MM", "YYYY", "YY" replaced; every other character stands for itself.
 QByteArray DatePattern(const QDate &date, const QString &pattern);
+// The same for a pattern of plain ASCII, appended without a text per value.
+void AppendDate(QByteArray &out, const QDate &date, const char *pattern);
+QByteArray DatePattern(const QDate &date, const char *pattern);
+// Each byte of `out` from `from` on through a code-page table.
+void MapBytesFrom(QByteArray &out, qsizetype from, unsigned char (*map)(unsigned char));
+// CollapseBlanks on what `out` holds from `from` on, in place.
+void CollapseBlanksFrom(QByteArray &out, qsizetype from);
 
 // A date by a pattern the user typed: "DD", "MM", "YYYY" and "YY" replaced, each "/" the chosen
 // separator (nothing when empty), every other character for itself.
 QByteArray UserDateText(const QDate &date, const QString &pattern, const QString &separator);
+// The same pattern read once, for a date per row.
+class UserDate {
+public:
+  UserDate(const QString &pattern, const QString &separator);
+  void Append(QByteArray &out, const QDate &date) const;
+
+private:
+  enum Part { Literal, Year4, Year2, Month, Day };
+  std::vector<std::pair<Part, QByteArray>> parts_;
+};
 // The amount text when it fits a field of `width` characters, else RowRefused naming the amount.
 QByteArray FitAmount(const QByteArray &text, int width, const Money &amount);
 
@@ -119,6 +151,8 @@ class Minibank24Checksum {
 public:
   // The value trimmed and its blanks collapsed, as the line holds it; its sum is added.
   QByteArray Add(const QByteArray &value);
+  // The same appended to `out`, without a text of its own.
+  void AppendAdd(QByteArray &out, QByteArrayView value);
   QByteArray Total() const { return Reduce(total_); }
   static QByteArray Reduce(quint64 total);
 
@@ -131,10 +165,19 @@ private:
 // dropped; the firm's account whose digits equal the payer's, as stored (else the payer's own);
 // "T" when payer and payee are both the firm by name and in one bank, else "N".
 QString CollapseLineBreaks(const QString &text);
-QString FirmAccountAsStored(const QString &payerAccount, const ExportFirm *firm);
+QByteArray CollapseLineBreaks(const QByteArray &bytes);
+QByteArray FirmAccountAsStored(const QByteArray &payerAccount, const ExportFirm *firm);
 QByteArray OwnTransferFlag(const ExportRecord &record, const ExportFirm *firm);
 // The "Nr klienta" of the firm's account whose digits equal the payer's; empty when none does.
-QString FirmClientNumber(const QString &payerAccount, const ExportFirm *firm);
+QByteArray FirmClientNumber(const QByteArray &payerAccount, const ExportFirm *firm);
+
+// The firm in record bytes, made once for the firm a run reads and kept while it stays the same.
+struct ExportFirmBytes {
+  QByteArray name1, name2;       // whole
+  QByteArray name1Cut, name2Cut; // their first 54 characters
+  std::vector<QByteArray> accounts, accountDigits, clientNumbers;
+};
+const ExportFirmBytes &FirmBytesOf(const ExportFirm &firm);
 
 // The builders made so far (one function per format file).
 std::unique_ptr<LineBuilder> MakeCitibankBuilder(const ExportOptions &options);

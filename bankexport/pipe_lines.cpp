@@ -35,64 +35,79 @@ public:
   QByteArray Header(const ExportRecord *, const LineContext &) override { return Clean(version_); }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    auto field = [&out](const QByteArray &value) {
+    // Straight into the buffer: each value cleaned (a bar in it dropped), then cut where a field is.
+    auto put = [&](QByteArrayView value, qsizetype max = -1) {
+      AppendCut(out, value, max);
+      out += '|';
+    };
+    auto literal = [&](QByteArrayView value) {
       out += value;
       out += '|';
     };
-    const QByteArray amount = AmountText(r.Amount, ',');
-    const QByteArray date = DatePattern(r.Date, QStringLiteral("DD-MM-YYYY"));
-    const QByteArray payerName = Clean((r.PayerName1a + r.PayerName1b).trimmed()).left(50);
+    auto amount = [&] {
+      out += AmountText(r.Amount, ',');
+      out += '|';
+    };
+    auto date = [&] {
+      AppendDate(out, r.Date, "DD-MM-YYYY");
+      out += '|';
+    };
+    auto payerName = [&] {
+      scratch_.resize(0);
+      scratch_ += r.PayerName1a;
+      scratch_ += r.PayerName1b;
+      put(TrimView(scratch_), 50);
+    };
     switch (r.Kind) {
     case KindZus:
-      field("2");
-      field(Clean(r.PayerAccount));
-      field(Clean(r.PayeeAccount));
-      field(amount);
-      field(date);
-      field(payerName);
-      field(Clean(r.PayerNip));
-      field(Clean(r.SupplementaryIdType));
-      field(Clean(r.SupplementaryId));
-      field(Clean(r.PaymentType));
-      field(Clean(CharRange(r.Declaration, 3, 6) + CharRange(r.Declaration, 1, 2)));
-      field(Clean(r.DeclarationNo));
-      field(Clean(r.Title2a.trimmed()).left(15));
+      literal("2");
+      put(r.PayerAccount);
+      put(r.PayeeAccount);
+      amount();
+      date();
+      payerName();
+      put(r.PayerNip);
+      put(r.SupplementaryIdType);
+      put(r.SupplementaryId);
+      put(r.PaymentType);
+      AppendValue(out, CharRange(r.Declaration, 3, 6));
+      put(CharRange(r.Declaration, 1, 2));
+      put(r.DeclarationNo);
+      put(TrimView(r.Title2a), 15);
       return;
     case KindTax:
-      field("3");
+      literal("3");
       break;
     default:
-      field("1");
+      literal("1");
       break;
     }
-    field(Clean(r.PayerAccount));
-    field(Clean(r.PayeeAccount));
-    field(Clean(r.AddressLine1));
-    field(Clean(r.AddressLine2));
-    field(Clean(r.City));
-    field(Clean(r.PostalCode));
-    field(amount);
+    for (const QByteArray *value :
+         {&r.PayerAccount, &r.PayeeAccount, &r.AddressLine1, &r.AddressLine2, &r.City, &r.PostalCode})
+      put(*value);
+    amount();
     if (r.Kind == KindTax) {
-      field(date);
-      field(payerName);
-      field(Clean(r.IdentifierType));
-      field(Clean(r.PayerNip));
-      field(Clean(r.Year));
-      field(Clean(r.PeriodType));
-      field(Clean(r.PeriodNo));
-      field(Clean(r.Title1a.trimmed()).left(6));
-      field(Clean(r.Title2a.trimmed()).left(20));
+      date();
+      payerName();
+      for (const QByteArray *value : {&r.IdentifierType, &r.PayerNip, &r.Year, &r.PeriodType, &r.PeriodNo})
+        put(*value);
+      put(TrimView(r.Title1a), 6);
+      put(TrimView(r.Title2a), 20);
       return;
     }
-    field(elixir_ ? "1" : "2");
-    const QLatin1Char blank(' ');
-    field(Clean((r.Title1a.trimmed() + blank + r.Title1b.trimmed() + blank + r.Title2a.trimmed() + blank +
-                 r.Title2b.trimmed())
-                    .trimmed()));
-    field(date);
+    literal(elixir_ ? "1" : "2");
+    scratch_.resize(0);
+    for (const QByteArray *piece : {&r.Title1a, &r.Title1b, &r.Title2a, &r.Title2b}) {
+      if (piece != &r.Title1a)
+        scratch_ += ' ';
+      scratch_ += TrimView(*piece);
+    }
+    put(TrimView(scratch_));
+    date();
   }
 
 private:
+  QByteArray scratch_;
   bool elixir_;
   QString version_;
   int perPart_;
@@ -107,34 +122,50 @@ public:
   QByteArray Header(const ExportRecord *, const LineContext &) override { return "Zlecenia|MAZOVIA"; }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    QByteArray line = DatePattern(r.Date, QStringLiteral("MM/DD/YY")) + '|' + AmountText(r.Amount, '.') + '|';
-    line += Clean(r.PayerAccountRep) + '|' + Clean(r.PayeeAccountRep) + '|';
-    line += Clean(r.Title1a) + " |" + Clean(r.Title1b) + " |";
-    out += Cp1250ToMazovia(line);
+    const qsizetype start = out.size();
+    AppendDate(out, r.Date, "MM/DD/YY");
+    out += '|';
+    out += AmountText(r.Amount, '.');
+    out += '|';
+    AppendValue(out, r.PayerAccountRep);
+    out += '|';
+    AppendValue(out, r.PayeeAccountRep);
+    out += '|';
+    AppendValue(out, r.Title1a);
+    out += " |";
+    AppendValue(out, r.Title1b);
+    out += " |";
+    MapBytesFrom(out, start, Cp1250ToMazoviaChar);
   }
 
   QString ContractorsFileName() const override { return QStringLiteral("kontrahenci.txt"); }
   QByteArray ContractorsHeader() const override { return "Kontrahenci|MAZOVIA"; }
 
   void AppendContractorLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
-    const QString *bank =
-        r.PayeeBankNo.size() >= 8 && context.banks ? context.banks->Exact(r.PayeeBankNo) : nullptr;
-    QByteArray line = Clean(r.PayeeName1a) + " |" + Clean(r.PayeeName1b) + " |" + Clean(r.PayeeName2a) +
-                      " |" + Clean(r.PayeeName2b) + " |" + Clean(r.PayeeAccount) + " |";
-    line += (bank ? Clean(*bank) : QByteArray()) + "| | | |";
-    out += Cp1250ToMazovia(line);
+    const QByteArray *bank =
+        r.PayeeBankNo.size() >= 8 && context.banks ? context.banks->ExactBytes(r.PayeeBankNo) : nullptr;
+    const qsizetype start = out.size();
+    for (const QByteArray *value :
+         {&r.PayeeName1a, &r.PayeeName1b, &r.PayeeName2a, &r.PayeeName2b, &r.PayeeAccount}) {
+      AppendValue(out, *value);
+      out += " |";
+    }
+    if (bank)
+      AppendValue(out, *bank);
+    out += "| | | |";
+    MapBytesFrom(out, start, Cp1250ToMazoviaChar);
   }
 };
 
 // Street and city of a second name line: split at the postal code, which stays with the city.
 struct StreetAndCity {
-  QString street, city;
+  QByteArrayView street, city;
 };
-StreetAndCity SplitAtPostalCode(const QString &text) {
-  const int p = FindPostalCode(text);
+StreetAndCity SplitAtPostalCode(QByteArrayView text) {
+  const qsizetype p = PostalCodeAt(text);
   if (p <= 0)
     return {};
-  return {text.left(p - 1).trimmed(), text.mid(p - 1).trimmed()};
+  return {TrimView(text.first(p - 1)), TrimView(text.sliced(p - 1))};
 }
 
 class SezamBPHBuilder : public LineBuilder {
@@ -142,57 +173,69 @@ public:
   explicit SezamBPHBuilder(const ExportOptions &o)
       : LineBuilder(SysSezamBPH), sorbnet_(o.Bool(QStringLiteral("Sorbnet"))) {}
 
+  // The system's rules change byte for byte, so pieces cleaned one by one make the joined value.
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
-    auto field = [&out](const QByteArray &value) {
+    auto put = [&](std::initializer_list<QByteArrayView> pieces) {
+      for (QByteArrayView piece : pieces)
+        AppendValue(out, piece);
+      out += '|';
+    };
+    auto literal = [&](const char *value) {
       out += value;
       out += '|';
     };
-    const QLatin1Char blank(' ');
-    const QByteArray payerName = Clean(r.PayerName1a + blank + r.PayerName1b);
+    auto payerName = [&] { put({r.PayerName1a, " ", r.PayerName1b}); };
+    const QByteArray noFirm;
     const StreetAndCity payer = SplitAtPostalCode(
-        r.Kind == KindZus ? (context.firm ? context.firm->name2 : QString()) : r.PayerName2Full);
+        r.Kind == KindZus ? QByteArrayView(context.firm ? FirmBytesOf(*context.firm).name2 : noFirm)
+                          : QByteArrayView(r.PayerName2Full));
     const StreetAndCity payee = SplitAtPostalCode(r.PayeeName2Full);
-    field(r.Kind == KindTax ? "U" : r.Kind == KindZus ? "Z" : "R");
-    field(Clean(r.Title1a + r.Title1b + r.Title2a + r.Title2b).left(140));
-    field(Clean(FirmClientNumber(r.PayerAccount, context.firm)));
-    field(Clean(r.PayerAccount));
-    field({});
-    field({});
-    field(AmountText(r.Amount, '.'));
-    field(Clean(r.Currency));
-    field(DatePattern(r.Date, QStringLiteral("DD-MM-YYYY")));
-    field(payerName);
-    field(Clean(payer.street));
-    field(Clean(payer.city));
-    field(Clean(r.PayeeAccount));
-    field(Clean(r.PayeeName1a + blank + r.PayeeName1b));
-    field(Clean(payee.street));
-    field(Clean(payee.city));
-    field({});
-    field("N");
-    field({});
-    field({});
+    literal(r.Kind == KindTax ? "U" : r.Kind == KindZus ? "Z" : "R");
+    const qsizetype title = out.size();
+    for (const QByteArray *piece : {&r.Title1a, &r.Title1b, &r.Title2a, &r.Title2b})
+      AppendValue(out, *piece);
+    out.truncate(std::min(out.size(), title + 140));
+    out += '|';
+    put({FirmClientNumber(r.PayerAccount, context.firm)});
+    put({r.PayerAccount});
+    literal("|");
+    out += AmountText(r.Amount, '.');
+    out += '|';
+    put({r.Currency});
+    AppendDate(out, r.Date, "DD-MM-YYYY");
+    out += '|';
+    payerName();
+    put({payer.street});
+    put({payer.city});
+    put({r.PayeeAccount});
+    put({r.PayeeName1a, " ", r.PayeeName1b});
+    put({payee.street});
+    put({payee.city});
+    literal("|N||");
     if (sorbnet_)
-      field("N");
-    QList<QByteArray> tail;
-    if (r.Kind == KindTax)
-      tail = {Clean(r.IdentifierType),
-              Clean(DigitsOnly(r.PayerNip)),
-              Clean(r.Title1a),
-              Clean(r.Title2a),
-              Clean(r.PeriodType),
-              Clean(r.PeriodNo),
-              Clean(r.Year)};
-    else if (r.Kind == KindZus)
-      tail = {payerName,
-              Clean(DigitsOnly(r.PayerNip)),
-              Clean(r.SupplementaryIdType),
-              Clean(DigitsOnly(r.SupplementaryId)),
-              Clean(r.PaymentType),
-              Clean(r.Declaration),
-              Clean(r.DeclarationNo),
-              Clean(r.Title1b)};
-    out += tail.join('|');
+      literal("N");
+    // The kind's own tail, its fields joined by bars with none after the last.
+    const qsizetype tail = out.size();
+    if (r.Kind == KindTax) {
+      put({r.IdentifierType});
+      put({DigitsOf(r.PayerNip)});
+      put({r.Title1a});
+      put({r.Title2a});
+      put({r.PeriodType});
+      put({r.PeriodNo});
+      put({r.Year});
+    } else if (r.Kind == KindZus) {
+      payerName();
+      put({DigitsOf(r.PayerNip)});
+      put({r.SupplementaryIdType});
+      put({DigitsOf(r.SupplementaryId)});
+      put({r.PaymentType});
+      put({r.Declaration});
+      put({r.DeclarationNo});
+      put({r.Title1b});
+    }
+    if (out.size() > tail)
+      out.chop(1);
   }
 
 private:

@@ -9,6 +9,7 @@ namespace dz {
 namespace {
 
 const QString kLineBreak = QStringLiteral("???");
+const QByteArray kLineBreakBytes = "???";
 
 class VideoTELBuilder : public LineBuilder {
 public:
@@ -21,24 +22,26 @@ public:
     out += "\" ";
   }
 
-  static QString Joined(const QString &x, const QString &y, const QString &z, int n) {
-    return CollapseLineBreaks(x.left(n) + kLineBreak + y.left(n) + kLineBreak + z.left(n));
+  static QByteArray Joined(const QByteArray &x, const QByteArray &y, const QByteArray &z, int n) {
+    return CollapseLineBreaks(x.left(n) + kLineBreakBytes + y.left(n) + kLineBreakBytes + z.left(n));
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
     const QByteArray amount = "1 " + AmountText(r.Amount, '.') + ' ';
-    const QString firmAccount = FirmAccountAsStored(r.PayerAccount, context.firm).left(35);
+    const QByteArray firmAccount = FirmAccountAsStored(r.PayerAccount, context.firm).left(35);
     const QByteArray payerNames = Clean(Joined(r.PayerName1a, r.PayerName1b, r.PayerName2a, 34));
     if (r.Kind == KindZus) {
-      Q(out, Clean(QString::fromUtf8("NBP Główny Oddział Walutowo-Dewiz.  w Warszawie")));
+      static const QByteArray nbp =
+          ToRecordBytes(QString::fromUtf8("NBP Główny Oddział Walutowo-Dewiz.  w Warszawie"));
+      Q(out, Clean(nbp));
       Q(out, "ZUS");
       Q(out, Clean(r.PayeeAccount.left(35)));
       out += amount;
       Q(out, Clean(r.PayerBankName.left(35)));
       Q(out, payerNames);
       Q(out, Clean(firmAccount));
-      Q(out, Clean(r.PayerNip + kLineBreak + r.SupplementaryIdType + r.SupplementaryId + kLineBreak +
-                   r.PaymentType + r.Declaration + r.DeclarationNo));
+      Q(out, Clean(r.PayerNip + kLineBreakBytes + r.SupplementaryIdType + r.SupplementaryId +
+                   kLineBreakBytes + r.PaymentType + r.Declaration + r.DeclarationNo));
       Q(out, "PLN");
       Q(out, "ZUS");
       Q(out, "ZUS");
@@ -55,8 +58,8 @@ public:
     Q(out, payerNames);
     Q(out, Clean(firmAccount));
     if (r.Kind == KindTax)
-      Q(out, Clean(r.PayerNip + QLatin1Char(' ') + r.IdentifierType + kLineBreak + r.Year + r.PeriodType +
-                   r.PeriodNo + kLineBreak + r.Title1a.trimmed() + QLatin1Char(' ') + r.Title2a.trimmed()));
+      Q(out, Clean(r.PayerNip + ' ' + r.IdentifierType + kLineBreakBytes + r.Year + r.PeriodType +
+                   r.PeriodNo + kLineBreakBytes + TrimText(r.Title1a) + ' ' + TrimText(r.Title2a)));
     else
       Q(out, Clean(Joined(r.Title1a, r.Title1b, r.Title2a, 35)));
     Q(out, "PLN");
@@ -86,15 +89,12 @@ public:
     field(AmountText(r.Amount, '.'));
     switch (r.Kind) {
     case KindTax:
-      field(Clean((r.PayerNip + QLatin1Char(' ') + r.IdentifierType + QLatin1Char(' ') + r.Year +
-                   r.PeriodType + r.PeriodNo)
-                      .left(70)));
-      field(Clean((r.Title1a.trimmed() + QLatin1Char(' ') + r.Title2a.trimmed()).left(70)));
+      field(Clean((r.PayerNip + ' ' + r.IdentifierType + ' ' + r.Year + r.PeriodType + r.PeriodNo).left(70)));
+      field(Clean((TrimText(r.Title1a) + ' ' + TrimText(r.Title2a)).left(70)));
       break;
     case KindZus:
-      field(Clean((QStringLiteral("#ZUS,") + r.PayerNip + QLatin1Char(',') + r.SupplementaryIdType +
-                   r.SupplementaryId)
-                      .left(70)));
+      field(Clean(
+          (QByteArray("#ZUS,") + r.PayerNip + ',' + r.SupplementaryIdType + r.SupplementaryId).left(70)));
       field(Clean((r.PaymentType + r.Declaration + r.DeclarationNo).left(70)));
       break;
     default:
@@ -117,19 +117,33 @@ QString CollapseLineBreaks(const QString &text) {
   return t;
 }
 
-QString FirmAccountAsStored(const QString &payerAccount, const ExportFirm *firm) {
-  const QString digits = DigitsOnly(payerAccount);
+QByteArray CollapseLineBreaks(const QByteArray &bytes) {
+  QByteArray t = bytes;
+  const QByteArray twice = kLineBreakBytes + kLineBreakBytes;
+  for (qsizetype at = t.indexOf(twice); at >= 0; at = t.indexOf(twice))
+    t.remove(at, 3);
+  if (t.endsWith(kLineBreakBytes))
+    t.chop(3);
+  return t;
+}
+
+QByteArray FirmAccountAsStored(const QByteArray &payerAccount, const ExportFirm *firm) {
   // An account without digits names none of the firm's, not one stored without a number.
-  if (firm && !digits.isEmpty())
-    for (const QString &account : firm->accounts)
-      if (DigitsOnly(account) == digits)
-        return account;
+  if (firm) {
+    const QByteArray digits = DigitsOf(payerAccount);
+    if (!digits.isEmpty()) {
+      const ExportFirmBytes &f = FirmBytesOf(*firm);
+      for (size_t i = 0; i < f.accountDigits.size(); ++i)
+        if (f.accountDigits[i] == digits)
+          return f.accounts[i];
+    }
+  }
   return payerAccount;
 }
 
 QByteArray OwnTransferFlag(const ExportRecord &r, const ExportFirm *firm) {
-  const QString name1 = firm ? firm->name1.left(54) : QString();
-  const QString name2 = firm ? firm->name2.left(54) : QString();
+  const QByteArray name1 = firm ? FirmBytesOf(*firm).name1Cut : QByteArray();
+  const QByteArray name2 = firm ? FirmBytesOf(*firm).name2Cut : QByteArray();
   const bool own = r.PayeeName1Full == name1 && r.PayeeName2Full == name2 && r.PayerName1Full == name1 &&
                    r.PayerName2Full == name2 && r.PayeeBankNo == r.PayerBankNo;
   return own ? "T" : "N";

@@ -21,20 +21,27 @@ QByteArray Join(std::initializer_list<QByteArray> fields, char separator) {
   return out;
 }
 
-QByteArray Quoted(const QByteArray &value) {
-  return '"' + value + '"';
-}
-
 class BGZBuilder : public LineBuilder {
 public:
   BGZBuilder() : LineBuilder(SysBGZ) {}
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    out +=
-        Join({Clean(r.PayeeBankNo), Clean(r.PayeeAccount), AmountText(r.Amount, ','), Clean(r.PayeeName1a),
-              Clean(r.PayeeName1b), Clean(r.PayeeName2a), Clean(r.PayeeName2b), Clean(r.PayerBankNo),
-              Clean(r.PayerAccount), Clean(TitleSlot(r, 1)), Clean(TitleSlot(r, 2)), Clean(TitleSlot(r, 3)),
-              Clean(TitleSlot(r, 4)), "PLN", DatePattern(r.Date, QStringLiteral("DD/MM/YYYY"))},
-             ';');
+    for (const QByteArray *value : {&r.PayeeBankNo, &r.PayeeAccount}) {
+      AppendValue(out, *value);
+      out += ';';
+    }
+    out += AmountText(r.Amount, ',');
+    out += ';';
+    for (const QByteArray *value :
+         {&r.PayeeName1a, &r.PayeeName1b, &r.PayeeName2a, &r.PayeeName2b, &r.PayerBankNo, &r.PayerAccount}) {
+      AppendValue(out, *value);
+      out += ';';
+    }
+    for (int slot = 1; slot <= 4; ++slot) {
+      AppendValue(out, TitleSlot(r, slot));
+      out += ';';
+    }
+    out += "PLN;";
+    AppendDate(out, r.Date, "DD/MM/YYYY");
   }
 };
 
@@ -45,38 +52,40 @@ public:
         individual_(o.Bool(QStringLiteral("Individual"))) {}
 
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
-    QByteArray line;
-    line.reserve(300);
-    auto field = [&line](const QByteArray &value) {
-      line += value;
-      line += ';';
+    // Straight into the file's buffer; the Polish letters go in place at the end.
+    const qsizetype start = out.size();
+    auto quoted = [&](QByteArrayView value, qsizetype max = -1) {
+      AppendQuoted(out, value, max);
+      out += ';';
     };
-    field(DatePattern(r.Date, QStringLiteral("DD.MM.YYYY")));
-    field(AmountText(r.Amount, '.'));
-    field("\"PLN\"");
-    field(Quoted(Clean(r.PayeeName1a)));
-    field(Quoted(Clean(r.PayeeName1b)));
-    field(Quoted(Clean(r.PayeeName2a)));
-    field(Quoted(Clean(r.PayeeName2b).left(9)));
-    field("\"PL\"");
-    field(Quoted(Clean(r.PayeeAccount)));
-    field("\"\"");
+    AppendDate(out, r.Date, "DD.MM.YYYY");
+    out += ';';
+    out += AmountText(r.Amount, '.');
+    out += ";\"PLN\";";
+    quoted(r.PayeeName1a);
+    quoted(r.PayeeName1b);
+    quoted(r.PayeeName2a);
+    quoted(r.PayeeName2b, 9);
+    out += "\"PL\";";
+    quoted(r.PayeeAccount);
+    out += "\"\";";
     for (int i = internet_ ? 4 : 7; i > 0; --i)
-      field("\"\"");
-    field(Quoted(Clean(r.PayerAccount)));
+      out += "\"\";";
+    quoted(r.PayerAccount);
     // The currency and the first title slot are joined by a comma, not a semicolon.
-    field("\"PLN\"," + Quoted(Clean(TitleSlot(r, 1))));
-    field(Quoted(Clean(TitleSlot(r, 2))));
-    field(Quoted(Clean(TitleSlot(r, 3))));
-    field(Quoted(Clean(TitleSlot(r, 4))));
-    field(individual_ ? Quoted(QByteArray::number(context.rowCounter)) : QByteArray("\"\""));
-    if (internet_) {
-      field("\"\"");
-      field("0");
-      field("\"\"");
-      field("\"\"");
+    out += "\"PLN\",";
+    for (int slot = 1; slot <= 4; ++slot)
+      quoted(TitleSlot(r, slot));
+    if (individual_) {
+      out += '"';
+      out += QByteArray::number(context.rowCounter);
+      out += "\";";
+    } else {
+      out += "\"\";";
     }
-    out += StripPolishLetters(line);
+    if (internet_)
+      out += "\"\";0;\"\";\"\";";
+    MapBytesFrom(out, start, StripPolishLetterChar);
   }
 
 private:
@@ -87,7 +96,7 @@ class EIntegrumBuilder : public LineBuilder {
 public:
   EIntegrumBuilder() : LineBuilder(SysEIntegrum) {}
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    const QLatin1Char blank(' ');
+    const char blank = ' ';
     out += Join({Clean(r.PayeeName1a), Clean(r.PayeeAccount), Clean(r.PayeeName1a), Clean(r.PayeeName1b),
                  Clean(r.PayeeName2a), Clean(r.PayeeName2b),
                  Clean(r.Title1a + blank + r.Title1b + blank + r.Title2a + blank + r.Title2b),
@@ -101,11 +110,11 @@ public:
   HeuthesBasetBuilder() : LineBuilder(SysHeuthesBaset) {}
 
   QByteArray Header(const ExportRecord *first, const LineContext &context) override {
-    QString bankNo, bankName, name1, name2, account;
+    QByteArray bankNo, bankName, name1, name2, account;
     if (first) {
       if (first->PayerBankNo.size() == 8) {
         bankNo = first->PayerBankNo;
-        if (const QString *name = context.banks ? context.banks->Exact(bankNo) : nullptr)
+        if (const QByteArray *name = context.banks ? context.banks->ExactBytes(bankNo) : nullptr)
           bankName = *name;
       }
       name1 = first->PayerName1Full;
@@ -123,15 +132,24 @@ public:
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
-    out += QByteArray::number(context.rowCounter) + ';';
-    out += Quoted(Clean(r.PayeeName1a) + '|' + Clean(r.PayeeName1b) + '|' + Clean(r.PayeeName2a)) + ';';
+    out += QByteArray::number(context.rowCounter);
+    out += ";\"";
+    AppendValue(out, r.PayeeName1a);
+    out += '|';
+    AppendValue(out, r.PayeeName1b);
+    out += '|';
+    AppendValue(out, r.PayeeName2a);
+    out += "\";;";
+    AppendValue(out, r.PayeeAccount);
     out += ';';
-    out += Clean(r.PayeeAccount) + ';';
-    out += AmountText(r.Amount, '.') + ';';
-    out += ';';
-    out += Quoted(Clean(TitleSlot(r, 1)) + '|' + Clean(TitleSlot(r, 2)) + '|' + Clean(TitleSlot(r, 3)) + '|' +
-                  Clean(TitleSlot(r, 4))) +
-           ';';
+    out += AmountText(r.Amount, '.');
+    out += ";;\"";
+    for (int slot = 1; slot <= 4; ++slot) {
+      if (slot > 1)
+        out += '|';
+      AppendValue(out, TitleSlot(r, slot));
+    }
+    out += "\";";
     out += "\"\";ZLP;;\"\";;";
   }
 };
@@ -143,54 +161,67 @@ public:
         payerAccount_(o.Bool(QStringLiteral("KB24PayerAccount"))) {}
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    if (payerAccount_)
-      out += Clean(r.PayerAccount) + separator_;
+    if (payerAccount_) {
+      AppendValue(out, r.PayerAccount);
+      out += separator_;
+    }
+    // Fields joined by the separator, none after the last; the rules change byte for byte, so a
+    // value of several pieces is cleaned piece by piece.
+    bool first = true;
+    auto put = [&](std::initializer_list<QByteArrayView> pieces, qsizetype max = -1) {
+      if (!first)
+        out += separator_;
+      first = false;
+      const qsizetype at = out.size();
+      for (QByteArrayView piece : pieces)
+        AppendValue(out, piece);
+      if (max >= 0 && out.size() - at > max)
+        out.truncate(at + max);
+    };
+    auto empty = [&](int n) {
+      for (int i = 0; i < n; ++i)
+        put({});
+    };
     const QByteArray amount = AmountText(r.Amount, '.');
     switch (r.Kind) {
     case KindTax:
-      out += Join({{},
-                   amount,
-                   "PLN",
-                   Clean(r.PayeeName1Full).left(35),
-                   Clean(r.PayeeName2Full),
-                   Clean(r.PayeeAccount),
-                   {},
-                   Clean(r.PayerNip),
-                   {},
-                   {},
-                   {},
-                   {},
-                   Clean(r.IdentifierType),
-                   Clean(r.Title1a.trimmed()).left(6),
-                   Clean(r.Year + r.PeriodType + r.PeriodNo),
-                   {},
-                   {},
-                   "N"},
-                  separator_);
+      empty(1);
+      put({amount});
+      put({"PLN"});
+      put({r.PayeeName1Full}, 35);
+      put({r.PayeeName2Full});
+      put({r.PayeeAccount});
+      empty(1);
+      put({r.PayerNip});
+      empty(4);
+      put({r.IdentifierType});
+      put({TrimView(r.Title1a)}, 6);
+      put({r.Year, r.PeriodType, r.PeriodNo});
+      empty(2);
+      put({"N"});
       break;
     case KindZus:
-      out += Join({{},
-                   amount,
-                   "PLN",
-                   {},
-                   {},
-                   {},
-                   Clean(r.PayerNip),
-                   Clean(r.SupplementaryId),
-                   Clean(r.PaymentType),
-                   Clean(CharRange(r.Declaration, 1, 2) + QLatin1Char('/') + CharRange(r.Declaration, 3, 6)),
-                   Clean(r.DeclarationNo),
-                   Clean(r.PayeeAccount),
-                   Clean(r.SupplementaryIdType),
-                   {},
-                   {},
-                   Clean(r.Title2a.trimmed())},
-                  separator_);
+      empty(1);
+      put({amount});
+      put({"PLN"});
+      empty(3);
+      put({r.PayerNip});
+      put({r.SupplementaryId});
+      put({r.PaymentType});
+      put({CharRange(r.Declaration, 1, 2), "/", CharRange(r.Declaration, 3, 6)});
+      put({r.DeclarationNo});
+      put({r.PayeeAccount});
+      put({r.SupplementaryIdType});
+      empty(2);
+      put({TrimView(r.Title2a)});
       break;
     default:
-      out += Join({Clean(r.Title1Full + QLatin1Char(' ') + r.Title2Full), amount, "PLN",
-                   Clean(r.PayeeName1Full).left(35), Clean(r.PayeeName2Full), Clean(r.PayeeAccount)},
-                  separator_);
+      put({r.Title1Full, " ", r.Title2Full});
+      put({amount});
+      put({"PLN"});
+      put({r.PayeeName1Full}, 35);
+      put({r.PayeeName2Full});
+      put({r.PayeeAccount});
       break;
     }
   }
@@ -205,28 +236,37 @@ public:
   ZorbaBuilder() : LineBuilder(SysZorbaPKOBP) {}
 
   QByteArray Title(const ExportRecord &r) const {
-    const QLatin1Char blank(' ');
+    const char blank = ' ';
     switch (r.Kind) {
     case KindTax:
       return Clean(r.PayerNip + blank + r.IdentifierType + blank + r.Year + r.PeriodType + r.PeriodNo +
-                   blank + r.Title1a.trimmed() + blank + r.Title2a.trimmed());
+                   blank + TrimText(r.Title1a) + blank + TrimText(r.Title2a));
     case KindZus:
-      return Clean(r.PayerNip + QLatin1Char('/') + r.SupplementaryIdType + r.SupplementaryId +
-                   QLatin1Char('/') + r.PaymentType + r.Declaration + r.DeclarationNo + QLatin1Char('/') +
-                   r.Title2b.trimmed());
+      return Clean(r.PayerNip + '/' + r.SupplementaryIdType + r.SupplementaryId + '/' + r.PaymentType +
+                   r.Declaration + r.DeclarationNo + '/' + TrimText(r.Title2b));
     default:
-      return Clean(r.Title1a.trimmed() + blank + r.Title1b.trimmed() + blank + r.Title2a.trimmed() + blank +
-                   r.Title2b.trimmed());
+      return Clean(TrimText(r.Title1a) + blank + TrimText(r.Title1b) + blank + TrimText(r.Title2a) + blank +
+                   TrimText(r.Title2b));
     }
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    QByteArray line;
-    for (const QByteArray &f :
-         {Clean(r.PayeeAccount), AmountText(r.Amount, '.'), Clean(r.PayeeName1a.trimmed()).left(35),
-          Clean(r.PayeeName1b.trimmed()).left(35), Clean(r.PayeeName2a).left(35), Title(r).left(35)})
-      line += f + ';';
-    out += CollapseBlanks(Cp1250ToIso88592(line));
+    // Straight into the file's buffer; its code page and blanks are made there in place.
+    const qsizetype start = out.size();
+    AppendValue(out, r.PayeeAccount);
+    out += ';';
+    out += AmountText(r.Amount, '.');
+    out += ';';
+    AppendCut(out, TrimView(r.PayeeName1a), 35);
+    out += ';';
+    AppendCut(out, TrimView(r.PayeeName1b), 35);
+    out += ';';
+    AppendCut(out, r.PayeeName2a, 35);
+    out += ';';
+    out += Title(r).left(35);
+    out += ';';
+    MapBytesFrom(out, start, Cp1250ToIso88592Char);
+    CollapseBlanksFrom(out, start);
   }
 };
 

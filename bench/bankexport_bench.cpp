@@ -1,6 +1,7 @@
 // The bank export of 100,000 mixed transfers (ordinary, tax and social-insurance, realistic names,
 // accounts and banks) for every system built, against a bare baseline: one sqlite3 statement reading
-// the same columns, a write of the same bytes through one buffer and the same marking statement.
+// the same columns, a write of the same bytes into as many files through one buffer each and the
+// same marking statement.
 // Aim: the export within 1.5 times the baseline.
 #include "bankexport/export_options.h"
 #include "bankexport/export_record.h"
@@ -125,6 +126,14 @@ ExportOptions DefaultOptions(int system) {
   return options;
 }
 
+// The folder as a run of one system finds it: the files of an earlier run (the target, the parts,
+// the payees file, the bare copies) removed, so that each system's files are its own.
+void ClearOutput(Firm &firm) {
+  for (const QFileInfo &info :
+       QDir(firm.dir.path()).entryInfoList({u("Import*"), u("kontrahenci.txt")}, QDir::Files | QDir::Hidden))
+    QFile::remove(info.filePath());
+}
+
 BankExportResult Export(Firm &firm, int system) {
   Dataset transfers(firm.db.get());
   transfers.setTableName(u("NPrzelew.DB"));
@@ -144,6 +153,7 @@ void BM_Export(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     firm.Unmark();
+    ClearOutput(firm);
     state.ResumeTiming();
     benchmark::DoNotOptimize(Export(firm, system));
   }
@@ -156,15 +166,17 @@ void BM_Baseline(benchmark::State &state) {
   Firm &firm = TheFirm();
   const int system = int(state.range(0));
   firm.Unmark();
+  ClearOutput(firm);
   Export(firm, system);
-  // Every file the export wrote: the target or its parts, and the payees file.
-  const QByteArray bytes = [&] {
-    QByteArray all;
+  // Every file the export wrote: the target or its parts, and the payees file; the bare write
+  // makes as many files, each durable, as the export does.
+  const std::vector<QByteArray> files = [&] {
+    std::vector<QByteArray> all;
     for (const QFileInfo &info :
          QDir(firm.dir.path()).entryInfoList({u("Import*.txt"), u("kontrahenci.txt")}, QDir::Files)) {
       QFile f(info.filePath());
       f.open(QIODevice::ReadOnly);
-      all += f.readAll();
+      all.push_back(f.readAll());
     }
     return all;
   }();
@@ -203,13 +215,16 @@ void BM_Baseline(benchmark::State &state) {
         total += size_t(sqlite3_column_bytes(st, c));
     sqlite3_finalize(st);
     benchmark::DoNotOptimize(total);
-    QFile out(firm.target + u(".bare"));
-    out.open(QIODevice::WriteOnly);
-    for (qsizetype at = 0; at < bytes.size(); at += 1 << 20)
-      out.write(bytes.mid(at, 1 << 20));
-    out.flush();
-    ::fsync(out.handle()); // the export's file is made durable before it replaces the target
-    out.close();
+    for (size_t n = 0; n < files.size(); ++n) {
+      const QByteArray &bytes = files[n];
+      QFile out(firm.target + u(".bare%1").arg(n));
+      out.open(QIODevice::WriteOnly);
+      for (qsizetype at = 0; at < bytes.size(); at += 1 << 20)
+        out.write(bytes.mid(at, 1 << 20));
+      out.flush();
+      ::fsync(out.handle()); // the export's files are made durable before they replace the target
+      out.close();
+    }
     Database::Transaction tr(*firm.db);
     firm.db->exec(u("UPDATE \"NPrzelew.DB\" SET \"Wyeksportowany\" = 1 WHERE \"@I\" IN (SELECT value FROM "
                     "json_each(?))"),
@@ -220,17 +235,14 @@ void BM_Baseline(benchmark::State &state) {
 
 } // namespace
 
-// The twenty systems, in list order.
-void Systems(benchmark::internal::Benchmark *b) {
-  for (int system = SysBGZ; system <= SysZorbaPKOBP; ++system)
-    b->Arg(system);
-}
-
-BENCHMARK(BM_Export)->Apply(Systems)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Baseline)->Apply(Systems)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
+  // Each system's export beside its own baseline, so that a busy machine weighs on both alike; the
+  // ratio is read from CPU time.
+  for (int system = SysBGZ; system <= SysZorbaPKOBP; ++system) {
+    benchmark::RegisterBenchmark("BM_Export", BM_Export)->Arg(system)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline)->Arg(system)->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -261,6 +261,13 @@ TEST(VideoTELLineTest, NamesFlagsAndZus) {
                {"a???b???c", "a???b???c"}};
   for (const Case &c : cases)
     EXPECT_EQ(CollapseLineBreaks(u(c.in)), u(c.out)) << c.in;
+
+  // Characters the code page lacks become '?' only after the lines are joined: three of them at
+  // the end of a title are the user's, not a line break to drop.
+  row = Row();
+  row.title1 = u("x☺☺☺");
+  row.title2 = u("");
+  EXPECT_TRUE(Line(SysVideoTEL, row, {}, context).contains("\"x???\" \"PLN\""));
 }
 
 TEST(VeririvKBLineTest, EightFieldsEachFollowedByABlank) {

@@ -3,7 +3,12 @@
 // Citibank block.
 #include "bankexport/export_record.h"
 #include "bankexport/line_builders.h"
+#include "data/schema_catalogue.h"
+#include "foundation/account_numbers.h"
 #include "foundation/codepage.h"
+
+#include <QSet>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +242,93 @@ TEST(ExportRecordTest, CleanTextPerSystem) {
   // A leading hyphen, a comma and a slash.
   EXPECT_EQ(CleanValue(SysMulticash, u("-1,5/6")), QByteArray(" -1 5 6"));
   EXPECT_EQ(CleanValue(SysCitibank, u("a\r\nb")), QByteArray("a  b"));
+}
+
+// The run reads each row straight into bytes of the record; a caller's row goes through texts. Both
+// must give the same bytes, after the system's text rules and after trimming, for letters the code
+// page has, characters it lacks (a blank of another script among them), surrogate pairs, broken
+// UTF-8 and a byte-order mark.
+TEST(RecordBytesTest, StoredTextGivesTheBytesItsTextWould) {
+  const char *const texts[] = {"Zażółć gęślą jaźń ŁÓDŹ",
+                               "a☺b",
+                               "x😀y",
+                               "\u00A0tytuł\u00A0",
+                               "\u2003tytuł\u3000",
+                               "\u0085x\u0085",
+                               ":a;b|c\"d,e/f'g<h>i&j{k}l#m%n=o?p\\q",
+                               "-1",
+                               "tab\there\r\n",
+                               "\xC3\x28 broken \xE2\x82",
+                               "\xED\xA0\x80 lone surrogate",
+                               "\xEF\xBB\xBFmark",
+                               "€ 100 ‰ „cudzysłów”"};
+  for (const char *utf8 : texts) {
+    const QString text = QString::fromUtf8(utf8);
+    QByteArray bytes = "earlier contents";
+    SetRecordBytesFromUtf8(bytes, utf8, qsizetype(std::strlen(utf8)));
+    EXPECT_EQ(bytes, ToRecordBytes(text)) << utf8;
+    for (int system = SysBGZ; system <= SysZorbaPKOBP; ++system) {
+      EXPECT_EQ(CleanText(system, bytes), CleanValue(system, text)) << utf8 << " " << system;
+      EXPECT_EQ(CleanText(system, TrimText(bytes)), CleanValue(system, text.trimmed()))
+          << utf8 << " " << system;
+    }
+  }
+}
+
+TEST(RecordBytesTest, NrbCheckAsTheFoundationJudgesIt) {
+  const QString old = u("10901522123456789");
+  const QString oldCheck = NrbCheckDigits(old, 0);
+  const QString texts[] = {u("94109015220000000052255177"),
+                           u("94 1090 1522 0000 0000 5225 5177"),
+                           u("95109015220000000052255177"),
+                           u("9410901522-0000000052255177"),
+                           u("94-10901522-0000000052255177"),
+                           oldCheck + old,
+                           oldCheck + u("10901522-123456789"),
+                           oldCheck + u("1090152-2123456789"),
+                           u("1090152200000000522551771"),
+                           u("83101010230000261395100000"),
+                           u("83 1010 1023 0000 2613 9510 0000 0"),
+                           u(""),
+                           u("ab")};
+  for (const QString &t : texts) {
+    const QByteArray b = ToRecordBytes(t);
+    EXPECT_EQ(IsValidNrbOf({b}), IsValidNrb(t)) << t.toStdString();
+    EXPECT_EQ(IsValidNrbOf({b.left(2), b.mid(2, 8), b.mid(10)}), IsValidNrb(t)) << t.toStdString();
+  }
+}
+
+// Each column the export reads lands in its own member: a column paired with another's member, or
+// a name the transfers table lacks, is caught here.
+TEST(RecordBytesTest, EachTextColumnReachesItsOwnMember) {
+  const CatalogueTable *table = FindCatalogueTable(u("NPrzelew.DB"));
+  ASSERT_TRUE(table);
+  TransferRow row;
+  for (const TextColumn &c : TransferTextColumns()) {
+    EXPECT_GE(table->def.fieldIndex(*c.name), 0) << c.name->toStdString();
+    row.*c.text = *c.name;
+  }
+  RowBytes bytes;
+  ToRowBytes(row, bytes);
+  QSet<QString> names;
+  for (const TextColumn &c : TransferTextColumns()) {
+    EXPECT_EQ(bytes.*c.bytes, ToRecordBytes(*c.name)) << c.name->toStdString();
+    names << *c.name;
+  }
+  EXPECT_EQ(names.size(), qsizetype(TransferTextColumns().size()));
+  // Every text member of the row is read.
+  EXPECT_EQ(TransferTextColumns().size(), size_t(23));
+}
+
+TEST(LineFormsTest, AmountTextIsTheMoneyFormat) {
+  const int64_t units[] = {0,         1,         49,        50,      -49,     -50,         12345678,
+                           -12345678, 999949,    999950,    -999950, 1000000, 21474836480000,
+                           INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  for (int64_t u : units)
+    for (char separator : {',', '.'})
+      EXPECT_EQ(AmountText(Money::FromUnits(u), separator),
+                Money::FromUnits(u).Format(2, QLatin1Char(separator)).toLatin1())
+          << u;
 }
 
 TEST(LineFormsTest, AmountsAndDates) {
