@@ -275,17 +275,53 @@ void TDM::PlaceInFirmFolder(Dataset &dataset) {
   dataset.setDatabase(&FolderDatabase(Vars().FirmDir));
 }
 
+namespace {
+
+// The number of the innermost FirmRowHold that lives; 0 when none does.
+quint64 firmRowHold = 0;
+quint64 firmRowHolds = 0;
+
+} // namespace
+
+TDM::FirmRowHold::FirmRowHold() : outer_(firmRowHold) {
+  firmRowHold = ++firmRowHolds;
+}
+
+TDM::FirmRowHold::~FirmRowHold() {
+  firmRowHold = outer_;
+}
+
 void TDM::ReadFirmField(const QString &fieldName, QVariant &value) {
   FirmT.EnsureOpen();
   const int firmNo = Vars().FirmNo;
   if (FirmT.state() == DatasetState::Browse) {
-    if (!FirmT.locate(QStringLiteral("@I"), firmNo)) {
+    const Field &f = FirmT.fieldByName(fieldName);
+    FirmRowRead &read = firmRowRead_;
+    const bool stored = f.kind() == FieldKind::Data;
+    if (firmRowHold == 0 || !stored || read.hold != firmRowHold || read.firmNo != firmNo) {
+      const bool found = FirmT.locate(QStringLiteral("@I"), firmNo);
+      if (firmRowHold != 0 && stored) {
+        read = {firmRowHold, firmNo, found, {}};
+        for (int i = 0; found && i < FirmT.fieldCount(); ++i) {
+          const Field &each = FirmT.field(i);
+          read.values.push_back(
+              each.kind() != FieldKind::Data || each.isNull() ? std::nullopt : std::optional(each.value()));
+        }
+      }
+      if (!found) {
+        value = QString();
+        return;
+      }
+      if (!f.isNull())
+        value = f.value();
+      return;
+    }
+    if (!read.found) {
       value = QString();
       return;
     }
-    const Field &f = FirmT.fieldByName(fieldName);
-    if (!f.isNull())
-      value = f.value();
+    if (const std::optional<QVariant> &v = read.values.at(size_t(f.index())))
+      value = *v;
     return;
   }
   // A firm row being edited stays where it is: its stored values are looked up beside it.
