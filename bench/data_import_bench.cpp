@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -30,10 +31,14 @@ using namespace dz::bench;
 
 namespace {
 
-// Yes to every question.
+// Yes to every question; a failure's message goes to the error output.
 class YesUser : public UserMessages {
 public:
-  int Show(const MessageRequest &) override { return IdYes; }
+  int Show(const MessageRequest &r) override {
+    if (r.text.contains(QStringLiteral("łąd")))
+      std::fprintf(stderr, "%s\n", qPrintable(r.text));
+    return IdYes;
+  }
   void Beep() override {}
 };
 
@@ -82,7 +87,7 @@ struct DbfSource {
   QString path;
 };
 
-// The same contractors as comma-separated lines.
+// The same contractors as lines of quoted fields separated by commas.
 struct TextSource {
   explicit TextSource(int rows) {
     path = dir.filePath(QStringLiteral("KONTR.TXT"));
@@ -90,7 +95,7 @@ struct TextSource {
     if (!f.open(QIODevice::WriteOnly))
       return;
     for (int i = 1; i <= rows; ++i)
-      f.write(ContractorValues(i).join(',') + "\r\n");
+      f.write('"' + ContractorValues(i).join("\",\"") + "\"\r\n");
   }
   QTemporaryDir dir;
   QString path;
@@ -218,8 +223,10 @@ void ImportIntoContractors(benchmark::State &state, const std::function<std::uni
     r.joins = joins;
     r.openRows = open;
     state.ResumeTiming();
-    if (!StartImport(r))
+    if (!StartImport(r)) {
       state.SkipWithError("the import failed");
+      break;
+    }
     state.PauseTiming();
     if (firm->Count() != rows)
       state.SkipWithError("rows missing");
@@ -303,7 +310,9 @@ void BM_BareTextIntoContractors(benchmark::State &state) {
     Bare st(db, kBareContractor);
     qint64 id = 0;
     for (const QByteArray &line : SplitFileLines(f.readAll()))
-      InsertBareContractor(st, ++id, SourceBytesToText(line, kSourceCp1250).split(QLatin1Char(',')));
+      InsertBareContractor(
+          st, ++id,
+          SourceBytesToText(line.mid(1, line.size() - 2), kSourceCp1250).split(QStringLiteral("\",\"")));
   });
 }
 
