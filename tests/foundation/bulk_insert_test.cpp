@@ -54,10 +54,10 @@ TEST_F(BulkInsertTest, RowsKeepTheirPostWorkWhileTheViewsWaitForTheEnd) {
       EXPECT_EQ(accounts.state(), DatasetState::Browse);
       EXPECT_EQ(accounts.fieldByName(QStringLiteral("@I")).asInteger(), first);
     }
-    // The counts are stored with the rows; the master's view is not read again meanwhile.
+    work.commit();
+    // The counts are stored with the rows; the master's view is not read again until the end.
     EXPECT_EQ(Column("BIN", "Bank.DB", "@UC"), (std::vector<qint64>{3, 3}));
     EXPECT_EQ(banks.fieldByName(QStringLiteral("@UC")).asInteger(), 0);
-    work.commit();
     bulk.finish();
     EXPECT_EQ(ShownCount(bankA), 3);
     EXPECT_EQ(ShownCount(bankB), 3);
