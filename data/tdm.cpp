@@ -295,33 +295,35 @@ void TDM::ReadFirmField(const QString &fieldName, QVariant &value) {
   FirmT.EnsureOpen();
   const int firmNo = Vars().FirmNo;
   if (FirmT.state() == DatasetState::Browse) {
-    const Field &f = FirmT.fieldByName(fieldName);
     FirmRowRead &read = firmRowRead_;
-    const bool stored = f.kind() == FieldKind::Data;
-    if (firmRowHold == 0 || !stored || read.hold != firmRowHold || read.firmNo != firmNo) {
-      const bool found = FirmT.locate(QStringLiteral("@I"), firmNo);
-      if (firmRowHold != 0 && stored) {
-        read = {firmRowHold, firmNo, found, {}};
-        for (int i = 0; found && i < FirmT.fieldCount(); ++i) {
-          const Field &each = FirmT.field(i);
-          read.values.push_back(
-              each.kind() != FieldKind::Data || each.isNull() ? std::nullopt : std::optional(each.value()));
-        }
-      }
-      if (!found) {
+    const Field *held = firmRowHold != 0 && read.hold == firmRowHold && read.firmNo == firmNo
+                            ? FirmT.findField(fieldName)
+                            : nullptr;
+    if (held && held->kind() == FieldKind::Data) {
+      if (!read.found) {
         value = QString();
         return;
       }
-      if (!f.isNull())
-        value = f.value();
+      if (const std::optional<QVariant> &v = read.values.at(size_t(held->index())))
+        value = *v;
       return;
     }
-    if (!read.found) {
+    const bool found = FirmT.locate(QStringLiteral("@I"), firmNo);
+    if (firmRowHold != 0) {
+      read = {firmRowHold, firmNo, found, {}};
+      for (int i = 0; found && i < FirmT.fieldCount(); ++i) {
+        const Field &each = FirmT.field(i);
+        read.values.push_back(each.kind() != FieldKind::Data || each.isNull() ? std::nullopt
+                                                                              : std::optional(each.value()));
+      }
+    }
+    if (!found) {
       value = QString();
       return;
     }
-    if (const std::optional<QVariant> &v = read.values.at(size_t(f.index())))
-      value = *v;
+    const Field &f = FirmT.fieldByName(fieldName);
+    if (!f.isNull())
+      value = f.value();
     return;
   }
   // A firm row being edited stays where it is: its stored values are looked up beside it.
