@@ -275,11 +275,49 @@ void TDM::PlaceInFirmFolder(Dataset &dataset) {
   dataset.setDatabase(&FolderDatabase(Vars().FirmDir));
 }
 
+namespace {
+
+// The number of the innermost FirmRowHold that lives; 0 when none does.
+quint64 firmRowHold = 0;
+quint64 firmRowHolds = 0;
+
+} // namespace
+
+TDM::FirmRowHold::FirmRowHold() : outer_(firmRowHold) {
+  firmRowHold = ++firmRowHolds;
+}
+
+TDM::FirmRowHold::~FirmRowHold() {
+  firmRowHold = outer_;
+}
+
 void TDM::ReadFirmField(const QString &fieldName, QVariant &value) {
   FirmT.EnsureOpen();
   const int firmNo = Vars().FirmNo;
   if (FirmT.state() == DatasetState::Browse) {
-    if (!FirmT.locate(QStringLiteral("@I"), firmNo)) {
+    FirmRowRead &read = firmRowRead_;
+    const Field *held = firmRowHold != 0 && read.hold == firmRowHold && read.firmNo == firmNo
+                            ? FirmT.findField(fieldName)
+                            : nullptr;
+    if (held && held->kind() == FieldKind::Data) {
+      if (!read.found) {
+        value = QString();
+        return;
+      }
+      if (const std::optional<QVariant> &v = read.values.at(size_t(held->index())))
+        value = *v;
+      return;
+    }
+    const bool found = FirmT.locate(QStringLiteral("@I"), firmNo);
+    if (firmRowHold != 0) {
+      read = {firmRowHold, firmNo, found, {}};
+      for (int i = 0; found && i < FirmT.fieldCount(); ++i) {
+        const Field &each = FirmT.field(i);
+        read.values.push_back(each.kind() != FieldKind::Data || each.isNull() ? std::nullopt
+                                                                              : std::optional(each.value()));
+      }
+    }
+    if (!found) {
       value = QString();
       return;
     }

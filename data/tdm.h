@@ -139,6 +139,18 @@ public:
   // The field of the current firm's row (FirmNo); a null value leaves `value` alone, a firm not
   // found makes it the empty text. Opens FIRM.DB when needed.
   void ReadFirmField(const QString &fieldName, QVariant &value);
+  // While one lives, ReadFirmField finds the firm's row once and answers from what it read: for a
+  // run of new records inside one transaction (an import), where no other copy can change the row.
+  class FirmRowHold {
+  public:
+    FirmRowHold();
+    ~FirmRowHold();
+    FirmRowHold(const FirmRowHold &) = delete;
+    FirmRowHold &operator=(const FirmRowHold &) = delete;
+
+  private:
+    quint64 outer_;
+  };
   // The display format of a quantity by "PrecyzjaIle" 0 … 4; empty for any other value.
   static QString QuantityFormat(int precision);
   // Sets the field's display format from the current firm's "PrecyzjaIle".
@@ -333,6 +345,15 @@ public:
   TDMShell &shell() const { return shell_; }
 
 private:
+  // The firm's row as ReadFirmField found it under the FirmRowHold of that number.
+  struct FirmRowRead {
+    quint64 hold = 0;
+    int firmNo = 0;
+    bool found = false;
+    std::vector<std::optional<QVariant>> values; // stored fields by index of FirmT; nullopt: null
+  };
+  FirmRowRead firmRowRead_;
+
   struct UpgradeTable {
     QString table;
     QString folder;

@@ -115,6 +115,12 @@ void ZTable::UpdateReferenceCounts() {
       continue;
     item.remembered = now;
     ZTable *m = item.master;
+    if (m && deferredMasterRefresh_) {
+      if (std::find(deferredMasterRefresh_->begin(), deferredMasterRefresh_->end(), m) ==
+          deferredMasterRefresh_->end())
+        deferredMasterRefresh_->push_back(m);
+      continue;
+    }
     if (m && m->isOpen() && m->state() == DatasetState::Browse) {
       try {
         m->refresh();

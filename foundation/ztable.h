@@ -417,6 +417,10 @@ private:
   void SyncRightsCondition();
   SqlFragment rightsCondition_;
 
+  // A bulk of inserts (foundation/bulk_insert.cpp) collects here the masters to refresh at its end.
+  friend class BulkInsert;
+  std::vector<ZTable *> *deferredMasterRefresh_ = nullptr;
+
   // record identifiers, own order, references and the copy buffer
   friend class ZBuffer;
   friend class ZTablesCurrentIde;

@@ -1,6 +1,9 @@
 #include "lists/data_import.h"
 
+#include "data/tdm.h"
+#include "data/transfer_fields.h"
 #include "foundation/account_numbers.h"
+#include "foundation/bulk_insert.h"
 #include "foundation/codepage.h"
 #include "foundation/dates.h"
 #include "foundation/files.h"
@@ -515,11 +518,13 @@ void CheckRoomForImport(const ImportRows &rows, const QString &databaseFolder) {
 
 namespace {
 
-void ImportOneRow(const ImportRequest &r, ImportRows &rows, int row) {
+// The row is inserted as any other: its identifier, stamps and the table's own new-record values
+// come from the table layer. With `bulk` the view is left alone until the end.
+void ImportOneRow(const ImportRequest &r, ImportRows &rows, int row, BulkInsert *bulk) {
   ZTable &t = *r.table;
-  {
-    // The row is inserted as any other: its identifier, stamps and the table's own new-record
-    // values come from the table layer.
+  if (bulk) {
+    bulk->insertLoud();
+  } else {
     ZTable::SilentGuard ordinary(t, false);
     t.insert();
   }
@@ -536,16 +541,12 @@ void ImportOneRow(const ImportRequest &r, ImportRows &rows, int row) {
       t.beforePost(t);
     if (r.extraFields)
       r.extraFields(rows, row, t);
-    if (t.findField(QStringLiteral("Lk")) && t.findField(QStringLiteral("ZLk"))) {
+    if (t.findField(tf::Lk) && t.findField(tf::ZLk)) {
       if (r.zlk)
-        t.fieldByName(QStringLiteral("ZLk"))
-            .setString(
-                NrbCheckDigits(t.fieldByName(QStringLiteral("Nr rachunku zleceniodawcy")).asString(), 0));
+        t.fieldByName(tf::ZLk).setString(NrbCheckDigits(t.fieldByName(tf::PayerAccount).asString(), 0));
       if (r.olk)
-        t.fieldByName(QStringLiteral("Lk"))
-            .setString(NrbCheckDigits(t.fieldByName(QStringLiteral("Nr banku")).asString() +
-                                          t.fieldByName(QStringLiteral("Nr rachunku odbiorcy")).asString(),
-                                      0));
+        t.fieldByName(tf::Lk).setString(NrbCheckDigits(
+            t.fieldByName(tf::BankNo).asString() + t.fieldByName(tf::PayeeAccount).asString(), 0));
     }
     PostChecked(t);
     rowWork.commit();
@@ -627,13 +628,21 @@ void RunImport(const ImportRequest &r, bool deleteRows) {
     CheckRoomForImport(*rows, t.database()->folder());
     const int n = rows->count();
     ImportIdBlock ids(t, n);
+    // The firm's row cannot change while the import holds the write lock: read once.
+    TDM::FirmRowHold firm;
+    // A table with its own order places each row by the one before: row by row, as a user would.
+    std::optional<BulkInsert> bulk;
+    if (!t.HasJ())
+      bulk.emplace(t);
     for (int i = 0; i < n; ++i) {
-      ImportOneRow(r, *rows, i);
+      ImportOneRow(r, *rows, i, bulk ? &*bulk : nullptr);
       const int percent = static_cast<int>(std::lround(double(i + 1) * 100.0 / n));
       if (r.step && !r.step(percent, QStringLiteral("Import: ") + rows->lastTarget))
         throw ImportStopped(QStringLiteral("Import przerwany przez użytkownika"));
     }
     work.commit();
+    if (bulk)
+      bulk->finish();
   } catch (...) {
     // The rows the transaction took back must not stay in the cursor.
     try {

@@ -2,6 +2,8 @@
 
 #include "data/przdm.h"
 #include "data/tdm.h"
+#include "data/transfer_fields.h"
+#include "foundation/bulk_insert.h"
 #include "foundation/codepage.h"
 #include "foundation/exception_handler.h"
 #include "foundation/highlight_rules.h"
@@ -238,51 +240,51 @@ PayrollLine ReadPayrollLine(const QByteArray &cp852Line) {
 
 void FillPayrollTransfer(T_PrzDM &przdm, const PayrollTransfer &line, const PayrollImportOptions &options) {
   ZTable &t = przdm.NPrzelewT;
-  Set(t, QStringLiteral("Zus"), false);
-  Set(t, QStringLiteral("Rodzaj"), 0);
+  Set(t, tf::Zus, false);
+  Set(t, tf::Kind, 0);
   if (!line.payerNip.isEmpty() || line.kind == 1)
-    Set(t, QStringLiteral("NIP płatnika"), line.payerNip);
+    Set(t, tf::PayerNip, line.payerNip);
   if (!options.defaultOrderer) {
-    Set(t, QStringLiteral("Nazwa zleceniodawcy 1"), line.ordererName1);
-    Set(t, QStringLiteral("Nazwa zleceniodawcy 2"), line.ordererName2);
+    Set(t, tf::PayerName1, line.ordererName1);
+    Set(t, tf::PayerName2, line.ordererName2);
     przdm.SetOrdererAccount(line.ordererAccount, t);
   }
-  Set(t, QStringLiteral("Nazwa odbiorcy 1"), line.recipientName1);
-  Set(t, QStringLiteral("Nazwa odbiorcy 2"), line.recipientName2);
+  Set(t, tf::PayeeName1, line.recipientName1);
+  Set(t, tf::PayeeName2, line.recipientName2);
   if (line.zus()) {
-    Set(t, QStringLiteral("Zus"), true);
-    Set(t, QStringLiteral("Rodzaj"), 2);
-    Set(t, QStringLiteral("Nr rachunku ZUS"), line.zusCode);
-    t.fieldByName(QStringLiteral("Lk")).clear();
+    Set(t, tf::Zus, true);
+    Set(t, tf::Kind, 2);
+    Set(t, tf::ZusCode, line.zusCode);
+    t.fieldByName(tf::Lk).clear();
     if (options.defaultOrderer) {
       QVariant name;
       przdm.Dm().ReadFirmField(QStringLiteral("Nazwa"), name);
       const QString firm = name.toString();
-      Set(t, QStringLiteral("Nazwa zleceniodawcy 1"), firm.left(kNameLine));
-      Set(t, QStringLiteral("Nazwa zleceniodawcy 2"), firm.mid(kNameLine, kNameLine));
+      Set(t, tf::PayerName1, firm.left(kNameLine));
+      Set(t, tf::PayerName2, firm.mid(kNameLine, kNameLine));
     }
-    Set(t, QStringLiteral("Typ wpłaty"), line.paymentType);
-    Set(t, QStringLiteral("Deklaracja"), line.declaration);
-    Set(t, QStringLiteral("Numer deklaracji"), line.declarationNo);
-    Set(t, QStringLiteral("Typ ident.uzupełn."), line.supplementaryIdType);
-    Set(t, QStringLiteral("Identyfikator uzupełn."), line.supplementaryId);
+    Set(t, tf::PaymentType, line.paymentType);
+    Set(t, tf::Declaration, line.declaration);
+    Set(t, tf::DeclarationNo, line.declarationNo);
+    Set(t, tf::SupplementaryIdType, line.supplementaryIdType);
+    Set(t, tf::SupplementaryId, line.supplementaryId);
   } else {
     przdm.SetRecipientAccount(line.recipientAccount, t);
-    Set(t, QStringLiteral("Tytułem 1"), line.title1);
+    Set(t, tf::Title1, line.title1);
     if (line.kind == 1) {
-      Set(t, QStringLiteral("Rodzaj"), 1);
-      Set(t, QStringLiteral("Typ identyfikatora"), QStringLiteral("N"));
-      Set(t, QStringLiteral("Typ okresu"), QStringLiteral("M"));
-      Set(t, QStringLiteral("Nr okresu"), line.periodNo);
-      Set(t, QStringLiteral("Rok"), line.year);
+      Set(t, tf::Kind, 1);
+      Set(t, tf::IdType, QStringLiteral("N"));
+      Set(t, tf::PeriodType, QStringLiteral("M"));
+      Set(t, tf::PeriodNo, line.periodNo);
+      Set(t, tf::Year, line.year);
     } else {
-      Set(t, QStringLiteral("Tytułem 2"), line.title2);
+      Set(t, tf::Title2, line.title2);
     }
   }
-  t.fieldByName(QStringLiteral("Kwota")).setMoneyUnits(line.amount.units());
-  Set(t, QStringLiteral("Data"), line.date);
+  t.fieldByName(tf::Amount).setMoneyUnits(line.amount.units());
+  Set(t, tf::Date, line.date);
   if (options.highlight && t.HasP()) {
-    Field &p = t.fieldByName(QStringLiteral("@P"));
+    Field &p = t.fieldByName(tf::Owner);
     p.setInteger(static_cast<int32_t>(p.asInt64() | HighlightBit(Vars().UserNo)));
     SetUserHighlightChar(t, false);
   }
@@ -325,6 +327,12 @@ int ImportPayrollFile(T_PrzDM &przdm, const QString &fileName, const PayrollImpo
   int made = 0;
   try {
     Database::Transaction tx(*t.database());
+    // The firm's row and the view: read once, shown again once, while the transaction holds the
+    // write lock. A table with its own order places each row by the one before: row by row.
+    TDM::FirmRowHold firm;
+    std::optional<BulkInsert> bulk;
+    if (!t.HasJ())
+      bulk.emplace(t);
     for (int number = 1; NextLine(file, line, tooLong); ++number) {
       if (!IsBlankPayrollLine(line)) {
         const QString where = QStringLiteral("wiersz %1: ").arg(number);
@@ -353,6 +361,8 @@ int ImportPayrollFile(T_PrzDM &przdm, const QString &fileName, const PayrollImpo
         throw Error(PayrollBreakText());
     }
     tx.commit();
+    if (bulk)
+      bulk->finish();
   } catch (const Abort &) {
     RefreshQuietly(t);
     throw;

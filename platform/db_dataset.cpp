@@ -1360,10 +1360,15 @@ void Dataset::post() {
   modified_ = false;
   editBuf_.clear();
   count_ = -1;
-  positionAt(key, rowid, true);
-  notifyObservers(DatasetEvent::StateChanged);
-  notifyObservers(DatasetEvent::DataChanged);
-  activate();
+  if (postInPlace_) {
+    // The fields read the row the view stands on again, its lookups anew.
+    lookupDone_.assign(fields_.size(), 0);
+  } else {
+    positionAt(key, rowid, true);
+    notifyObservers(DatasetEvent::StateChanged);
+    notifyObservers(DatasetEvent::DataChanged);
+    activate();
+  }
   doAfterPost();
 }
 

@@ -232,6 +232,10 @@ protected:
   virtual bool calcFieldsWanted() const { return autoCalcFields; }
   // Whether doFilterRecord must be asked about each row (filtered and a record filter present).
   virtual bool hasRecordFilter() const { return filtered_ && bool(onFilterRecord); }
+  // A bulk of inserts: each post writes its row and runs its work but leaves the view where it
+  // stood (no fetch around the new row, no observers, no calculated fields); the caller refreshes
+  // once at the end.
+  bool postInPlace_ = false;
 
   // An extra condition in SQL over the table's columns (for the table class's own views);
   // params in storage form.

@@ -349,5 +349,51 @@ TEST_F(TdmTest, FirmFieldsQuantityFormatAndFullBooks) {
   EXPECT_EQ(value, QVariant(QString()));
 }
 
+TEST_F(TdmTest, FirmRowHoldAnswersAsWithoutItFromOneRead) {
+  MakeDatabase();
+  Exec("BIN", "DELETE FROM \"FIRM.DB\"");
+  Exec("BIN", "INSERT INTO \"FIRM.DB\" (\"@I\", \"Nazwa\", \"Katalog\", \"PrecyzjaIle\") "
+              "VALUES (1, 'Alfa', 'DANE.1', 2), (2, 'Beta', 'DANE.2', NULL)");
+  TDM &m = Dm();
+  struct Case {
+    int firm;
+    const char *field;
+    QVariant expected; // from "bez zmian"
+  } cases[] = {{1, "Nazwa", QStringLiteral("Alfa")},
+               {2, "Nazwa", QStringLiteral("Beta")},
+               {1, "PrecyzjaIle", 2},
+               {2, "PrecyzjaIle", QStringLiteral("bez zmian")}, // null leaves the value alone
+               {9, "Nazwa", QString()}};                        // no such firm: the empty text
+  auto read = [&](const Case &c) {
+    Vars().FirmNo = c.firm;
+    QVariant value = QStringLiteral("bez zmian");
+    m.ReadFirmField(QString::fromLatin1(c.field), value);
+    return value;
+  };
+  for (bool held : {false, true}) {
+    std::optional<TDM::FirmRowHold> hold;
+    if (held)
+      hold.emplace();
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::to_string(held) + c.field + std::to_string(c.firm));
+      EXPECT_EQ(read(c).toString(), c.expected.toString());
+      EXPECT_EQ(read(c).toString(), c.expected.toString()); // the second time from what was read
+    }
+  }
+  // Under the hold the row is read once; after it, as it is stored.
+  const Case alfa{1, "Nazwa", {}};
+  {
+    TDM::FirmRowHold hold;
+    EXPECT_EQ(read(alfa).toString(), "Alfa");
+    Exec("BIN", "UPDATE \"FIRM.DB\" SET \"Nazwa\" = 'Alfa 2' WHERE \"@I\" = 1");
+    EXPECT_EQ(read(alfa).toString(), "Alfa");
+  }
+  EXPECT_EQ(read(alfa).toString(), "Alfa 2");
+  {
+    TDM::FirmRowHold hold;
+    EXPECT_EQ(read(alfa).toString(), "Alfa 2");
+  }
+}
+
 } // namespace
 } // namespace dz::test
