@@ -1,10 +1,11 @@
 // The transfers data module: the firm's register of transfer orders (NPrzelew.DB) and its library of
 // transfer titles (Tresc.DB), with every rule of a transfer row: the defaults of a new transfer from
-// the working date and the firm's default account, the checks before a transfer is stored (refusals
-// raised as one message, problems shown as a warning or asked about in a batch), the recipient of a
-// social-insurance transfer, the texts of the coded fields, the working period as a range of the
-// register, the closed period, the one-shot upgrade of older rows and the seeding of the title
-// library.
+// the working date and the firm's default account and those of its kind (the last tax transfer
+// remembered for the next one), what a lookup of the record page writes into the transfer, the
+// checks before a transfer is stored (refusals raised as one message, problems shown as a warning or
+// asked about in a batch), the recipient of a social-insurance transfer, the texts of the coded
+// fields, the working period as a range of the register, the closed period, the one-shot upgrade of
+// older rows and the seeding of the title library.
 //
 // T_PrzDM is the generic module and TPrzDM this program's, which adds nothing. One instance, the
 // global PrzDM, lives for the whole run; the converter makes its own. What the module needs of the

@@ -1,7 +1,8 @@
 // Entering a transfer in the transfer register: the insert menu of the three kinds under the
-// navigator's Insert button, the firm data check before an insert, the defaults of the kind, the
-// remembered tax office of the last tax transfer, and the lookups into the contractors, the firm's
-// own accounts, the tax offices and the text library with their buttons and keys.
+// navigator's Insert button, the firm data check before an insert, and the lookups into the
+// contractors, the firm's own accounts, the tax offices and the text library with their buttons and
+// keys. The defaults of a kind, the remembered tax transfer and what a chosen row writes into the
+// transfer are the transfers module's; the window chooses, binds and shows.
 #include "lists/ui/transfer_window.h"
 
 #include "data/kdm.h"
