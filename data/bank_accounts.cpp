@@ -5,6 +5,8 @@
 // e-banking system and the currency; the searches that recognise the firm's own accounts.
 #include "data/bank_accounts.h"
 
+#include "data/transfer_fields.h"
+
 #include "data/bank_systems.h"
 #include "data/currency_codes.h"
 #include "data/dictionary_rules.h"
@@ -383,13 +385,24 @@ bool WalkToAccount(ZTable &t, const QString &digits) {
 } // namespace
 
 bool TDM::FindOrdererAccount(Dataset &transfer, QString &account, QString &name) {
-  const QString key =
-      DigitsOnly(F(transfer, "ZLk").asString() + F(transfer, "Nr rachunku zleceniodawcy").asString());
+  const QString key = DigitsOnly(transfer.fieldByName(tf::ZLk).asString() +
+                                 transfer.fieldByName(tf::PayerAccount).asString());
   if (!WalkToAccount(BankAccT, key))
     return false;
   account = F(BankAccT, "Konto").asString();
   name = F(BankAccT, "Nazwa").asString();
   return true;
+}
+
+QString TDM::BankName(const QString &bankNumber) const {
+  try {
+    return FolderDatabase(CommonFolder())
+        .scalar(QStringLiteral("SELECT \"Nazwa\" FROM \"BANK.DB\" WHERE \"Nr banku\" = ? LIMIT 1"),
+                {bankNumber})
+        .toString();
+  } catch (const std::exception &) {
+    return {};
+  }
 }
 
 bool TDM::IsFirmAccount(const QString &account) {

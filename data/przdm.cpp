@@ -5,6 +5,7 @@
 #include "data/dictionary_rules.h"
 #include "data/kdm.h"
 #include "data/tdm.h"
+#include "data/transfer_fields.h"
 #include "foundation/account_numbers.h"
 #include "foundation/dates.h"
 #include "foundation/messages.h"
@@ -28,39 +29,8 @@ QString U(const char *s) {
 }
 
 const QString kI = QStringLiteral("@I");
-const QString kData = QStringLiteral("Data");
-const QString kLk = QStringLiteral("Lk");
-const QString kZLk = QStringLiteral("ZLk");
-const QString kBank = QStringLiteral("Nr banku");
-const QString kRecipient = QStringLiteral("Nr rachunku odbiorcy");
-const QString kOrderer = QStringLiteral("Nr rachunku zleceniodawcy");
-const QString kZus = QStringLiteral("Zus");
-const QString kZusCode = QStringLiteral("Nr rachunku ZUS");
-const QString kZusAccount = QStringLiteral("Nr rachunku bankowego ZUS");
-const QString kWP = QStringLiteral("WP");
-const QString kWaluta = QStringLiteral("Waluta");
-const QString kKwota = QStringLiteral("Kwota");
-const QString kRodzaj = QStringLiteral("Rodzaj");
-const QString kAccountKind = QStringLiteral("@IRodzajRachunku");
-const QString kRecipientId = QStringLiteral("@IOdbiorca");
-const QString kIsContractor = QStringLiteral("@Kontrahent");
-const QString kExported = QStringLiteral("Wyeksportowany");
-const QString kRok = QStringLiteral("Rok");
 const QString kNoun = QStringLiteral("tej pozycji");
 const QString kDates = QStringLiteral("Daty");
-
-QString RecipientName1() {
-  return QStringLiteral("Nazwa odbiorcy 1");
-}
-QString OrdererName1() {
-  return QStringLiteral("Nazwa zleceniodawcy 1");
-}
-QString Title1() {
-  return U("Tytułem 1");
-}
-QString TaxNumber() {
-  return U("NIP płatnika");
-}
 
 Field &F(const Dataset &ds, const QString &name) {
   return ds.fieldByName(name);
@@ -183,6 +153,32 @@ bool CheckOrdererBankNumber(QString &account) {
   return true;
 }
 
+QString FirstLine(const QString &text) {
+  return text.left(kTransferLineLength);
+}
+
+std::pair<QString, QString> SplitTitle(const QString &text) {
+  return {text.left(kTransferLineLength), text.mid(kTransferLineLength, kTransferLineLength)};
+}
+
+QString TaxDefaultsSection() {
+  return QStringLiteral("Veririv");
+}
+
+const std::vector<TaxDefaultKey> &TaxDefaultKeys() {
+  static const std::vector<TaxDefaultKey> keys = {
+      {QStringLiteral("PodatkiUs1"), tf::PayeeName1},
+      {QStringLiteral("PodatkiUs2"), tf::PayeeName2},
+      {QStringLiteral("PodatkiLk"), tf::Lk},
+      {QStringLiteral("PodatkiNrBanku"), tf::BankNo},
+      {QStringLiteral("PodatkiNrRachunku"), tf::PayeeAccount},
+      {QStringLiteral("PodatkiRRach"), tf::AccountKind},
+      {QStringLiteral("PodatkiSymbol"), tf::Title1},
+      {QStringLiteral("PodatkiIdentyfikacja"), tf::Title2},
+  };
+  return keys;
+}
+
 std::optional<DateRange> RegisterPeriodRange(int periodCode, const QDate &begin, const QDate &end,
                                              const QDate &today) {
   if (periodCode <= PeriodWholeYear)
@@ -203,9 +199,9 @@ bool DateInPeriod(const QDate &date, int year, const QDate &begin, const QDate &
 }
 
 QString PeriodQuestion(const QDate &date, const QDate &workingDate, const QDate &begin, const QDate &end) {
-  return (date == workingDate ? U("Bieżąca data") : QStringLiteral("Data")) + QStringLiteral(" (") +
-         FormatDateDMY(date) + U(") nie należy do wybranego okresu (") + FormatDateDMY(begin) +
-         QStringLiteral(" - ") + FormatDateDMY(end) + U("). Dostosować okres?");
+  return (date == workingDate ? U("Bieżąca data") : tf::Date) + QStringLiteral(" (") + FormatDateDMY(date) +
+         U(") nie należy do wybranego okresu (") + FormatDateDMY(begin) + QStringLiteral(" - ") +
+         FormatDateDMY(end) + U("). Dostosować okres?");
 }
 
 QString TransferKindText(const Field &field) {
@@ -297,36 +293,34 @@ void T_PrzDM::SetUpTable(ZTable &t, const char *component, const char *file, con
 
 void T_PrzDM::DeclareTransferFields() {
   ZTable &t = NPrzelewT;
-  t.declareField(kOrderer).setDisplayLabel(QStringLiteral("Nr rach.zleceniod.")).setDisplayWidth(52);
-  t.declareField(kZus).setDisplayLabel(QStringLiteral("@Zus"));
-  t.declareField(RecipientName1()).setDisplayLabel(QStringLiteral("Nazwa odbiorcy"));
-  t.declareField(OrdererName1()).setDisplayLabel(QStringLiteral("Nazwa zleceniod.1"));
-  t.declareField(QStringLiteral("Nazwa zleceniodawcy 2"))
-      .setDisplayLabel(QStringLiteral("Nazwa zleceniod.2"));
-  t.declareField(Title1()).setDisplayLabel(U("Tytułem"));
-  t.declareField(kZLk).setDisplayLabel(QStringLiteral("Lk rach.zleceniod."));
-  t.declareField(U("Identyfikator uzupełn.")).setDisplayLabel(U("Identyfikator uzup."));
-  t.declareField(kRecipient).setDisplayLabel(QStringLiteral("Nr rach.odbiorcy"));
-  t.declareField(kRok).setDisplayFormat(QStringLiteral("00"));
+  t.declareField(tf::PayerAccount).setDisplayLabel(QStringLiteral("Nr rach.zleceniod.")).setDisplayWidth(52);
+  t.declareField(tf::Zus).setDisplayLabel(QStringLiteral("@Zus"));
+  t.declareField(tf::PayeeName1).setDisplayLabel(QStringLiteral("Nazwa odbiorcy"));
+  t.declareField(tf::PayerName1).setDisplayLabel(QStringLiteral("Nazwa zleceniod.1"));
+  t.declareField(tf::PayerName2).setDisplayLabel(QStringLiteral("Nazwa zleceniod.2"));
+  t.declareField(tf::Title1).setDisplayLabel(U("Tytułem"));
+  t.declareField(tf::ZLk).setDisplayLabel(QStringLiteral("Lk rach.zleceniod."));
+  t.declareField(tf::SupplementaryId).setDisplayLabel(U("Identyfikator uzup."));
+  t.declareField(tf::PayeeAccount).setDisplayLabel(QStringLiteral("Nr rach.odbiorcy"));
+  t.declareField(tf::Year).setDisplayFormat(QStringLiteral("00"));
 
   // The recipient's columns are set by the calculation, from a contractor or from a tax office.
-  t.addCalculatedField(QStringLiteral("Konto odbiorcy"), FieldType::Alpha, 15);
-  t.addCalculatedField(QStringLiteral("Odbiorca"), FieldType::Alpha, 30);
-  t.addLookupField(QStringLiteral("Zleceniodawca"), FieldType::Alpha, 30,
-                   {&kdm_.KontrT, QStringLiteral("@IZleceniodawca"), kI, QStringLiteral("Skrot")});
+  t.addCalculatedField(tf::PayeeAccountShort, FieldType::Alpha, 15);
+  t.addCalculatedField(tf::Payee, FieldType::Alpha, 30);
+  t.addLookupField(tf::Payer, FieldType::Alpha, 30, {&kdm_.KontrT, tf::PayerId, kI, QStringLiteral("Skrot")});
   // A contractor's tax number; a tax office keeps none.
-  t.addCalculatedField(QStringLiteral("Nip odbiorcy"), FieldType::Alpha, 13);
-  t.addCalculatedField(kZusAccount, FieldType::Alpha, 32)
+  t.addCalculatedField(tf::PayeeNip, FieldType::Alpha, 13);
+  t.addCalculatedField(tf::ZusAccount, FieldType::Alpha, 32)
       .setDisplayLabel(QStringLiteral("Nr rach.ZUS"))
       .setDisplayWidth(32);
 
-  Field &rodzaj = t.declareField(kRodzaj);
+  Field &rodzaj = t.declareField(tf::Kind);
   rodzaj.onGetText = TransferKindText;
   rodzaj.onSetText = SetTransferKindText;
-  Field &zusCode = t.declareField(kZusCode);
+  Field &zusCode = t.declareField(tf::ZusCode);
   zusCode.onGetText = ZusAccountText;
   zusCode.onSetText = SetZusAccountText;
-  Field &exported = t.declareField(kExported);
+  Field &exported = t.declareField(tf::Exported);
   exported.onGetText = ExportedText;
   exported.onSetText = SetExportedText;
 
@@ -337,19 +331,19 @@ void T_PrzDM::DeclareTransferFields() {
         NPrzelewT.Notify(m);
     };
   };
-  t.declareField(kLk).onChange =
+  t.declareField(tf::Lk).onChange =
       tell({UM_RECIPIENTACCOUNTCHANGED, UM_ZUSACCOUNTCHANGED, UM_TAXACCOUNTCHANGED});
-  t.declareField(kBank).onChange = tell({UM_RECIPIENTACCOUNTCHANGED, UM_TAXACCOUNTCHANGED});
-  t.declareField(kRecipient).onChange = tell({UM_RECIPIENTACCOUNTCHANGED, UM_TAXACCOUNTCHANGED});
+  t.declareField(tf::BankNo).onChange = tell({UM_RECIPIENTACCOUNTCHANGED, UM_TAXACCOUNTCHANGED});
+  t.declareField(tf::PayeeAccount).onChange = tell({UM_RECIPIENTACCOUNTCHANGED, UM_TAXACCOUNTCHANGED});
   zusCode.onChange = tell({UM_ZUSACCOUNTCHANGED});
-  t.declareField(kZLk).onChange = tell({UM_ORDERERACCOUNTCHANGED});
-  t.fieldByName(kOrderer).onChange = tell({UM_ORDERERACCOUNTCHANGED});
+  t.declareField(tf::ZLk).onChange = tell({UM_ORDERERACCOUNTCHANGED});
+  t.fieldByName(tf::PayerAccount).onChange = tell({UM_ORDERERACCOUNTCHANGED});
 }
 
 // "@IRodzajRachunku" may be missing from an older file, where it is a calculated field: it is not
 // declared, and its handlers are bound to whichever field the open made.
 void T_PrzDM::BindAccountKindField() {
-  Field *kind = NPrzelewT.findField(kAccountKind);
+  Field *kind = NPrzelewT.findField(tf::AccountKind);
   if (!kind)
     return;
   kind->onGetText = TaxAccountKindText;
@@ -386,17 +380,17 @@ void T_PrzDM::NPrzelewTBeforeOpen() {
     return;
   bool stored = false;
   try {
-    stored = db->tableDef(NPrzelewT.tableName()).findField(kAccountKind) != nullptr;
+    stored = db->tableDef(NPrzelewT.tableName()).findField(tf::AccountKind) != nullptr;
   } catch (const std::exception &) {
     // A missing table surfaces at the real open.
     return;
   }
-  const Field *kind = NPrzelewT.findField(kAccountKind);
+  const Field *kind = NPrzelewT.findField(tf::AccountKind);
   if (stored) {
     if (kind && kind->kind() != FieldKind::Data)
-      NPrzelewT.removeField(kAccountKind);
+      NPrzelewT.removeField(tf::AccountKind);
   } else if (!kind) {
-    NPrzelewT.addCalculatedField(kAccountKind, FieldType::Short);
+    NPrzelewT.addCalculatedField(tf::AccountKind, FieldType::Short);
   }
 }
 
@@ -431,7 +425,8 @@ void T_PrzDM::ApplyPeriodRange() {
   try {
     // A new range replaces the old one on the same index: the whole register is not read between.
     const QString index = QStringLiteral("Wg daty");
-    if (t.indexName().compare(index, Qt::CaseInsensitive) != 0 || !RegisterPeriodRange(v.mainCurMonth, v.mainBeginDate, v.mainEndDate))
+    if (t.indexName().compare(index, Qt::CaseInsensitive) != 0 ||
+        !RegisterPeriodRange(v.mainCurMonth, v.mainBeginDate, v.mainEndDate))
       t.cancelRange();
     t.setIndexName(index);
     if (const auto range = RegisterPeriodRange(v.mainCurMonth, v.mainBeginDate, v.mainEndDate)) {
@@ -447,7 +442,7 @@ void T_PrzDM::ApplyPeriodRange() {
   if (remembered)
     remembered->Restore(t);
   else if (current != 0)
-    t.locate(kI, current);
+    t.locate(tf::Id, current);
 }
 
 void T_PrzDM::CheckDateInPeriod(const QDate &date) {
@@ -482,12 +477,12 @@ void T_PrzDM::FillFirmDefaults() {
   dm_.ReadFirmField(QStringLiteral("Nazwa 2"), name2);
   dm_.ReadFirmField(QStringLiteral("NIP"), nip);
   dm_.ReadFirmField(QStringLiteral("REGON"), regon);
-  F(t, RecipientName1()).setString(name1.toString().left(width));
-  F(t, OrdererName1()).setString(name1.toString().left(width));
-  F(t, QStringLiteral("Nazwa odbiorcy 2")).setString(name2.toString().left(width));
-  F(t, QStringLiteral("Nazwa zleceniodawcy 2")).setString(name2.toString().left(width));
-  F(t, TaxNumber()).setString(DigitsOnly(nip.toString()));
-  F(t, U("Identyfikator uzupełn.")).setString(regon.toString());
+  F(t, tf::PayeeName1).setString(name1.toString().left(width));
+  F(t, tf::PayerName1).setString(name1.toString().left(width));
+  F(t, tf::PayeeName2).setString(name2.toString().left(width));
+  F(t, tf::PayerName2).setString(name2.toString().left(width));
+  F(t, tf::PayerNip).setString(DigitsOnly(nip.toString()));
+  F(t, tf::SupplementaryId).setString(regon.toString());
 }
 
 void T_PrzDM::FillDefaultAccount() {
@@ -503,40 +498,155 @@ void T_PrzDM::FillDefaultAccount() {
 void T_PrzDM::NPrzelewTNewRecord() {
   ZTable &t = NPrzelewT;
   const QDate today = Vars().mainCurDate;
-  F(t, kData).setDate(today);
-  F(t, kExported).setBoolean(false);
+  F(t, tf::Date).setDate(today);
+  F(t, tf::Exported).setBoolean(false);
   if (t.PastePending)
     return;
   FillFirmDefaults();
-  F(t, kWP).setString(QStringLiteral("P"));
-  F(t, kWaluta).setString(QStringLiteral("PLN"));
-  F(t, kKwota).setMoneyUnits(0);
-  F(t, kZus).setBoolean(false);
-  F(t, kZusCode).setString(DefaultZusCode(today));
+  F(t, tf::WP).setString(QStringLiteral("P"));
+  F(t, tf::Currency).setString(QStringLiteral("PLN"));
+  F(t, tf::Amount).setMoneyUnits(0);
+  F(t, tf::Zus).setBoolean(false);
+  F(t, tf::ZusCode).setString(DefaultZusCode(today));
   FillDefaultAccount();
-  F(t, U("Typ wpłaty")).setString(QStringLiteral("S"));
-  F(t, QStringLiteral("Numer deklaracji")).setString(QStringLiteral("01"));
-  F(t, QStringLiteral("Deklaracja")).setString(DefaultDeclarationPeriod(today));
-  F(t, U("Typ ident.uzupełn.")).setString(QStringLiteral("R"));
-  F(t, QStringLiteral("Typ identyfikatora")).setString(QStringLiteral("N"));
-  F(t, QStringLiteral("Typ okresu")).setString(QStringLiteral("M"));
+  F(t, tf::PaymentType).setString(QStringLiteral("S"));
+  F(t, tf::DeclarationNo).setString(QStringLiteral("01"));
+  F(t, tf::Declaration).setString(DefaultDeclarationPeriod(today));
+  F(t, tf::SupplementaryIdType).setString(QStringLiteral("R"));
+  F(t, tf::IdType).setString(QStringLiteral("N"));
+  F(t, tf::PeriodType).setString(QStringLiteral("M"));
   const TaxPeriod period = DefaultTaxPeriod(today);
-  F(t, kRok).setInteger(period.year);
-  F(t, QStringLiteral("Nr okresu")).setString(period.month);
-  if (Field *kind = t.findField(kAccountKind))
+  F(t, tf::Year).setInteger(period.year);
+  F(t, tf::PeriodNo).setString(period.month);
+  if (Field *kind = t.findField(tf::AccountKind))
     kind->setInteger(0);
+}
+
+// ------------------------------------------------------------------------ a transfer a user enters
+
+void T_PrzDM::NewTransferDefaults(TransferKind kind) {
+  ZTable &t = NPrzelewT;
+  F(t, tf::Kind).setInteger(kind);
+  F(t, tf::Zus).setBoolean(kind == KindZus);
+  if (t.PastePending)
+    return;
+  if (kind == KindTax)
+    TaxTransferDefaults();
+  else if (kind == KindZus)
+    ZusTransferDefaults();
+}
+
+void T_PrzDM::TaxTransferDefaults() {
+  ZTable &t = NPrzelewT;
+  const QString section = TaxDefaultsSection();
+  auto read = [&](const char *key) { return settings_.ReadUserString(section, U(key), 1, QString()); };
+  const QString us1 = read("PodatkiUs1"), us2 = read("PodatkiUs2");
+  ZTable &offices = dm_.UrzSkarbT;
+  bool found = false;
+  if (!us1.isEmpty()) {
+    offices.EnsureOpen();
+    found = offices.locate(QStringLiteral("Nazwa 1;Nazwa 2"), {us1, us2});
+  }
+  if (found) {
+    TakeTaxOffice(settings_.ReadUserInteger(section, QStringLiteral("PodatkiRRach"), 1, 0));
+  } else {
+    F(t, tf::PayeeName1).setString(us1);
+    F(t, tf::PayeeName2).setString(us2);
+    F(t, tf::Lk).setString(read("PodatkiLk"));
+    F(t, tf::BankNo).setString(read("PodatkiNrBanku"));
+    F(t, tf::PayeeAccount).setString(read("PodatkiNrRachunku"));
+  }
+  F(t, tf::Title1).setString(read("PodatkiSymbol"));
+  F(t, tf::Title2).setString(read("PodatkiIdentyfikacja"));
+}
+
+void T_PrzDM::ZusTransferDefaults() {
+  ZTable &t = NPrzelewT;
+  QString shortName;
+  try {
+    QVariant v;
+    dm_.ReadFirmField(QStringLiteral("Nazwa"), v);
+    shortName = v.toString();
+  } catch (const Error &) {
+  }
+  F(t, tf::PayerName1).setString(shortName.left(kTransferLineLength));
+  F(t, tf::PayerName2).setString(shortName.mid(kTransferLineLength, kTransferLineLength));
+  F(t, tf::Lk).setString(QString());
+  F(t, tf::IdType).setString(QStringLiteral("1"));
+}
+
+void T_PrzDM::RememberTaxTransfer() {
+  ZTable &t = NPrzelewT;
+  if (t.state() != DatasetState::Insert || F(t, tf::Kind).asInteger() != KindTax)
+    return;
+  const QString section = TaxDefaultsSection();
+  for (const TaxDefaultKey &k : TaxDefaultKeys()) {
+    const Field &f = F(t, k.field);
+    if (k.field == tf::AccountKind)
+      settings_.WriteUserInteger(section, k.key, 1, f.isNull() ? 0 : f.asInteger());
+    else
+      settings_.WriteUserString(section, k.key, 1, f.asString());
+  }
+}
+
+std::optional<T_PrzDM::ContractorChoice> T_PrzDM::ChosenContractor(int id) {
+  ZTable &contractors = kdm_.KontrT;
+  contractors.EnsureOpen();
+  const QVariantList v =
+      contractors.lookup(kI, {id}, QStringLiteral("Nazwa 1;Nazwa 2;BankKonto;Nip")).toList();
+  if (v.size() != 4)
+    return std::nullopt;
+  return ContractorChoice{id, v[0].toString(), v[1].toString(), v[2].toString(), v[3].toString()};
+}
+
+void T_PrzDM::TakePayee(const ContractorChoice &contractor) {
+  ZTable &t = NPrzelewT;
+  F(t, tf::PayeeId).setInteger(contractor.id);
+  // The payee is a contractor now, whatever it was before.
+  F(t, tf::IsContractor).setBoolean(true);
+  F(t, tf::PayeeName1).setString(FirstLine(contractor.name1));
+  F(t, tf::PayeeName2).setString(FirstLine(contractor.name2));
+  SetRecipientAccount(contractor.account, t);
+}
+
+void T_PrzDM::TakePayer(const ContractorChoice &contractor) {
+  ZTable &t = NPrzelewT;
+  F(t, tf::PayerId).setInteger(contractor.id);
+  F(t, tf::PayerName1).setString(FirstLine(contractor.name1));
+  F(t, tf::PayerName2).setString(FirstLine(contractor.name2));
+  SetOrdererAccount(contractor.account, t);
+  F(t, tf::PayerNip).setString(DigitsOnly(contractor.nip));
+  if (F(t, tf::Kind).asInteger() == KindTax && !F(t, tf::PayerNip).asString().isEmpty())
+    F(t, tf::IdType).setString(QStringLiteral("N"));
+}
+
+void T_PrzDM::TakeTaxOffice(int accountKind) {
+  ZTable &t = NPrzelewT;
+  const ZTable &offices = dm_.UrzSkarbT;
+  F(t, tf::PayeeId).setInteger(F(offices, kI).asInteger());
+  F(t, tf::IsContractor).setBoolean(false);
+  F(t, tf::PayeeName1).setString(FirstLine(F(offices, QStringLiteral("Nazwa 1")).asString()));
+  F(t, tf::PayeeName2).setString(FirstLine(F(offices, QStringLiteral("Nazwa 2")).asString()));
+  F(t, tf::AccountKind).setInteger(accountKind);
+  SetRecipientAccount(dm_.TaxOfficeAccount(accountKind), t);
+}
+
+void T_PrzDM::TakeTitle(const QString &text) {
+  const auto [first, second] = SplitTitle(text);
+  F(NPrzelewT, tf::Title1).setString(first);
+  F(NPrzelewT, tf::Title2).setString(second);
 }
 
 // ------------------------------------------------------------------------ checks
 
 void T_PrzDM::NPrzelewTBeforeEdit() {
-  const QDate date = F(NPrzelewT, kData).asDate();
+  const QDate date = F(NPrzelewT, tf::Date).asDate();
   if (date.isValid())
     CheckClosedPeriod(ClosedPeriodChange, kNoun, false, date);
 }
 
 void T_PrzDM::NPrzelewTBeforeDelete() {
-  const QDate date = F(NPrzelewT, kData).asDate();
+  const QDate date = F(NPrzelewT, tf::Date).asDate();
   if (date.isValid())
     CheckClosedPeriod(ClosedPeriodDelete, kNoun, false, date);
 }
@@ -544,20 +654,20 @@ void T_PrzDM::NPrzelewTBeforeDelete() {
 QStringList T_PrzDM::RefusalLines() {
   ZTable &t = NPrzelewT;
   QStringList lines;
-  const bool zus = F(t, kZus).asBoolean();
-  const bool fromAccount = F(t, kWP).asString() == QLatin1String("P");
-  if (zus && F(t, kZusCode).asString().isEmpty())
+  const bool zus = F(t, tf::Zus).asBoolean();
+  const bool fromAccount = F(t, tf::WP).asString() == QLatin1String("P");
+  if (zus && F(t, tf::ZusCode).asString().isEmpty())
     lines << U("Nieokreślony numer rachunku ZUS");
-  if (fromAccount && F(t, kOrderer).asString().isEmpty())
+  if (fromAccount && F(t, tf::PayerAccount).asString().isEmpty())
     lines << U("Nieokreślony numer rachunku zleceniodawcy");
-  if (!zus && DigitsOnly(F(t, kBank).asString()).size() != 8)
+  if (!zus && DigitsOnly(F(t, tf::BankNo).asString()).size() != 8)
     lines << U("Nieprawidłowy nr banku odbiorcy");
   if (fromAccount) {
-    QString account = F(t, kOrderer).asString();
+    QString account = F(t, tf::PayerAccount).asString();
     if (!CheckOrdererBankNumber(account))
       lines << U("Nieprawidłowy nr banku zleceniodawcy");
-    else if (account != F(t, kOrderer).asString())
-      F(t, kOrderer).setString(account);
+    else if (account != F(t, tf::PayerAccount).asString())
+      F(t, tf::PayerAccount).setString(account);
   }
   return lines;
 }
@@ -565,37 +675,37 @@ QStringList T_PrzDM::RefusalLines() {
 QStringList T_PrzDM::ProblemLines() {
   ZTable &t = NPrzelewT;
   QStringList lines;
-  const bool zus = F(t, kZus).asBoolean();
+  const bool zus = F(t, tf::Zus).asBoolean();
   auto empty = [&t](const QString &name) { return F(t, name).asString().isEmpty(); };
-  if (!zus && (empty(kBank) || empty(kRecipient)))
+  if (!zus && (empty(tf::BankNo) || empty(tf::PayeeAccount)))
     lines << U("Nieokreślony numer rachunku odbiorcy");
-  if (!zus && empty(RecipientName1()))
+  if (!zus && empty(tf::PayeeName1))
     lines << U("Nieokreślona nazwa odbiorcy");
-  if (empty(OrdererName1()))
+  if (empty(tf::PayerName1))
     lines << U("Nieokreślona nazwa zleceniodawcy");
-  if (F(t, kKwota).asMoneyUnits() == 0)
+  if (F(t, tf::Amount).asMoneyUnits() == 0)
     lines << U("Nieokreślona kwota");
-  switch (F(t, kRodzaj).asInteger()) {
-  case 0:
-    if (empty(Title1()))
+  switch (F(t, tf::Kind).asInteger()) {
+  case KindOrdinary:
+    if (empty(tf::Title1))
       lines << U("Nieokreślony tytuł");
     break;
-  case 1: {
-    if (empty(TaxNumber()))
+  case KindTax: {
+    if (empty(tf::PayerNip))
       lines << U("Nieokreślony NIP");
-    if (F(t, kRok).isNull())
+    if (F(t, tf::Year).isNull())
       lines << U("Nieokreślony rok");
-    if (empty(QStringLiteral("Nr okresu")))
+    if (empty(tf::PeriodNo))
       lines << U("Nieokreślony numer okresu");
-    if (empty(Title1()))
+    if (empty(tf::Title1))
       lines << U("Nieokreślony symbol formularza lub płatności");
-    const Field *kind = t.findField(kAccountKind);
-    if (!FormSymbolMatches(F(t, Title1()).asString(), kind ? kind->asInteger() : 0))
+    const Field *kind = t.findField(tf::AccountKind);
+    if (!FormSymbolMatches(F(t, tf::Title1).asString(), kind ? kind->asInteger() : 0))
       lines << U("Wybrany rodzaj rachunku nie zgadza się z symbolem formularza");
     break;
   }
-  case 2:
-    if (empty(TaxNumber()))
+  case KindZus:
+    if (empty(tf::PayerNip))
       lines << U("Nieokreślony NIP płatnika");
     break;
   default:
@@ -606,33 +716,33 @@ QStringList T_PrzDM::ProblemLines() {
 
 void T_PrzDM::NormaliseRow() {
   ZTable &t = NPrzelewT;
-  if (F(t, kData).isNull())
-    F(t, kData).setDate(Vars().mainCurDate);
-  const QString currency = F(t, kWaluta).asString().toUpper();
-  F(t, kWaluta).setString(currency.isEmpty() ? QStringLiteral("PLN") : currency);
-  if (!F(t, kZus).asBoolean())
+  if (F(t, tf::Date).isNull())
+    F(t, tf::Date).setDate(Vars().mainCurDate);
+  const QString currency = F(t, tf::Currency).asString().toUpper();
+  F(t, tf::Currency).setString(currency.isEmpty() ? QStringLiteral("PLN") : currency);
+  if (!F(t, tf::Zus).asBoolean())
     return;
-  const QString code = F(t, kZusCode).asString();
-  F(t, kWaluta).setString(QStringLiteral("PLN"));
-  F(t, kBank).setString(QStringLiteral("10101023"));
-  F(t, kRecipient).setString(QStringLiteral("26-139-") + code);
-  F(t, RecipientName1()).setString(QStringLiteral("ZUS/") + code);
-  F(t, QStringLiteral("Nazwa odbiorcy 2")).clear();
-  F(t, Title1())
-      .setString(F(t, QStringLiteral("Deklaracja")).asString() + QLatin1Char('/') +
-                 F(t, QStringLiteral("Numer deklaracji")).asString() + QLatin1Char('/') +
-                 F(t, OrdererName1()).asString());
+  const QString code = F(t, tf::ZusCode).asString();
+  F(t, tf::Currency).setString(QStringLiteral("PLN"));
+  F(t, tf::BankNo).setString(QStringLiteral("10101023"));
+  F(t, tf::PayeeAccount).setString(QStringLiteral("26-139-") + code);
+  F(t, tf::PayeeName1).setString(QStringLiteral("ZUS/") + code);
+  F(t, tf::PayeeName2).clear();
+  F(t, tf::Title1)
+      .setString(F(t, tf::Declaration).asString() + QLatin1Char('/') + F(t, tf::DeclarationNo).asString() +
+                 QLatin1Char('/') + F(t, tf::PayerName1).asString());
 }
 
 QStringList T_PrzDM::CheckDigitLines() {
   ZTable &t = NPrzelewT;
   QStringList lines;
-  const QString lk = F(t, kLk).asString();
-  if (!lk.isEmpty() && lk != NrbCheckDigits(lk + F(t, kBank).asString() + F(t, kRecipient).asString(), 1))
+  const QString lk = F(t, tf::Lk).asString();
+  if (!lk.isEmpty() &&
+      lk != NrbCheckDigits(lk + F(t, tf::BankNo).asString() + F(t, tf::PayeeAccount).asString(), 1))
     lines << U("Nieprawidłowa liczba kontrolna dla rachunku odbiorcy");
-  const QString zlk = F(t, kZLk).asString();
-  if (F(t, kWP).asString() == QLatin1String("P") && !zlk.isEmpty() &&
-      zlk != NrbCheckDigits(zlk + F(t, kOrderer).asString(), 1))
+  const QString zlk = F(t, tf::ZLk).asString();
+  if (F(t, tf::WP).asString() == QLatin1String("P") && !zlk.isEmpty() &&
+      zlk != NrbCheckDigits(zlk + F(t, tf::PayerAccount).asString(), 1))
     lines << U("Nieprawidłowa liczba kontrolna dla rachunku zleceniodawcy");
   return lines;
 }
@@ -646,7 +756,7 @@ void T_PrzDM::ReportProblems(const QStringList &lines) {
     return;
   }
   const QString question = QStringLiteral("Problem z przelewem dla ") +
-                           UpperCasePL(F(NPrzelewT, RecipientName1()).asString()) + QStringLiteral(":\r\n") +
+                           UpperCasePL(F(NPrzelewT, tf::PayeeName1).asString()) + QStringLiteral(":\r\n") +
                            text +
                            U("\r\n\r\nUtworzyć ten przelew i kontynuować tworzenie kolejnych przelewów?");
   if (ConfirmMsg(question, MbYesNo) != IdYes)
@@ -656,7 +766,7 @@ void T_PrzDM::ReportProblems(const QStringList &lines) {
 void T_PrzDM::NPrzelewTBeforePost() {
   ZTable &t = NPrzelewT;
   // A transfer without a date takes the working date below: that is the date to check.
-  QDate date = F(t, kData).asDate();
+  QDate date = F(t, tf::Date).asDate();
   if (!date.isValid())
     date = Vars().mainCurDate;
   CheckClosedPeriod(ClosedPeriodApprove, kNoun, false, date);
@@ -664,7 +774,7 @@ void T_PrzDM::NPrzelewTBeforePost() {
   if (!ImportMode)
     refusals = RefusalLines();
   // An order for a negative amount is never valid, whoever makes it.
-  if (F(t, kKwota).asMoneyUnits() < 0)
+  if (F(t, tf::Amount).asMoneyUnits() < 0)
     refusals << U("Kwota przelewu nie może być ujemna");
   if (!refusals.isEmpty())
     throw Error(refusals.join(QStringLiteral("\r\n")));
@@ -680,18 +790,18 @@ void T_PrzDM::NPrzelewTBeforePost() {
 
 void T_PrzDM::RecipientFromRegisters() {
   ZTable &t = NPrzelewT;
-  Field &name = F(t, QStringLiteral("Odbiorca"));
-  Field &account = F(t, QStringLiteral("Konto odbiorcy"));
-  Field &nip = F(t, QStringLiteral("Nip odbiorcy"));
+  Field &name = F(t, tf::Payee);
+  Field &account = F(t, tf::PayeeAccountShort);
+  Field &nip = F(t, tf::PayeeNip);
   name.clear();
   account.clear();
   nip.clear();
-  const Field &id = F(t, kRecipientId);
+  const Field &id = F(t, tf::PayeeId);
   if (id.isNull())
     return;
   try {
     QVariant found;
-    if (F(t, kIsContractor).asBoolean()) {
+    if (F(t, tf::IsContractor).asBoolean()) {
       if (!kdm_.KontrT.isOpen())
         return;
       found = kdm_.KontrT.lookup(kI, {id.value()}, QStringLiteral("Skrot;Konto brutto Wn;Nip"));
@@ -719,22 +829,22 @@ void T_PrzDM::NPrzelewTCalcFields() {
   ZTable &t = NPrzelewT;
   // The row number "Lp" is the table's own calculated column, counted per screen by the list window.
   QString zus;
-  if (F(t, kRodzaj).asInteger() == 2 && !F(t, kRodzaj).isNull()) {
-    const QString account = ZusAccountOf(F(t, kZusCode).asString());
+  if (F(t, tf::Kind).asInteger() == KindZus && !F(t, tf::Kind).isNull()) {
+    const QString account = ZusAccountOf(F(t, tf::ZusCode).asString());
     if (!account.isEmpty())
       zus = FormatAccountNumber(account);
   }
-  F(t, kZusAccount).setString(zus);
+  F(t, tf::ZusAccount).setString(zus);
   RecipientFromRegisters();
 }
 
 void T_PrzDM::NPrzelewTIRodzajRachunkuChange() {
   ZTable &t = NPrzelewT;
-  const Field &id = F(t, kRecipientId);
+  const Field &id = F(t, tf::PayeeId);
   // Only a tax office has accounts by kind: a contractor's number is no office's.
-  if (id.isNull() || id.asInteger() == 0 || F(t, kIsContractor).asBoolean())
+  if (id.isNull() || id.asInteger() == 0 || F(t, tf::IsContractor).asBoolean())
     return;
-  const Field *kind = t.findField(kAccountKind);
+  const Field *kind = t.findField(tf::AccountKind);
   if (!kind)
     return;
   ZTable &offices = dm_.UrzSkarbT;
@@ -748,36 +858,36 @@ void T_PrzDM::NPrzelewTIRodzajRachunkuChange() {
 
 void T_PrzDM::SetRecipientAccount(const QString &account, Dataset &dataset) {
   const RecipientAccountParts p = SplitRecipientAccount(account, Vars().RecipientAccountLength);
-  F(dataset, kLk).setString(p.lk);
-  F(dataset, kBank).setString(p.bankNumber);
-  F(dataset, kRecipient).setString(p.account);
+  F(dataset, tf::Lk).setString(p.lk);
+  F(dataset, tf::BankNo).setString(p.bankNumber);
+  F(dataset, tf::PayeeAccount).setString(p.account);
 }
 
 void T_PrzDM::SetOrdererAccount(const QString &account, Dataset &dataset) {
   const OrdererAccountParts p = SplitOrdererAccount(account, Vars().OrdererAccountLength);
-  F(dataset, kZLk).setString(p.zlk);
-  F(dataset, kOrderer).setString(p.account);
+  F(dataset, tf::ZLk).setString(p.zlk);
+  F(dataset, tf::PayerAccount).setString(p.account);
 }
 
 bool T_PrzDM::FormatOrdererAccount(Dataset &dataset, QString &text) {
-  return GroupAccountForPrint(F(dataset, kZLk).asString() + F(dataset, kOrderer).asString(), text);
+  return GroupAccountForPrint(F(dataset, tf::ZLk).asString() + F(dataset, tf::PayerAccount).asString(), text);
 }
 
 bool T_PrzDM::FormatRecipientAccount(Dataset &dataset, QString &text) {
-  const QString source =
-      F(dataset, kZus).asBoolean()
-          ? F(dataset, kZusAccount).asString()
-          : F(dataset, kLk).asString() + F(dataset, kBank).asString() + F(dataset, kRecipient).asString();
+  const QString source = F(dataset, tf::Zus).asBoolean()
+                             ? F(dataset, tf::ZusAccount).asString()
+                             : F(dataset, tf::Lk).asString() + F(dataset, tf::BankNo).asString() +
+                                   F(dataset, tf::PayeeAccount).asString();
   return GroupAccountForPrint(source, text);
 }
 
 int T_PrzDM::OrdererAccountWithCheckDigits(Dataset &dataset, QString &withCheckDigits, QString &plain) {
-  return dz::OrdererAccountWithCheckDigits(F(dataset, kOrderer).asString(), withCheckDigits, plain);
+  return dz::OrdererAccountWithCheckDigits(F(dataset, tf::PayerAccount).asString(), withCheckDigits, plain);
 }
 
 int T_PrzDM::RecipientAccountWithCheckDigits(Dataset &dataset, QString &withCheckDigits, QString &plain) {
-  return dz::RecipientAccountWithCheckDigits(F(dataset, kBank).asString(), F(dataset, kRecipient).asString(),
-                                             withCheckDigits, plain);
+  return dz::RecipientAccountWithCheckDigits(F(dataset, tf::BankNo).asString(),
+                                             F(dataset, tf::PayeeAccount).asString(), withCheckDigits, plain);
 }
 
 QString T_PrzDM::FormatAccountNumber(const QString &text) {

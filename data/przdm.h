@@ -1,10 +1,11 @@
 // The transfers data module: the firm's register of transfer orders (NPrzelew.DB) and its library of
 // transfer titles (Tresc.DB), with every rule of a transfer row: the defaults of a new transfer from
-// the working date and the firm's default account, the checks before a transfer is stored (refusals
-// raised as one message, problems shown as a warning or asked about in a batch), the recipient of a
-// social-insurance transfer, the texts of the coded fields, the working period as a range of the
-// register, the closed period, the one-shot upgrade of older rows and the seeding of the title
-// library.
+// the working date and the firm's default account and those of its kind (the last tax transfer
+// remembered for the next one), what a lookup of the record page writes into the transfer, the
+// checks before a transfer is stored (refusals raised as one message, problems shown as a warning or
+// asked about in a batch), the recipient of a social-insurance transfer, the texts of the coded
+// fields, the working period as a range of the register, the closed period, the one-shot upgrade of
+// older rows and the seeding of the title library.
 //
 // T_PrzDM is the generic module and TPrzDM this program's, which adds nothing. One instance, the
 // global PrzDM, lives for the whole run; the converter makes its own. What the module needs of the
@@ -16,12 +17,15 @@
 
 #include "data/data_module.h"
 #include "data/transfer_accounts.h"
+#include "data/transfer_fields.h"
 #include "foundation/ztable.h"
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace dz {
 
@@ -75,6 +79,21 @@ bool FormSymbolMatches(const QString &title, int accountKind);
 // digit, a dash nor a blank.
 bool CheckOrdererBankNumber(QString &account);
 
+// Names and title lines of a transfer hold 54 characters (counted as characters, not bytes).
+constexpr int kTransferLineLength = 54;
+QString FirstLine(const QString &text);
+// A title from the library: the first 54 characters and the next 54.
+std::pair<QString, QString> SplitTitle(const QString &text);
+
+// The last tax transfer, kept in the user's settings file 1: the section, and the keys with the
+// field each comes from ("PodatkiUs1" … "PodatkiIdentyfikacja"; "PodatkiRRach" is the integer one).
+QString TaxDefaultsSection(); // "Veririv"
+struct TaxDefaultKey {
+  QString key;
+  QString field;
+};
+const std::vector<TaxDefaultKey> &TaxDefaultKeys();
+
 // The period range of the register by the period code: nullopt for no range; a null end is open.
 struct DateRange {
   QDate from;
@@ -123,6 +142,30 @@ public:
   // index dropped.
   void SeedTransferTitles();
 
+  // ---- a transfer as a user enters it on the record page
+  // The kind's part of a new transfer being inserted, after the defaults of every transfer: "Rodzaj"
+  // and "Zus", and unless a copied row is being pasted (it keeps what it was copied with), a tax
+  // transfer starts from the last one remembered (its tax office found again by its names, with
+  // the account of the remembered kind; else the remembered texts), and a ZUS one takes the firm's
+  // short name as its payer, no check digits and identifier type "1".
+  void NewTransferDefaults(TransferKind kind);
+  // A tax transfer being inserted is remembered for the next one (the user's settings file 1).
+  void RememberTaxTransfer();
+  // What a lookup writes into the transfer being edited. A contractor as the payee (the row becomes
+  // a contractor's) or as the payer (with the payer's tax number; a tax transfer's identifier type
+  // becomes "N" when it has one); the tax office UrzSkarbT stands on as the payee, with its account
+  // of the kind; a text of the title library as the two title lines.
+  struct ContractorChoice {
+    int id = 0;
+    QString name1, name2, account, nip;
+  };
+  // The contractor's row; nullopt when it is gone.
+  std::optional<ContractorChoice> ChosenContractor(int id);
+  void TakePayee(const ContractorChoice &contractor);
+  void TakePayer(const ContractorChoice &contractor);
+  void TakeTaxOffice(int accountKind);
+  void TakeTitle(const QString &text);
+
   // ---- account numbers of a transfer (any dataset with the transfer's fields)
   void SetRecipientAccount(const QString &account, Dataset &dataset);
   void SetOrdererAccount(const QString &account, Dataset &dataset);
@@ -162,6 +205,8 @@ private:
   QStringList CheckDigitLines();
   void ReportProblems(const QStringList &lines);
   void RecipientFromRegisters();
+  void TaxTransferDefaults();
+  void ZusTransferDefaults();
   void DropOldTitleIndex();
 
   TDM &dm_;

@@ -4,6 +4,7 @@
 // size opens without reading its rows.
 #include "data/database_folder.h"
 #include "data/przdm.h"
+#include "data/transfer_fields.h"
 #include "foundation/folder_databases.h"
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
@@ -51,11 +52,11 @@ void T_PrzDM::UpgradeData() {
   if (t.isEmpty())
     return;
   t.first();
-  if (!t.fieldByName(QStringLiteral("Rodzaj")).isNull())
+  if (!t.fieldByName(tf::Kind).isNull())
     return;
-  Field &kind = t.fieldByName(QStringLiteral("Rodzaj"));
-  Field &zus = t.fieldByName(QStringLiteral("Zus"));
-  Field &contractor = t.fieldByName(QStringLiteral("@Kontrahent"));
+  Field &kind = t.fieldByName(tf::Kind);
+  Field &zus = t.fieldByName(tf::Zus);
+  Field &contractor = t.fieldByName(tf::IsContractor);
   // One transaction: a failure leaves every row as it was, so the next opening tries again; a
   // Break keeps the rows converted so far.
   Database::Transaction tr(*t.database());
@@ -69,7 +70,7 @@ void T_PrzDM::UpgradeData() {
       continue;
     t.edit();
     if (kind.isNull())
-      kind.setInteger(zus.asBoolean() ? 2 : 0);
+      kind.setInteger(zus.asBoolean() ? KindZus : KindOrdinary);
     if (contractor.isNull())
       contractor.setBoolean(true);
     t.post();

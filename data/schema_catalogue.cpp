@@ -1,5 +1,7 @@
 #include "data/schema_catalogue.h"
 
+#include "data/transfer_fields.h"
+
 #include "platform/db_database.h"
 #include "platform/polish_collation.h"
 
@@ -13,6 +15,9 @@ QString U(const char *s) {
 
 FieldDef Fd(const char *name, FieldType type, int size = 0, bool required = false) {
   return FieldDef{U(name), type, size, required};
+}
+FieldDef Fd(const QString &name, FieldType type, int size = 0) {
+  return FieldDef{name, type, size, false};
 }
 FieldDef Str(const char *name, int size) {
   return Fd(name, FieldType::Alpha, size);
@@ -75,14 +80,17 @@ IndexDef Primary(std::initializer_list<const char *> fields) {
   return ix;
 }
 
-IndexDef Secondary(const QString &name, std::initializer_list<const char *> fields, bool unique,
-                   bool caseInsensitive) {
+IndexDef Secondary(const QString &name, const QStringList &fields, bool unique, bool caseInsensitive) {
   IndexDef ix;
   ix.name = name;
-  ix.fields = Names(fields);
+  ix.fields = fields;
   ix.unique = unique;
   ix.caseInsensitive = caseInsensitive;
   return ix;
+}
+IndexDef Secondary(const QString &name, std::initializer_list<const char *> fields, bool unique,
+                   bool caseInsensitive) {
+  return Secondary(name, Names(fields), unique, caseInsensitive);
 }
 
 // Three index names of the shared table set end in a no-break space; stored files and other
@@ -558,42 +566,42 @@ CatalogueTable PinDrivers() {
 CatalogueTable Transfers() {
   return Make({"NPrzelew.DB", Firm, IdSource::AutoInc, "PRZELEWY"},
               {AutoId(),
-               Long("@P"),
-               Long("@F7"),
-               Str("Lk", 2),
-               Str("Nr banku", 8),
-               Str("WP", 1),
-               Str("Waluta", 3),
-               Money("Kwota"),
-               Str("Nr rachunku zleceniodawcy", 52),
-               Bool("Zus"),
-               Str("Nazwa odbiorcy 1", 54),
-               Str("Nazwa odbiorcy 2", 54),
-               Str("Nazwa zleceniodawcy 1", 54),
-               Str("Nazwa zleceniodawcy 2", 54),
-               Str("Tytułem 1", 54),
-               Date("Data"),
-               Str("Tytułem 2", 54),
-               Str("Nr rachunku ZUS", 2),
-               Str("Typ ident.uzupełn.", 1),
-               Str("Typ wpłaty", 1),
-               Str("ZLk", 2),
-               Str("NIP płatnika", 10),
-               Str("Identyfikator uzupełn.", 14),
-               Str("Deklaracja", 6),
-               Str("Numer deklaracji", 2),
-               Bool("Wyeksportowany"),
-               Str("Nr rachunku odbiorcy", 44),
-               Long("@IOdbiorca"),
-               Long("@IZleceniodawca"),
-               Bool("@Kontrahent"),
-               Short("Rodzaj"),
-               Long("Rok"),
-               Str("Typ okresu", 1),
-               Str("Nr okresu", 4),
-               Str("Typ identyfikatora", 1),
-               Short("@IRodzajRachunku")},
-              {Primary({"@I"}), Secondary(U("Wg daty"), {"Data"}, false, false)});
+               Fd(tf::Owner, FieldType::Long),
+               Fd(tf::ModifiedBy, FieldType::Long),
+               Fd(tf::Lk, FieldType::Alpha, 2),
+               Fd(tf::BankNo, FieldType::Alpha, 8),
+               Fd(tf::WP, FieldType::Alpha, 1),
+               Fd(tf::Currency, FieldType::Alpha, 3),
+               Fd(tf::Amount, FieldType::Money),
+               Fd(tf::PayerAccount, FieldType::Alpha, 52),
+               Fd(tf::Zus, FieldType::Logical),
+               Fd(tf::PayeeName1, FieldType::Alpha, 54),
+               Fd(tf::PayeeName2, FieldType::Alpha, 54),
+               Fd(tf::PayerName1, FieldType::Alpha, 54),
+               Fd(tf::PayerName2, FieldType::Alpha, 54),
+               Fd(tf::Title1, FieldType::Alpha, 54),
+               Fd(tf::Date, FieldType::Date),
+               Fd(tf::Title2, FieldType::Alpha, 54),
+               Fd(tf::ZusCode, FieldType::Alpha, 2),
+               Fd(tf::SupplementaryIdType, FieldType::Alpha, 1),
+               Fd(tf::PaymentType, FieldType::Alpha, 1),
+               Fd(tf::ZLk, FieldType::Alpha, 2),
+               Fd(tf::PayerNip, FieldType::Alpha, 10),
+               Fd(tf::SupplementaryId, FieldType::Alpha, 14),
+               Fd(tf::Declaration, FieldType::Alpha, 6),
+               Fd(tf::DeclarationNo, FieldType::Alpha, 2),
+               Fd(tf::Exported, FieldType::Logical),
+               Fd(tf::PayeeAccount, FieldType::Alpha, 44),
+               Fd(tf::PayeeId, FieldType::Long),
+               Fd(tf::PayerId, FieldType::Long),
+               Fd(tf::IsContractor, FieldType::Logical),
+               Fd(tf::Kind, FieldType::Short),
+               Fd(tf::Year, FieldType::Long),
+               Fd(tf::PeriodType, FieldType::Alpha, 1),
+               Fd(tf::PeriodNo, FieldType::Alpha, 4),
+               Fd(tf::IdType, FieldType::Alpha, 1),
+               Fd(tf::AccountKind, FieldType::Short)},
+              {Primary({"@I"}), Secondary(U("Wg daty"), {tf::Date}, false, false)});
 }
 
 CatalogueTable Titles() {

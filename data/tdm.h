@@ -268,6 +268,8 @@ public:
   // only); BankAccT stays on it, or past the last row when there is none.
   bool FindOrdererAccount(Dataset &transfer, QString &account, QString &name);
   bool IsFirmAccount(const QString &account);
+  // The "Nazwa" of a bank number in the common BANK.DB; empty for none or an unreadable table.
+  QString BankName(const QString &bankNumber) const;
   // The other default accounts of the firm in the posted account's currency lose their mark.
   void ClearOtherDefaultAccounts(qint64 keepRowId);
   // CR + " - " + "Nazwa" of each other row of the current firm whose field equals the value.

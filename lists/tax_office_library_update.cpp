@@ -1,6 +1,7 @@
 #include "lists/tax_office_library_update.h"
 
 #include "data/tdm.h"
+#include "data/transfer_fields.h"
 #include "foundation/account_numbers.h"
 #include "foundation/cond_messages.h"
 #include "foundation/downloader.h"
@@ -35,7 +36,7 @@ const std::vector<LibraryReference> &CommonOfficeUsers() {
                                                       {QStringLiteral("Owners.DB"), U("@IUrządSkarbowy")}};
   return users;
 }
-const LibraryReference kTransferPayees{QStringLiteral("NPrzelew.DB"), QStringLiteral("@IOdbiorca")};
+const LibraryReference kTransferPayees{QStringLiteral("NPrzelew.DB"), tf::PayeeId};
 
 QString Lines(const QStringList &entries) {
   QString text;

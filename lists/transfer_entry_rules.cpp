@@ -1,7 +1,5 @@
 #include "lists/transfer_entry_rules.h"
 
-#include <vector>
-
 namespace dz {
 
 namespace {
@@ -30,32 +28,6 @@ QString FirmDataQuestion(const QStringList &problems) {
   for (const QString &line : problems)
     text += QStringLiteral("\r\n") + line;
   return text + U("\r\n\r\nChcesz teraz wprowadzić te dane?");
-}
-
-QString TaxDefaultsSection() {
-  return QStringLiteral("Veririv");
-}
-
-const std::vector<TaxDefaultKey> &TaxDefaultKeys() {
-  static const std::vector<TaxDefaultKey> keys = {
-      {"PodatkiUs1", "Nazwa odbiorcy 1"},
-      {"PodatkiUs2", "Nazwa odbiorcy 2"},
-      {"PodatkiLk", "Lk"},
-      {"PodatkiNrBanku", "Nr banku"},
-      {"PodatkiNrRachunku", "Nr rachunku odbiorcy"},
-      {"PodatkiRRach", "@IRodzajRachunku"},
-      {"PodatkiSymbol", "Tytułem 1"},
-      {"PodatkiIdentyfikacja", "Tytułem 2"},
-  };
-  return keys;
-}
-
-QString FirstLine(const QString &text) {
-  return text.left(kTransferLineLength);
-}
-
-std::pair<QString, QString> SplitTitle(const QString &text) {
-  return {text.left(kTransferLineLength), text.mid(kTransferLineLength, kTransferLineLength)};
 }
 
 TransferLookup ShortcutLookup(TransferEditRole role, int key, Qt::KeyboardModifiers modifiers,

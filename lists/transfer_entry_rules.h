@@ -1,14 +1,13 @@
 // The rules of entering a transfer without widgets: the lines of the firm data check before an
-// insert, the settings keys that remember the last tax transfer, how a chosen text is cut into the
-// name and title lines, and which lookup a key runs in which edit of the record page.
+// insert and which lookup a key runs in which edit of the record page. The transfer's own rules
+// (the defaults of a kind, the remembered tax transfer, the lines of names and titles) are the
+// transfers module's (data/przdm.h).
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
 #include <Qt>
-#include <utility>
-#include <vector>
 
 namespace dz {
 
@@ -25,25 +24,6 @@ struct FirmTransferData {
 QStringList FirmDataProblems(const FirmTransferData &data);
 // The question shown for the lines.
 QString FirmDataQuestion(const QStringList &problems);
-
-// ---- the last tax transfer, kept in the user's settings file 1
-
-// The section and the keys, with the field each comes from.
-QString TaxDefaultsSection(); // "Veririv"
-struct TaxDefaultKey {
-  const char *key;
-  const char *field;
-};
-// "PodatkiUs1" … "PodatkiIdentyfikacja"; "PodatkiRRach" is the integer one.
-const std::vector<TaxDefaultKey> &TaxDefaultKeys();
-
-// ---- cutting texts into lines
-
-// Names and titles lines hold 54 characters (counted as characters, not bytes).
-constexpr int kTransferLineLength = 54;
-QString FirstLine(const QString &text);
-// A title from the library: the first 54 characters and the next 54.
-std::pair<QString, QString> SplitTitle(const QString &text);
 
 // ---- the key shortcuts of the record page
 

@@ -1,5 +1,6 @@
 #include "lists/transfer_register_rules.h"
 
+#include "data/transfer_fields.h"
 #include "foundation/account_numbers.h"
 #include "foundation/amount_in_words.h"
 #include "foundation/polish_text.h"
@@ -16,8 +17,8 @@ QString U(const char *s) {
   return QString::fromUtf8(s);
 }
 
-QString Text(const Dataset &row, const char *name) {
-  const Field *f = row.findField(QString::fromUtf8(name));
+QString Text(const Dataset &row, const QString &name) {
+  const Field *f = row.findField(name);
   return f != nullptr ? f->asString() : QString();
 }
 
@@ -28,8 +29,8 @@ QString OldZusAccountPrefix() {
 }
 
 TransferAccountsRow TransferAccountsOf(const Dataset &row) {
-  return {Text(row, "Lk"),  Text(row, "Nr banku"), Text(row, "Nr rachunku odbiorcy"),
-          Text(row, "WP"),  Text(row, "ZLk"),      Text(row, "Nr rachunku zleceniodawcy")};
+  return {Text(row, tf::Lk), Text(row, tf::BankNo), Text(row, tf::PayeeAccount),
+          Text(row, tf::WP), Text(row, tf::ZLk),    Text(row, tf::PayerAccount)};
 }
 
 bool TransferRowWrong(const TransferAccountsRow &row) {
@@ -55,7 +56,8 @@ QString OldZusCheckDigitHint(const QString &lk, const QString &zusCode) {
 }
 
 QString PayerCheckDigitHint(const QString &zlk, const QString &orderer) {
-  return CheckDigitHint(zlk, NrbCheckDigits(orderer, 0), QStringLiteral("Liczba kontrolna rachunku zleceniodawcy"));
+  return CheckDigitHint(zlk, NrbCheckDigits(orderer, 0),
+                        QStringLiteral("Liczba kontrolna rachunku zleceniodawcy"));
 }
 
 QString UnknownBankText() {
@@ -83,9 +85,9 @@ QString PayerBankNumber(const QString &orderer) {
 }
 
 TransferPanel PanelFor(int kind, const QDate &date) {
-  if (kind == 1)
+  if (kind == KindTax)
     return TransferPanel::Tax;
-  if (kind == 2)
+  if (kind == KindZus)
     return date.isValid() && date < QDate(2004, 4, 1) ? TransferPanel::OldZus : TransferPanel::NewZus;
   return TransferPanel::Ordinary;
 }
@@ -95,7 +97,7 @@ QString TransferCaption(int kind, RecordCaptionKind which) {
   const QString head = which == RecordCaptionKind::Insert ? QStringLiteral("Nowa pozycja")
                        : which == RecordCaptionKind::Edit ? QStringLiteral("Poprawa danych")
                                                           : U("Przegląd danych");
-  return head + QStringLiteral(" - ") + U(kinds[std::clamp(kind, 0, 2)]);
+  return head + QStringLiteral(" - ") + U(kinds[std::clamp<int>(kind, KindOrdinary, KindZus)]);
 }
 
 int PanelHelpContext(const TransferPanel *panel) {
@@ -161,7 +163,8 @@ QString CollectiveOrderQuestion(const QString &date, const QString &account, con
 std::vector<OrderingItem> TransferOrderings(std::vector<OrderingItem> items) {
   const QString parcels = QStringLiteral("Wg paczek"), kinds = U("Wg rodzajów");
   std::erase_if(items, [&](const OrderingItem &i) {
-    return i.text.compare(parcels, Qt::CaseInsensitive) == 0 || i.text.compare(kinds, Qt::CaseInsensitive) == 0;
+    return i.text.compare(parcels, Qt::CaseInsensitive) == 0 ||
+           i.text.compare(kinds, Qt::CaseInsensitive) == 0;
   });
   return items;
 }

@@ -1,6 +1,7 @@
 #include "printing/collective_order.h"
 
 #include "data/przdm.h"
+#include "data/transfer_fields.h"
 #include "foundation/dates.h"
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
@@ -93,9 +94,9 @@ QString CollectiveAccountText(T_PrzDM &przdm, Dataset &transfer) {
 }
 
 bool CollectiveMatches(const Dataset &transfer, const QDate &date, const QString &accountDigits) {
-  const Field *when = transfer.findField(QStringLiteral("Data"));
-  return when && when->asDate() == date && FieldText(transfer, "WP") == QLatin1String("P") &&
-         DigitsOnly(FieldText(transfer, "Nr rachunku zleceniodawcy")) == accountDigits;
+  const Field *when = transfer.findField(tf::Date);
+  return when && when->asDate() == date && FieldText(transfer, tf::WP) == QLatin1String("P") &&
+         DigitsOnly(FieldText(transfer, tf::PayerAccount)) == accountDigits;
 }
 
 PageDocument ComposeCollective(const CollectiveOrder &order, const std::vector<CollectiveItem> &items) {
@@ -190,8 +191,8 @@ void RunCollective(const TPrnRangeModel &answers, int perSheet, const Collective
   }
   std::optional<HourglassCursor> hourglass(std::in_place);
   CollectiveOrder order;
-  order.date = t.fieldByName(QStringLiteral("Data")).asDate();
-  const QString accountDigits = DigitsOnly(FieldText(t, "Nr rachunku zleceniodawcy"));
+  order.date = t.fieldByName(tf::Date).asDate();
+  const QString accountDigits = DigitsOnly(FieldText(t, tf::PayerAccount));
   order.accountText = CollectiveAccountText(targets.przdm, t);
   order.perSheet = perSheet;
   order.withDate = !answers.OmitDate;
@@ -204,7 +205,7 @@ void RunCollective(const TPrnRangeModel &answers, int perSheet, const Collective
     for (t.first(); !t.eof(); t.next()) {
       if (!CollectiveMatches(t, order.date, accountDigits))
         continue;
-      const Field &amount = t.fieldByName(QStringLiteral("Kwota"));
+      const Field &amount = t.fieldByName(tf::Amount);
       items.push_back({Money::FromUnits(amount.isNull() ? 0 : amount.asMoneyUnits()), amount.displayText()});
     }
     t.gotoBookmark(position);

@@ -3,6 +3,7 @@
 #include "data/przdm.h"
 #include "data/tdm.h"
 #include "data/transfer_accounts.h"
+#include "data/transfer_fields.h"
 #include "foundation/dates.h"
 #include "foundation/polish_text.h"
 #include "foundation/progress.h"
@@ -174,7 +175,7 @@ QString ControlListPayerAccount(T_PrzDM &przdm, Dataset &transfer) {
   QString text;
   if (PrintedPayerAccount(przdm, transfer, text))
     return text;
-  return AsStored({FieldText(transfer, "ZLk"), FieldText(transfer, "Nr rachunku zleceniodawcy")});
+  return AsStored({FieldText(transfer, tf::ZLk), FieldText(transfer, tf::PayerAccount)});
 }
 
 QString ControlListPayeeAccount(T_PrzDM &przdm, Dataset &transfer) {
@@ -185,20 +186,20 @@ QString ControlListPayeeAccount(T_PrzDM &przdm, Dataset &transfer) {
   if (OldLayoutText(przdm.RecipientAccountWithCheckDigits(transfer, withCheckDigits, plain), withCheckDigits,
                     plain, text))
     return text;
-  return AsStored({FieldText(transfer, "Lk"), FieldText(transfer, "Nr banku"),
-                   FieldText(transfer, "Nr rachunku odbiorcy")});
+  return AsStored(
+      {FieldText(transfer, tf::Lk), FieldText(transfer, tf::BankNo), FieldText(transfer, tf::PayeeAccount)});
 }
 
 ControlListRow ReadControlListRow(T_PrzDM &przdm, Dataset &transfer) {
   ControlListRow r;
-  r.payerAccount = DigitsOnly(FieldText(transfer, "Nr rachunku zleceniodawcy"));
+  r.payerAccount = DigitsOnly(FieldText(transfer, tf::PayerAccount));
   r.payerAccountText = ControlListPayerAccount(przdm, transfer);
-  r.payeeName1 = FieldText(transfer, "Nazwa odbiorcy 1");
-  r.payeeName2 = FieldText(transfer, "Nazwa odbiorcy 2");
+  r.payeeName1 = FieldText(transfer, tf::PayeeName1);
+  r.payeeName2 = FieldText(transfer, tf::PayeeName2);
   r.payeeAccountText = ControlListPayeeAccount(przdm, transfer);
-  r.title1 = FieldText(transfer, "Tytułem 1");
-  r.title2 = FieldText(transfer, "Tytułem 2");
-  if (const Field *f = transfer.findField(QStringLiteral("Kwota")); f && !f->isNull()) {
+  r.title1 = FieldText(transfer, tf::Title1);
+  r.title2 = FieldText(transfer, tf::Title2);
+  if (const Field *f = transfer.findField(tf::Amount); f && !f->isNull()) {
     r.amount = Money::FromUnits(f->asMoneyUnits());
     r.amountText = f->displayText();
   }
@@ -314,8 +315,8 @@ TextStyle ListTextStyle(double points, bool bold, HAlign h, VAlign v) {
   return s;
 }
 
-QString FieldText(const Dataset &t, const char *name) {
-  const Field *f = t.findField(QString::fromUtf8(name));
+QString FieldText(const Dataset &t, const QString &name) {
+  const Field *f = t.findField(name);
   return f ? f->asString() : QString();
 }
 

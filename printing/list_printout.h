@@ -27,7 +27,7 @@ class ZTable;
 // The list printouts' text in Arial of that size.
 TextStyle ListTextStyle(double points, bool bold = false, HAlign h = HAlign::Left, VAlign v = VAlign::Top);
 // A field's text; a field the table lacks reads as empty.
-QString FieldText(const Dataset &t, const char *name);
+QString FieldText(const Dataset &t, const QString &name);
 
 // ---- the frame every list printout shares
 

@@ -1,5 +1,6 @@
 #include "printing/print_config.h"
 
+#include "data/transfer_fields.h"
 #include "foundation/ini_file.h"
 #include "foundation/progress.h"
 #include "foundation/settings.h"
@@ -317,9 +318,9 @@ void TPrintPrzelCfg::Load(int kind, const QString &baseSection, bool perUser) {
   perUser_ = perUser;
   baseSection_ = baseSection;
   // The users' files name the tax and ZUS sections this way, whatever the base.
-  section_ = kind == 1   ? QStringLiteral("Przelew_PIT")
-             : kind == 2 ? QStringLiteral("Przelew_ZUS")
-                         : baseSection;
+  section_ = kind == KindTax   ? QStringLiteral("Przelew_PIT")
+             : kind == KindZus ? QStringLiteral("Przelew_ZUS")
+                               : baseSection;
 
   for (const Key &k : Keys()) {
     SetDefault(*this, k);

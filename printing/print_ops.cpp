@@ -1,5 +1,6 @@
 #include "printing/print_ops.h"
 
+#include "data/transfer_fields.h"
 #include "printing/print_config.h"
 
 #include <algorithm>
@@ -237,9 +238,9 @@ PrintOpsShow ShowRules(const PrintOpsValues &v, bool fullBooks) {
 
 QString PrintOpsCaption(int kind) {
   switch (kind) {
-  case 1:
+  case KindTax:
     return QStringLiteral("Parametry wydruku PODATKI");
-  case 2:
+  case KindZus:
     return QStringLiteral("Parametry wydruku ZUS");
   default:
     return QStringLiteral("Parametry wydruku ZWYKŁY");

@@ -1,5 +1,6 @@
 #include "lists/ui/import_dialog.h"
 
+#include "data/transfer_fields.h"
 #include "foundation/exception_handler.h"
 #include "foundation/polish_text.h"
 #include "foundation/ztable.h"
@@ -194,7 +195,7 @@ void TImportBaseF::FormShow() {
     SourceList->addItems(s.sourceList);
   else
     FilenameEditChange();
-  LkBox->setVisible(table_.findField(QStringLiteral("Lk")) && table_.findField(QStringLiteral("ZLk")));
+  LkBox->setVisible(table_.findField(tf::Lk) && table_.findField(tf::ZLk));
   RefreshLists();
 }
 

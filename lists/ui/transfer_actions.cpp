@@ -9,6 +9,7 @@
 #include "data/bank_systems.h"
 #include "data/przdm.h"
 #include "data/tdm.h"
+#include "data/transfer_fields.h"
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
@@ -31,7 +32,6 @@ namespace dz {
 namespace {
 
 const QString kSection = QStringLiteral("Veririv");
-const QString kExported = QStringLiteral("Wyeksportowany");
 
 QString RowText(const Dataset &t, const QString &name) {
   const Field *f = t.findField(name);
@@ -106,7 +106,7 @@ void TNPrzelewF::PrintMenuPopup() {
     throw Abort();
   }
   TLPRForm::PrintMenuPopup();
-  const bool cash = RowText(*t, QStringLiteral("WP")) == QLatin1String("W");
+  const bool cash = RowText(*t, tf::WP) == QLatin1String("W");
   miPrzelew_Wplata->setText(cash ? QStringLiteral("Wpłata gotówkowa") : QStringLiteral("Polecenie przelewu"));
   miZbiorczepolecenieprzelewu->setVisible(!cash);
   miZbiorczepolecenieprzelewu->setEnabled(bool(TransferHooks().collectiveOrder));
@@ -116,7 +116,7 @@ void TNPrzelewF::miPrzelew_WplataClick() {
   ZTable &t = przdm_.NPrzelewT;
   if (!PrintCfg || !t.isOpen() || t.isEmpty())
     return;
-  const int kind = t.fieldByName(QStringLiteral("Rodzaj")).asInteger();
+  const int kind = t.fieldByName(tf::Kind).asInteger();
   PrintCfg->Load(kind, settings_.ReadProgramBool(kSection, QStringLiteral("UserCanChange"), false));
   wordsKind_ = kind;
   const TransferRegisterHooks &h = TransferHooks();
@@ -143,12 +143,11 @@ void TNPrzelewF::miZbiorczepolecenieprzelewuClick() {
     Hourglass hourglass;
     przdm_.Dm().BankAccT.EnsureOpen();
     if (!przdm_.Dm().FindOrdererAccount(t, account, name)) {
-      account = RowText(t, QStringLiteral("Nr rachunku zleceniodawcy"));
+      account = RowText(t, tf::PayerAccount);
       name.clear();
     }
   }
-  if (ConfirmMsg(CollectiveOrderQuestion(RowText(t, QStringLiteral("Data")), account, name), MbYesNo) !=
-      IdYes)
+  if (ConfirmMsg(CollectiveOrderQuestion(RowText(t, tf::Date), account, name), MbYesNo) != IdYes)
     return;
   TransferHooks().collectiveOrder(*this);
 }
@@ -218,11 +217,11 @@ void TNPrzelewF::WyzerujZnacznikClick() {
                   QStringLiteral("Zerowanie..."));
   for (t.first(); !t.eof() && !ProgressBreakRequested(); t.next()) {
     ProgressStep();
-    const Field &mark = t.fieldByName(kExported);
+    const Field &mark = t.fieldByName(tf::Exported);
     if (!mark.isNull() && !mark.asBoolean())
       continue;
     EditWithRetry(t);
-    t.fieldByName(kExported).setBoolean(false);
+    t.fieldByName(tf::Exported).setBoolean(false);
     PostChecked(t);
   }
 }

@@ -4,6 +4,7 @@
 #include "lists/ui/transfer_window.h"
 
 #include "data/tdm.h"
+#include "data/transfer_fields.h"
 #include "foundation/dates.h"
 #include "foundation/messages.h"
 #include "foundation/ui/date_edits.h"
@@ -21,8 +22,8 @@ namespace dz {
 
 namespace {
 
-QString Text(const Dataset &t, const char *name) {
-  return t.fieldByName(QString::fromUtf8(name)).asString();
+QString Text(const Dataset &t, const QString &name) {
+  return t.fieldByName(name).asString();
 }
 
 // Runs a step; its error goes to the exception handler and false stops the command.
@@ -84,8 +85,8 @@ void TNPrzelewF::Zmienrrachunkuzleceniodawcy1Click() {
   RunBulkChange(
       QStringLiteral("Zmiana numeru rachunku zleceniodawcy"),
       [firm](ZTable &t) {
-        return PayerIsOwnFirm(t.fieldByName(QStringLiteral("Zus")).asBoolean(),
-                              Text(t, "Nazwa zleceniodawcy 1"), Text(t, "Nazwa zleceniodawcy 2"), firm);
+        return PayerIsOwnFirm(t.fieldByName(tf::Zus).asBoolean(), Text(t, tf::PayerName1),
+                              Text(t, tf::PayerName2), firm);
       },
       [this, account](ZTable &t) { przdm_.SetOrdererAccount(account, t); });
 }
@@ -108,8 +109,8 @@ void TNPrzelewF::Zmiedat1Click() {
     return;
   RunBulkChange(
       QStringLiteral("Zmiana daty"),
-      [newDate](ZTable &t) { return DateChanges(t.fieldByName(QStringLiteral("Data")).asDate(), newDate); },
-      [newDate](ZTable &t) { t.fieldByName(QStringLiteral("Data")).setDate(newDate); });
+      [newDate](ZTable &t) { return DateChanges(t.fieldByName(tf::Date).asDate(), newDate); },
+      [newDate](ZTable &t) { t.fieldByName(tf::Date).setDate(newDate); });
 }
 
 } // namespace dz

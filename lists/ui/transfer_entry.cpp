@@ -1,11 +1,13 @@
 // Entering a transfer in the transfer register: the insert menu of the three kinds under the
-// navigator's Insert button, the firm data check before an insert, the defaults of the kind, the
-// remembered tax office of the last tax transfer, and the lookups into the contractors, the firm's
-// own accounts, the tax offices and the text library with their buttons and keys.
+// navigator's Insert button, the firm data check before an insert, and the lookups into the
+// contractors, the firm's own accounts, the tax offices and the text library with their buttons and
+// keys. The defaults of a kind, the remembered tax transfer and what a chosen row writes into the
+// transfer are the transfers module's; the window chooses, binds and shows.
 #include "lists/ui/transfer_window.h"
 
 #include "data/kdm.h"
 #include "data/tdm.h"
+#include "data/transfer_fields.h"
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
@@ -39,10 +41,6 @@ QString U(const char *s) {
 }
 
 const QString kI = QStringLiteral("@I");
-
-Field &F(Dataset &t, const char *name) {
-  return t.fieldByName(U(name));
-}
 
 void Report(QObject *sender) {
   try {
@@ -225,72 +223,18 @@ bool TNPrzelewF::FirmDataCheck() {
 
 void TNPrzelewF::NewRecordDefaults() {
   ZTable &t = przdm_.NPrzelewT;
-  const bool pasted = t.PastePending;
   // A pasted transfer keeps the kind it was copied with.
-  if (pasted) {
-    NewKind = F(t, "Rodzaj").asInteger();
+  if (t.PastePending) {
+    NewKind = t.fieldByName(tf::Kind).asInteger();
     SetCaptions();
     PGroupBox->setTitle(NewCaption);
   }
-  F(t, "Rodzaj").setInteger(NewKind);
-  F(t, "Zus").setBoolean(NewKind == 2);
   // The page takes the panel of the kind the new row has now.
   struct Arrange {
     TNPrzelewF &w;
     ~Arrange() { w.SourceDataChange(nullptr); }
   } arrange{*this};
-  if (pasted)
-    return;
-  if (NewKind == 1) {
-    const QString section = TaxDefaultsSection();
-    auto read = [&](const char *key) { return settings_.ReadUserString(section, U(key), 1, QString()); };
-    const QString us1 = read("PodatkiUs1"), us2 = read("PodatkiUs2");
-    ZTable &offices = przdm_.Dm().UrzSkarbT;
-    bool found = false;
-    if (!us1.isEmpty()) {
-      offices.EnsureOpen();
-      found = offices.locate(QStringLiteral("Nazwa 1;Nazwa 2"), {us1, us2});
-    }
-    if (found) {
-      const int kind = settings_.ReadUserInteger(section, QStringLiteral("PodatkiRRach"), 1, 0);
-      F(t, "@IOdbiorca").setInteger(offices.fieldByName(kI).asInteger());
-      F(t, "@Kontrahent").setBoolean(false);
-      F(t, "Nazwa odbiorcy 1")
-          .setString(FirstLine(offices.fieldByName(QStringLiteral("Nazwa 1")).asString()));
-      F(t, "Nazwa odbiorcy 2")
-          .setString(FirstLine(offices.fieldByName(QStringLiteral("Nazwa 2")).asString()));
-      F(t, "@IRodzajRachunku").setInteger(kind);
-      przdm_.SetRecipientAccount(przdm_.Dm().TaxOfficeAccount(kind), t);
-    } else {
-      F(t, "Nazwa odbiorcy 1").setString(us1);
-      F(t, "Nazwa odbiorcy 2").setString(us2);
-      F(t, "Lk").setString(read("PodatkiLk"));
-      F(t, "Nr banku").setString(read("PodatkiNrBanku"));
-      F(t, "Nr rachunku odbiorcy").setString(read("PodatkiNrRachunku"));
-    }
-    F(t, "Tytułem 1").setString(read("PodatkiSymbol"));
-    F(t, "Tytułem 2").setString(read("PodatkiIdentyfikacja"));
-  } else if (NewKind == 2) {
-    const QString shortName = CurrentFirmNames().shortName;
-    F(t, "Nazwa zleceniodawcy 1").setString(shortName.left(kTransferLineLength));
-    F(t, "Nazwa zleceniodawcy 2").setString(shortName.mid(kTransferLineLength, kTransferLineLength));
-    F(t, "Lk").setString(QString());
-    F(t, "Typ identyfikatora").setString(QStringLiteral("1"));
-  }
-}
-
-void TNPrzelewF::RememberTaxTransfer() {
-  ZTable &t = przdm_.NPrzelewT;
-  if (t.state() != DatasetState::Insert || F(t, "Rodzaj").asInteger() != 1)
-    return;
-  const QString section = TaxDefaultsSection();
-  for (const TaxDefaultKey &k : TaxDefaultKeys()) {
-    const Field &f = t.fieldByName(U(k.field));
-    if (f.name() == QLatin1String("@IRodzajRachunku"))
-      settings_.WriteUserInteger(section, U(k.key), 1, f.isNull() ? 0 : f.asInteger());
-    else
-      settings_.WriteUserString(section, U(k.key), 1, f.asString());
-  }
+  przdm_.NewTransferDefaults(TransferKind(NewKind));
 }
 
 // ---------------------------------------------------------------- keys
@@ -383,8 +327,8 @@ int TNPrzelewF::ChooseContractor(int startId) {
   return TLForm::ChooseAndFree(window, 0, startId);
 }
 
-int TNPrzelewF::ContractorStart(const char *nameField) {
-  const QString name = F(przdm_.NPrzelewT, nameField).asString();
+int TNPrzelewF::ContractorStart(const QString &nameField) {
+  const QString name = przdm_.NPrzelewT.fieldByName(nameField).asString();
   if (!LookupStarts() || name.isEmpty())
     return 0;
   ZTable &contractors = przdm_.Kdm().KontrT;
@@ -394,48 +338,34 @@ int TNPrzelewF::ContractorStart(const char *nameField) {
 }
 
 void TNPrzelewF::NazwaOdbiorcyBtnClick() {
-  const int start = ContractorStart("Nazwa odbiorcy 1");
+  const int start = ContractorStart(tf::PayeeName1);
   const int chosen = ChooseContractor(start);
   if (chosen <= 0 || chosen == start)
     return;
-  const QVariantList v = RowValues(przdm_.Kdm().KontrT, chosen, QStringLiteral("Nazwa 1;Nazwa 2;BankKonto"));
-  if (v.size() != 3 || !EditForLookup())
+  const auto contractor = przdm_.ChosenContractor(chosen);
+  if (!contractor || !EditForLookup())
     return;
-  ZTable &t = przdm_.NPrzelewT;
-  F(t, "@IOdbiorca").setInteger(chosen);
-  // The payee is a contractor now, whatever it was before.
-  F(t, "@Kontrahent").setBoolean(true);
-  F(t, "Nazwa odbiorcy 1").setString(FirstLine(v[0].toString()));
-  F(t, "Nazwa odbiorcy 2").setString(FirstLine(v[1].toString()));
-  przdm_.SetRecipientAccount(v[2].toString(), t);
+  przdm_.TakePayee(*contractor);
   FocusIfShown(Panels[0].KwotaEdit);
 }
 
 void TNPrzelewF::NazwaZleceniodawcyBtnClick() {
-  const int start = ContractorStart("Nazwa zleceniodawcy 1");
+  const int start = ContractorStart(tf::PayerName1);
   const int chosen = ChooseContractor(start);
   if (chosen <= 0 || chosen == start)
     return;
-  const QVariantList v =
-      RowValues(przdm_.Kdm().KontrT, chosen, QStringLiteral("Nazwa 1;Nazwa 2;BankKonto;Nip"));
-  if (v.size() != 4 || !EditForLookup())
+  const auto contractor = przdm_.ChosenContractor(chosen);
+  if (!contractor || !EditForLookup())
     return;
-  ZTable &t = przdm_.NPrzelewT;
-  F(t, "@IZleceniodawca").setInteger(chosen);
-  F(t, "Nazwa zleceniodawcy 1").setString(FirstLine(v[0].toString()));
-  F(t, "Nazwa zleceniodawcy 2").setString(FirstLine(v[1].toString()));
-  przdm_.SetOrdererAccount(v[2].toString(), t);
-  F(t, "NIP płatnika").setString(DigitsOnly(v[3].toString()));
-  switch (F(t, "Rodzaj").asInteger()) {
-  case 0:
+  przdm_.TakePayer(*contractor);
+  switch (przdm_.NPrzelewT.fieldByName(tf::Kind).asInteger()) {
+  case KindOrdinary:
     FocusIfShown(ZwTytul1);
     break;
-  case 1:
-    if (!F(t, "NIP płatnika").asString().isEmpty())
-      F(t, "Typ identyfikatora").setString(QStringLiteral("N"));
+  case KindTax:
     FocusIfShown(PoNipEdit);
     break;
-  case 2:
+  case KindZus:
     FocusIfShown(ShownPanel() == TransferPanel::NewZus ? static_cast<QWidget *>(Zu1NipEdit) : ZuNipEdit);
     break;
   default:
@@ -460,7 +390,7 @@ void TNPrzelewF::NrBankuOdbBtnClick() {
   if (t.isOpen() && !t.isEmpty()) {
     accounts.EnsureOpen();
     const QString konto =
-        F(t, "Nr banku").asString() + QLatin1Char('-') + F(t, "Nr rachunku odbiorcy").asString();
+        t.fieldByName(tf::BankNo).asString() + QLatin1Char('-') + t.fieldByName(tf::PayeeAccount).asString();
     const QVariant id = accounts.lookup(QStringLiteral("Konto"), {konto}, kI);
     start = id.isNull() ? 0 : id.toInt();
   }
@@ -518,7 +448,7 @@ void TNPrzelewF::UrzSkarbBtnClick() {
   ZTable &t = przdm_.NPrzelewT;
   ZTable &offices = przdm_.Dm().UrzSkarbT;
   int start = 0;
-  const QString name = F(t, "Nazwa odbiorcy 1").asString();
+  const QString name = t.fieldByName(tf::PayeeName1).asString();
   if (LookupStarts() && !name.isEmpty()) {
     offices.EnsureOpen();
     const QVariant id = offices.lookup(QStringLiteral("Nazwa 1"), {name}, kI);
@@ -531,13 +461,7 @@ void TNPrzelewF::UrzSkarbBtnClick() {
   if (!offices.locate(kI, chosen) || !EditForLookup())
     return;
   const Field &kindField = offices.fieldByName(U("Domyślny"));
-  const int kind = kindField.isNull() ? 0 : kindField.asInteger();
-  F(t, "@IOdbiorca").setInteger(chosen);
-  F(t, "@Kontrahent").setBoolean(false);
-  F(t, "Nazwa odbiorcy 1").setString(FirstLine(offices.fieldByName(QStringLiteral("Nazwa 1")).asString()));
-  F(t, "Nazwa odbiorcy 2").setString(FirstLine(offices.fieldByName(QStringLiteral("Nazwa 2")).asString()));
-  F(t, "@IRodzajRachunku").setInteger(kind);
-  przdm_.SetRecipientAccount(przdm_.Dm().TaxOfficeAccount(kind), t);
+  przdm_.TakeTaxOffice(kindField.isNull() ? 0 : kindField.asInteger());
   FocusIfShown(Panels[1].KwotaEdit);
 }
 
@@ -546,7 +470,7 @@ void TNPrzelewF::TytulemBtnClick() {
   ZTable &library = przdm_.TrescT;
   library.EnsureOpen();
   int start = 0;
-  const QString title = F(t, "Tytułem 1").asString();
+  const QString title = t.fieldByName(tf::Title1).asString();
   if (LookupStarts() && !title.isEmpty() && library.FindContaining(QStringLiteral("Nazwa"), title))
     start = library.fieldByName(kI).asInteger();
   auto *titles = new TTrescF(przdm_);
@@ -558,23 +482,21 @@ void TNPrzelewF::TytulemBtnClick() {
   const QVariantList v = RowValues(library, chosen, QStringLiteral("Nazwa;@I"));
   if (v.size() != 2 || !EditForLookup())
     return;
-  const auto [first, second] = SplitTitle(v[0].toString());
-  F(t, "Tytułem 1").setString(first);
-  F(t, "Tytułem 2").setString(second);
+  przdm_.TakeTitle(v[0].toString());
 }
 
 // The library puts the row into edit only for a new choice; giving up a locked row ends the lookup.
 void TNPrzelewF::SymbolBtnClick() {
   try {
-    ChooseFromLibrary(przdm_.NPrzelewT, 16, U("Symbol formularza lub płatności"), 0, SearchLib,
-                      U("Tytułem 1"), 6, ScaleToScreen(160));
+    ChooseFromLibrary(przdm_.NPrzelewT, 16, U("Symbol formularza lub płatności"), 0, SearchLib, tf::Title1, 6,
+                      ScaleToScreen(160));
   } catch (const RecordLockedError &) {
   }
 }
 
 void TNPrzelewF::IdentyfikacjaBtnClick() {
   try {
-    ChooseFromLibrary(przdm_.NPrzelewT, 17, U("Identyfikacja zobowiązania"), 0, SearchLib, U("Tytułem 2"), 21,
+    ChooseFromLibrary(przdm_.NPrzelewT, 17, U("Identyfikacja zobowiązania"), 0, SearchLib, tf::Title2, 21,
                       PoTytul2->width());
   } catch (const RecordLockedError &) {
   }

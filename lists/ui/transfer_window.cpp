@@ -2,9 +2,9 @@
 
 #include "data/przdm.h"
 #include "data/tdm.h"
+#include "data/transfer_fields.h"
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
-#include "foundation/folder_databases.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
@@ -51,9 +51,6 @@ void Report(QObject *sender) {
 }
 
 const QString kSection = QStringLiteral("Veririv");
-const QString kRodzaj = QStringLiteral("Rodzaj");
-const QString kWP = QStringLiteral("WP");
-const QString kZusCode = QStringLiteral("Nr rachunku ZUS");
 const QString kExportText = U("Eksport do systemów bankowych");
 const QString kImportText = U("Import z programu glimorPłace");
 const QString kNaEi = QStringLiteral("NA_EI");
@@ -115,7 +112,7 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
   setObjectName(QStringLiteral("PrzelewF"));
   setWindowTitle(QStringLiteral("PRZELEWY"));
   IniSection = kSection;
-  DefaultSearchField = QStringLiteral("Nazwa odbiorcy 1");
+  DefaultSearchField = tf::PayeeName1;
   SearchField = DefaultSearchField;
   periodKind = 1;
   DataKind = 8;
@@ -124,17 +121,17 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
   HelpContext = 50000;
   Tools.extraUsed[0] = true;
   Tools.extraUsed[1] = true;
-  SetGridColumns({{kRodzaj, QString(), 4},
-                  {QStringLiteral("Data"), QString(), 11},
-                  {QStringLiteral("Nazwa odbiorcy 1"), QString(), 30},
-                  {QStringLiteral("Kwota"), QString(), 12},
-                  {QStringLiteral("Waluta"), QString(), 4},
-                  {U("Tytułem 1"), QString(), 25},
-                  {QStringLiteral("Lk"), QString(), 3},
-                  {QStringLiteral("Nr banku"), QString(), 9},
-                  {QStringLiteral("Nr rachunku odbiorcy"), QString(), 28},
-                  {QStringLiteral("Wyeksportowany"), QString(), 3},
-                  {QStringLiteral("Nazwa zleceniodawcy 1"), QString(), 25}});
+  SetGridColumns({{tf::Kind, QString(), 4},
+                  {tf::Date, QString(), 11},
+                  {tf::PayeeName1, QString(), 30},
+                  {tf::Amount, QString(), 12},
+                  {tf::Currency, QString(), 4},
+                  {tf::Title1, QString(), 25},
+                  {tf::Lk, QString(), 3},
+                  {tf::BankNo, QString(), 9},
+                  {tf::PayeeAccount, QString(), 28},
+                  {tf::Exported, QString(), 3},
+                  {tf::PayerName1, QString(), 25}});
 
   // The record page: the date and the export mark above the panel of the row's kind.
   QGroupBox *box = PGroupBox;
@@ -242,7 +239,7 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
 
   // The grid: the red rows and the kind icons, computed for the rows on the screen only.
   LGrid->gridModel()->setRowMarker([](Dataset &row) {
-    const Field *kind = row.findField(kRodzaj);
+    const Field *kind = row.findField(tf::Kind);
     const int k = kind != nullptr && !kind->isNull() ? kind->asInteger() : -1;
     return ((k + 1) << 1) | (TransferRowWrong(TransferAccountsOf(row)) ? kWrongMark : 0);
   });
@@ -272,55 +269,55 @@ TNPrzelewF::~TNPrzelewF() {
 }
 
 void TNPrzelewF::BindControls(ZTable &t) {
-  DataEdit->setDataSource(&t, QStringLiteral("Data"));
-  WyeksportowanyCheck->setDataSource(&t, QStringLiteral("Wyeksportowany"));
-  const std::pair<ZDBEdit *, const char *> edits[] = {
-      {ZwNazwaOdb1, "Nazwa odbiorcy 1"},
-      {ZwNazwaOdb2, "Nazwa odbiorcy 2"},
-      {ZwLkEdit, "Lk"},
-      {ZwNrBankuEdit, "Nr banku"},
-      {ZwNrRachOdbEdit, "Nr rachunku odbiorcy"},
-      {ZwWalutaEdit, "Waluta"},
-      {ZwTytul1, "Tytułem 1"},
-      {ZwTytul2, "Tytułem 2"},
-      {PoNazwaOdb1, "Nazwa odbiorcy 1"},
-      {PoNazwaOdb2, "Nazwa odbiorcy 2"},
-      {PoLkEdit, "Lk"},
-      {PoNrBankuEdit, "Nr banku"},
-      {PoNrRachOdbEdit, "Nr rachunku odbiorcy"},
-      {PoNipEdit, "NIP płatnika"},
-      {PoRokEdit, "Rok"},
-      {PoNrOkresuEdit, "Nr okresu"},
-      {PoTytul1, "Tytułem 1"},
-      {PoTytul2, "Tytułem 2"},
-      {ZuLkEdit, "Lk"},
-      {ZuNipEdit, "NIP płatnika"},
-      {ZuIdUzupEdit, "Identyfikator uzupełn."},
-      {ZuDeklaracjaEdit, "Deklaracja"},
-      {ZuNrDeklEdit, "Numer deklaracji"},
-      {Zu1NrRachBankowyEdit, "Nr rachunku bankowego ZUS"},
-      {Zu1NipEdit, "NIP płatnika"},
-      {Zu1IdUzupEdit, "Identyfikator uzupełn."},
-      {Zu1NrDeklEdit, "Numer deklaracji"},
-      {Zu1DeklaracjaEdit, "Deklaracja"},
-      {Zu1Tytul2, "Tytułem 2"},
+  DataEdit->setDataSource(&t, tf::Date);
+  WyeksportowanyCheck->setDataSource(&t, tf::Exported);
+  const std::pair<ZDBEdit *, const QString &> edits[] = {
+      {ZwNazwaOdb1, tf::PayeeName1},
+      {ZwNazwaOdb2, tf::PayeeName2},
+      {ZwLkEdit, tf::Lk},
+      {ZwNrBankuEdit, tf::BankNo},
+      {ZwNrRachOdbEdit, tf::PayeeAccount},
+      {ZwWalutaEdit, tf::Currency},
+      {ZwTytul1, tf::Title1},
+      {ZwTytul2, tf::Title2},
+      {PoNazwaOdb1, tf::PayeeName1},
+      {PoNazwaOdb2, tf::PayeeName2},
+      {PoLkEdit, tf::Lk},
+      {PoNrBankuEdit, tf::BankNo},
+      {PoNrRachOdbEdit, tf::PayeeAccount},
+      {PoNipEdit, tf::PayerNip},
+      {PoRokEdit, tf::Year},
+      {PoNrOkresuEdit, tf::PeriodNo},
+      {PoTytul1, tf::Title1},
+      {PoTytul2, tf::Title2},
+      {ZuLkEdit, tf::Lk},
+      {ZuNipEdit, tf::PayerNip},
+      {ZuIdUzupEdit, tf::SupplementaryId},
+      {ZuDeklaracjaEdit, tf::Declaration},
+      {ZuNrDeklEdit, tf::DeclarationNo},
+      {Zu1NrRachBankowyEdit, tf::ZusAccount},
+      {Zu1NipEdit, tf::PayerNip},
+      {Zu1IdUzupEdit, tf::SupplementaryId},
+      {Zu1NrDeklEdit, tf::DeclarationNo},
+      {Zu1DeklaracjaEdit, tf::Declaration},
+      {Zu1Tytul2, tf::Title2},
   };
   for (const auto &[edit, field] : edits)
-    edit->setDataSource(&t, U(field));
-  const std::pair<ZDBComboBox *, const char *> combos[] = {
-      {PoRodzajRachCombo, "@IRodzajRachunku"}, {PoTypIdentCombo, "Typ identyfikatora"},
-      {PoTypOkresuCombo, "Typ okresu"},        {ZuNrRachCombo, "Nr rachunku ZUS"},
-      {ZuTypIdUzupCombo, "Typ ident.uzupełn."}, {ZuTypWplatyCombo, "Typ wpłaty"},
-      {Zu1TypIdUzupCombo, "Typ ident.uzupełn."}, {Zu1TypWplatyCombo, "Typ wpłaty"},
+    edit->setDataSource(&t, field);
+  const std::pair<ZDBComboBox *, const QString &> combos[] = {
+      {PoRodzajRachCombo, tf::AccountKind},         {PoTypIdentCombo, tf::IdType},
+      {PoTypOkresuCombo, tf::PeriodType},           {ZuNrRachCombo, tf::ZusCode},
+      {ZuTypIdUzupCombo, tf::SupplementaryIdType},  {ZuTypWplatyCombo, tf::PaymentType},
+      {Zu1TypIdUzupCombo, tf::SupplementaryIdType}, {Zu1TypWplatyCombo, tf::PaymentType},
   };
   for (const auto &[combo, field] : combos)
-    combo->setDataSource(&t, U(field));
+    combo->setDataSource(&t, field);
   for (TransferPanelControls &c : Panels) {
-    c.KwotaEdit->setDataSource(&t, QStringLiteral("Kwota"));
-    c.ZLkEdit->setDataSource(&t, QStringLiteral("ZLk"));
-    c.OrdererEdit->setDataSource(&t, QStringLiteral("Nr rachunku zleceniodawcy"));
-    c.Nazwa1Zlec->setDataSource(&t, QStringLiteral("Nazwa zleceniodawcy 1"));
-    c.Nazwa2Zlec->setDataSource(&t, QStringLiteral("Nazwa zleceniodawcy 2"));
+    c.KwotaEdit->setDataSource(&t, tf::Amount);
+    c.ZLkEdit->setDataSource(&t, tf::ZLk);
+    c.OrdererEdit->setDataSource(&t, tf::PayerAccount);
+    c.Nazwa1Zlec->setDataSource(&t, tf::PayerName1);
+    c.Nazwa2Zlec->setDataSource(&t, tf::PayerName2);
   }
 }
 
@@ -339,7 +336,8 @@ void TNPrzelewF::BeforeShow() {
 void TNPrzelewF::FormShow() {
   TLPRForm::FormShow();
   const ProgramVars &v = Vars();
-  for (ZDBEdit *e : {ZwNazwaOdb1, ZwNazwaOdb2, ZwTytul1, ZwTytul2, Panels[0].Nazwa1Zlec, Panels[0].Nazwa2Zlec}) {
+  for (ZDBEdit *e :
+       {ZwNazwaOdb1, ZwNazwaOdb2, ZwTytul1, ZwTytul2, Panels[0].Nazwa1Zlec, Panels[0].Nazwa2Zlec}) {
     e->setMaxLength(v.NameLineLength);
     e->resize(ScaleToScreen(387), e->height());
   }
@@ -350,8 +348,8 @@ void TNPrzelewF::FormShow() {
   PoRodzajRachLabel->show();
   PoRodzajRachCombo->show();
   if (PoRodzajRachCombo->count() == 0)
-    PoRodzajRachCombo->SetItemList({QStringLiteral("CIT"), QStringLiteral("VAT"), QStringLiteral("PIT"),
-                                    QStringLiteral("INNE")});
+    PoRodzajRachCombo->SetItemList(
+        {QStringLiteral("CIT"), QStringLiteral("VAT"), QStringLiteral("PIT"), QStringLiteral("INNE")});
   arranged_ = false;
   SourceDataChange(nullptr);
   RecipientAccountHints();
@@ -459,7 +457,7 @@ void TNPrzelewF::OnTableMessage(ZTable &table, int message, std::intptr_t wParam
     break;
   case UM_BEFOREPOST:
     if (entering)
-      RememberTaxTransfer();
+      przdm_.RememberTaxTransfer();
     break;
   case UM_RECIPIENTACCOUNTCHANGED:
     RecipientAccountHints();
@@ -520,7 +518,7 @@ void TNPrzelewF::datasetEvent(Dataset &ds, DatasetEvent event, Field *field) {
 
 void TNPrzelewF::SetCaptions() {
   ZTable &t = przdm_.NPrzelewT;
-  const int kind = t.isOpen() && !t.isEmpty() ? t.fieldByName(kRodzaj).asInteger() : NewKind;
+  const int kind = t.isOpen() && !t.isEmpty() ? t.fieldByName(tf::Kind).asInteger() : NewKind;
   NewCaption = TransferCaption(NewKind, RecordCaptionKind::Insert);
   EditCaption = TransferCaption(kind, RecordCaptionKind::Edit);
   BrowseCaption = TransferCaption(kind, RecordCaptionKind::Browse);
@@ -528,7 +526,7 @@ void TNPrzelewF::SetCaptions() {
 
 void TNPrzelewF::ArrangeForKind(int kind) {
   ZTable &t = przdm_.NPrzelewT;
-  const QDate date = t.isOpen() ? t.fieldByName(QStringLiteral("Data")).asDate() : QDate();
+  const QDate date = t.isOpen() ? t.fieldByName(tf::Date).asDate() : QDate();
   const TransferPanel panel = PanelFor(kind, date);
   if (arranged_ && panel == shownPanel_)
     return;
@@ -541,7 +539,7 @@ void TNPrzelewF::ArrangeForKind(int kind) {
   const DatasetState s = t.state();
   if ((s == DatasetState::Insert || s == DatasetState::Edit || s == DatasetState::SetKey) &&
       c.OrdererOwnBtn != nullptr)
-    c.OrdererOwnBtn->setVisible(Text(t, kWP) == QLatin1String("P"));
+    c.OrdererOwnBtn->setVisible(Text(t, tf::WP) == QLatin1String("P"));
   PanelStack->setCurrentWidget(c.panel);
   shownPanel_ = panel;
   arranged_ = true;
@@ -562,34 +560,31 @@ void TNPrzelewF::SourceDataChange(Field *field) {
     SetCaptions();
     if (t.state() == DatasetState::Browse)
       PGroupBox->setTitle(BrowseCaption);
-    ArrangeForKind(row ? t.fieldByName(kRodzaj).asInteger() : NewKind);
-  } else if (field->name() == QLatin1String("Data") || field->name() == kRodzaj) {
+    ArrangeForKind(row ? t.fieldByName(tf::Kind).asInteger() : NewKind);
+  } else if (field->name() == tf::Date || field->name() == tf::Kind) {
     SyncZusKindCombo();
-  } else if (field->name() == kZusCode) {
+  } else if (field->name() == tf::ZusCode) {
     SyncZusKindCombo();
   }
   // 2. The account kind is chosen for a chosen tax office only.
-  const Field *office = t.findField(QStringLiteral("@IOdbiorca"));
+  const Field *office = t.findField(tf::PayeeId);
   PoRodzajRachCombo->setEnabled(row && office != nullptr && !office->isNull() && office->asInteger() != 0);
   // 3. The own-account buttons by the firm's names.
   const FirmNames firm = CurrentFirmNames();
-  const bool transferOrder = Text(t, kWP) != QLatin1String("W");
-  const bool ownPayee = SameNames(Text(t, QStringLiteral("Nazwa odbiorcy 1")), Text(t, QStringLiteral("Nazwa odbiorcy 2")),
-                                  firm.name1, firm.name2);
-  const bool ownPayer = SameNames(Text(t, QStringLiteral("Nazwa zleceniodawcy 1")),
-                                  Text(t, QStringLiteral("Nazwa zleceniodawcy 2")), firm.name1, firm.name2);
+  const bool transferOrder = Text(t, tf::WP) != QLatin1String("W");
+  const bool ownPayee = SameNames(Text(t, tf::PayeeName1), Text(t, tf::PayeeName2), firm.name1, firm.name2);
+  const bool ownPayer = SameNames(Text(t, tf::PayerName1), Text(t, tf::PayerName2), firm.name1, firm.name2);
   ZwOdbOwnBtn->setVisible(row && ownPayee);
   Panels[0].OrdererOwnBtn->setVisible(row && transferOrder && ownPayer);
   Panels[1].OrdererOwnBtn->setVisible(row && transferOrder && ownPayer);
-  Panels[2].OrdererOwnBtn->setVisible(
-      row && transferOrder &&
-      UpperCasePL(Text(t, QStringLiteral("Nazwa zleceniodawcy 1"))) == UpperCasePL(firm.shortName));
+  Panels[2].OrdererOwnBtn->setVisible(row && transferOrder &&
+                                      UpperCasePL(Text(t, tf::PayerName1)) == UpperCasePL(firm.shortName));
   if (Panels[3].OrdererOwnBtn != nullptr)
     Panels[3].OrdererOwnBtn->setVisible(row && transferOrder);
   // 4 and 5. Transfer order or cash payment form.
   QString words;
   if (!transferOrder) {
-    const int kind = row ? t.fieldByName(kRodzaj).asInteger() : NewKind;
+    const int kind = row ? t.fieldByName(tf::Kind).asInteger() : NewKind;
     // The wording of the row's own kind, as its printout uses it.
     if (PrintCfg && (!PrintCfg->Loaded() || wordsKind_ != kind)) {
       PrintCfg->Load(kind, true);
@@ -597,7 +592,7 @@ void TNPrzelewF::SourceDataChange(Field *field) {
     }
     const bool shortForm = PrintCfg && PrintCfg->Loaded() && PrintCfg->AmountInWordsShort();
     try {
-      words = AmountInWordsText(Money::FromUnits(t.fieldByName(QStringLiteral("Kwota")).asMoneyUnits()), shortForm);
+      words = AmountInWordsText(Money::FromUnits(t.fieldByName(tf::Amount).asMoneyUnits()), shortForm);
     } catch (const Error &) {
       words.clear();
     }
@@ -616,7 +611,8 @@ void TNPrzelewF::SourceDataChange(Field *field) {
   if (transferOrder) {
     const QString payer = QStringLiteral("nr rachunku zleceniodawcy");
     Panels[0].PayerLabel->setText(payer);
-    Panels[1].PayerLabel->setText(U("nr rachunku bankowego zobowiązanego (przelew) / kwota słownie (wpłata)"));
+    Panels[1].PayerLabel->setText(
+        U("nr rachunku bankowego zobowiązanego (przelew) / kwota słownie (wpłata)"));
     Panels[2].PayerLabel->setText(payer);
     Panels[3].PayerLabel->setText(payer);
   } else {
@@ -631,7 +627,7 @@ void TNPrzelewF::SourceDataChange(Field *field) {
     c.PayerLabel->adjustSize();
   }
   // 6. The export mark of an exported transfer order.
-  WyeksportowanyCheck->setVisible(row && transferOrder && t.fieldByName(QStringLiteral("Wyeksportowany")).asBoolean());
+  WyeksportowanyCheck->setVisible(row && transferOrder && t.fieldByName(tf::Exported).asBoolean());
 }
 
 namespace {
@@ -685,7 +681,7 @@ void TNPrzelewF::SyncZusKindCombo() {
   if (!t.isOpen())
     return;
   syncingZusKind_ = true;
-  const int i = ZusAccountCodes().indexOf(Text(t, kZusCode));
+  const int i = ZusAccountCodes().indexOf(Text(t, tf::ZusCode));
   Zu1RodzajSkladkiCombo->setCurrentIndex(i);
   syncingZusKind_ = false;
 }
@@ -697,7 +693,7 @@ void TNPrzelewF::ZusKindChosen(int index) {
   try {
     if (t.state() == DatasetState::Browse)
       EditWithRetry(t);
-    t.fieldByName(kZusCode).setString(ZusAccountCodes()[index]);
+    t.fieldByName(tf::ZusCode).setString(ZusAccountCodes()[index]);
   } catch (...) {
     Report(this);
     SyncZusKindCombo();
@@ -712,18 +708,19 @@ void TNPrzelewF::SetWP(const QString &value) {
   ZTable &t = przdm_.NPrzelewT;
   if (!t.isOpen() || (t.isEmpty() && t.state() != DatasetState::Insert))
     return;
-  if (t.fieldByName(kWP).asString() == value)
+  if (t.fieldByName(tf::WP).asString() == value)
     return;
   if (t.state() == DatasetState::Browse)
     EditWithRetry(t);
-  t.fieldByName(kWP).setString(value);
+  t.fieldByName(tf::WP).setString(value);
 }
 
 void TNPrzelewF::LoadPrintCfg() {
   ZTable &t = przdm_.NPrzelewT;
   if (!PrintCfg || !t.isOpen())
     return;
-  const int kind = t.isEmpty() && t.state() != DatasetState::Insert ? NewKind : t.fieldByName(kRodzaj).asInteger();
+  const int kind =
+      t.isEmpty() && t.state() != DatasetState::Insert ? NewKind : t.fieldByName(tf::Kind).asInteger();
   PrintCfg->Load(kind, true);
   wordsKind_ = kind;
 }
@@ -749,10 +746,7 @@ QString TNPrzelewF::BankName(const QString &bankNumber) const {
     }
     if (auto it = bankNames_.constFind(bankNumber); it != bankNames_.constEnd())
       return *it;
-    const QString name =
-        db.scalar(QStringLiteral("SELECT \"Nazwa\" FROM \"BANK.DB\" WHERE \"Nr banku\" = ? LIMIT 1"),
-                  {bankNumber})
-            .toString();
+    const QString name = przdm_.Dm().BankName(bankNumber);
     bankNames_.insert(bankNumber, name);
     return name;
   } catch (const std::exception &) {
@@ -764,35 +758,37 @@ void TNPrzelewF::RecipientAccountHints() {
   ZTable &t = przdm_.NPrzelewT;
   if (!t.isOpen())
     return;
-  const QString bank = Text(t, QStringLiteral("Nr banku"));
-  ZwLkEdit->setToolTip(PayeeCheckDigitHint(Text(t, QStringLiteral("Lk")), bank, Text(t, QStringLiteral("Nr rachunku odbiorcy"))));
-  ZwNrBankuEdit->setToolTip(BankNameHint(bank, [this](const QString &form) { return BankName(form); }));
+  const QString bank = Text(t, tf::BankNo);
+  ZwLkEdit->setToolTip(PayeeCheckDigitHint(Text(t, tf::Lk), bank, Text(t, tf::PayeeAccount)));
+  ZwNrBankuEdit->setToolTip(
+      BankNameHint(bank, [this](const QString &form) { return BankName(form); }));
 }
 
 void TNPrzelewF::TaxAccountHints() {
   ZTable &t = przdm_.NPrzelewT;
   if (!t.isOpen())
     return;
-  const QString bank = Text(t, QStringLiteral("Nr banku"));
-  PoLkEdit->setToolTip(PayeeCheckDigitHint(Text(t, QStringLiteral("Lk")), bank, Text(t, QStringLiteral("Nr rachunku odbiorcy"))));
-  PoNrBankuEdit->setToolTip(BankNameHint(bank, [this](const QString &form) { return BankName(form); }));
+  const QString bank = Text(t, tf::BankNo);
+  PoLkEdit->setToolTip(PayeeCheckDigitHint(Text(t, tf::Lk), bank, Text(t, tf::PayeeAccount)));
+  PoNrBankuEdit->setToolTip(
+      BankNameHint(bank, [this](const QString &form) { return BankName(form); }));
 }
 
 void TNPrzelewF::ZusAccountHints() {
   ZTable &t = przdm_.NPrzelewT;
   if (!t.isOpen())
     return;
-  ZuLkEdit->setToolTip(OldZusCheckDigitHint(Text(t, QStringLiteral("Lk")), Text(t, kZusCode)));
+  ZuLkEdit->setToolTip(OldZusCheckDigitHint(Text(t, tf::Lk), Text(t, tf::ZusCode)));
 }
 
 void TNPrzelewF::OrdererAccountHints() {
   ZTable &t = przdm_.NPrzelewT;
   if (!t.isOpen())
     return;
-  const QString orderer = Text(t, QStringLiteral("Nr rachunku zleceniodawcy"));
-  const QString digits = PayerCheckDigitHint(Text(t, QStringLiteral("ZLk")), orderer);
-  const QString bank =
-      BankNameHint(PayerBankNumber(orderer), [this](const QString &form) { return BankName(form); });
+  const QString orderer = Text(t, tf::PayerAccount);
+  const QString digits = PayerCheckDigitHint(Text(t, tf::ZLk), orderer);
+  const QString bank = BankNameHint(PayerBankNumber(orderer),
+                                    [this](const QString &form) { return BankName(form); });
   for (TransferPanelControls &c : Panels) {
     c.ZLkEdit->setToolTip(digits);
     c.OrdererEdit->setToolTip(bank);
@@ -807,7 +803,7 @@ void TNPrzelewF::PaintCell(QPainter *painter, const QStyleOptionViewItem &option
   const bool wrong = (mark & kWrongMark) != 0;
   const QRect r = option.rect;
   const bool kindColumn =
-      LGrid->gridModel()->columnField(index.column()).compare(kRodzaj, Qt::CaseInsensitive) == 0;
+      LGrid->gridModel()->columnField(index.column()).compare(tf::Kind, Qt::CaseInsensitive) == 0;
   // The selected cell keeps the list window's colours.
   if (wrong && !selectedCell) {
     painter->fillRect(r, Qt::red);
@@ -842,7 +838,8 @@ void TNPrzelewF::PaintCell(QPainter *painter, const QStyleOptionViewItem &option
 
 // ---------------------------------------------------------------- this program's register
 
-TPrzelewF::TPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent) : TNPrzelewF(przdm, settings, parent) {
+TPrzelewF::TPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
+    : TNPrzelewF(przdm, settings, parent) {
   if (TransferHooks().sharedContractorWindow)
     ContractorWindow = TransferHooks().sharedContractorWindow();
 }

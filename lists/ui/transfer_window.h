@@ -44,7 +44,6 @@ class ZDBDate;
 class ZDBEdit;
 class TransferEntryFilter;
 
-
 // What the layers above give the transfer register.
 struct TransferRegisterHooks {
   // The main window's contractor register while it exists.
@@ -82,8 +81,8 @@ struct TransferPanelControls {
   QWidget *panel = nullptr;
   QToolButton *WBtn = nullptr, *PBtn = nullptr;
   ZDBEdit *KwotaEdit = nullptr;
-  QLabel *ZLkLabel = nullptr;    // "l.k." before the payer's check digits
-  QLabel *PayerLabel = nullptr;  // the long label above the payer's account
+  QLabel *ZLkLabel = nullptr;   // "l.k." before the payer's check digits
+  QLabel *PayerLabel = nullptr; // the long label above the payer's account
   ZDBEdit *ZLkEdit = nullptr;
   ZDBEdit *OrdererEdit = nullptr;
   QToolButton *OrdererOwnBtn = nullptr; // payer from the firm's own accounts (not on the newer ZUS)
@@ -139,8 +138,8 @@ public:
   QToolButton *Zu1ZleceniodawcaBtn = nullptr;
 
   // ---- actions
-  QAction *ExportAction = nullptr; // "Eksport do systemów bankowych" (Add2Btn)
-  QAction *ImportAction = nullptr; // "Import z programu glimorPłace" (Add1Btn)
+  QAction *ExportAction = nullptr;                  // "Eksport do systemów bankowych" (Add2Btn)
+  QAction *ImportAction = nullptr;                  // "Import z programu glimorPłace" (Add1Btn)
   std::array<QPushButton *, 3> PrintParamButtons{}; // "Z&wykły", "&Podatki", "&ZUS"
 
   // ---- printing and export (transfer_actions.cpp)
@@ -218,9 +217,8 @@ public:
   virtual TLPRForm *CreateFirmForm();
   virtual TLPRForm *CreateBankAccountsForm();
   virtual TLForm *CreateTaxOfficeForm();
+  // A new row takes its kind's defaults from the transfers module and the panel of its kind.
   void NewRecordDefaults();
-  // A tax transfer being inserted is remembered for the next one.
-  void RememberTaxTransfer();
   void PozycjaKeyDown(int key, KeyMods mods) override;
   OwnAccountButtons VisibleOwnAccountButtons() const;
   void RunLookup(TransferLookup lookup);
@@ -264,13 +262,12 @@ private:
   void ZusKindChosen(int index);
   void PaintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                  bool selectedCell) const;
-  QString BankName(const QString &bankNumber) const;
   void SetUpEntry();
   bool LookupStarts() const;
   // Puts the row into edit for a lookup's choice; false when the user gave up a locked row.
   bool EditForLookup();
   static void FocusIfShown(QWidget *control);
-  int ContractorStart(const char *nameField);
+  int ContractorStart(const QString &nameField);
   int ChooseContractor(int startId);
   int ChooseOwnAccount(int startId);
   int ChooseTaxOffice(int startId);

@@ -1,6 +1,7 @@
 #include "printing/ui/print_config_message.h"
 
 #include "data/przdm.h"
+#include "data/transfer_fields.h"
 #include "foundation/exception_handler.h"
 #include "foundation/settings.h"
 #include "foundation/ztable.h"
@@ -75,7 +76,7 @@ int TPrintConfigMessageF::Execute(TPrintPrzelCfg &cfg) {
 int TPrintConfigMessageF::CurrentKind() const {
   ZTable *t = transfers_ ? transfers_ : (PrzDM ? &PrzDM->NPrzelewT : nullptr);
   if (t != nullptr && t->isOpen() && !t->isEmpty())
-    return t->fieldByName(QStringLiteral("Rodzaj")).asInteger();
+    return t->fieldByName(tf::Kind).asInteger();
   return cfg_ ? cfg_->Kind() : 0;
 }
 

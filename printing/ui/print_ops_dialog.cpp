@@ -1,6 +1,7 @@
 #include "printing/ui/print_ops_dialog.h"
 
 #include "data/tdm.h"
+#include "data/transfer_fields.h"
 #include "foundation/exception_handler.h"
 #include "foundation/help.h"
 #include "foundation/messages.h"
@@ -528,7 +529,7 @@ int TPrintOpsF::EditConfig(int kind, TPrintPrzelCfg &cfg) {
   cfg_ = &cfg;
   LoadControls();
   setWindowTitle(PrintOpsCaption(kind));
-  RachunekZUS.box->setVisible(kind == 2);
+  RachunekZUS.box->setVisible(kind == KindZus);
   const int result = exec();
   cfg_ = nullptr;
   return result;
