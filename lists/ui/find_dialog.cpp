@@ -3,6 +3,7 @@
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/help.h"
+#include "foundation/ui/help_key.h"
 #include "foundation/ztable.h"
 #include "lists/find_rules.h"
 #include "lists/ui/lform.h"
@@ -322,10 +323,8 @@ void TFindRecDlg::FormClose() {
 }
 
 void TFindRecDlg::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    CallHelp(HelpContext, 0);
+  if (HelpKey(event, this, 0))
     return;
-  }
   QDialog::keyPressEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/exception_handler.h"
 #include "foundation/polish_text.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ztable.h"
 #include "platform/error.h"
 
@@ -28,10 +29,7 @@ template <class F> void TImportBaseF::Guarded(F &&f) {
   try {
     f();
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
   }
 }
 

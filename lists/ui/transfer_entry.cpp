@@ -12,6 +12,7 @@
 #include "foundation/polish_text.h"
 #include "foundation/settings.h"
 #include "foundation/table_helpers.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/dbx_navigator.h"
 #include "lists/transfer_entry_rules.h"
@@ -42,13 +43,6 @@ const QString kI = QStringLiteral("@I");
 
 Field &F(Dataset &t, const char *name) {
   return t.fieldByName(U(name));
-}
-
-void Report(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
 }
 
 // The values of a register's row by its identifier; empty when the row is gone.
@@ -336,7 +330,7 @@ void TNPrzelewF::RunLookup(TransferLookup lookup) {
       break;
     }
   } catch (...) {
-    Report(this);
+    ReportException(this);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/table_helpers.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/date_edits.h"
 #include "foundation/ui/db_edits.h"
@@ -38,13 +39,6 @@ namespace {
 
 QString U(const char *s) {
   return QString::fromUtf8(s);
-}
-
-void Report(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
 }
 
 const QString kSection = QStringLiteral("Veririv");
@@ -162,7 +156,7 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
       try {
         WBtnClick();
       } catch (...) {
-        Report(this);
+        ReportException(this);
       }
       SourceDataChange(nullptr);
     });
@@ -170,7 +164,7 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
       try {
         PBtnClick();
       } catch (...) {
-        Report(this);
+        ReportException(this);
       }
       SourceDataChange(nullptr);
     });
@@ -194,18 +188,13 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
         if (const auto &h = TransferHooks().*hook)
           h(*this);
       } catch (...) {
-        Report(this);
+        ReportException(this);
       }
     };
   };
   connect(ImportAction, &QAction::triggered, this, run(&TransferRegisterHooks::payrollImport));
-  connect(ExportAction, &QAction::triggered, this, [this] {
-    try {
-      actExpBankExecute();
-    } catch (...) {
-      Report(this);
-    }
-  });
+  connect(ExportAction, &QAction::triggered, this,
+          [this] { Guarded(this, [this] { actExpBankExecute(); }); });
   QToolButton *add1 = ExtraButtons[0];
   add1->setIcon(ImportAction->icon());
   add1->setToolTip(kImportText);
@@ -305,9 +294,9 @@ void TNPrzelewF::BindControls(ZTable &t) {
   for (const auto &[edit, field] : edits)
     edit->setDataSource(&t, U(field));
   const std::pair<ZDBComboBox *, const char *> combos[] = {
-      {PoRodzajRachCombo, "@IRodzajRachunku"}, {PoTypIdentCombo, "Typ identyfikatora"},
-      {PoTypOkresuCombo, "Typ okresu"},        {ZuNrRachCombo, "Nr rachunku ZUS"},
-      {ZuTypIdUzupCombo, "Typ ident.uzupełn."}, {ZuTypWplatyCombo, "Typ wpłaty"},
+      {PoRodzajRachCombo, "@IRodzajRachunku"},   {PoTypIdentCombo, "Typ identyfikatora"},
+      {PoTypOkresuCombo, "Typ okresu"},          {ZuNrRachCombo, "Nr rachunku ZUS"},
+      {ZuTypIdUzupCombo, "Typ ident.uzupełn."},  {ZuTypWplatyCombo, "Typ wpłaty"},
       {Zu1TypIdUzupCombo, "Typ ident.uzupełn."}, {Zu1TypWplatyCombo, "Typ wpłaty"},
   };
   for (const auto &[combo, field] : combos)
@@ -336,7 +325,8 @@ void TNPrzelewF::BeforeShow() {
 void TNPrzelewF::FormShow() {
   TLPRForm::FormShow();
   const ProgramVars &v = Vars();
-  for (ZDBEdit *e : {ZwNazwaOdb1, ZwNazwaOdb2, ZwTytul1, ZwTytul2, Panels[0].Nazwa1Zlec, Panels[0].Nazwa2Zlec}) {
+  for (ZDBEdit *e :
+       {ZwNazwaOdb1, ZwNazwaOdb2, ZwTytul1, ZwTytul2, Panels[0].Nazwa1Zlec, Panels[0].Nazwa2Zlec}) {
     e->setMaxLength(v.NameLineLength);
     e->resize(ScaleToScreen(387), e->height());
   }
@@ -347,8 +337,8 @@ void TNPrzelewF::FormShow() {
   PoRodzajRachLabel->show();
   PoRodzajRachCombo->show();
   if (PoRodzajRachCombo->count() == 0)
-    PoRodzajRachCombo->SetItemList({QStringLiteral("CIT"), QStringLiteral("VAT"), QStringLiteral("PIT"),
-                                    QStringLiteral("INNE")});
+    PoRodzajRachCombo->SetItemList(
+        {QStringLiteral("CIT"), QStringLiteral("VAT"), QStringLiteral("PIT"), QStringLiteral("INNE")});
   arranged_ = false;
   SourceDataChange(nullptr);
   RecipientAccountHints();
@@ -511,7 +501,7 @@ void TNPrzelewF::datasetEvent(Dataset &ds, DatasetEvent event, Field *field) {
       break;
     }
   } catch (...) {
-    Report(this);
+    ReportException(this);
   }
 }
 
@@ -571,16 +561,16 @@ void TNPrzelewF::SourceDataChange(Field *field) {
   // 3. The own-account buttons by the firm's names.
   const FirmNames firm = CurrentFirmNames();
   const bool transferOrder = Text(t, kWP) != QLatin1String("W");
-  const bool ownPayee = SameNames(Text(t, QStringLiteral("Nazwa odbiorcy 1")), Text(t, QStringLiteral("Nazwa odbiorcy 2")),
-                                  firm.name1, firm.name2);
+  const bool ownPayee = SameNames(Text(t, QStringLiteral("Nazwa odbiorcy 1")),
+                                  Text(t, QStringLiteral("Nazwa odbiorcy 2")), firm.name1, firm.name2);
   const bool ownPayer = SameNames(Text(t, QStringLiteral("Nazwa zleceniodawcy 1")),
                                   Text(t, QStringLiteral("Nazwa zleceniodawcy 2")), firm.name1, firm.name2);
   ZwOdbOwnBtn->setVisible(row && ownPayee);
   Panels[0].OrdererOwnBtn->setVisible(row && transferOrder && ownPayer);
   Panels[1].OrdererOwnBtn->setVisible(row && transferOrder && ownPayer);
-  Panels[2].OrdererOwnBtn->setVisible(
-      row && transferOrder &&
-      UpperCasePL(Text(t, QStringLiteral("Nazwa zleceniodawcy 1"))) == UpperCasePL(firm.shortName));
+  Panels[2].OrdererOwnBtn->setVisible(row && transferOrder &&
+                                      UpperCasePL(Text(t, QStringLiteral("Nazwa zleceniodawcy 1"))) ==
+                                          UpperCasePL(firm.shortName));
   if (Panels[3].OrdererOwnBtn != nullptr)
     Panels[3].OrdererOwnBtn->setVisible(row && transferOrder);
   // 4 and 5. Transfer order or cash payment form.
@@ -594,7 +584,8 @@ void TNPrzelewF::SourceDataChange(Field *field) {
     }
     const bool shortForm = PrintCfg && PrintCfg->Loaded() && PrintCfg->AmountInWordsShort();
     try {
-      words = AmountInWordsText(Money::FromUnits(t.fieldByName(QStringLiteral("Kwota")).asMoneyUnits()), shortForm);
+      words = AmountInWordsText(Money::FromUnits(t.fieldByName(QStringLiteral("Kwota")).asMoneyUnits()),
+                                shortForm);
     } catch (const Error &) {
       words.clear();
     }
@@ -613,7 +604,8 @@ void TNPrzelewF::SourceDataChange(Field *field) {
   if (transferOrder) {
     const QString payer = QStringLiteral("nr rachunku zleceniodawcy");
     Panels[0].PayerLabel->setText(payer);
-    Panels[1].PayerLabel->setText(U("nr rachunku bankowego zobowiązanego (przelew) / kwota słownie (wpłata)"));
+    Panels[1].PayerLabel->setText(
+        U("nr rachunku bankowego zobowiązanego (przelew) / kwota słownie (wpłata)"));
     Panels[2].PayerLabel->setText(payer);
     Panels[3].PayerLabel->setText(payer);
   } else {
@@ -628,7 +620,8 @@ void TNPrzelewF::SourceDataChange(Field *field) {
     c.PayerLabel->adjustSize();
   }
   // 6. The export mark of an exported transfer order.
-  WyeksportowanyCheck->setVisible(row && transferOrder && t.fieldByName(QStringLiteral("Wyeksportowany")).asBoolean());
+  WyeksportowanyCheck->setVisible(row && transferOrder &&
+                                  t.fieldByName(QStringLiteral("Wyeksportowany")).asBoolean());
 }
 
 TNPrzelewF::FirmNames TNPrzelewF::CurrentFirmNames() const {
@@ -665,7 +658,7 @@ void TNPrzelewF::ZusKindChosen(int index) {
       EditWithRetry(t);
     t.fieldByName(kZusCode).setString(ZusAccountCodes()[index]);
   } catch (...) {
-    Report(this);
+    ReportException(this);
     SyncZusKindCombo();
   }
 }
@@ -689,7 +682,8 @@ void TNPrzelewF::LoadPrintCfg() {
   ZTable &t = przdm_.NPrzelewT;
   if (!PrintCfg || !t.isOpen())
     return;
-  const int kind = t.isEmpty() && t.state() != DatasetState::Insert ? NewKind : t.fieldByName(kRodzaj).asInteger();
+  const int kind =
+      t.isEmpty() && t.state() != DatasetState::Insert ? NewKind : t.fieldByName(kRodzaj).asInteger();
   PrintCfg->Load(kind, true);
   wordsKind_ = kind;
 }
@@ -708,7 +702,8 @@ void TNPrzelewF::PBtnClick() {
 QString TNPrzelewF::BankName(const QString &bankNumber) const {
   try {
     return FolderDatabase(CommonFolder())
-        .scalar(QStringLiteral("SELECT \"Nazwa\" FROM \"BANK.DB\" WHERE \"Nr banku\" = ? LIMIT 1"), {bankNumber})
+        .scalar(QStringLiteral("SELECT \"Nazwa\" FROM \"BANK.DB\" WHERE \"Nr banku\" = ? LIMIT 1"),
+                {bankNumber})
         .toString();
   } catch (const std::exception &) {
     return {};
@@ -720,7 +715,8 @@ void TNPrzelewF::RecipientAccountHints() {
   if (!t.isOpen())
     return;
   const QString bank = Text(t, QStringLiteral("Nr banku"));
-  ZwLkEdit->setToolTip(PayeeCheckDigitHint(Text(t, QStringLiteral("Lk")), bank, Text(t, QStringLiteral("Nr rachunku odbiorcy"))));
+  ZwLkEdit->setToolTip(PayeeCheckDigitHint(Text(t, QStringLiteral("Lk")), bank,
+                                           Text(t, QStringLiteral("Nr rachunku odbiorcy"))));
   ZwNrBankuEdit->setToolTip(BankNameHint(bank, [this](const QString &form) { return BankName(form); }));
 }
 
@@ -729,7 +725,8 @@ void TNPrzelewF::TaxAccountHints() {
   if (!t.isOpen())
     return;
   const QString bank = Text(t, QStringLiteral("Nr banku"));
-  PoLkEdit->setToolTip(PayeeCheckDigitHint(Text(t, QStringLiteral("Lk")), bank, Text(t, QStringLiteral("Nr rachunku odbiorcy"))));
+  PoLkEdit->setToolTip(PayeeCheckDigitHint(Text(t, QStringLiteral("Lk")), bank,
+                                           Text(t, QStringLiteral("Nr rachunku odbiorcy"))));
   PoNrBankuEdit->setToolTip(BankNameHint(bank, [this](const QString &form) { return BankName(form); }));
 }
 
@@ -797,7 +794,8 @@ void TNPrzelewF::PaintCell(QPainter *painter, const QStyleOptionViewItem &option
 
 // ---------------------------------------------------------------- this program's register
 
-TPrzelewF::TPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent) : TNPrzelewF(przdm, settings, parent) {
+TPrzelewF::TPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
+    : TNPrzelewF(przdm, settings, parent) {
   if (TransferHooks().sharedContractorWindow)
     ContractorWindow = TransferHooks().sharedContractorWindow();
 }

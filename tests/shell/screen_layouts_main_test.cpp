@@ -76,7 +76,7 @@ protected:
   }
 };
 
-TEST_F(ScreenLayouts, DISABLED_EveryListWindowAndRecordPageShowsItsTextsWholeOnTheScreen) {
+TEST_F(ScreenLayouts, EveryListWindowAndRecordPageShowsItsTextsWholeOnTheScreen) {
   QStringList firmTitles;
   Run({}, [&] {
     for (auto [action, kind, name] :
