@@ -3,6 +3,7 @@
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/help.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/help_key.h"
 #include "foundation/ztable.h"
 #include "lists/find_rules.h"
@@ -52,14 +53,6 @@ QString KeyText(int key) {
   if (key <= 0 || key >= 0x01000000)
     return {};
   return QString(QChar(char16_t(key)));
-}
-
-// The application's report of the exception being handled.
-void ReportError(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
 }
 
 // The character the grid saw typed with the key (its case and Polish letter kept), when it is the
@@ -238,7 +231,7 @@ void TFindRecDlg::showEvent(QShowEvent *event) {
   try {
     FormShow();
   } catch (...) {
-    ReportError(this);
+    ReportException(this);
   }
 }
 
@@ -306,7 +299,7 @@ void TFindRecDlg::done(int result) {
   try {
     FormClose();
   } catch (...) {
-    ReportError(this);
+    ReportException(this);
   }
   QDialog::done(result);
 }

@@ -47,10 +47,7 @@ protected:
       try {
         w_->StatusBarMouseDown(at.x() - w_->StatusP->x());
       } catch (...) {
-        try {
-          HandleCurrentException(w_);
-        } catch (const Abort &) {
-        }
+        ReportException(w_);
       }
       return true;
     }

@@ -169,10 +169,6 @@ void TUrzSkarbF::BeforeShow() {
   SetTable(&t);
   fields_.Bind(&t);
 }
-BankEdit->setDataSource(&t, QStringLiteral("Bank"));
-DomyslnyGroup->setDataSource(&t, U("Domyślny"));
-KontoFKEdit->setDataSource(&t, QStringLiteral("Konto brutto Wn"));
-}
 
 void TUrzSkarbF::FormShow() {
   TLPRForm::FormShow();
