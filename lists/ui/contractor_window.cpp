@@ -372,12 +372,14 @@ TPrzKontrF::TPrzKontrF(T_KDM &kdm, QWidget *parent) : TKontrF(kdm, parent) {
   SetGridColumns({{QStringLiteral("Skrot"), {}, 0, ColumnLook{.width = ScaleToScreen(196)}}});
   actWWW->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
 
-  // The generic controls above the tabs stay outside the visible part of the box.
+  // The generic controls above the tabs stay outside the visible part of the box, each caption
+  // still beside its control: far beyond any screen, since the box grows with the window.
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(440), ScaleToScreen(280));
+  constexpr int kOutOfSight = 20000;
   for (QWidget *w :
        std::initializer_list<QWidget *>{SkrotEdit, DaneMemo, OsobaEdit, SkrotLabel, DaneLabel, OsobaLabel}) {
-    w->move(box->width() + ScaleToScreen(100), w->y());
+    w->move(w->x() + kOutOfSight, w->y());
     w->setFocusPolicy(Qt::NoFocus);
   }
   PageControl->move(ScaleToScreen(10), ScaleToScreen(24));
