@@ -7,4 +7,11 @@ ListWindowHooks &ListHooks() {
   return hooks;
 }
 
+std::function<void()> ListHelp(int helpContext) {
+  return [helpContext] {
+    if (ListHooks().callHelp)
+      ListHooks().callHelp(helpContext);
+  };
+}
+
 } // namespace dz

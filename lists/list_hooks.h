@@ -50,4 +50,7 @@ struct ListWindowHooks {
 
 ListWindowHooks &ListHooks();
 
+// The help topic of a list's window or dialog through the hooks (nothing without the hook).
+std::function<void()> ListHelp(int helpContext);
+
 } // namespace dz

@@ -12,6 +12,7 @@
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/ui/control_helpers.h"
+#include "foundation/ui/help_key.h"
 #include "lists/list_hooks.h"
 #include "platform/error.h"
 
@@ -276,10 +277,8 @@ void TExportBankF::reject() {
 }
 
 void TExportBankF::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    CallHelp(HelpContext, kHelpContext);
+  if (HelpKey(event, this, kHelpContext))
     return;
-  }
   QDialog::keyPressEvent(event);
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/system_helpers.h"
+#include "foundation/ui/help_key.h"
 #include "platform/error.h"
 
 #include <QApplication>
@@ -95,7 +96,8 @@ TTUpdate::TTUpdate(HttpDownloader &downloader, QWidget *owner) : QDialog(owner),
   StatusBar = progress_.statusBar;
   StatePanel = progress_.state;
   PercentPanel = progress_.percent;
-  LayOutDownloadWindow(this, nullptr, {btnPobierz, btnPrzerwij, btnZamknij, btnAktualizuj, btnAnuluj}, progress_);
+  LayOutDownloadWindow(this, nullptr, {btnPobierz, btnPrzerwij, btnZamknij, btnAktualizuj, btnAnuluj},
+                       progress_);
 
   connect(btnPobierz, &QPushButton::clicked, this, &TTUpdate::btnPobierzClick);
   connect(btnPrzerwij, &QPushButton::clicked, this, &TTUpdate::btnPrzerwijClick);
@@ -193,10 +195,8 @@ void TTUpdate::reject() {
 }
 
 void TTUpdate::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_F1 && OnHelp) {
-    OnHelp();
+  if (OnHelp && HelpKey(event, this, OnHelp))
     return;
-  }
   QDialog::keyPressEvent(event); // Esc closes the dialog
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/table_helpers.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
@@ -22,13 +23,6 @@ namespace {
 
 QString U(const char *s) {
   return QString::fromUtf8(s);
-}
-
-void Report(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
 }
 
 const QString kDefault = U("Domyślny");
@@ -52,60 +46,37 @@ TBankAccountsF::TBankAccountsF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_
 
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(420), ScaleToScreen(200));
-  QFont plain = font();
-  plain.setBold(false);
+  const RecordPageBuilder page(box, font(), &fields_);
   int y = ScaleToScreen(24);
   const int labelX = ScaleToScreen(10), editX = ScaleToScreen(120), step = ScaleToScreen(26);
-  auto label = [&](const QString &text, QWidget *buddy) {
-    auto *l = new QLabel(text, box);
-    l->setFont(plain);
-    l->move(labelX, y + 3);
-    l->setBuddy(buddy);
-  };
-  auto place = [&](QWidget *w, int width) {
-    w->setFont(plain);
-    w->setGeometry(editX, y, ScaleToScreen(width), ScaleToScreen(21));
-  };
 
-  NazwaEdit = new ZDBEdit(box);
-  NazwaEdit->setObjectName(QStringLiteral("NazwaEdit"));
-  place(NazwaEdit, 120);
-  label(QStringLiteral("Nazwa rachunku"), NazwaEdit);
-  DomyslnyCheck = new ZDBCheckBox(QStringLiteral("Ustaw jako domyślny"), box);
-  DomyslnyCheck->setObjectName(QStringLiteral("DomyslnyCheck"));
+  NazwaEdit = page.Edit(QStringLiteral("NazwaEdit"), editX, y, 120, QStringLiteral("Nazwa"));
+  page.Label(QStringLiteral("Nazwa rachunku"), labelX, y, NazwaEdit);
+  DomyslnyCheck = page.Check(QStringLiteral("Ustaw jako domyślny"), QStringLiteral("DomyslnyCheck"),
+                             editX + ScaleToScreen(135), y, kDefault);
   DomyslnyCheck->setToolTip(QStringLiteral("Ustaw ten rachunek jako domyslny (główny) rachunek firmy"));
-  DomyslnyCheck->setFont(plain);
-  DomyslnyCheck->move(editX + ScaleToScreen(135), y);
   y += step;
-  LkEdit = new ZDBEdit(box);
-  LkEdit->setObjectName(QStringLiteral("LkEdit"));
+  LkEdit = page.Edit(QStringLiteral("LkEdit"), editX, y, 24, QStringLiteral("Lk"));
   SetDBEditReadOnly(LkEdit, true, QColor(Qt::lightGray));
   LkEdit->setFocusPolicy(Qt::NoFocus);
   LkEdit->setToolTip(
       QStringLiteral("Wyliczana automatycznie liczba kontrolna - powinna się zgadzać z 2 pierwszymi "
                      "cyframi numeru konta w nowym formacie"));
-  place(LkEdit, 24);
-  KontoEdit = new ZDBEdit(box);
-  KontoEdit->setObjectName(QStringLiteral("KontoEdit"));
+  KontoEdit =
+      page.Edit(QStringLiteral("KontoEdit"), editX + ScaleToScreen(28), y, 260, QStringLiteral("Konto"));
   KontoEdit->setToolTip(QStringLiteral("Pełny numer konta bankowego"));
-  KontoEdit->setFont(plain);
-  KontoEdit->setGeometry(editX + ScaleToScreen(28), y, ScaleToScreen(260), ScaleToScreen(21));
-  label(QStringLiteral("Konto"), KontoEdit);
+  page.Label(QStringLiteral("Konto"), labelX, y, KontoEdit);
   y += step;
-  BankCombo = new ZDBLookupComboBox(box);
-  BankCombo->setObjectName(QStringLiteral("BankCombo"));
+  BankCombo = page.Lookup(QStringLiteral("BankCombo"), editX, y, 288);
   BankCombo->setToolTip(QStringLiteral("Bank, w którym masz swoje konto"));
-  place(BankCombo, 288);
-  label(QStringLiteral("Bank"), BankCombo);
+  page.Label(QStringLiteral("Bank"), labelX, y, BankCombo);
   BankCombo->OnKartotekaClick = [this](ZDBLookupComboBox *, int key, int i, int &chooseResult) {
     _3KartotekaClick(key, chooseResult, i);
   };
   y += step;
-  NrKlientaEdit = new ZDBEdit(box);
-  NrKlientaEdit->setObjectName(QStringLiteral("NrKlientaEdit"));
+  NrKlientaEdit = page.Edit(QStringLiteral("NrKlientaEdit"), editX, y, 160, QStringLiteral("Nr klienta"));
   NrKlientaEdit->setToolTip(QStringLiteral("Nr klienta, np. do logowania do programu typu \"home banking\""));
-  place(NrKlientaEdit, 160);
-  label(QStringLiteral("Nr klienta"), NrKlientaEdit);
+  page.Label(QStringLiteral("Nr klienta"), labelX, y, NrKlientaEdit);
   FocusControl = NazwaEdit;
 
   QAction *first = GridPopupMenu->actions().value(0);
@@ -113,13 +84,8 @@ TBankAccountsF::TBankAccountsF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_
   Ustawjakodomylny1->setObjectName(QStringLiteral("Ustawjakodomylny1"));
   GridPopupMenu->insertAction(first, Ustawjakodomylny1);
   GridPopupMenu->insertSeparator(first);
-  connect(Ustawjakodomylny1, &QAction::triggered, this, [this] {
-    try {
-      Ustawjakodomylny1Click();
-    } catch (...) {
-      Report(this);
-    }
-  });
+  connect(Ustawjakodomylny1, &QAction::triggered, this,
+          [this] { Guarded(this, [this] { Ustawjakodomylny1Click(); }); });
   StatusPanel->hide();
   resize(ScaleToScreen(169) + ScaleToScreen(300), ScaleToScreen(320));
 }
@@ -127,11 +93,7 @@ TBankAccountsF::TBankAccountsF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_
 void TBankAccountsF::BeforeShow() {
   ZTable &t = dm_.BankAccT;
   SetTable(&t);
-  NazwaEdit->setDataSource(&t, QStringLiteral("Nazwa"));
-  DomyslnyCheck->setDataSource(&t, kDefault);
-  LkEdit->setDataSource(&t, QStringLiteral("Lk"));
-  KontoEdit->setDataSource(&t, QStringLiteral("Konto"));
-  NrKlientaEdit->setDataSource(&t, QStringLiteral("Nr klienta"));
+  fields_.Bind(&t);
 }
 
 void TBankAccountsF::FormShow() {

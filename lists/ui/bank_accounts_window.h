@@ -5,6 +5,7 @@
 #pragma once
 
 #include "lists/ui/lprform.h"
+#include "lists/ui/record_page_builder.h"
 
 namespace dz {
 
@@ -40,6 +41,8 @@ protected:
 
 private:
   TDM &dm_;
+  // The page's controls with the account's fields they show.
+  FieldBindings fields_;
 };
 
 // A bank accounts window over the program's central data module, owned by the application.

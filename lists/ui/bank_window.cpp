@@ -1,7 +1,7 @@
 #include "lists/ui/bank_window.h"
 
 #include "data/tdm.h"
-#include "foundation/exception_handler.h"
+#include "foundation/ui/command_guards.h"
 #include "lists/bank_library_update.h"
 #include "platform/error.h"
 
@@ -12,18 +12,6 @@
 #include <QToolButton>
 
 namespace dz {
-
-namespace {
-
-// The application's report of the exception being handled; a silent abort stays silent.
-void Report(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
-}
-
-} // namespace
 
 TBankF::TBankF(TDM &dm, QWidget *parent) : TLForm(parent), dm_(dm) {
   setObjectName(QStringLiteral("BankF"));
@@ -42,13 +30,7 @@ TBankF::TBankF(TDM &dm, QWidget *parent) : TLForm(parent), dm_(dm) {
   OdczytBankow = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), text, this);
   OdczytBankow->setObjectName(QStringLiteral("OdczytBankow"));
   OdczytBankow->setToolTip(text);
-  auto run = [this] {
-    try {
-      OdczytBankowExecute();
-    } catch (...) {
-      Report(this);
-    }
-  };
+  auto run = [this] { Guarded(this, [this] { OdczytBankowExecute(); }); };
   connect(OdczytBankow, &QAction::triggered, this, run);
   // The first extra button: off on an empty list and while a row is edited (the tool bar's rule).
   Tools.extraUsed[0] = true;

@@ -3,6 +3,8 @@
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
+#include "foundation/ui/command_guards.h"
+#include "foundation/ui/help_key.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/list_images.h"
 #include "platform/error.h"
@@ -232,10 +234,7 @@ void TChangeColsDlg::RunSafely(const std::function<void()> &action) {
   try {
     action();
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
   }
 }
 
@@ -498,12 +497,8 @@ void TChangeColsDlg::OKBtnClick() {
 // ---------------------------------------------------------------- keys, dragging
 
 void TChangeColsDlg::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    if (ListHooks().callHelp)
-      ListHooks().callHelp(HelpContext);
-    event->accept();
+  if (HelpKey(event, this, ListHelp(HelpContext)))
     return;
-  }
   QDialog::keyPressEvent(event);
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/table_helpers.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
@@ -34,13 +35,6 @@ QString U(const char *s) {
   return QString::fromUtf8(s);
 }
 
-void Report(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
-}
-
 bool IsEnter(int key) {
   return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
@@ -65,36 +59,10 @@ TKontrF::TKontrF(T_KDM &kdm, QWidget *parent) : TLPRForm(parent), kdm_(kdm) {
 
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(440), ScaleToScreen(400));
-  QFont plain = font();
-  plain.setBold(false);
-  const int h = ScaleToScreen(21), row = ScaleToScreen(26), labelX = ScaleToScreen(10);
-  auto label = [&](QWidget *on, const QString &text, int x, int y, QWidget *buddy = nullptr) {
-    auto *l = new QLabel(text, on);
-    l->setFont(plain);
-    l->move(x, y + 3);
-    if (buddy != nullptr)
-      l->setBuddy(buddy);
-    return l;
-  };
-  auto edit = [&](QWidget *on, const char *name, int x, int y, int width) {
-    auto *e = new ZDBEdit(on);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setFont(plain);
-    e->setGeometry(x, y, ScaleToScreen(width), h);
-    return e;
-  };
-  auto memo = [&](QWidget *on, const char *name, int x, int y, int width, int height) {
-    auto *m = new ZDBMemo(on);
-    m->setObjectName(QString::fromLatin1(name));
-    m->setFont(plain);
-    m->setGeometry(x, y, ScaleToScreen(width), ScaleToScreen(height));
-    return m;
-  };
-  auto bankCombo = [&](QWidget *on, const char *name, int x, int y) {
-    auto *c = new ZDBLookupComboBox(on);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setFont(plain);
-    c->setGeometry(x, y, ScaleToScreen(300), h);
+  const RecordPageBuilder b(box, font(), &fields_);
+  const int h = b.Height(), row = ScaleToScreen(26), labelX = ScaleToScreen(10);
+  auto bankCombo = [&](const RecordPageBuilder &on, const char *name, int x, int y) {
+    auto *c = on.Lookup(QString::fromLatin1(name), x, y, 300);
     c->setToolTip(QStringLiteral("Bank, w którym kontrahent ma swoje konto"));
     c->OnKartotekaClick = [this](ZDBLookupComboBox *, int key, int i, int &chooseResult) {
       BankComboKartotekaClick(key, chooseResult, i);
@@ -105,111 +73,111 @@ TKontrF::TKontrF(T_KDM &kdm, QWidget *parent) : TLPRForm(parent), kdm_(kdm) {
   // Above the tabs: the short name, the full data and the person.
   const int editX = ScaleToScreen(100);
   int y = ScaleToScreen(20);
-  SkrotEdit = edit(box, "SkrotEdit", editX, y, 200);
+  SkrotEdit = b.Edit(QStringLiteral("SkrotEdit"), editX, y, 200, QStringLiteral("Skrot"));
   SkrotEdit->WriteOnExit = true;
-  SkrotLabel = label(box, U("Skrót:"), labelX, y, SkrotEdit);
+  SkrotLabel = b.Label(U("Skrót:"), labelX, y, SkrotEdit);
   y += row;
-  DaneMemo = memo(box, "Dane", editX, y, 320, 60);
+  DaneMemo = b.Memo(QStringLiteral("Dane"), editX, y, 320, 60, QStringLiteral("Dane"));
   DaneMemo->WriteOnExit = true;
-  DaneLabel = label(box, QStringLiteral("Nazwa i adres:"), labelX, y, DaneMemo);
+  DaneLabel = b.Label(QStringLiteral("Nazwa i adres:"), labelX, y, DaneMemo);
   y += ScaleToScreen(66);
-  OsobaEdit = edit(box, "OsobaEdit", editX, y, 200);
+  OsobaEdit = b.Edit(QStringLiteral("OsobaEdit"), editX, y, 200, QStringLiteral("Osoba"));
   OsobaEdit->setToolTip(U("Osoba odbierająca dokumenty sprzedaży"));
-  OsobaLabel = label(box, QStringLiteral("Osoba:"), labelX, y, OsobaEdit);
+  OsobaLabel = b.Label(QStringLiteral("Osoba:"), labelX, y, OsobaEdit);
   y += row;
 
   PageControl = new QTabWidget(box);
   PageControl->setObjectName(QStringLiteral("PageControl"));
-  PageControl->setFont(plain);
+  PageControl->setFont(b.Font());
   PageControl->setGeometry(labelX, y, ScaleToScreen(420), ScaleToScreen(210));
-  auto page = [&](const char *name, const QString &caption) {
-    auto *w = new QWidget;
-    w->setObjectName(QString::fromLatin1(name));
-    PageControl->addTab(w, caption);
-    return w;
-  };
-  tsPrzelew = page("tsPrzelew", QStringLiteral("Nazwa do przelewu"));
-  tsTelefony = page("tsTelefony", QStringLiteral("Telefony"));
-  tsUwagi = page("tsUwagi", QStringLiteral("Uwagi"));
-  tsInne = page("tsInne", QStringLiteral("Inne"));
-  tsFK = page("tsFK", QStringLiteral("FK"));
+  tsPrzelew = b.Tab(PageControl, QStringLiteral("tsPrzelew"), QStringLiteral("Nazwa do przelewu"));
+  tsTelefony = b.Tab(PageControl, QStringLiteral("tsTelefony"), QStringLiteral("Telefony"));
+  tsUwagi = b.Tab(PageControl, QStringLiteral("tsUwagi"), QStringLiteral("Uwagi"));
+  tsInne = b.Tab(PageControl, QStringLiteral("tsInne"), QStringLiteral("Inne"));
+  tsFK = b.Tab(PageControl, QStringLiteral("tsFK"), QStringLiteral("FK"));
 
   // "Nazwa do przelewu"
+  const RecordPageBuilder przelew = b.On(tsPrzelew);
   const int tabX = ScaleToScreen(90);
   y = ScaleToScreen(8);
-  PSkrotEdit = edit(tsPrzelew, "PSkrotEdit", tabX, y, 200);
+  PSkrotEdit = przelew.Edit(QStringLiteral("PSkrotEdit"), tabX, y, 200, QStringLiteral("Skrot"));
   PSkrotEdit->WriteOnExit = true;
   PSkrotEdit->setToolTip(U("Skrót pod jakim kontrahent będzie figurował w bibliotece"));
-  label(tsPrzelew, U("Skrót"), labelX, y, PSkrotEdit);
+  przelew.Label(U("Skrót"), labelX, y, PSkrotEdit);
   y += row;
-  NipEdit = edit(tsPrzelew, "NipEdit", tabX, y, 150);
-  label(tsPrzelew, QStringLiteral("NIP"), labelX, y, NipEdit);
+  NipEdit = przelew.Edit(QStringLiteral("NipEdit"), tabX, y, 150, QStringLiteral("Nip"));
+  przelew.Label(QStringLiteral("NIP"), labelX, y, NipEdit);
   y += row;
-  label(tsPrzelew, QStringLiteral("Nazwa i adres"), labelX, y);
+  przelew.Label(QStringLiteral("Nazwa i adres"), labelX, y);
   y += ScaleToScreen(18);
-  Nazwa1Edit = edit(tsPrzelew, "Nazwa1Edit", labelX, y, 385);
+  Nazwa1Edit = przelew.Edit(QStringLiteral("Nazwa1Edit"), labelX, y, 385, QStringLiteral("Nazwa 1"));
   y += row;
-  Nazwa2Edit = edit(tsPrzelew, "Nazwa2Edit", labelX, y, 385);
+  Nazwa2Edit = przelew.Edit(QStringLiteral("Nazwa2Edit"), labelX, y, 385, QStringLiteral("Nazwa 2"));
   y += row;
-  BankCombo = bankCombo(tsPrzelew, "BankCombo", ScaleToScreen(60), y);
-  BankLabel = label(tsPrzelew, QStringLiteral("Bank"), labelX, y, BankCombo);
+  BankCombo = bankCombo(przelew, "BankCombo", ScaleToScreen(60), y);
+  BankLabel = przelew.Label(QStringLiteral("Bank"), labelX, y, BankCombo);
   y += row;
-  LkEdit = edit(tsPrzelew, "LkEdit", ScaleToScreen(60), y, 24);
+  LkEdit = przelew.Edit(QStringLiteral("LkEdit"), ScaleToScreen(60), y, 24, QStringLiteral("BankLk"));
   SetDBEditReadOnly(LkEdit, true, QColor(Qt::lightGray));
   LkEdit->setFocusPolicy(Qt::NoFocus);
-  KontoEdit = edit(tsPrzelew, "KontoEdit", ScaleToScreen(88), y, 272);
+  KontoEdit =
+      przelew.Edit(QStringLiteral("KontoEdit"), ScaleToScreen(88), y, 272, QStringLiteral("BankKonto"));
   KontoEdit->setToolTip(QStringLiteral("Numer konta bankowego kontrahenta (do przelewów)"));
-  KontoLabel = label(tsPrzelew, QStringLiteral("Konto"), labelX, y, KontoEdit);
+  KontoLabel = przelew.Label(QStringLiteral("Konto"), labelX, y, KontoEdit);
 
   // "Telefony"
+  const RecordPageBuilder telefony = b.On(tsTelefony);
   y = ScaleToScreen(8);
   const char *telNames[4] = {"Tel1", "Tel2", "Tel3", "Fax"};
   for (int i = 0; i < 4; ++i) {
-    TelEdits[i] = edit(tsTelefony, "", tabX, y, 160);
-    TelEdits[i]->setObjectName(QStringLiteral("Tel%1Edit").arg(i + 1));
-    label(tsTelefony, QString::fromLatin1(telNames[i]), labelX, y, TelEdits[i]);
+    TelEdits[i] = telefony.Edit(QStringLiteral("Tel%1Edit").arg(i + 1), tabX, y, 160,
+                                QStringLiteral("Tel%1").arg(i + 1));
+    telefony.Label(QString::fromLatin1(telNames[i]), labelX, y, TelEdits[i]);
     y += row;
   }
   auto actionButton = [&](const char *name, int x, int top) {
-    auto *b = new QToolButton(tsTelefony);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(x, top, h, h);
-    return b;
+    auto *button = new QToolButton(tsTelefony);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, top, h, h);
+    return button;
   };
-  EmailEdit = edit(tsTelefony, "EmailEdit", tabX, y, 260);
-  label(tsTelefony, QStringLiteral("E-mail"), labelX, y, EmailEdit);
+  EmailEdit = telefony.Edit(QStringLiteral("EmailEdit"), tabX, y, 260, QStringLiteral("E-mail"));
+  telefony.Label(QStringLiteral("E-mail"), labelX, y, EmailEdit);
   EmailBtn = actionButton("EmailBtn", tabX + ScaleToScreen(264), y);
   y += row;
-  WwwEdit = edit(tsTelefony, "WwwEdit", tabX, y, 260);
-  label(tsTelefony, QStringLiteral("Www"), labelX, y, WwwEdit);
+  WwwEdit = telefony.Edit(QStringLiteral("WwwEdit"), tabX, y, 260, QStringLiteral("Www"));
+  telefony.Label(QStringLiteral("Www"), labelX, y, WwwEdit);
   WwwBtn = actionButton("WwwBtn", tabX + ScaleToScreen(264), y);
 
   // "Uwagi"
-  UwagiMemo = memo(tsUwagi, "UwagiMemo", labelX, ScaleToScreen(8), 390, 150);
+  UwagiMemo = b.On(tsUwagi).Memo(QStringLiteral("UwagiMemo"), labelX, ScaleToScreen(8), 390, 150,
+                                 QStringLiteral("Uwagi"));
   UwagiMemo->setToolTip(QStringLiteral("Dodatkowe uwagi"));
 
   // "Inne"
+  const RecordPageBuilder inne = b.On(tsInne);
   y = ScaleToScreen(8);
-  label(tsInne, QStringLiteral("Nazwa i adres do korespondencji:"), labelX, y - ScaleToScreen(3));
+  inne.Label(QStringLiteral("Nazwa i adres do korespondencji:"), labelX, y - ScaleToScreen(3));
   y += ScaleToScreen(18);
-  KorespMemo = memo(tsInne, "DaneDoKorespondencji", labelX, y, 390, 70);
+  KorespMemo = inne.Memo(QStringLiteral("DaneDoKorespondencji"), labelX, y, 390, 70,
+                         QStringLiteral("Dane do korespondencji"));
   y += ScaleToScreen(76);
-  WojCombo = new ZDBComboBox(tsInne);
-  WojCombo->setObjectName(QStringLiteral("WojCombo"));
-  WojCombo->setFont(plain);
-  WojCombo->setGeometry(ScaleToScreen(110), y, ScaleToScreen(180), h);
-  label(tsInne, U("Województwo"), labelX, y, WojCombo);
+  WojCombo = inne.Combo(QStringLiteral("WojCombo"), ScaleToScreen(110), y, 180, VoivodeshipNames(),
+                        QStringLiteral("Wojewodztwo"));
+  inne.Label(U("Województwo"), labelX, y, WojCombo);
   y += row;
-  KodEdit = edit(tsInne, "KodEdit", ScaleToScreen(110), y, 60);
-  label(tsInne, QStringLiteral("Kod pocztowy"), labelX, y, KodEdit);
+  KodEdit = inne.Edit(QStringLiteral("KodEdit"), ScaleToScreen(110), y, 60, QStringLiteral("KodPocztowy"));
+  inne.Label(QStringLiteral("Kod pocztowy"), labelX, y, KodEdit);
 
   // "FK"
+  const RecordPageBuilder fk = b.On(tsFK);
   y = ScaleToScreen(8);
   const char *fkLabels[4] = {"Konto brutto Wn", "Konto dostawcy", "Konto netto Ma", "Konto zakupów"};
+  const char *fkFields[4] = {"Konto brutto Wn", "KontoDostawcy", "Konto netto Ma", "KontoZakupow"};
   for (int i = 0; i < 4; ++i) {
-    FKEdits[i] = edit(tsFK, "", ScaleToScreen(130), y, 120);
-    FKEdits[i]->setObjectName(QStringLiteral("FK%1Edit").arg(i + 1));
-    label(tsFK, U(fkLabels[i]), labelX, y, FKEdits[i]);
+    FKEdits[i] = fk.Edit(QStringLiteral("FK%1Edit").arg(i + 1), ScaleToScreen(130), y, 120,
+                         QString::fromLatin1(fkFields[i]));
+    fk.Label(U(fkLabels[i]), labelX, y, FKEdits[i]);
     y += row;
   }
 
@@ -222,20 +190,8 @@ TKontrF::TKontrF(T_KDM &kdm, QWidget *parent) : TLPRForm(parent), kdm_(kdm) {
   actEmail->setObjectName(QStringLiteral("miEmail"));
   actWWW = new QAction(style()->standardIcon(QStyle::SP_DriveNetIcon), U("Otwórz stronę WWW"), this);
   actWWW->setObjectName(QStringLiteral("miWww"));
-  connect(actEmail, &QAction::triggered, this, [this] {
-    try {
-      actEmailExecute();
-    } catch (...) {
-      Report(this);
-    }
-  });
-  connect(actWWW, &QAction::triggered, this, [this] {
-    try {
-      actWWWExecute();
-    } catch (...) {
-      Report(this);
-    }
-  });
+  connect(actEmail, &QAction::triggered, this, [this] { Guarded(this, [this] { actEmailExecute(); }); });
+  connect(actWWW, &QAction::triggered, this, [this] { Guarded(this, [this] { actWWWExecute(); }); });
   EmailBtn->setDefaultAction(actEmail);
   WwwBtn->setDefaultAction(actWWW);
   QAction *first = GridPopupMenu->actions().value(0);
@@ -294,29 +250,8 @@ TKontrF::TKontrF(T_KDM &kdm, QWidget *parent) : TLPRForm(parent), kdm_(kdm) {
 void TKontrF::BeforeShow() {
   ZTable &t = kdm_.KontrT;
   SetTable(&t);
-  SkrotEdit->setDataSource(&t, QStringLiteral("Skrot"));
-  DaneMemo->setDataSource(&t, QStringLiteral("Dane"));
-  OsobaEdit->setDataSource(&t, QStringLiteral("Osoba"));
-  PSkrotEdit->setDataSource(&t, QStringLiteral("Skrot"));
-  NipEdit->setDataSource(&t, QStringLiteral("Nip"));
-  Nazwa1Edit->setDataSource(&t, QStringLiteral("Nazwa 1"));
-  Nazwa2Edit->setDataSource(&t, QStringLiteral("Nazwa 2"));
-  KontoEdit->setDataSource(&t, QStringLiteral("BankKonto"));
-  LkEdit->setDataSource(&t, QStringLiteral("BankLk"));
-  for (int i = 0; i < 4; ++i)
-    TelEdits[i]->setDataSource(&t, QStringLiteral("Tel%1").arg(i + 1));
-  EmailEdit->setDataSource(&t, QStringLiteral("E-mail"));
-  WwwEdit->setDataSource(&t, QStringLiteral("Www"));
-  UwagiMemo->setDataSource(&t, QStringLiteral("Uwagi"));
-  KorespMemo->setDataSource(&t, QStringLiteral("Dane do korespondencji"));
+  fields_.Bind(&t);
   KorespMemo->WriteOnExit = true;
-  if (WojCombo->count() == 0)
-    WojCombo->SetItemList(VoivodeshipNames());
-  WojCombo->setDataSource(&t, QStringLiteral("Wojewodztwo"));
-  KodEdit->setDataSource(&t, QStringLiteral("KodPocztowy"));
-  const char *fk[4] = {"Konto brutto Wn", "KontoDostawcy", "Konto netto Ma", "KontoZakupow"};
-  for (int i = 0; i < 4; ++i)
-    FKEdits[i]->setDataSource(&t, QString::fromLatin1(fk[i]));
 }
 
 void TKontrF::FormShow() {
@@ -346,7 +281,7 @@ void TKontrF::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, s
           continue;
         QStringList lines = m->toPlainText().split(QLatin1Char('\n'));
         SaveLinesToBlob(lines, table.fieldByName(m == DaneMemo ? QStringLiteral("Dane")
-                                                                : QStringLiteral("Dane do korespondencji")));
+                                                               : QStringLiteral("Dane do korespondencji")));
       }
     }
   }
@@ -406,14 +341,16 @@ void TKontrF::UpdateHistoryButtons() {
 void TKontrF::HistoryRowDeleted() {
   TLPRForm::HistoryRowDeleted();
   ZTable &t = kdm_.KontrT;
-  t.fieldByName(QStringLiteral("Dane")).setValue(kdm_.AdresKontrT.fieldByName(QStringLiteral("Dane")).value());
+  t.fieldByName(QStringLiteral("Dane"))
+      .setValue(kdm_.AdresKontrT.fieldByName(QStringLiteral("Dane")).value());
 }
 
 void TKontrF::BtnDelClick() {
   ZTable &addresses = kdm_.AdresKontrT;
   // The contractor's edit reads its address rows anew: the row shown is found again.
-  const QVariant shown = addresses.isOpen() && !addresses.isEmpty() ? addresses.fieldByName(QStringLiteral("@I")).value()
-                                                                     : QVariant();
+  const QVariant shown = addresses.isOpen() && !addresses.isEmpty()
+                             ? addresses.fieldByName(QStringLiteral("@I")).value()
+                             : QVariant();
   EditWithRetry(kdm_.KontrT);
   addresses.RefreshKeepPosition();
   if (!shown.isNull())
@@ -435,12 +372,14 @@ TPrzKontrF::TPrzKontrF(T_KDM &kdm, QWidget *parent) : TKontrF(kdm, parent) {
   SetGridColumns({{QStringLiteral("Skrot"), {}, 0, ColumnLook{.width = ScaleToScreen(196)}}});
   actWWW->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
 
-  // The generic controls above the tabs stay outside the visible part of the box.
+  // The generic controls above the tabs stay outside the visible part of the box, each caption
+  // still beside its control: far beyond any screen, since the box grows with the window.
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(440), ScaleToScreen(280));
-  for (QWidget *w : std::initializer_list<QWidget *>{SkrotEdit, DaneMemo, OsobaEdit, SkrotLabel, DaneLabel,
-                                                     OsobaLabel}) {
-    w->move(box->width() + ScaleToScreen(100), w->y());
+  constexpr int kOutOfSight = 20000;
+  for (QWidget *w :
+       std::initializer_list<QWidget *>{SkrotEdit, DaneMemo, OsobaEdit, SkrotLabel, DaneLabel, OsobaLabel}) {
+    w->move(w->x() + kOutOfSight, w->y());
     w->setFocusPolicy(Qt::NoFocus);
   }
   PageControl->move(ScaleToScreen(10), ScaleToScreen(24));
@@ -449,28 +388,19 @@ TPrzKontrF::TPrzKontrF(T_KDM &kdm, QWidget *parent) : TKontrF(kdm, parent) {
   tsBank = new QWidget;
   tsBank->setObjectName(QStringLiteral("tsBank"));
   PageControl->insertTab(1, tsBank, QStringLiteral("&Bank"));
-  QFont plain = font();
-  plain.setBold(false);
-  const int h = ScaleToScreen(21), labelX = ScaleToScreen(10);
+  const RecordPageBuilder bank(tsBank, font());
+  const int labelX = ScaleToScreen(10);
   int y = ScaleToScreen(8);
-  cmbBank = new ZDBLookupComboBox(tsBank);
-  cmbBank->setObjectName(QStringLiteral("cmbBank"));
-  cmbBank->setFont(plain);
-  cmbBank->setGeometry(ScaleToScreen(60), y, ScaleToScreen(300), h);
+  cmbBank = bank.Lookup(QStringLiteral("cmbBank"), ScaleToScreen(60), y, 300);
   cmbBank->setToolTip(QStringLiteral("Bank, w którym kontrahent ma swoje konto"));
   cmbBank->OnKartotekaClick = [this](ZDBLookupComboBox *, int key, int i, int &chooseResult) {
     BankComboKartotekaClick(key, chooseResult, i);
   };
-  auto *bankLabel = new QLabel(QStringLiteral("Bank"), tsBank);
-  bankLabel->setFont(plain);
-  bankLabel->move(labelX, y + 3);
-  bankLabel->setBuddy(cmbBank);
+  bank.Label(QStringLiteral("Bank"), labelX, y, cmbBank);
   BankCombo->hide();
   BankLabel->hide();
   y += ScaleToScreen(26);
-  auto *lkLabel = new QLabel(QStringLiteral("Lk"), tsBank);
-  lkLabel->setFont(plain);
-  lkLabel->move(ScaleToScreen(60), y + 3);
+  bank.Label(QStringLiteral("Lk"), ScaleToScreen(60), y);
   y += ScaleToScreen(18);
   for (QWidget *w : std::initializer_list<QWidget *>{LkEdit, KontoEdit, KontoLabel}) {
     w->setParent(tsBank);

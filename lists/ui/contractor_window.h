@@ -8,6 +8,7 @@
 #pragma once
 
 #include "lists/ui/lprform.h"
+#include "lists/ui/record_page_builder.h"
 
 #include <QUrl>
 #include <functional>
@@ -75,6 +76,8 @@ protected:
   void OnTableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam) override;
   void GridMenuAboutToShow();
   T_KDM &kdm_;
+  // The page's controls with the contractor's fields they show.
+  FieldBindings fields_;
 };
 
 class TPrzKontrF : public TKontrF {

@@ -1,6 +1,7 @@
 #include "lists/ui/db_check_box.h"
 
 #include "foundation/exception_handler.h"
+#include "foundation/ui/command_guards.h"
 #include "platform/error.h"
 
 namespace dz {
@@ -32,10 +33,7 @@ void ZDBCheckBox::nextCheckState() {
     link_.write(!isChecked());
     setChecked(!isChecked());
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
     showField();
   }
 }

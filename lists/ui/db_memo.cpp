@@ -1,6 +1,7 @@
 #include "lists/ui/db_memo.h"
 
 #include "foundation/exception_handler.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "platform/error.h"
 
@@ -26,10 +27,7 @@ ZDBMemo::ZDBMemo(QWidget *owner) : QPlainTextEdit(owner) {
       text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
       link_.write(text);
     } catch (...) {
-      try {
-        HandleCurrentException(this);
-      } catch (const Abort &) {
-      }
+      ReportException(this);
       showField();
     }
   });
@@ -53,10 +51,7 @@ bool ZDBMemo::commitPending() {
       link_.write(text);
     return true;
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
     showField();
     return false;
   }

@@ -1,6 +1,7 @@
 #include "lists/ui/db_radio_group.h"
 
 #include "foundation/exception_handler.h"
+#include "foundation/ui/command_guards.h"
 #include "platform/error.h"
 
 #include <QButtonGroup>
@@ -61,10 +62,7 @@ void ZDBRadioGroup::choose(int index) {
     else
       link_.write(index);
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
   }
   showField();
   emit chosen(index);

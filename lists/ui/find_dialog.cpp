@@ -3,6 +3,8 @@
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/help.h"
+#include "foundation/ui/command_guards.h"
+#include "foundation/ui/help_key.h"
 #include "foundation/ztable.h"
 #include "lists/find_rules.h"
 #include "lists/ui/lform.h"
@@ -51,14 +53,6 @@ QString KeyText(int key) {
   if (key <= 0 || key >= 0x01000000)
     return {};
   return QString(QChar(char16_t(key)));
-}
-
-// The application's report of the exception being handled.
-void ReportError(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
 }
 
 // The character the grid saw typed with the key (its case and Polish letter kept), when it is the
@@ -237,7 +231,7 @@ void TFindRecDlg::showEvent(QShowEvent *event) {
   try {
     FormShow();
   } catch (...) {
-    ReportError(this);
+    ReportException(this);
   }
 }
 
@@ -305,7 +299,7 @@ void TFindRecDlg::done(int result) {
   try {
     FormClose();
   } catch (...) {
-    ReportError(this);
+    ReportException(this);
   }
   QDialog::done(result);
 }
@@ -322,10 +316,8 @@ void TFindRecDlg::FormClose() {
 }
 
 void TFindRecDlg::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    CallHelp(HelpContext, 0);
+  if (HelpKey(event, this, 0))
     return;
-  }
   QDialog::keyPressEvent(event);
 }
 

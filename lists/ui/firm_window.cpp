@@ -6,6 +6,7 @@
 #include "foundation/paths.h"
 #include "foundation/progvars.h"
 #include "foundation/table_helpers.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/date_edits.h"
 #include "foundation/ui/db_edits.h"
@@ -13,7 +14,6 @@
 #include "foundation/ui/image_fit.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/bank_accounts_window.h"
-#include "lists/ui/command_guards.h"
 #include "lists/ui/db_check_box.h"
 #include "lists/ui/db_memo.h"
 #include "lists/ui/owner_window.h"
@@ -58,6 +58,12 @@ QString QtFilter(const QString &filter) {
          QLatin1Char(')');
 }
 
+// The fixed list of a firm's coded field (none for a free field).
+QStringList FirmCodeTexts(const QString &field) {
+  const FirmCodeList *list = FindFirmCodeList(field);
+  return list != nullptr ? list->texts : QStringList();
+}
+
 } // namespace
 
 // The window's view of every data change of the firms table.
@@ -93,72 +99,21 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
 
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(520), ScaleToScreen(505));
-  QFont plain = font();
-  plain.setBold(false);
-  const int h = ScaleToScreen(21), row = ScaleToScreen(25);
-  auto label = [&](QWidget *on, const QString &text, int x, int y, QWidget *buddy = nullptr) {
-    auto *l = new QLabel(text, on);
-    l->setFont(plain);
-    l->move(x, y + 3);
-    l->adjustSize();
-    if (buddy != nullptr)
-      l->setBuddy(buddy);
-    return l;
-  };
-  auto edit = [&](QWidget *on, const QString &field, int x, int y, int width) {
-    auto *e = new ZDBEdit(on);
-    e->setObjectName(field);
-    e->setFont(plain);
-    e->setGeometry(x, y, ScaleToScreen(width), h);
-    bindings_.emplace_back(e, field);
-    return e;
-  };
-  auto date = [&](QWidget *on, const QString &field, int x, int y) {
-    auto *e = new ZDBDate(on);
-    e->setObjectName(field);
-    e->setFont(plain);
-    e->setGeometry(x, y, ScaleToScreen(100), h);
-    bindings_.emplace_back(e, field);
-    return e;
-  };
-  auto combo = [&](QWidget *on, const QString &field, int x, int y, int width) {
-    auto *c = new ZDBComboBox(on);
-    c->setObjectName(field);
-    c->setFont(plain);
-    if (const FirmCodeList *list = FindFirmCodeList(field))
-      c->SetItemList(list->texts);
-    c->setGeometry(x, y, ScaleToScreen(width), h);
-    bindings_.emplace_back(c, field);
-    return c;
-  };
-  auto check = [&](QWidget *on, const QString &caption, const QString &field, int x, int y) {
-    auto *c = new ZDBCheckBox(caption, on);
-    c->setObjectName(field);
-    c->setFont(plain);
-    c->move(x, y);
-    c->adjustSize();
-    bindings_.emplace_back(c, field);
-    return c;
-  };
-  auto memo = [&](QWidget *on, const QString &field, const QRect &place) {
-    auto *m = new ZDBMemo(on);
-    m->setObjectName(field);
-    m->setFont(plain);
-    m->setGeometry(place);
-    bindings_.emplace_back(m, field);
-    return m;
-  };
-
+  const RecordPageBuilder page(box, font(), &fields_);
+  const QFont &plain = page.Font();
+  const int h = page.Height(), row = ScaleToScreen(25);
   // Above the tabs.
   const int x0 = ScaleToScreen(10);
-  NazwaEdit = edit(box, QStringLiteral("Nazwa"), ScaleToScreen(150), ScaleToScreen(22), 200);
+  NazwaEdit =
+      page.Edit(QStringLiteral("Nazwa"), ScaleToScreen(150), ScaleToScreen(22), 200, QStringLiteral("Nazwa"));
   NazwaEdit->setToolTip(U("Skrócona nazwa firmy"));
-  label(box, U("&Skrócona nazwa firmy"), x0, ScaleToScreen(22), NazwaEdit);
-  GrupaEdit = edit(box, QStringLiteral("Grupa"), ScaleToScreen(150), ScaleToScreen(22) + row, 140);
+  page.Label(U("&Skrócona nazwa firmy"), x0, ScaleToScreen(22), NazwaEdit);
+  GrupaEdit = page.Edit(QStringLiteral("Grupa"), ScaleToScreen(150), ScaleToScreen(22) + row, 140,
+                        QStringLiteral("Grupa"));
   GrupaEdit->setToolTip(U("Grupa jest wykorzystywana w prawach dostępu. Możesz łatwo ograniczyć dostęp do "
                           "wszystkich firm należących do tej samej grupy."));
-  label(box, QStringLiteral("Grupa"), x0, ScaleToScreen(22) + row, GrupaEdit);
-  LogoLabel = label(box, QStringLiteral("Logo"), ScaleToScreen(340), ScaleToScreen(22));
+  page.Label(QStringLiteral("Grupa"), x0, ScaleToScreen(22) + row, GrupaEdit);
+  LogoLabel = page.Label(QStringLiteral("Logo"), ScaleToScreen(340), ScaleToScreen(22));
   LogoImage = new QLabel(box);
   LogoImage->setObjectName(QStringLiteral("LogoImage"));
   LogoImage->setToolTip(QStringLiteral("Logo firmy"));
@@ -185,40 +140,40 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setFont(plain);
   PageControl1->setGeometry(x0, ScaleToScreen(78), ScaleToScreen(500), ScaleToScreen(380));
-  auto page = [&](const char *name, const QString &caption) {
-    auto *w = new QWidget;
-    w->setObjectName(QString::fromLatin1(name));
-    PageControl1->addTab(w, caption);
-    return w;
-  };
-  tsDane = page("tsDane", QStringLiteral("&Dane"));
-  tsPrzelewy = page("tsPrzelewy", U("Dane do przele&wów"));
-  tsAdres = page("tsAdres", QStringLiteral("Adr&es"));
-  tsInne = page("tsInne", QStringLiteral("&Inne"));
-  tsNotatki = page("tsNotatki", QStringLiteral("No&tatki"));
+  tsDane = page.Tab(PageControl1, QStringLiteral("tsDane"), QStringLiteral("&Dane"));
+  tsPrzelewy = page.Tab(PageControl1, QStringLiteral("tsPrzelewy"), U("Dane do przele&wów"));
+  tsAdres = page.Tab(PageControl1, QStringLiteral("tsAdres"), QStringLiteral("Adr&es"));
+  tsInne = page.Tab(PageControl1, QStringLiteral("tsInne"), QStringLiteral("&Inne"));
+  tsNotatki = page.Tab(PageControl1, QStringLiteral("tsNotatki"), QStringLiteral("No&tatki"));
+  const RecordPageBuilder dane = page.On(tsDane), przelewy = page.On(tsPrzelewy), adres = page.On(tsAdres),
+                          inne = page.On(tsInne);
 
   // "&Dane"
   const int lx = ScaleToScreen(8), ex = ScaleToScreen(150);
   int y = ScaleToScreen(6);
-  QLabel *longNameLabel = label(tsDane, U("&Nagłówek dokumentów (pełna nazwa)"), lx, y);
+  QLabel *longNameLabel = dane.Label(U("&Nagłówek dokumentów (pełna nazwa)"), lx, y);
   y += ScaleToScreen(18);
-  LongName = memo(tsDane, QStringLiteral("NazwaPelna"), QRect(lx, y, ScaleToScreen(480), ScaleToScreen(60)));
+  LongName = dane.Memo(QStringLiteral("NazwaPelna"), lx, y, 480, 60, QStringLiteral("NazwaPelna"));
   LongName->setToolTip(U("Pełna nazwa i adres (ewentualnie telefony)"));
   LongName->WriteOnExit = true;
   longNameLabel->setBuddy(LongName);
   y += ScaleToScreen(66);
-  label(tsDane, QStringLiteral("&NIP"), lx, y, edit(tsDane, QStringLiteral("NIP"), ex, y, 120));
-  label(tsDane, QStringLiteral("&REGON"), ScaleToScreen(290), y,
-        edit(tsDane, QStringLiteral("Regon"), ScaleToScreen(350), y, 130));
+  dane.Label(QStringLiteral("&NIP"), lx, y,
+             dane.Edit(QStringLiteral("NIP"), ex, y, 120, QStringLiteral("NIP")));
+  dane.Label(QStringLiteral("&REGON"), ScaleToScreen(290), y,
+             dane.Edit(QStringLiteral("Regon"), ScaleToScreen(350), y, 130, QStringLiteral("Regon")));
   y += row;
-  ZDBEdit *miejscowosc = edit(tsDane, QStringLiteral("Miejscowosc"), ex, y, 180);
+  ZDBEdit *miejscowosc = dane.Edit(QStringLiteral("Miejscowosc"), ex, y, 180, QStringLiteral("Miejscowosc"));
   miejscowosc->setToolTip(U("Miejscowość jest drukowana w nagłówku dokumentów "));
-  label(tsDane, U("&Miejscowość"), lx, y, miejscowosc);
+  dane.Label(U("&Miejscowość"), lx, y, miejscowosc);
   y += row;
-  label(tsDane, U("&Data rozp.działaln."), lx, y, date(tsDane, U("Data rozp. działalności"), ex, y));
+  dane.Label(U("&Data rozp.działaln."), lx, y,
+             dane.Date(U("Data rozp. działalności"), ex, y, U("Data rozp. działalności")));
   y += row;
-  RodzajPodatnikaCombo = combo(tsDane, QStringLiteral("RodzajPodatnika"), ex, y, 180);
-  label(tsDane, QStringLiteral("&Rodzaj podatnika"), lx, y, RodzajPodatnikaCombo);
+  RodzajPodatnikaCombo =
+      dane.Combo(QStringLiteral("RodzajPodatnika"), ex, y, 180,
+                 FirmCodeTexts(QStringLiteral("RodzajPodatnika")), QStringLiteral("RodzajPodatnika"));
+  dane.Label(QStringLiteral("&Rodzaj podatnika"), lx, y, RodzajPodatnikaCombo);
   RodzajPodatnikaCombo->installEventFilter(this);
   OwnerBtn = new QPushButton(U("Właściciele firmy"), tsDane);
   OwnerBtn->setObjectName(QStringLiteral("OwnerBtn"));
@@ -226,26 +181,35 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
   OwnerBtn->setGeometry(ScaleToScreen(340), y, ScaleToScreen(140), ScaleToScreen(23));
   connect(OwnerBtn, &QPushButton::clicked, this, [this] { Guarded(this, [this] { OwnerBtnClick(); }); });
   y += row;
-  KsiegowoscCombo = combo(tsDane, QStringLiteral("Ksiegowosc"), ex, y, 220);
-  label(tsDane, QStringLiteral("Rozliczenia"), lx, y, KsiegowoscCombo);
+  KsiegowoscCombo = dane.Combo(QStringLiteral("Ksiegowosc"), ex, y, 220,
+                               FirmCodeTexts(QStringLiteral("Ksiegowosc")), QStringLiteral("Ksiegowosc"));
+  dane.Label(QStringLiteral("Rozliczenia"), lx, y, KsiegowoscCombo);
   KsiegowoscCombo->installEventFilter(this);
-  EnableVatCheck = check(tsDane, U("Płatnik &Vat"), QStringLiteral("EnableVat"), ScaleToScreen(390), y);
+  EnableVatCheck = dane.Check(U("Płatnik &Vat"), QStringLiteral("EnableVat"), ScaleToScreen(390), y,
+                              QStringLiteral("EnableVat"));
   EnableVatCheck->setToolTip(U("Zaznacz jeśli firma jest płatnikiem podatku VAT"));
   y += row;
-  check(tsDane, U("Uprawnienie do wypłaty zasiłków ZUS"), QStringLiteral("UprWypZas"), lx, y);
+  dane.Check(U("Uprawnienie do wypłaty zasiłków ZUS"), QStringLiteral("UprWypZas"), lx, y,
+             QStringLiteral("UprWypZas"));
   y += ScaleToScreen(22);
-  ZpchrCheck = check(tsDane, U("Zakład pracy chronionej"), QStringLiteral("ZPCHR"), lx, y);
+  ZpchrCheck =
+      dane.Check(U("Zakład pracy chronionej"), QStringLiteral("ZPCHR"), lx, y, QStringLiteral("ZPCHR"));
   connect(ZpchrCheck, &QCheckBox::clicked, this, [this] { ZPCHRChanged(); });
   y += ScaleToScreen(22);
-  NrDecyzjiEdit = edit(tsDane, QStringLiteral("NrDecyzji"), ScaleToScreen(90), y, 150);
-  NrDecyzjiLabel = label(tsDane, QStringLiteral("Nr decyzji"), ScaleToScreen(24), y, NrDecyzjiEdit);
-  DataDecyzjiEdit = date(tsDane, QStringLiteral("DataDecyzji"), ScaleToScreen(350), y);
-  DataDecyzjiLabel = label(tsDane, QStringLiteral("Data decyzji"), ScaleToScreen(270), y, DataDecyzjiEdit);
+  NrDecyzjiEdit =
+      dane.Edit(QStringLiteral("NrDecyzji"), ScaleToScreen(90), y, 150, QStringLiteral("NrDecyzji"));
+  NrDecyzjiLabel = dane.Label(QStringLiteral("Nr decyzji"), ScaleToScreen(24), y, NrDecyzjiEdit);
+  DataDecyzjiEdit =
+      dane.Date(QStringLiteral("DataDecyzji"), ScaleToScreen(350), y, QStringLiteral("DataDecyzji"));
+  DataDecyzjiLabel = dane.Label(QStringLiteral("Data decyzji"), ScaleToScreen(270), y, DataDecyzjiEdit);
   y += row;
-  check(tsDane, U("Zatrudnienie poniżej 25 etatów"), QStringLiteral("Ponizej25Etatow"), lx, y);
+  dane.Check(U("Zatrudnienie poniżej 25 etatów"), QStringLiteral("Ponizej25Etatow"), lx, y,
+             QStringLiteral("Ponizej25Etatow"));
   y += ScaleToScreen(22);
-  label(tsDane, QStringLiteral("Rodzaj &jednostki"), lx, y,
-        combo(tsDane, QStringLiteral("Rodzaj jednostki"), ex, y, 180));
+  dane.Label(QStringLiteral("Rodzaj &jednostki"), lx, y,
+             dane.Combo(QStringLiteral("Rodzaj jednostki"), ex, y, 180,
+                        FirmCodeTexts(QStringLiteral("Rodzaj jednostki")),
+                        QStringLiteral("Rodzaj jednostki")));
 
   // "&Dane do przelewów"
   y = ScaleToScreen(8);
@@ -260,68 +224,69 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
   connect(PrzBankAccountsBtn, &QToolButton::clicked, this,
           [this] { Guarded(this, [this] { PrzBankAccountsBtnClick(); }); });
   y += ScaleToScreen(34);
-  auto *nameLabel = label(tsPrzelewy, QStringLiteral("&Nazwa i adres"), lx, y);
+  auto *nameLabel = przelewy.Label(QStringLiteral("&Nazwa i adres"), lx, y);
   y += ScaleToScreen(18);
-  Nazwa1 = edit(tsPrzelewy, QStringLiteral("Nazwa 1"), lx, y, 385);
+  Nazwa1 = przelewy.Edit(QStringLiteral("Nazwa 1"), lx, y, 385, QStringLiteral("Nazwa 1"));
   nameLabel->setBuddy(Nazwa1);
   y += row;
-  Nazwa2 = edit(tsPrzelewy, QStringLiteral("Nazwa 2"), lx, y, 385);
+  Nazwa2 = przelewy.Edit(QStringLiteral("Nazwa 2"), lx, y, 385, QStringLiteral("Nazwa 2"));
   y += row + ScaleToScreen(6);
-  PrzMiejscowosc = edit(tsPrzelewy, QStringLiteral("Miejscowosc"), ScaleToScreen(100), y, 180);
+  PrzMiejscowosc =
+      przelewy.Edit(QStringLiteral("Miejscowosc"), ScaleToScreen(100), y, 180, QStringLiteral("Miejscowosc"));
   PrzMiejscowosc->setObjectName(QStringLiteral("PrzMiejscowosc"));
-  PrzMiejscowoscLabel = label(tsPrzelewy, U("&Miejscowość"), lx, y, PrzMiejscowosc);
+  PrzMiejscowoscLabel = przelewy.Label(U("&Miejscowość"), lx, y, PrzMiejscowosc);
   PrzMiejscowosc->hide();
   PrzMiejscowoscLabel->hide();
   y += row;
-  label(tsPrzelewy, QStringLiteral("NI&P"), lx, y,
-        edit(tsPrzelewy, QStringLiteral("NIP"), ScaleToScreen(100), y, 120));
+  przelewy.Label(QStringLiteral("NI&P"), lx, y,
+                 przelewy.Edit(QStringLiteral("NIP"), ScaleToScreen(100), y, 120, QStringLiteral("NIP")));
   y += row;
-  label(tsPrzelewy, QStringLiteral("RE&GON"), lx, y,
-        edit(tsPrzelewy, QStringLiteral("Regon"), ScaleToScreen(100), y, 130));
+  przelewy.Label(QStringLiteral("RE&GON"), lx, y,
+                 przelewy.Edit(QStringLiteral("Regon"), ScaleToScreen(100), y, 130, QStringLiteral("Regon")));
 
   // "Ad&res"
   y = ScaleToScreen(8);
   const int ax = ScaleToScreen(100);
-  KrajCombo = new ZDBLookupComboBox(tsAdres);
-  KrajCombo->setObjectName(QStringLiteral("KrajCombo"));
-  KrajCombo->setFont(plain);
+  KrajCombo = adres.Lookup(QStringLiteral("KrajCombo"), ax, y, 180);
   KrajCombo->Kartoteka = false;
-  KrajCombo->setGeometry(ax, y, ScaleToScreen(180), h);
-  label(tsAdres, QStringLiteral("Kraj"), lx, y, KrajCombo);
+  adres.Label(QStringLiteral("Kraj"), lx, y, KrajCombo);
   y += row;
-  label(tsAdres, U("Województwo"), lx, y, combo(tsAdres, U("Województwo"), ax, y, 180));
+  adres.Label(U("Województwo"), lx, y,
+              adres.Combo(U("Województwo"), ax, y, 180, FirmCodeTexts(U("Województwo")), U("Województwo")));
   y += row;
   const std::pair<const char *, const char *> lines[] = {
       {"Powiat", "Powiat"}, {"Gmina", "Gmina"}, {"Miejscowość", "Miejscowosc"}, {"Ulica", "Ulica"}};
   for (const auto &[caption, field] : lines) {
-    label(tsAdres, U(caption), lx, y, edit(tsAdres, U(field), ax, y, 240));
+    adres.Label(U(caption), lx, y, adres.Edit(U(field), ax, y, 240, U(field)));
     y += row;
   }
-  label(tsAdres, QStringLiteral("Nr domu"), lx, y, edit(tsAdres, QStringLiteral("Nr domu"), ax, y, 50));
-  label(tsAdres, QStringLiteral("lokalu"), ScaleToScreen(160), y,
-        edit(tsAdres, QStringLiteral("Nr lokalu"), ScaleToScreen(200), y, 50));
+  adres.Label(QStringLiteral("Nr domu"), lx, y,
+              adres.Edit(QStringLiteral("Nr domu"), ax, y, 50, QStringLiteral("Nr domu")));
+  adres.Label(
+      QStringLiteral("lokalu"), ScaleToScreen(160), y,
+      adres.Edit(QStringLiteral("Nr lokalu"), ScaleToScreen(200), y, 50, QStringLiteral("Nr lokalu")));
   y += row;
-  label(tsAdres, QStringLiteral("Kod pocztowy"), lx, y,
-        edit(tsAdres, QStringLiteral("Kod pocztowy"), ax, y, 60));
-  label(tsAdres, QStringLiteral("Poczta"), ScaleToScreen(170), y,
-        edit(tsAdres, QStringLiteral("Poczta"), ScaleToScreen(215), y, 170));
+  adres.Label(QStringLiteral("Kod pocztowy"), lx, y,
+              adres.Edit(QStringLiteral("Kod pocztowy"), ax, y, 60, QStringLiteral("Kod pocztowy")));
+  adres.Label(QStringLiteral("Poczta"), ScaleToScreen(170), y,
+              adres.Edit(QStringLiteral("Poczta"), ScaleToScreen(215), y, 170, QStringLiteral("Poczta")));
   y += row;
-  label(tsAdres, QStringLiteral("Telefon"), lx, y, edit(tsAdres, QStringLiteral("Telefon"), ax, y, 150));
+  adres.Label(QStringLiteral("Telefon"), lx, y,
+              adres.Edit(QStringLiteral("Telefon"), ax, y, 150, QStringLiteral("Telefon")));
   y += row;
-  label(tsAdres, QStringLiteral("Fax"), lx, y, edit(tsAdres, QStringLiteral("Fax"), ax, y, 150));
+  adres.Label(QStringLiteral("Fax"), lx, y,
+              adres.Edit(QStringLiteral("Fax"), ax, y, 150, QStringLiteral("Fax")));
   y += row;
-  label(tsAdres, QStringLiteral("E-mail"), lx, y, edit(tsAdres, QStringLiteral("Email"), ax, y, 220));
+  adres.Label(QStringLiteral("E-mail"), lx, y,
+              adres.Edit(QStringLiteral("Email"), ax, y, 220, QStringLiteral("Email")));
   y += row;
   // The address button: shown as the description has it; it has no action.
   auto *more = new QPushButton(QStringLiteral("..."), tsAdres);
   more->setObjectName(QStringLiteral("AdresBtn"));
   more->setGeometry(ScaleToScreen(350), ScaleToScreen(8) + row, ScaleToScreen(25), h);
   y += ScaleToScreen(6);
-  UrzadCombo = new ZDBLookupComboBox(tsAdres);
-  UrzadCombo->setObjectName(QStringLiteral("UrzadCombo"));
-  UrzadCombo->setFont(plain);
-  UrzadCombo->setGeometry(ax, y, ScaleToScreen(280), h);
-  label(tsAdres, U("Urząd skarbowy"), lx, y, UrzadCombo);
+  UrzadCombo = adres.Lookup(QStringLiteral("UrzadCombo"), ax, y, 280);
+  adres.Label(U("Urząd skarbowy"), lx, y, UrzadCombo);
   UrzadCombo->OnKartotekaClick = [this](ZDBLookupComboBox *, int key, int i, int &chooseResult) {
     ZDBLookupComboBox1KartotekaClick(key, chooseResult, i);
   };
@@ -330,20 +295,22 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
   // "&Inne"
   y = ScaleToScreen(8);
   const int ix = ScaleToScreen(130);
-  label(tsInne, QStringLiteral("Data REGON"), lx, y, date(tsInne, QStringLiteral("Data REGON"), ix, y));
-  label(tsInne, QStringLiteral("Data NIP"), ScaleToScreen(260), y,
-        date(tsInne, QStringLiteral("Data NIP"), ScaleToScreen(330), y));
+  inne.Label(QStringLiteral("Data REGON"), lx, y,
+             inne.Date(QStringLiteral("Data REGON"), ix, y, QStringLiteral("Data REGON")));
+  inne.Label(QStringLiteral("Data NIP"), ScaleToScreen(260), y,
+             inne.Date(QStringLiteral("Data NIP"), ScaleToScreen(330), y, QStringLiteral("Data NIP")));
   y += row;
   const std::pair<const char *, const char *> other[] = {{"Nazwa org.rejestr.", "OrganRejestrowy"},
                                                          {"Nazwa rejestru", "NazwaRejestru"}};
   for (const auto &[caption, field] : other) {
-    label(tsInne, U(caption), lx, y, edit(tsInne, U(field), ix, y, 300));
+    inne.Label(U(caption), lx, y, inne.Edit(U(field), ix, y, 300, U(field)));
     y += row;
   }
-  label(tsInne, QStringLiteral("Data rejestracji"), lx, y,
-        date(tsInne, QStringLiteral("DataRejestracji"), ix, y));
-  label(tsInne, QStringLiteral("Numer w rejestrze"), ScaleToScreen(250), y,
-        edit(tsInne, QStringLiteral("NumerWRejestrze"), ScaleToScreen(360), y, 110));
+  inne.Label(QStringLiteral("Data rejestracji"), lx, y,
+             inne.Date(QStringLiteral("DataRejestracji"), ix, y, QStringLiteral("DataRejestracji")));
+  inne.Label(QStringLiteral("Numer w rejestrze"), ScaleToScreen(250), y,
+             inne.Edit(QStringLiteral("NumerWRejestrze"), ScaleToScreen(360), y, 110,
+                       QStringLiteral("NumerWRejestrze")));
   y += row;
   const std::pair<const char *, const char *> more2[] = {{"Rodzaj działaln.", "RodzajDzialalnosci"},
                                                          {"Miejsce działaln.", "MiejsceDzialalnosci"},
@@ -351,28 +318,29 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
                                                          {"Siedz.Sądu Pracy", "Siedz. Sądu Pracy"},
                                                          {"Siedz.Kom.Pojedn.", "Siedz. Kom. Pojedn."}};
   for (const auto &[caption, field] : more2) {
-    label(tsInne, U(caption), lx, y, edit(tsInne, U(field), ix, y, 340));
+    inne.Label(U(caption), lx, y, inne.Edit(U(field), ix, y, 340, U(field)));
     y += row;
   }
-  ZDBEdit *pit = edit(tsInne, QStringLiteral("NazwaPelnaPIT"), ix, y, 340);
+  ZDBEdit *pit = inne.Edit(QStringLiteral("NazwaPelnaPIT"), ix, y, 340, QStringLiteral("NazwaPelnaPIT"));
   pit->setToolTip(U("Pełna nazwa podstawiana na PIT-ach"));
-  label(tsInne, U("Pełna nazwa"), lx, y, pit);
+  inne.Label(U("Pełna nazwa"), lx, y, pit);
   y += row + ScaleToScreen(4);
   auto person = [&](const QString &caption, const char *first, const char *last, int x) {
     auto *group = new QGroupBox(caption, tsInne);
     group->setFont(plain);
     group->setGeometry(x, y, ScaleToScreen(230), ScaleToScreen(80));
-    label(group, U("Imię"), ScaleToScreen(8), ScaleToScreen(20),
-          edit(group, U(first), ScaleToScreen(70), ScaleToScreen(20), 150));
-    label(group, QStringLiteral("Nazwisko"), ScaleToScreen(8), ScaleToScreen(46),
-          edit(group, U(last), ScaleToScreen(70), ScaleToScreen(46), 150));
+    const RecordPageBuilder in = page.On(group);
+    in.Label(U("Imię"), ScaleToScreen(8), ScaleToScreen(20),
+             in.Edit(U(first), ScaleToScreen(70), ScaleToScreen(20), 150, U(first)));
+    in.Label(QStringLiteral("Nazwisko"), ScaleToScreen(8), ScaleToScreen(46),
+             in.Edit(U(last), ScaleToScreen(70), ScaleToScreen(46), 150, U(last)));
   };
   person(U("Osoba wypełniająca PITy"), "Imię os. (PIT)", "Nazwisko os. (PIT)", lx);
   person(U("Osoba reprezentująca"), "Imię os. reprez.", "Nazwisko os. reprez.", ScaleToScreen(250));
 
   // "&Notatki"
-  ZDBMemo *notes = memo(tsNotatki, QStringLiteral("Notatki"),
-                        QRect(lx, ScaleToScreen(8), ScaleToScreen(475), ScaleToScreen(330)));
+  ZDBMemo *notes = page.On(tsNotatki).Memo(QStringLiteral("Notatki"), lx, ScaleToScreen(8), 475, 330,
+                                           QStringLiteral("Notatki"));
   notes->setToolTip(U("Notatki (dla naszej wygody - nigdzie nie drukowane)"));
 
   OpenPictureFile = [this](const QString &filter) {
@@ -383,7 +351,7 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
   // The firm's rules follow whole values (the short name into the full name, the full name into
   // the name lines, the town into the post office): an edit gives its text when it is left, and OK
   // takes what is still being typed before the post.
-  for (const auto &[w, field] : bindings_)
+  for (const auto &[w, field] : fields_.Items())
     if (auto *e = qobject_cast<ZDBEdit *>(w))
       e->WriteOnExit = true;
   connect(OKBtn, &QPushButton::pressed, this, [this] { CommitTyping(); });
@@ -394,7 +362,7 @@ T_FirmF::T_FirmF(TDM &dm, QWidget *parent)
 }
 
 void T_FirmF::CommitTyping() {
-  for (const auto &[w, field] : bindings_)
+  for (const auto &[w, field] : fields_.Items())
     if (auto *e = qobject_cast<ZDBEdit *>(w); e != nullptr && e->hasPending() && !e->commitPending())
       return;
   LongName->commitPending();
@@ -407,18 +375,7 @@ T_FirmF::~T_FirmF() {
 void T_FirmF::BeforeShow() {
   ZTable &t = dm_.FirmT;
   SetTable(&t);
-  for (const auto &[w, field] : bindings_) {
-    if (auto *e = qobject_cast<ZDBEdit *>(w))
-      e->setDataSource(&t, field);
-    else if (auto *d = qobject_cast<ZDBDate *>(w))
-      d->setDataSource(&t, field);
-    else if (auto *c = qobject_cast<ZDBComboBox *>(w))
-      c->setDataSource(&t, field);
-    else if (auto *b = qobject_cast<ZDBCheckBox *>(w))
-      b->setDataSource(&t, field);
-    else if (auto *m = qobject_cast<ZDBMemo *>(w))
-      m->setDataSource(&t, field);
-  }
+  fields_.Bind(&t);
   t.removeObserver(watcher_.get());
   t.addObserver(watcher_.get());
 }

@@ -8,6 +8,7 @@
 
 #include "lists/ui/bank_accounts_window.h"
 #include "lists/ui/lprform.h"
+#include "lists/ui/record_page_builder.h"
 
 #include <QPointer>
 #include <functional>
@@ -89,7 +90,8 @@ protected:
   void UpdateLogoBox();
 
   TDM &dm_;
-  std::vector<std::pair<QWidget *, QString>> bindings_;
+  // The page's controls with the firm's fields they show.
+  FieldBindings fields_;
   QPointer<TBankAccountsF> bankAccounts_;
 
 private:

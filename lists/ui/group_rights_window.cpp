@@ -5,6 +5,7 @@
 #include "foundation/files.h"
 #include "foundation/polish_text.h"
 #include "foundation/table_helpers.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/db_edits.h"
 #include "lists/ui/db_check_box.h"
@@ -27,17 +28,8 @@ const QString kI = QStringLiteral("@I");
 const QString kAutoInc = QStringLiteral("CloseDateAutoInc");
 
 // Runs a handler of the window; what it raises goes to the program's exception handler.
-template <class F> auto Guarded(QWidget *window, F f) {
-  return [window, f] {
-    try {
-      f();
-    } catch (...) {
-      try {
-        HandleCurrentException(window);
-      } catch (const Abort &) {
-      }
-    }
-  };
+template <class F> auto GuardedSlot(QWidget *window, F f) {
+  return [window, f] { Guarded(window, f); };
 }
 
 QFont PlainFont(const QWidget *w) {
@@ -103,7 +95,7 @@ T_frmGrpRights::T_frmGrpRights(TRDM &rdm, QWidget *parent) : TLPRForm(parent), r
   UstawPrawaBtn->setToolTip(QStringLiteral("Ustaw odpowiednie prawa na zakładkach poniżej"));
   UstawPrawaBtn->setAutoDefault(false);
   UstawPrawaBtn->setGeometry(x0, ScaleToScreen(56), ScaleToScreen(160), ScaleToScreen(25));
-  connect(UstawPrawaBtn, &QPushButton::clicked, this, Guarded(this, [this] { UstawPrawaBtnClick(); }));
+  connect(UstawPrawaBtn, &QPushButton::clicked, this, GuardedSlot(this, [this] { UstawPrawaBtnClick(); }));
 
   PageControl = new QTabWidget(box);
   PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -122,7 +114,7 @@ T_frmGrpRights::T_frmGrpRights(TRDM &rdm, QWidget *parent) : TLPRForm(parent), r
   chkEksport = GroupBox(tsNadzor, QStringLiteral("Eksport/import"), "NA_EI", x0, y += step);
   chkNarzedzia = GroupBox(tsNadzor, QStringLiteral("Narzędzia"), "NA_NA", x0, y += step);
   chkGrupy = GroupBox(tsNadzor, QStringLiteral("Grupy użytkowników"), "NA_GU", x0, y += step);
-  connect(PageControl, &QTabWidget::currentChanged, this, Guarded(this, [this] {
+  connect(PageControl, &QTabWidget::currentChanged, this, GuardedSlot(this, [this] {
             // The page of the windows shows the group as it is stored now.
             ZTable *t = Table();
             if (PageControl->currentWidget() == tsGlowneOkna && t && t->isOpen() &&
@@ -135,14 +127,16 @@ T_frmGrpRights::T_frmGrpRights(TRDM &rdm, QWidget *parent) : TLPRForm(parent), r
   ZaawansowaneBtn->setFont(plain);
   ZaawansowaneBtn->setAutoDefault(false);
   ZaawansowaneBtn->resize(ScaleToScreen(110), ScaleToScreen(25));
-  connect(ZaawansowaneBtn, &QPushButton::clicked, this, Guarded(this, [this] { ZaawansowaneBtnClick(); }));
+  connect(ZaawansowaneBtn, &QPushButton::clicked, this,
+          GuardedSlot(this, [this] { ZaawansowaneBtnClick(); }));
 
   box->resize(ScaleToScreen(460), ScaleToScreen(380));
   FocusControl = NazwaEdit;
   resize(ScaleToScreen(480), ScaleToScreen(420));
 }
 
-ZDBCheckBox *T_frmGrpRights::GroupBox(QWidget *page, const QString &caption, const char *field, int x, int y) {
+ZDBCheckBox *T_frmGrpRights::GroupBox(QWidget *page, const QString &caption, const char *field, int x,
+                                      int y) {
   auto *c = new ZDBCheckBox(caption, page);
   c->setObjectName(QStringLiteral("chk") + QString::fromLatin1(field));
   c->move(x, y);
@@ -226,7 +220,7 @@ TfrmGrpRights::TfrmGrpRights(TRDM &rdm, QWidget *parent) : T_frmGrpRights(rdm, p
   seAutoData->setGeometry(x1 + ScaleToScreen(110), ScaleToScreen(40), ScaleToScreen(70), ScaleToScreen(21));
   lblAutoData->setBuddy(seAutoData);
   connect(seAutoData, &QSpinBox::valueChanged, this,
-          [this](int value) { Guarded(this, [this, value] { seAutoDataChange(value); })(); });
+          [this](int value) { GuardedSlot(this, [this, value] { seAutoDataChange(value); })(); });
 }
 
 void TfrmGrpRights::BindControls() {

@@ -4,6 +4,7 @@
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ztable.h"
 #include "lists/saved_highlights.h"
 #include "platform/error.h"
@@ -28,13 +29,6 @@ QPointer<TfrmPodswOdczyt> &TheDialog() {
 
 int S(int v) {
   return ScaleToScreen(v);
-}
-
-void ReportError(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
 }
 
 } // namespace
@@ -100,7 +94,7 @@ TfrmPodswOdczyt::TfrmPodswOdczyt(QWidget *parent) : QDialog(parent) {
       try {
         (this->*handler)();
       } catch (...) {
-        ReportError(this);
+        ReportException(this);
       }
     };
   };
@@ -115,7 +109,8 @@ int TfrmPodswOdczyt::Execute(const QString &windowName, bool saveMode) {
     lblRejestr->setText(QStringLiteral("Podaj nazwę"));
     btnOk->setText(QStringLiteral("&Zapisz"));
     setWindowTitle(QStringLiteral("Zapis definicji podświetlenia"));
-    btnOk->setToolTip(QStringLiteral("Zapisuje definicję aktualnego stanu podświetleń rekordów w danym oknie."));
+    btnOk->setToolTip(
+        QStringLiteral("Zapisuje definicję aktualnego stanu podświetleń rekordów w danym oknie."));
     cbDefinicja->hide();
     btnKasuj->hide();
     chkUserAll->hide();

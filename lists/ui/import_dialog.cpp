@@ -3,6 +3,7 @@
 #include "data/transfer_fields.h"
 #include "foundation/exception_handler.h"
 #include "foundation/polish_text.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ztable.h"
 #include "platform/error.h"
 
@@ -29,10 +30,7 @@ template <class F> void TImportBaseF::Guarded(F &&f) {
   try {
     f();
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
   }
 }
 

@@ -1,5 +1,5 @@
 #include "lists/ui/lform.h"
-#include "lists/ui/command_guards.h"
+#include "foundation/ui/command_guards.h"
 
 #include "data/rdm.h"
 #include "foundation/exception_handler.h"

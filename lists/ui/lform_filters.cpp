@@ -1,7 +1,7 @@
 // The list window's filter (base, rights and property filter composed for the table), the properties
 // dialog run around the window's settings panel, the working-period key, the status bar's two
 // indicators and the row counts "Pozycje w oknie".
-#include "lists/ui/command_guards.h"
+#include "foundation/ui/command_guards.h"
 #include "lists/ui/lform.h"
 
 #include "foundation/exception_handler.h"
@@ -47,10 +47,7 @@ protected:
       try {
         w_->StatusBarMouseDown(at.x() - w_->StatusP->x());
       } catch (...) {
-        try {
-          HandleCurrentException(w_);
-        } catch (const Abort &) {
-        }
+        ReportException(w_);
       }
       return true;
     }

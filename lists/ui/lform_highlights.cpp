@@ -1,6 +1,6 @@
 // The list window's highlight commands beyond the table layer's own: the highlighted-only view with
 // its caption, and the user's highlights saved under a name and applied again (DEFPODSW.DB).
-#include "lists/ui/command_guards.h"
+#include "foundation/ui/command_guards.h"
 #include "lists/ui/lform.h"
 
 #include "data/tdm.h"

@@ -6,6 +6,7 @@
 
 #include "foundation/files.h"
 #include "foundation/messages.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 
 #include <QApplication>
@@ -22,11 +23,6 @@
 namespace dz {
 
 namespace {
-
-struct LayoutHourglass {
-  LayoutHourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~LayoutHourglass() { QApplication::restoreOverrideCursor(); }
-};
 
 // The default-layout file of a kind, open for the life of the object.
 class DefaultLayoutFile {
@@ -172,7 +168,7 @@ void TLForm::ApplyLayout(const LayoutRead &read) {
 // ---------------------------------------------------------------- reading and writing
 
 void TLForm::Load(bool fromDefault) {
-  LayoutHourglass hourglass;
+  Hourglass hourglass;
   const ScreenMetrics screen = CurrentScreenMetrics();
   layoutRead_ = true;
   if (!fromDefault) {

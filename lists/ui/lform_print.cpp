@@ -2,7 +2,7 @@
 // data kind, reports, the printout of the window's image and of the list; and the import and
 // export items of the grid's menu. What other subsystems do (rendering, previews, exports,
 // imports) they provide through ListPrintHooks; an item whose hook is missing stays disabled.
-#include "lists/ui/command_guards.h"
+#include "foundation/ui/command_guards.h"
 #include "lists/ui/lform.h"
 #include "lists/ui/list_print_hooks.h"
 

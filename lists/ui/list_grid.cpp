@@ -1,6 +1,7 @@
 #include "lists/ui/list_grid.h"
 
 #include "foundation/exception_handler.h"
+#include "foundation/ui/command_guards.h"
 #include "platform/error.h"
 
 #include <QApplication>
@@ -183,10 +184,7 @@ void TListGrid::Guarded(const std::function<void()> &step) {
   try {
     step();
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
   }
 }
 
@@ -236,7 +234,8 @@ bool TListGrid::closeCellEditor(bool commit) {
 
 bool TListGrid::EditorKey(QKeyEvent *event) {
   const int key = event->key();
-  const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const Qt::KeyboardModifiers mods =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
   const bool ctrlOrAlt = mods & (Qt::ControlModifier | Qt::AltModifier);
   // What edits the text stays with the editor.
   const bool textKey = !event->text().isEmpty() && event->text().front().isPrint();

@@ -5,6 +5,7 @@
 #include "foundation/messages.h"
 #include "foundation/progvars.h"
 #include "foundation/table_helpers.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
@@ -112,10 +113,7 @@ TLPRForm::TLPRForm(QWidget *parent) : TLForm(parent) {
       try {
         (this->*f)();
       } catch (...) {
-        try {
-          HandleCurrentException(this);
-        } catch (const Abort &) {
-        }
+        ReportException(this);
       }
     };
   };

@@ -60,78 +60,32 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
 
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(470), ScaleToScreen(500));
-  QFont plain = font();
-  plain.setBold(false);
-  const int h = ScaleToScreen(21), row = ScaleToScreen(25);
-  auto label = [&](QWidget *on, const QString &text, int x, int y, QWidget *buddy = nullptr) {
-    auto *l = new QLabel(text, on);
-    l->setFont(plain);
-    l->move(x, y + 3);
-    if (buddy != nullptr)
-      l->setBuddy(buddy);
-    return l;
-  };
-  auto edit = [&](QWidget *on, const QString &field, int x, int y, int width) {
-    auto *e = new ZDBEdit(on);
-    e->setObjectName(field);
-    e->setFont(plain);
-    e->setGeometry(x, y, ScaleToScreen(width), h);
-    bindings_.emplace_back(e, field);
-    return e;
-  };
-  auto date = [&](QWidget *on, const QString &field, int x, int y) {
-    auto *e = new ZDBDate(on);
-    e->setObjectName(field);
-    e->setFont(plain);
-    e->setGeometry(x, y, ScaleToScreen(100), h);
-    bindings_.emplace_back(e, field);
-    return e;
-  };
-  auto combo = [&](QWidget *on, const QString &field, const QStringList &items, int x, int y, int width) {
-    auto *c = new ZDBComboBox(on);
-    c->setObjectName(field);
-    c->setFont(plain);
-    c->SetItemList(items);
-    c->setGeometry(x, y, ScaleToScreen(width), h);
-    bindings_.emplace_back(c, field);
-    return c;
-  };
-  auto check = [&](QWidget *on, const QString &caption, const QString &field, int x, int y) {
-    auto *c = new ZDBCheckBox(caption, on);
-    c->setObjectName(field);
-    c->setFont(plain);
-    c->move(x, y);
-    c->adjustSize();
-    bindings_.emplace_back(c, field);
-    return c;
-  };
-
+  const RecordPageBuilder page(box, font(), &fields_);
+  const QFont &plain = page.Font();
+  const int row = ScaleToScreen(25);
   // Above the tabs.
   const int x0 = ScaleToScreen(10), x1 = ScaleToScreen(130);
   int y = ScaleToScreen(22);
-  NazwiskoEdit = edit(box, QStringLiteral("Nazwisko"), ScaleToScreen(80), y, 200);
-  label(box, QStringLiteral("Nazwisko"), x0, y, NazwiskoEdit);
-  ImieEdit = edit(box, U("Imię"), ScaleToScreen(330), y, 120);
-  label(box, U("Imię"), ScaleToScreen(295), y, ImieEdit);
+  NazwiskoEdit = page.Edit(QStringLiteral("Nazwisko"), ScaleToScreen(80), y, 200, QStringLiteral("Nazwisko"));
+  page.Label(QStringLiteral("Nazwisko"), x0, y, NazwiskoEdit);
+  ImieEdit = page.Edit(U("Imię"), ScaleToScreen(330), y, 120, U("Imię"));
+  page.Label(U("Imię"), ScaleToScreen(295), y, ImieEdit);
   y += row;
-  RodzajCombo = combo(box, QStringLiteral("Rodzaj"), OwnerKindNames(), ScaleToScreen(80), y, 200);
-  label(box, QStringLiteral("Rodzaj"), x0, y, RodzajCombo);
+  RodzajCombo = page.Combo(QStringLiteral("Rodzaj"), ScaleToScreen(80), y, 200, OwnerKindNames(),
+                           QStringLiteral("Rodzaj"));
+  page.Label(QStringLiteral("Rodzaj"), x0, y, RodzajCombo);
   y += row + ScaleToScreen(4);
 
   PageControl = new QTabWidget(box);
   PageControl->setObjectName(QStringLiteral("PageControl"));
   PageControl->setFont(plain);
   PageControl->setGeometry(x0, y, ScaleToScreen(450), ScaleToScreen(380));
-  auto page = [&](QTabWidget *tabs, const char *name, const QString &caption) {
-    auto *w = new QWidget;
-    w->setObjectName(QString::fromLatin1(name));
-    tabs->addTab(w, caption);
-    return w;
-  };
-  tsDanePersonalne = page(PageControl, "tsDanePersonalne", QStringLiteral("Dane personalne"));
-  tsAdresy = page(PageControl, "tsAdresy", QStringLiteral("Adresy"));
-  tsUbezpieczenia = page(PageControl, "tsUbezpieczenia", QStringLiteral("Ubezpieczenia"));
-  tsPodatki = page(PageControl, "tsPodatki", QStringLiteral("Podatki"));
+  tsDanePersonalne =
+      page.Tab(PageControl, QStringLiteral("tsDanePersonalne"), QStringLiteral("Dane personalne"));
+  tsAdresy = page.Tab(PageControl, QStringLiteral("tsAdresy"), QStringLiteral("Adresy"));
+  tsUbezpieczenia = page.Tab(PageControl, QStringLiteral("tsUbezpieczenia"), QStringLiteral("Ubezpieczenia"));
+  tsPodatki = page.Tab(PageControl, QStringLiteral("tsPodatki"), QStringLiteral("Podatki"));
+  const RecordPageBuilder personalTab = page.On(tsDanePersonalne), insuranceTab = page.On(tsUbezpieczenia);
 
   // "Dane personalne"
   y = ScaleToScreen(8);
@@ -143,35 +97,40 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
                   {"Imię ojca", "Imię ojca", 150},
                   {"Imię matki", "Imię matki", 150}};
   for (const auto &p : personal) {
-    label(tsDanePersonalne, U(p.caption), x0, y, edit(tsDanePersonalne, U(p.field), x1, y, p.width));
+    personalTab.Label(U(p.caption), x0, y, personalTab.Edit(U(p.field), x1, y, p.width, U(p.field)));
     y += row;
   }
-  label(tsDanePersonalne, QStringLiteral("Data urodzenia"), x0, y,
-        date(tsDanePersonalne, QStringLiteral("Data urodzenia"), x1, y));
+  personalTab.Label(
+      QStringLiteral("Data urodzenia"), x0, y,
+      personalTab.Date(QStringLiteral("Data urodzenia"), x1, y, QStringLiteral("Data urodzenia")));
   y += row;
-  label(tsDanePersonalne, QStringLiteral("Miejsce urodzenia"), x0, y,
-        edit(tsDanePersonalne, QStringLiteral("Miejsce urodzenia"), x1, y, 200));
+  personalTab.Label(
+      QStringLiteral("Miejsce urodzenia"), x0, y,
+      personalTab.Edit(QStringLiteral("Miejsce urodzenia"), x1, y, 200, QStringLiteral("Miejsce urodzenia")));
   y += row;
-  label(tsDanePersonalne, QStringLiteral("Obywatelstwo"), x0, y,
-        edit(tsDanePersonalne, QStringLiteral("Obywatelstwo"), x1, y, 150));
+  personalTab.Label(
+      QStringLiteral("Obywatelstwo"), x0, y,
+      personalTab.Edit(QStringLiteral("Obywatelstwo"), x1, y, 150, QStringLiteral("Obywatelstwo")));
   y += row;
-  label(tsDanePersonalne, U("Płeć"), x0, y,
-        combo(tsDanePersonalne, QStringLiteral("Plec"), SexNames(), x1, y, 120));
+  personalTab.Label(
+      U("Płeć"), x0, y,
+      personalTab.Combo(QStringLiteral("Plec"), x1, y, 120, SexNames(), QStringLiteral("Plec")));
   y += row;
-  label(tsDanePersonalne, QStringLiteral("Pesel"), x0, y,
-        edit(tsDanePersonalne, QStringLiteral("PESEL"), x1, y, 120));
+  personalTab.Label(QStringLiteral("Pesel"), x0, y,
+                    personalTab.Edit(QStringLiteral("PESEL"), x1, y, 120, QStringLiteral("PESEL")));
   y += row;
-  label(tsDanePersonalne, QStringLiteral("NIP"), x0, y,
-        edit(tsDanePersonalne, QStringLiteral("NIP"), x1, y, 120));
+  personalTab.Label(QStringLiteral("NIP"), x0, y,
+                    personalTab.Edit(QStringLiteral("NIP"), x1, y, 120, QStringLiteral("NIP")));
   y += row;
-  label(tsDanePersonalne, QStringLiteral("Rodzaj dokumentu"), x0, y,
-        combo(tsDanePersonalne, QStringLiteral("Rodzaj dokumentu"), DocumentKindNames(), x1, y, 150));
+  personalTab.Label(QStringLiteral("Rodzaj dokumentu"), x0, y,
+                    personalTab.Combo(QStringLiteral("Rodzaj dokumentu"), x1, y, 150, DocumentKindNames(),
+                                      QStringLiteral("Rodzaj dokumentu")));
   y += row;
-  label(tsDanePersonalne, QStringLiteral("Seria i nr"), x0, y,
-        edit(tsDanePersonalne, QStringLiteral("Seria i nr"), x1, y, 100));
+  personalTab.Label(QStringLiteral("Seria i nr"), x0, y,
+                    personalTab.Edit(QStringLiteral("Seria i nr"), x1, y, 100, QStringLiteral("Seria i nr")));
   y += row;
-  label(tsDanePersonalne, U("Organ wydający"), x0, y,
-        edit(tsDanePersonalne, U("Organ wydający"), x1, y, 280));
+  personalTab.Label(U("Organ wydający"), x0, y,
+                    personalTab.Edit(U("Organ wydający"), x1, y, 280, U("Organ wydający")));
 
   // "Adresy": three tabs of one layout.
   AdresyControl = new QTabWidget(tsAdresy);
@@ -208,32 +167,38 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   // "Ubezpieczenia"
   y = ScaleToScreen(8);
   const int x2 = ScaleToScreen(170);
-  label(tsUbezpieczenia, U("Stopień niepełnospr."), x0, y,
-        combo(tsUbezpieczenia, QStringLiteral("Grupa inwalidzka"), DisabilityGroupNames(), x2, y, 200));
+  insuranceTab.Label(U("Stopień niepełnospr."), x0, y,
+                     insuranceTab.Combo(QStringLiteral("Grupa inwalidzka"), x2, y, 200,
+                                        DisabilityGroupNames(), QStringLiteral("Grupa inwalidzka")));
   y += row;
-  label(tsUbezpieczenia, QStringLiteral("Prawo do em./renty"), x0, y,
-        combo(tsUbezpieczenia, QStringLiteral("Prawo do emer-renty"), PensionRightNames(), x2, y, 200));
+  insuranceTab.Label(QStringLiteral("Prawo do em./renty"), x0, y,
+                     insuranceTab.Combo(QStringLiteral("Prawo do emer-renty"), x2, y, 200,
+                                        PensionRightNames(), QStringLiteral("Prawo do emer-renty")));
   y += row;
-  ZDBEdit *kod = edit(tsUbezpieczenia, QStringLiteral("Kod tytulu ubezpieczenia"), x2, y, 60);
+  ZDBEdit *kod = insuranceTab.Edit(QStringLiteral("Kod tytulu ubezpieczenia"), x2, y, 60,
+                                   QStringLiteral("Kod tytulu ubezpieczenia"));
   kod->setToolTip(U("Wypełnij jeśli różny od 0510 lub 0511"));
-  label(tsUbezpieczenia, U("Kod tytułu ubezpieczenia"), x0, y, kod);
+  insuranceTab.Label(U("Kod tytułu ubezpieczenia"), x0, y, kod);
   y += row + ScaleToScreen(2);
   auto *podstawy = new QGroupBox(QStringLiteral("Podstawy"), tsUbezpieczenia);
   podstawy->setObjectName(QStringLiteral("Podstawy"));
   podstawy->setFont(plain);
   podstawy->setGeometry(x0, y, ScaleToScreen(260), ScaleToScreen(130));
   {
+    const RecordPageBuilder basesBox = page.On(podstawy);
     int py = ScaleToScreen(18);
-    check(podstawy, QStringLiteral("Indywidualne"), QStringLiteral("PStInd"), x0, py);
+    basesBox.Check(QStringLiteral("Indywidualne"), QStringLiteral("PStInd"), x0, py,
+                   QStringLiteral("PStInd"));
     py += row;
     const std::pair<const char *, const char *> bases[] = {{"emerytalno-rentowa:", "Podstawa E-R"},
                                                            {"chorobowo-wypadkowa:", "Podstawa C-W"},
                                                            {"zdrowotna:", "Podstawa Zdr"}};
     for (const auto &[caption, field] : bases) {
-      label(podstawy, U(caption), x0, py, edit(podstawy, U(field), ScaleToScreen(150), py, 90));
+      basesBox.Label(U(caption), x0, py, basesBox.Edit(U(field), ScaleToScreen(150), py, 90, U(field)));
       py += row;
     }
-    check(podstawy, U("Przekroczenie podst. emer.-rentowej"), QStringLiteral("Przekr. E-R"), x0, py);
+    basesBox.Check(U("Przekroczenie podst. emer.-rentowej"), QStringLiteral("Przekr. E-R"), x0, py,
+                   QStringLiteral("Przekr. E-R"));
   }
   auto *raporty = new ZDBRadioGroup(QStringLiteral("Raporty ZUS"),
                                     {QStringLiteral("Razem z pracown."), QStringLiteral("Indywidualnie")},
@@ -242,7 +207,7 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   raporty->Values = {QStringLiteral("1"), QStringLiteral("0")};
   raporty->setFont(plain);
   raporty->setGeometry(ScaleToScreen(280), y, ScaleToScreen(155), ScaleToScreen(60));
-  bindings_.emplace_back(raporty, QStringLiteral("RapInd"));
+  fields_.Add(raporty, QStringLiteral("RapInd"));
   y += ScaleToScreen(136);
   const std::pair<const char *, const char *> insurances[] = {{"Ubezp. &wypadkowe", "Ubezp. W."},
                                                               {"Ubezp. &chorobowe", "Ubezp. C."},
@@ -251,12 +216,12 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
                                                               {"Ubezp. &zdrowotne", "Ubezp. Z."}};
   int iy = y;
   for (int i = 0; i < 5; ++i) {
-    check(tsUbezpieczenia, U(insurances[i].first), U(insurances[i].second), i < 3 ? x0 : ScaleToScreen(150),
-          iy);
+    insuranceTab.Check(U(insurances[i].first), U(insurances[i].second), i < 3 ? x0 : ScaleToScreen(150), iy,
+                       U(insurances[i].second));
     iy = i == 2 ? y : iy + ScaleToScreen(20);
   }
-  check(tsUbezpieczenia, U("Nazwa skrócona i REGON na DRA"), QStringLiteral("Nazwa skr.na DRA"), x0,
-        y + ScaleToScreen(64));
+  insuranceTab.Check(U("Nazwa skrócona i REGON na DRA"), QStringLiteral("Nazwa skr.na DRA"), x0,
+                     y + ScaleToScreen(64), QStringLiteral("Nazwa skr.na DRA"));
   // Shown as the description has it; it has no action here.
   KartaZasilkowaBtn = new QPushButton(U("Karta zasiłkowa"), tsUbezpieczenia);
   KartaZasilkowaBtn->setObjectName(QStringLiteral("KartaZasilkowaBtn"));
@@ -265,11 +230,9 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
                                  ScaleToScreen(25));
 
   // "Podatki"
-  UrzadCombo = new ZDBLookupComboBox(tsPodatki);
-  UrzadCombo->setObjectName(QStringLiteral("UrzadCombo"));
-  UrzadCombo->setFont(plain);
-  UrzadCombo->setGeometry(x1, ScaleToScreen(8), ScaleToScreen(280), h);
-  label(tsPodatki, U("Urząd skarbowy"), x0, ScaleToScreen(8), UrzadCombo);
+  const RecordPageBuilder taxes = page.On(tsPodatki);
+  UrzadCombo = taxes.Lookup(QStringLiteral("UrzadCombo"), x1, ScaleToScreen(8), 280);
+  taxes.Label(U("Urząd skarbowy"), x0, ScaleToScreen(8), UrzadCombo);
   UrzadCombo->OnKartotekaClick = [this](ZDBLookupComboBox *, int key, int i, int &chooseResult) {
     ZDBLookupComboBox1KartotekaClick(key, chooseResult, i);
   };
@@ -282,65 +245,42 @@ TOwnerF::TOwnerF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
 
 QWidget *TOwnerF::AddressTab(const QString &prefix) {
   auto *tab = new QWidget;
-  QFont plain = font();
-  plain.setBold(false);
-  const int h = ScaleToScreen(21), row = ScaleToScreen(23);
+  const RecordPageBuilder page(tab, font(), &fields_);
+  const int h = page.Height(), row = ScaleToScreen(23);
   const int lx = ScaleToScreen(8), ex = ScaleToScreen(100);
   int y = ScaleToScreen(8);
-  auto label = [&](const QString &text, int x, int top, QWidget *buddy) {
-    auto *l = new QLabel(text, tab);
-    l->setFont(plain);
-    l->move(x, top + 3);
-    l->setBuddy(buddy);
-  };
+  // The three addresses' fields differ by their prefix only.
   auto edit = [&](const char *field, int x, int top, int width) {
-    auto *e = new ZDBEdit(tab);
-    e->setObjectName(prefix + U(field));
-    e->setFont(plain);
-    e->setGeometry(x, top, ScaleToScreen(width), h);
-    bindings_.emplace_back(e, prefix + U(field));
-    return e;
+    return page.Edit(prefix + U(field), x, top, width, prefix + U(field));
   };
-  auto *kraj = new ZDBLookupComboBox(tab);
-  kraj->setObjectName(prefix + QStringLiteral("Kraj"));
-  kraj->setFont(plain);
+  ZDBLookupComboBox *kraj = page.Lookup(prefix + QStringLiteral("Kraj"), ex, y, 180);
   kraj->Kartoteka = false;
-  kraj->setGeometry(ex, y, ScaleToScreen(180), h);
-  label(QStringLiteral("Kraj"), lx, y, kraj);
+  page.Label(QStringLiteral("Kraj"), lx, y, kraj);
   y += row;
-  auto *woj = new ZDBComboBox(tab);
-  woj->setObjectName(prefix + U("Województwo"));
-  woj->setFont(plain);
-  woj->SetItemList(VoivodeshipNames());
-  woj->setGeometry(ex, y, ScaleToScreen(180), h);
-  bindings_.emplace_back(woj, prefix + U("Województwo"));
-  label(U("Województwo"), lx, y, woj);
+  const QString woj = prefix + U("Województwo");
+  page.Label(U("Województwo"), lx, y, page.Combo(woj, ex, y, 180, VoivodeshipNames(), woj));
   y += row;
   const std::pair<const char *, const char *> lines[] = {
       {"Powiat", "Powiat"}, {"Gmina", "Gmina"}, {"Miejscowość", "Miejscowość"}, {"Ulica", "Ulica"}};
   for (const auto &[caption, field] : lines) {
-    label(U(caption), lx, y, edit(field, ex, y, 220));
+    page.Label(U(caption), lx, y, edit(field, ex, y, 220));
     y += row;
   }
-  label(QStringLiteral("Nr domu"), lx, y, edit("Nr domu", ex, y, 50));
-  label(QStringLiteral("lokalu"), ScaleToScreen(160), y, edit("Nr lokalu_5", ScaleToScreen(200), y, 50));
+  page.Label(QStringLiteral("Nr domu"), lx, y, edit("Nr domu", ex, y, 50));
+  page.Label(QStringLiteral("lokalu"), ScaleToScreen(160), y, edit("Nr lokalu_5", ScaleToScreen(200), y, 50));
   y += row;
-  label(QStringLiteral("Kod pocztowy"), lx, y, edit("Kod pocztowy", ex, y, 60));
-  label(QStringLiteral("Poczta"), ScaleToScreen(170), y, edit("Poczta", ScaleToScreen(215), y, 150));
+  page.Label(QStringLiteral("Kod pocztowy"), lx, y, edit("Kod pocztowy", ex, y, 60));
+  page.Label(QStringLiteral("Poczta"), ScaleToScreen(170), y, edit("Poczta", ScaleToScreen(215), y, 150));
   y += row;
-  label(QStringLiteral("Telefon"), lx, y, edit("Telefon", ex, y, 150));
+  page.Label(QStringLiteral("Telefon"), lx, y, edit("Telefon", ex, y, 150));
   y += row;
-  label(QStringLiteral("Fax"), lx, y, edit("Fax", ex, y, 150));
+  page.Label(QStringLiteral("Fax"), lx, y, edit("Fax", ex, y, 150));
   y += row;
-  label(QStringLiteral("E-mail"), lx, y, edit("E-mail", ex, y, 180));
+  page.Label(QStringLiteral("E-mail"), lx, y, edit("E-mail", ex, y, 180));
   y += row;
-  auto *since = new ZDBDate(tab);
-  since->setObjectName(prefix + QStringLiteral("Data"));
-  since->setFont(plain);
+  ZDBDate *since = page.Date(prefix + QStringLiteral("Data"), ex, y, prefix + QStringLiteral("Data"));
   since->setToolTip(U("Adres ważny od tej daty"));
-  since->setGeometry(ex, y, ScaleToScreen(100), h);
-  bindings_.emplace_back(since, prefix + QStringLiteral("Data"));
-  label(QStringLiteral("Data"), lx, y, since);
+  page.Label(QStringLiteral("Data"), lx, y, since);
   // The address button: shown as the description has it; it has no action.
   auto *more = new QPushButton(QStringLiteral("..."), tab);
   more->setObjectName(prefix + QStringLiteral("AdresBtn"));
@@ -351,18 +291,7 @@ QWidget *TOwnerF::AddressTab(const QString &prefix) {
 void TOwnerF::BeforeShow() {
   ZTable &t = dm_.OwnerT;
   SetTable(&t);
-  for (const auto &[w, field] : bindings_) {
-    if (auto *e = qobject_cast<ZDBEdit *>(w))
-      e->setDataSource(&t, field);
-    else if (auto *d = qobject_cast<ZDBDate *>(w))
-      d->setDataSource(&t, field);
-    else if (auto *c = qobject_cast<ZDBComboBox *>(w))
-      c->setDataSource(&t, field);
-    else if (auto *b = qobject_cast<ZDBCheckBox *>(w))
-      b->setDataSource(&t, field);
-    else if (auto *r = qobject_cast<ZDBRadioGroup *>(w))
-      r->setDataSource(&t, field);
-  }
+  fields_.Bind(&t);
   DBRadioGroup4->setDataSource(&t, QStringLiteral("@ZOps"));
   DBRadioGroup5->setDataSource(&t, QStringLiteral("@KOps"));
 }

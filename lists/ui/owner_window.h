@@ -6,6 +6,7 @@
 #pragma once
 
 #include "lists/ui/lprform.h"
+#include "lists/ui/record_page_builder.h"
 
 class QPushButton;
 class QTabWidget;
@@ -57,7 +58,8 @@ private:
 
   TDM &dm_;
   // Controls bound once the table is known: the field each shows.
-  std::vector<std::pair<QWidget *, QString>> bindings_;
+  // The page's controls with the owner's fields they show.
+  FieldBindings fields_;
 };
 
 // The tax offices ordered by name for a lookup being entered (the index "Nazwa urzędu skarbowego").

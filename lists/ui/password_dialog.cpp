@@ -4,7 +4,9 @@
 #include "foundation/exception_handler.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
+#include "foundation/ui/help_key.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/upper_case_validator.h"
 #include "platform/error.h"
@@ -87,21 +89,15 @@ void TfrmPass::OKBtnClick() {
     accounts_.ChangeOwnPassword(UserNo, UpperCasePL(OldEdit->text()), UpperCasePL(NewEdit->text()),
                                 UpperCasePL(RepeatEdit->text()));
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
   }
   // Closes whatever the answer was: a refusal has been told.
   accept();
 }
 
 void TfrmPass::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    if (ListHooks().callHelp)
-      ListHooks().callHelp(kHelpContext);
+  if (HelpKey(event, this, ListHelp(kHelpContext)))
     return;
-  }
   QDialog::keyPressEvent(event);
 }
 

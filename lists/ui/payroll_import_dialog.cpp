@@ -6,7 +6,9 @@
 #include "foundation/polish_text.h"
 #include "foundation/progress.h"
 #include "foundation/settings.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
+#include "foundation/ui/help_key.h"
 #include "lists/list_hooks.h"
 #include "lists/payroll_import.h"
 #include "platform/error.h"
@@ -156,10 +158,7 @@ void TImpVyqF::StartBtnClick() {
       done = true;
     } catch (...) {
       ShowRunning(false);
-      try {
-        HandleCurrentException(this);
-      } catch (const Abort &) {
-      }
+      ReportException(this);
     }
     ShowRunning(false);
   }
@@ -184,11 +183,8 @@ void TImpVyqF::showEvent(QShowEvent *event) {
 }
 
 void TImpVyqF::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    if (ListHooks().callHelp)
-      ListHooks().callHelp(kHelpContext);
+  if (HelpKey(event, this, ListHelp(kHelpContext)))
     return;
-  }
   if (event->key() == Qt::Key_Escape) {
     reject();
     return;

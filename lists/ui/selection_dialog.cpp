@@ -4,6 +4,7 @@
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/progress.h"
+#include "foundation/ui/command_guards.h"
 #include "lists/ui/lform.h"
 #include "lists/ui/list_images.h"
 #include "platform/error.h"
@@ -32,13 +33,6 @@ QPointer<TQueryF> &TheDialog() {
 
 int S(int v) {
   return ScaleToScreen(v);
-}
-
-void ReportError(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
 }
 
 enum Column { ColLp, ColPole, ColWarunek, ColWartosc };
@@ -122,7 +116,7 @@ TQueryF::TQueryF(QWidget *parent) : QDialog(parent) {
       Conditions.Table.checkBrowseMode();
       accept();
     } catch (...) {
-      ReportError(this);
+      ReportException(this);
     }
   });
   for (QPushButton *b : {Zaznaczone, Wszystkie, WyzerujBtn, AnulujBtn, OkBtn})
@@ -174,7 +168,7 @@ int TQueryF::Execute(int mode) {
   try {
     FormShow();
   } catch (...) {
-    ReportError(this);
+    ReportException(this);
     Conditions.Close();
     return QDialog::Rejected;
   }
@@ -273,7 +267,7 @@ bool TQueryF::CommitRow(int row, const QString &op, const QString &value) {
   try {
     Conditions.SetRow(pole->data(Qt::UserRole).toString(), op, value);
   } catch (...) {
-    ReportError(this);
+    ReportException(this);
     return false;
   }
   // The stored value may differ from the typed one (a date's "-" become ".").
@@ -340,7 +334,7 @@ void TQueryF::WyzerujBtnClick() {
     if (current >= 0 && current < Grid->rowCount())
       Grid->setCurrentCell(current, ColWartosc);
   } catch (...) {
-    ReportError(this);
+    ReportException(this);
   }
 }
 
@@ -376,7 +370,7 @@ void TQueryF::RunAndShow(bool onlyHighlighted) {
     ListForm->ShowHighlighted(onlyHighlighted ? 0 : 1);
     done(onlyHighlighted ? QDialog::Accepted : kRetry);
   } catch (...) {
-    ReportError(this);
+    ReportException(this);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/db_edits.h"
 #include "lists/ui/db_check_box.h"
 #include "lists/ui/db_radio_group.h"
@@ -73,10 +74,10 @@ TfrmRights::TfrmRights(TRDM &rdm, QWidget *parent) : TLPRForm(parent), rdm_(rdm)
   chkF8A = check(QStringLiteral("Usuwanie cudzych rekordów"), "chkF8A");
 
   const QString browsing = QStringLiteral("Przeglądanie");
-  rgF = new ZDBRadioGroup(browsing,
-                          {QStringLiteral("Pełne prawa"), QStringLiteral("Ograniczone filtrem"),
-                           QStringLiteral("Brak praw")},
-                          box);
+  rgF = new ZDBRadioGroup(
+      browsing,
+      {QStringLiteral("Pełne prawa"), QStringLiteral("Ograniczone filtrem"), QStringLiteral("Brak praw")},
+      box);
   rgF->setObjectName(QStringLiteral("rgF"));
   rgF->setFont(plain);
   rgF->setGeometry(ScaleToScreen(240), ScaleToScreen(20), ScaleToScreen(170), ScaleToScreen(80));
@@ -101,17 +102,16 @@ TfrmRights::TfrmRights(TRDM &rdm, QWidget *parent) : TLPRForm(parent), rdm_(rdm)
       try {
         f();
       } catch (...) {
-        try {
-          HandleCurrentException(this);
-        } catch (const Abort &) {
-        }
+        ReportException(this);
       }
     };
   };
   // A box for the own rows decides whether its box for other users' rows may be ticked; unticking it
   // unticks that box (the rights module clears the field).
-  connect(chkF6, &QCheckBox::clicked, this, guarded([this] { chkF6A->setEnabled(BoolOf(rdm_.TbRightsT, "F6")); }));
-  connect(chkF8, &QCheckBox::clicked, this, guarded([this] { chkF8A->setEnabled(BoolOf(rdm_.TbRightsT, "F8")); }));
+  connect(chkF6, &QCheckBox::clicked, this,
+          guarded([this] { chkF6A->setEnabled(BoolOf(rdm_.TbRightsT, "F6")); }));
+  connect(chkF8, &QCheckBox::clicked, this,
+          guarded([this] { chkF8A->setEnabled(BoolOf(rdm_.TbRightsT, "F8")); }));
   for (ZDBRadioGroup *group : {rgF, rgFF})
     connect(group, &ZDBRadioGroup::chosen, this, guarded([this] { FilterVisibility(); }));
 

@@ -3,6 +3,7 @@
 #include "data/tdm.h"
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/db_edits.h"
 #include "lists/tax_office_library_update.h"
@@ -28,13 +29,6 @@ QString U(const char *s) {
   return QString::fromUtf8(s);
 }
 
-void Report(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
-}
-
 const char *const kAccounts[4] = {"CIT", "VAT", "PIT", "INNE"};
 
 } // namespace
@@ -53,66 +47,46 @@ TUrzSkarbF::TUrzSkarbF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
 
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(440), ScaleToScreen(340));
-  QFont plain = font();
-  plain.setBold(false);
-  const int labelX = ScaleToScreen(10), row = ScaleToScreen(26), h = ScaleToScreen(21);
-  auto edit = [&](QWidget *on, const char *name, int x, int y, int width) {
-    auto *e = new ZDBEdit(on);
-    e->setObjectName(QString::fromLatin1(name));
-    e->setFont(plain);
-    e->setGeometry(x, y, ScaleToScreen(width), h);
-    return e;
-  };
-  auto label = [&](QWidget *on, const QString &text, int x, int y, QWidget *buddy = nullptr) {
-    auto *l = new QLabel(text, on);
-    l->setFont(plain);
-    l->move(x, y + 3);
-    if (buddy != nullptr)
-      l->setBuddy(buddy);
-  };
+  const RecordPageBuilder page(box, font(), &fields_);
+  const int labelX = ScaleToScreen(10), row = ScaleToScreen(26);
 
-  NazwaEdit = edit(box, "NazwaEdit", ScaleToScreen(60), ScaleToScreen(24), 250);
+  NazwaEdit = page.Edit(QStringLiteral("NazwaEdit"), ScaleToScreen(60), ScaleToScreen(24), 250,
+                        QStringLiteral("Nazwa"));
   NazwaEdit->setToolTip(U("Nazwa pod jakim urząd będzie figurował w bibliotece np. W-w Stare Miasto"));
-  label(box, QStringLiteral("Nazwa"), labelX, ScaleToScreen(24), NazwaEdit);
+  page.Label(QStringLiteral("Nazwa"), labelX, ScaleToScreen(24), NazwaEdit);
 
   PageControl = new QTabWidget(box);
   PageControl->setObjectName(QStringLiteral("PageControl"));
-  PageControl->setFont(plain);
+  PageControl->setFont(page.Font());
   PageControl->setGeometry(labelX, ScaleToScreen(54), ScaleToScreen(420), ScaleToScreen(236));
-  auto page = [&](const char *name, const QString &caption) {
-    auto *w = new QWidget;
-    w->setObjectName(QString::fromLatin1(name));
-    PageControl->addTab(w, caption);
-    return w;
-  };
-  tsAdres = page("tsAdres", QStringLiteral("A&dres"));
-  tsTelefony = page("tsTelefony", QStringLiteral("&Telefony"));
-  tsRachunki = page("tsRachunki", QStringLiteral("&Rachunki bankowe"));
-  tsFK = page("tsFK", QStringLiteral("&FK"));
+  tsAdres = page.Tab(PageControl, QStringLiteral("tsAdres"), QStringLiteral("A&dres"));
+  tsTelefony = page.Tab(PageControl, QStringLiteral("tsTelefony"), QStringLiteral("&Telefony"));
+  tsRachunki = page.Tab(PageControl, QStringLiteral("tsRachunki"), QStringLiteral("&Rachunki bankowe"));
+  tsFK = page.Tab(PageControl, QStringLiteral("tsFK"), QStringLiteral("&FK"));
 
   // "&Adres"
+  const RecordPageBuilder adres = page.On(tsAdres);
   int y = ScaleToScreen(8);
-  label(tsAdres, U("Pełna nazwa i adres"), labelX, y);
+  adres.Label(U("Pełna nazwa i adres"), labelX, y);
   y += row;
-  PrzNazwa1 = edit(tsAdres, "PrzNazwa1", labelX, y, 385);
+  PrzNazwa1 = adres.Edit(QStringLiteral("PrzNazwa1"), labelX, y, 385, QStringLiteral("Nazwa 1"));
   y += row;
-  PrzNazwa2 = edit(tsAdres, "PrzNazwa2", labelX, y, 385);
+  PrzNazwa2 = adres.Edit(QStringLiteral("PrzNazwa2"), labelX, y, 385, QStringLiteral("Nazwa 2"));
   y += row;
-  KodEdit = edit(tsAdres, "KodEdit", ScaleToScreen(90), y, 50);
+  KodEdit = adres.Edit(QStringLiteral("KodEdit"), ScaleToScreen(90), y, 50, QStringLiteral("Kod"));
   KodEdit->setToolTip(QStringLiteral("Kod urzędu, wykorzystywany w e-deklaracjach"));
-  label(tsAdres, U("Kod urzędu"), labelX, y, KodEdit);
+  adres.Label(U("Kod urzędu"), labelX, y, KodEdit);
 
-  // "&Telefony"
+  // "&Telefony": the memos are bound when the page is shown.
+  const RecordPageBuilder telefony = page.On(tsTelefony);
   y = ScaleToScreen(8);
-  KierunkowyEdit = edit(tsTelefony, "KierunkowyEdit", ScaleToScreen(90), y, 50);
-  label(tsTelefony, QStringLiteral("Kierunkowy"), labelX, y, KierunkowyEdit);
+  KierunkowyEdit =
+      telefony.Edit(QStringLiteral("KierunkowyEdit"), ScaleToScreen(90), y, 50, QStringLiteral("Kierunkowy"));
+  telefony.Label(QStringLiteral("Kierunkowy"), labelX, y, KierunkowyEdit);
   y += row;
   auto memo = [&](const char *name, const QString &caption, int x, int top) {
-    auto *m = new ZDBMemo(tsTelefony);
-    m->setObjectName(QString::fromLatin1(name));
-    m->setFont(plain);
-    m->setGeometry(x, top + ScaleToScreen(16), ScaleToScreen(190), ScaleToScreen(60));
-    label(tsTelefony, caption, x, top - ScaleToScreen(3), m);
+    auto *m = telefony.Memo(QString::fromLatin1(name), x, top + ScaleToScreen(16), 190, 60);
+    telefony.Label(caption, x, top - ScaleToScreen(3), m);
     return m;
   };
   CentralaMemo = memo("CentralaMemo", QStringLiteral("Centrala"), labelX, y);
@@ -122,20 +96,20 @@ TUrzSkarbF::TUrzSkarbF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   FaxMemo = memo("FaxMemo", QStringLiteral("Fax"), ScaleToScreen(210), y);
 
   // "&Rachunki bankowe"
+  const RecordPageBuilder rachunki = page.On(tsRachunki);
   y = ScaleToScreen(8);
   for (int i = 0; i < 4; ++i) {
     const QString kind = QString::fromLatin1(kAccounts[i]);
-    CheckDigitEdits[i] = edit(tsRachunki, "", ScaleToScreen(50), y, 24);
-    CheckDigitEdits[i]->setObjectName(QStringLiteral("Lk") + kind + QStringLiteral("Edit"));
+    CheckDigitEdits[i] = rachunki.Edit(QStringLiteral("Lk") + kind + QStringLiteral("Edit"),
+                                       ScaleToScreen(50), y, 24, QStringLiteral("Lk") + kind);
     SetDBEditReadOnly(CheckDigitEdits[i], true, QColor(Qt::lightGray));
     CheckDigitEdits[i]->setFocusPolicy(Qt::NoFocus);
-    AccountEdits[i] = edit(tsRachunki, "", ScaleToScreen(78), y, 300);
-    AccountEdits[i]->setObjectName(kind + QStringLiteral("Edit"));
-    label(tsRachunki, kind, labelX, y, AccountEdits[i]);
+    AccountEdits[i] = rachunki.Edit(kind + QStringLiteral("Edit"), ScaleToScreen(78), y, 300, kind);
+    rachunki.Label(kind, labelX, y, AccountEdits[i]);
     y += row;
   }
-  label(tsRachunki, QStringLiteral("Bank prowadzący rachunki:"), labelX, y);
-  BankEdit = edit(tsRachunki, "BankEdit", ScaleToScreen(190), y, 188);
+  rachunki.Label(QStringLiteral("Bank prowadzący rachunki:"), labelX, y);
+  BankEdit = rachunki.Edit(QStringLiteral("BankEdit"), ScaleToScreen(190), y, 188, QStringLiteral("Bank"));
   SetDBEditReadOnly(BankEdit, true, QColor(Qt::lightGray));
   y += row;
   DomyslnyGroup = new ZDBRadioGroup(
@@ -143,7 +117,8 @@ TUrzSkarbF::TUrzSkarbF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
       {QStringLiteral("CIT"), QStringLiteral("VAT"), QStringLiteral("PIT"), QStringLiteral("INNE")},
       tsRachunki);
   DomyslnyGroup->setObjectName(QStringLiteral("DomyslnyGroup"));
-  DomyslnyGroup->setFont(plain);
+  DomyslnyGroup->setFont(page.Font());
+  fields_.Add(DomyslnyGroup, U("Domyślny"));
   DomyslnyGroup->setGeometry(labelX, y, ScaleToScreen(368), ScaleToScreen(70));
   // Two columns: CIT and VAT, then PIT and INNE.
   delete DomyslnyGroup->layout();
@@ -152,8 +127,10 @@ TUrzSkarbF::TUrzSkarbF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
     columns->addWidget(DomyslnyGroup->button(i), i % 2, i / 2);
 
   // "&FK"
-  KontoFKEdit = edit(tsFK, "KontoFKEdit", ScaleToScreen(120), ScaleToScreen(8), 120);
-  label(tsFK, QStringLiteral("Konto brutto Wn"), labelX, ScaleToScreen(8), KontoFKEdit);
+  const RecordPageBuilder fk = page.On(tsFK);
+  KontoFKEdit = fk.Edit(QStringLiteral("KontoFKEdit"), ScaleToScreen(120), ScaleToScreen(8), 120,
+                        QStringLiteral("Konto brutto Wn"));
+  fk.Label(QStringLiteral("Konto brutto Wn"), labelX, ScaleToScreen(8), KontoFKEdit);
 
   connect(PageControl, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
   FocusControl = PrzNazwa1;
@@ -163,13 +140,7 @@ TUrzSkarbF::TUrzSkarbF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   OdczytUrzedow = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), text, this);
   OdczytUrzedow->setObjectName(QStringLiteral("OdczytUrzedow"));
   OdczytUrzedow->setToolTip(text);
-  auto run = [this] {
-    try {
-      OdczytUrzedowExecute();
-    } catch (...) {
-      Report(this);
-    }
-  };
+  auto run = [this] { Guarded(this, [this] { OdczytUrzedowExecute(); }); };
   connect(OdczytUrzedow, &QAction::triggered, this, run);
   Tools.extraUsed[0] = true;
   Tools.extraAlwaysEnabled[0] = true;
@@ -196,19 +167,7 @@ TUrzSkarbF::TUrzSkarbF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
 void TUrzSkarbF::BeforeShow() {
   ZTable &t = dm_.UrzSkarbT;
   SetTable(&t);
-  NazwaEdit->setDataSource(&t, QStringLiteral("Nazwa"));
-  PrzNazwa1->setDataSource(&t, QStringLiteral("Nazwa 1"));
-  PrzNazwa2->setDataSource(&t, QStringLiteral("Nazwa 2"));
-  KodEdit->setDataSource(&t, QStringLiteral("Kod"));
-  KierunkowyEdit->setDataSource(&t, QStringLiteral("Kierunkowy"));
-  for (int i = 0; i < 4; ++i) {
-    const QString kind = QString::fromLatin1(kAccounts[i]);
-    AccountEdits[i]->setDataSource(&t, kind);
-    CheckDigitEdits[i]->setDataSource(&t, QStringLiteral("Lk") + kind);
-  }
-  BankEdit->setDataSource(&t, QStringLiteral("Bank"));
-  DomyslnyGroup->setDataSource(&t, U("Domyślny"));
-  KontoFKEdit->setDataSource(&t, QStringLiteral("Konto brutto Wn"));
+  fields_.Bind(&t);
 }
 
 void TUrzSkarbF::FormShow() {

@@ -6,6 +6,7 @@
 
 #include "foundation/downloader.h"
 #include "lists/ui/lprform.h"
+#include "lists/ui/record_page_builder.h"
 
 #include <functional>
 
@@ -50,6 +51,8 @@ protected:
 
 private:
   TDM &dm_;
+  // The page's controls with the office's fields they show.
+  FieldBindings fields_;
   // The update's command and button are off while a download runs.
   std::unique_ptr<DownloadWatch> downloadWatch_;
   bool buttonWasEnabled_ = false;

@@ -3,7 +3,7 @@
 // parameters of the three kinds, the export menu of the bank systems with the control list, and the
 // clearing of the export mark. What prints and exports lives in the layers above and reaches the
 // register through TransferRegisterHooks; the register keeps the forms they make for it.
-#include "lists/ui/command_guards.h"
+#include "foundation/ui/command_guards.h"
 #include "lists/ui/transfer_window.h"
 
 #include "data/bank_systems.h"

@@ -7,10 +7,10 @@
 #include "data/transfer_fields.h"
 #include "foundation/dates.h"
 #include "foundation/messages.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/date_edits.h"
 #include "lists/transfer_bulk_rules.h"
 #include "lists/ui/change_date_dialog.h"
-#include "lists/ui/command_guards.h"
 #include "platform/error.h"
 
 #include <QAction>

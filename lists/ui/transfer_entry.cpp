@@ -14,6 +14,7 @@
 #include "foundation/polish_text.h"
 #include "foundation/settings.h"
 #include "foundation/table_helpers.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/dbx_navigator.h"
 #include "lists/transfer_entry_rules.h"
@@ -41,13 +42,6 @@ QString U(const char *s) {
 }
 
 const QString kI = QStringLiteral("@I");
-
-void Report(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
-}
 
 // The values of a register's row by its identifier; empty when the row is gone.
 QVariantList RowValues(ZTable &table, int id, const QString &fields) {
@@ -280,7 +274,7 @@ void TNPrzelewF::RunLookup(TransferLookup lookup) {
       break;
     }
   } catch (...) {
-    Report(this);
+    ReportException(this);
   }
 }
 

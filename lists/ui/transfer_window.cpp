@@ -5,10 +5,12 @@
 #include "data/transfer_fields.h"
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
+#include "foundation/folder_databases.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/table_helpers.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/date_edits.h"
 #include "foundation/ui/db_edits.h"
@@ -41,13 +43,6 @@ namespace {
 
 QString U(const char *s) {
   return QString::fromUtf8(s);
-}
-
-void Report(QObject *sender) {
-  try {
-    HandleCurrentException(sender);
-  } catch (const Abort &) {
-  }
 }
 
 const QString kSection = QStringLiteral("Veririv");
@@ -162,7 +157,7 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
       try {
         WBtnClick();
       } catch (...) {
-        Report(this);
+        ReportException(this);
       }
       SourceDataChange(nullptr);
     });
@@ -170,7 +165,7 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
       try {
         PBtnClick();
       } catch (...) {
-        Report(this);
+        ReportException(this);
       }
       SourceDataChange(nullptr);
     });
@@ -194,18 +189,13 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
         if (const auto &h = TransferHooks().*hook)
           h(*this);
       } catch (...) {
-        Report(this);
+        ReportException(this);
       }
     };
   };
   connect(ImportAction, &QAction::triggered, this, run(&TransferRegisterHooks::payrollImport));
-  connect(ExportAction, &QAction::triggered, this, [this] {
-    try {
-      actExpBankExecute();
-    } catch (...) {
-      Report(this);
-    }
-  });
+  connect(ExportAction, &QAction::triggered, this,
+          [this] { Guarded(this, [this] { actExpBankExecute(); }); });
   QToolButton *add1 = ExtraButtons[0];
   add1->setIcon(ImportAction->icon());
   add1->setToolTip(kImportText);
@@ -512,7 +502,7 @@ void TNPrzelewF::datasetEvent(Dataset &ds, DatasetEvent event, Field *field) {
       break;
     }
   } catch (...) {
-    Report(this);
+    ReportException(this);
   }
 }
 
@@ -695,7 +685,7 @@ void TNPrzelewF::ZusKindChosen(int index) {
       EditWithRetry(t);
     t.fieldByName(tf::ZusCode).setString(ZusAccountCodes()[index]);
   } catch (...) {
-    Report(this);
+    ReportException(this);
     SyncZusKindCombo();
   }
 }
@@ -760,8 +750,7 @@ void TNPrzelewF::RecipientAccountHints() {
     return;
   const QString bank = Text(t, tf::BankNo);
   ZwLkEdit->setToolTip(PayeeCheckDigitHint(Text(t, tf::Lk), bank, Text(t, tf::PayeeAccount)));
-  ZwNrBankuEdit->setToolTip(
-      BankNameHint(bank, [this](const QString &form) { return BankName(form); }));
+  ZwNrBankuEdit->setToolTip(BankNameHint(bank, [this](const QString &form) { return BankName(form); }));
 }
 
 void TNPrzelewF::TaxAccountHints() {
@@ -770,8 +759,7 @@ void TNPrzelewF::TaxAccountHints() {
     return;
   const QString bank = Text(t, tf::BankNo);
   PoLkEdit->setToolTip(PayeeCheckDigitHint(Text(t, tf::Lk), bank, Text(t, tf::PayeeAccount)));
-  PoNrBankuEdit->setToolTip(
-      BankNameHint(bank, [this](const QString &form) { return BankName(form); }));
+  PoNrBankuEdit->setToolTip(BankNameHint(bank, [this](const QString &form) { return BankName(form); }));
 }
 
 void TNPrzelewF::ZusAccountHints() {
@@ -787,8 +775,8 @@ void TNPrzelewF::OrdererAccountHints() {
     return;
   const QString orderer = Text(t, tf::PayerAccount);
   const QString digits = PayerCheckDigitHint(Text(t, tf::ZLk), orderer);
-  const QString bank = BankNameHint(PayerBankNumber(orderer),
-                                    [this](const QString &form) { return BankName(form); });
+  const QString bank =
+      BankNameHint(PayerBankNumber(orderer), [this](const QString &form) { return BankName(form); });
   for (TransferPanelControls &c : Panels) {
     c.ZLkEdit->setToolTip(digits);
     c.OrdererEdit->setToolTip(bank);

@@ -10,6 +10,7 @@
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
 #include "foundation/table_helpers.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
 #include "foundation/user_log.h"
@@ -52,28 +53,15 @@ TUserF::TUserF(TDM &dm, UserAccounts &accounts, QWidget *parent)
 
   QGroupBox *box = PGroupBox;
   box->resize(ScaleToScreen(420), ScaleToScreen(262));
-  QFont plain = font();
-  plain.setBold(false); // set explicitly, so that the box's bold caption font is not inherited
+  // The plain font set explicitly, so that the box's bold caption font is not inherited.
+  const RecordPageBuilder page(box, font(), &fields_);
   int y = ScaleToScreen(24);
   const int labelX = ScaleToScreen(10), editX = ScaleToScreen(150), step = ScaleToScreen(26);
-  auto label = [&](const QString &text, QWidget *buddy) {
-    auto *l = new QLabel(text, box);
-    l->setFont(plain);
-    l->move(labelX, y + 3);
-    l->setBuddy(buddy);
-    return l;
-  };
-  auto place = [&](QWidget *w, int width) {
-    w->setFont(plain);
-    w->setGeometry(editX, y, ScaleToScreen(width), ScaleToScreen(21));
-  };
-
-  NazwaEdit = new ZDBEdit(box);
-  NazwaEdit->setObjectName(QStringLiteral("NazwaEdit"));
+  auto label = [&](const QString &text, QWidget *buddy) { return page.Label(text, labelX, y, buddy); };
+  NazwaEdit = page.Edit(QStringLiteral("NazwaEdit"), editX, y, 160, QStringLiteral("Nazwa"));
   NazwaEdit->setToolTip(
       QStringLiteral("Identyfikator użytkownika (należy go każdorazowo wpisać przy wejściu do programu)"));
   NazwaEdit->setValidator(new UpperCaseValidator(NazwaEdit));
-  place(NazwaEdit, 160);
   label(QStringLiteral("&Nazwa"), NazwaEdit);
   y += step;
   HasloEdit = new QLineEdit(box);
@@ -81,7 +69,8 @@ TUserF::TUserF(TDM &dm, UserAccounts &accounts, QWidget *parent)
   HasloEdit->setToolTip(QStringLiteral("Hasło zabezpieczjące dostęp"));
   HasloEdit->setEchoMode(QLineEdit::Password);
   HasloEdit->setValidator(new UpperCaseValidator(HasloEdit));
-  place(HasloEdit, 160);
+  HasloEdit->setFont(page.Font());
+  HasloEdit->setGeometry(editX, y, ScaleToScreen(160), page.Height());
   label(QStringLiteral("&Hasło"), HasloEdit);
   connect(HasloEdit, &QLineEdit::textEdited, this, [this] {
     if (showingPassword_ || Table() == nullptr)
@@ -91,60 +80,37 @@ TUserF::TUserF(TDM &dm, UserAccounts &accounts, QWidget *parent)
         EditWithRetry(*Table());
       passwordTyped_ = true;
     } catch (...) {
-      try {
-        HandleCurrentException(this);
-      } catch (const Abort &) {
-      }
+      ReportException(this);
       ShowPassword();
     }
   });
   y += step;
-  ImieEdit = new ZDBEdit(box);
-  ImieEdit->setObjectName(QStringLiteral("ImieEdit"));
-  place(ImieEdit, 200);
+  ImieEdit = page.Edit(QStringLiteral("ImieEdit"), editX, y, 200, QStringLiteral("Imie"));
   label(QStringLiteral("I&mię"), ImieEdit);
   y += step;
-  NazwiskoEdit = new ZDBEdit(box);
-  NazwiskoEdit->setObjectName(QStringLiteral("NazwiskoEdit"));
-  place(NazwiskoEdit, 200);
+  NazwiskoEdit = page.Edit(QStringLiteral("NazwiskoEdit"), editX, y, 200, QStringLiteral("Nazwisko"));
   label(QStringLiteral("Naz&wisko"), NazwiskoEdit);
   y += step;
-  cmbRights = new ZDBLookupComboBox(box);
-  cmbRights->setObjectName(QStringLiteral("cmbRights"));
-  place(cmbRights, 200);
+  cmbRights = page.Lookup(QStringLiteral("cmbRights"), editX, y, 200);
   label(QStringLiteral("Grupa praw dostępu"), cmbRights);
   y += step;
-  chkInUse = new ZDBCheckBox(QStringLiteral("Zalogowany"), box);
-  chkInUse->setObjectName(QStringLiteral("chkInUse"));
+  chkInUse = page.Check(QStringLiteral("Zalogowany"), QStringLiteral("chkInUse"), labelX, y,
+                        QStringLiteral("@InUse"));
   chkInUse->setReadOnly(true);
-  chkInUse->setFont(plain);
-  chkInUse->move(labelX, y);
-  chkForceEnd = new ZDBCheckBox(QStringLiteral("Żądanie zakończenia sesji"), box);
-  chkForceEnd->setObjectName(QStringLiteral("chkForceEnd"));
+  chkForceEnd = page.Check(QStringLiteral("Żądanie zakończenia sesji"), QStringLiteral("chkForceEnd"), editX,
+                           y, QStringLiteral("@ForceEnd"));
   chkForceEnd->setReadOnly(true);
-  chkForceEnd->setFont(plain);
-  chkForceEnd->move(editX, y);
   y += step;
-  chkPassChange = new ZDBCheckBox(QStringLiteral("Wymuszaj zmianę hasła"), box);
-  chkPassChange->setObjectName(QStringLiteral("chkPassChange"));
-  chkPassChange->setFont(plain);
-  chkPassChange->move(labelX, y);
+  chkPassChange = page.Check(QStringLiteral("Wymuszaj zmianę hasła"), QStringLiteral("chkPassChange"), labelX,
+                             y, QStringLiteral("@PassChange"));
   DisconnectBtn = new QPushButton(QStringLiteral("O&dłącz"), box);
   DisconnectBtn->setObjectName(QStringLiteral("DisconnectBtn"));
-  DisconnectBtn->setFont(plain);
+  DisconnectBtn->setFont(page.Font());
   DisconnectBtn->setEnabled(false);
   DisconnectBtn->setAutoDefault(false);
   DisconnectBtn->move(ScaleToScreen(320), y);
-  connect(DisconnectBtn, &QPushButton::clicked, this, [this] {
-    try {
-      DisconnectBtnClick();
-    } catch (...) {
-      try {
-        HandleCurrentException(this);
-      } catch (const Abort &) {
-      }
-    }
-  });
+  connect(DisconnectBtn, &QPushButton::clicked, this,
+          [this] { Guarded(this, [this] { DisconnectBtnClick(); }); });
   y += step;
   // The fields other programs of the family show; this one keeps them hidden.
   const std::pair<QString, QString> others[] = {
@@ -153,9 +119,7 @@ TUserF::TUserF(TDM &dm, UserAccounts &accounts, QWidget *parent)
       {QStringLiteral("CRM"), QStringLiteral("CRM")}};
   QWidget **targets[] = {&SymbolEdit, &MiejscowoscEdit, &CrmEdit};
   for (size_t i = 0; i < 3; ++i) {
-    auto *e = new ZDBEdit(box);
-    e->setObjectName(others[i].first + QStringLiteral("Edit"));
-    place(e, 100);
+    ZDBEdit *e = page.Edit(others[i].first + QStringLiteral("Edit"), editX, y, 100, others[i].first);
     QLabel *l = label(others[i].second, e);
     *targets[i] = e;
     HiddenOnShow << e << l;
@@ -167,16 +131,8 @@ TUserF::TUserF(TDM &dm, UserAccounts &accounts, QWidget *parent)
   miCheckLoggedUsers = GridPopupMenu->addAction(QStringLiteral("Sprawdź czy na pewno podłączeni"));
   miCheckLoggedUsers->setObjectName(QStringLiteral("miCheckLoggedUsers"));
   miCheckLoggedUsers->setToolTip(QStringLiteral("Sprawdza czy użytkownicy rzeczywiście pracują w programie"));
-  connect(miCheckLoggedUsers, &QAction::triggered, this, [this] {
-    try {
-      miCheckLoggedUsersClick();
-    } catch (...) {
-      try {
-        HandleCurrentException(this);
-      } catch (const Abort &) {
-      }
-    }
-  });
+  connect(miCheckLoggedUsers, &QAction::triggered, this,
+          [this] { Guarded(this, [this] { miCheckLoggedUsersClick(); }); });
 
   Timer = new QTimer(this);
   Timer->setObjectName(QStringLiteral("Timer"));
@@ -195,16 +151,7 @@ TUserF::~TUserF() = default;
 
 void TUserF::BeforeShow() {
   SetTable(&dm_.UserT);
-  ZTable &t = dm_.UserT;
-  NazwaEdit->setDataSource(&t, QStringLiteral("Nazwa"));
-  ImieEdit->setDataSource(&t, QStringLiteral("Imie"));
-  NazwiskoEdit->setDataSource(&t, QStringLiteral("Nazwisko"));
-  static_cast<ZDBEdit *>(SymbolEdit)->setDataSource(&t, QStringLiteral("Symbol"));
-  static_cast<ZDBEdit *>(MiejscowoscEdit)->setDataSource(&t, QStringLiteral("Miejscowosc"));
-  static_cast<ZDBEdit *>(CrmEdit)->setDataSource(&t, QStringLiteral("CRM"));
-  chkInUse->setDataSource(&t, QStringLiteral("@InUse"));
-  chkForceEnd->setDataSource(&t, QStringLiteral("@ForceEnd"));
-  chkPassChange->setDataSource(&t, QStringLiteral("@PassChange"));
+  fields_.Bind(&dm_.UserT);
 }
 
 void TUserF::FormShow() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "lists/ui/lprform.h"
+#include "lists/ui/record_page_builder.h"
 
 class QLabel;
 class QLineEdit;
@@ -57,6 +58,8 @@ private:
   void ShowPassword();
 
   TDM &dm_;
+  // The page's controls with the user's fields they show.
+  FieldBindings fields_;
   UserAccounts &accounts_;
   bool passwordTyped_ = false;
   bool showingPassword_ = false;

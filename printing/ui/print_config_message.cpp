@@ -4,6 +4,7 @@
 #include "data/transfer_fields.h"
 #include "foundation/exception_handler.h"
 #include "foundation/settings.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ztable.h"
 #include "platform/error.h"
 #include "printing/print_config.h"
@@ -86,10 +87,7 @@ void TPrintConfigMessageF::ParametryBtnClick() {
   try {
     TPrintOpsF::Instance(settings_)->EditConfig(CurrentKind(), *cfg_);
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
   }
 }
 
@@ -99,10 +97,7 @@ void TPrintConfigMessageF::done(int result) {
       settings_.WriteUserBool(TPrintPrzelCfg::kBaseSection, QStringLiteral("ShowPrintConfigMessage"), 1,
                               false);
     } catch (...) {
-      try {
-        HandleCurrentException(this);
-      } catch (const Abort &) {
-      }
+      ReportException(this);
     }
   }
   QDialog::done(result);

@@ -7,6 +7,8 @@
 #include "foundation/messages.h"
 #include "foundation/progress.h"
 #include "foundation/settings.h"
+#include "foundation/ui/command_guards.h"
+#include "foundation/ui/help_key.h"
 #include "platform/error.h"
 #include "printing/print_config.h"
 #include "printing/ui/coords_dialogs.h"
@@ -129,13 +131,6 @@ protected:
 private:
   int layout_;
 };
-
-void ShowFailure(QWidget *window) {
-  try {
-    HandleCurrentException(window);
-  } catch (const Abort &) {
-  }
-}
 
 } // namespace
 
@@ -590,7 +585,7 @@ void TPrintOpsF::DefaultBtnClick() {
     cfg_->ClearStored();
     cfg_->Reload();
   } catch (...) {
-    ShowFailure(this);
+    ReportException(this);
   }
   LoadControls();
 }
@@ -611,7 +606,7 @@ void TPrintOpsF::OkBtnClick() {
       settings_.WriteUserBool(TPrintPrzelCfg::kBaseSection, QStringLiteral("ShowPrintConfigMessage"), 1,
                               false);
     } catch (...) {
-      ShowFailure(this);
+      ReportException(this);
       try {
         cfg_->Reload();
       } catch (...) {
@@ -623,14 +618,8 @@ void TPrintOpsF::OkBtnClick() {
 }
 
 void TPrintOpsF::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    try {
-      CallHelp(HelpContext, kHelpContext);
-    } catch (...) {
-      ShowFailure(this);
-    }
+  if (HelpKey(event, this, kHelpContext))
     return;
-  }
   QDialog::keyPressEvent(event);
 }
 

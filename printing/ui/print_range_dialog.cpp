@@ -1,6 +1,7 @@
 #include "printing/ui/print_range_dialog.h"
 
 #include "foundation/exception_handler.h"
+#include "foundation/ui/command_guards.h"
 #include "platform/error.h"
 #include "platform/printers.h"
 
@@ -210,10 +211,7 @@ void TPrnRangeF::FinishWith(int outcome) {
     Finish(outcome, Choices());
   } catch (...) {
     // The answers are taken: the printout goes on, the handler tells why the choices were not kept.
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
   }
   accept();
 }

@@ -5,6 +5,8 @@
 #include "foundation/messages.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
+#include "foundation/ui/command_guards.h"
+#include "foundation/ui/help_key.h"
 #include "lists/ui/list_images.h"
 #include "platform/error.h"
 #include "printing/set_przel.h"
@@ -21,17 +23,6 @@
 #include <QVBoxLayout>
 
 namespace dz {
-
-namespace {
-
-void ShowFailure(QWidget *window) {
-  try {
-    HandleCurrentException(window);
-  } catch (const Abort &) {
-  }
-}
-
-} // namespace
 
 TSetPrzelF::TSetPrzelF(Settings &settings, SetPrzelHooks hooks, QWidget *parent)
     : QDialog(parent), settings_(settings), hooks_(std::move(hooks)) {
@@ -119,7 +110,7 @@ void TSetPrzelF::KindBtnClick(int kind) {
     cfg_->Load(kind, TPrintPrzelCfg::kBaseSection, false);
     TPrintOpsF::Instance(settings_)->EditConfig(kind, *cfg_);
   } catch (...) {
-    ShowFailure(this);
+    ReportException(this);
   }
 }
 
@@ -131,7 +122,7 @@ void TSetPrzelF::DefaultBtnClick() {
     if (hooks_.reloadProgramChoices)
       hooks_.reloadProgramChoices();
   } catch (...) {
-    ShowFailure(this);
+    ReportException(this);
   }
   UserCanChange->setChecked(UsersMayChangePrintParameters(settings_));
   UserCanChangeClick();
@@ -147,7 +138,7 @@ void TSetPrzelF::UsersBtnClick() {
     ForEachUser(*hooks_.users, Vars().UserNo,
                 [this](int userNo) { hooks_.clearWindowSettings(TPrintPrzelCfg::kBaseSection, userNo); });
   } catch (...) {
-    ShowFailure(this);
+    ReportException(this);
   }
 }
 
@@ -158,21 +149,15 @@ void TSetPrzelF::ZamknijBtnClick() {
       hooks_.transferChoicesChanged();
   } catch (...) {
     // The window stays open with the choice the user made.
-    ShowFailure(this);
+    ReportException(this);
     return;
   }
   accept();
 }
 
 void TSetPrzelF::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    try {
-      CallHelp(HelpContext, kHelpContext);
-    } catch (...) {
-      ShowFailure(this);
-    }
+  if (HelpKey(event, this, kHelpContext))
     return;
-  }
   QDialog::keyPressEvent(event);
 }
 

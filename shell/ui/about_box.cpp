@@ -3,6 +3,8 @@
 #include "foundation/exception_handler.h"
 #include "foundation/help.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/command_guards.h"
+#include "foundation/ui/help_key.h"
 #include "platform/error.h"
 #include "shell/about_info.h"
 #include "shell/splash_background.h"
@@ -150,17 +152,8 @@ void TAboutF::Label7Click() {
 }
 
 void TAboutF::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    try {
-      CallHelp(HelpContext, kHelpContext);
-    } catch (...) {
-      try {
-        HandleCurrentException(this);
-      } catch (const Abort &) {
-      }
-    }
+  if (HelpKey(event, this, kHelpContext))
     return;
-  }
   QDialog::keyPressEvent(event);
 }
 

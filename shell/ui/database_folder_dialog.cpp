@@ -7,6 +7,7 @@
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "platform/error.h"
 #include "shell/database_root.h"
@@ -145,10 +146,7 @@ void TBazaDanF::accept() {
     main_.UseDatabaseFolder(folder);
     QDialog::accept();
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "platform/error.h"
 #include "shell/logon_users.h"
@@ -185,10 +186,7 @@ void T_UserPass::OkBtnClick() {
     }
     accept();
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
   }
 }
 

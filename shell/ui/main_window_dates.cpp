@@ -6,9 +6,10 @@
 #include "foundation/dates.h"
 #include "foundation/exception_handler.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ztable.h"
-#include "platform/error.h"
 #include "lists/ui/list_window.h"
+#include "platform/error.h"
 #include "shell/ui/set_date_dialog.h"
 #include "shell/working_dates.h"
 
@@ -49,10 +50,7 @@ void TMainF::CreateDatesCommands() {
     try {
       SelectDates();
     } catch (...) {
-      try {
-        HandleCurrentException(this);
-      } catch (const Abort &) {
-      }
+      ReportException(this);
     }
   };
   ConnectItem(miDaty, run);

@@ -12,6 +12,7 @@
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/user_log.h"
 #include "platform/error.h"
 #include "shell/environment.h"
@@ -60,10 +61,7 @@ void TMainF::HelpKey() {
   try {
     CallHelp(HelpContext, HelpContextNo);
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
   }
 }
 
@@ -175,12 +173,13 @@ void TMainF::WarnLargeFonts() {
     dpi = qRound(s->logicalDotsPerInch());
   if (dpi == 96)
     return;
-  ShowCondMessage(3,
-                  QStringLiteral("Program ") + UpperCasePL(Vars().ProductPrefix) +
-                      QStringLiteral(" pracuje najlepiej jeśli w ustawieniach ekranu określono małe czcionki. "
-                                     "Przy dużych czcionkach niektóre elementy programu mogą wyglądać "
-                                     "inaczej niż zostały zaprojektowane"),
-                  CondStorageUser, CondWarning);
+  ShowCondMessage(
+      3,
+      QStringLiteral("Program ") + UpperCasePL(Vars().ProductPrefix) +
+          QStringLiteral(" pracuje najlepiej jeśli w ustawieniach ekranu określono małe czcionki. "
+                         "Przy dużych czcionkach niektóre elementy programu mogą wyglądać "
+                         "inaczej niż zostały zaprojektowane"),
+      CondStorageUser, CondWarning);
 }
 
 void TMainF::UpdatePrefiles() {

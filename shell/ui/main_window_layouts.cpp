@@ -10,6 +10,7 @@
 #include "foundation/paths.h"
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "lists/layout_storage.h"
 #include "platform/error.h"
@@ -221,14 +222,8 @@ void TMainF::CreateDefaultLayoutCommands() {
   auto *shortcut = new QShortcut(QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_F12), this);
   shortcut->setObjectName(QStringLiteral("CtrlAltF12DefaultPosition"));
   connect(shortcut, &QShortcut::activated, this, [this] {
-    try {
-      SaveDefaultPosition(objectName(), WindowPlace(this).x(), WindowPlace(this).y());
-    } catch (...) {
-      try {
-        HandleCurrentException(this);
-      } catch (const Abort &) {
-      }
-    }
+    Guarded(this,
+            [this] { SaveDefaultPosition(objectName(), WindowPlace(this).x(), WindowPlace(this).y()); });
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/exception_handler.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/command_guards.h"
 #include "platform/error.h"
 
 #include <QAction>
@@ -47,14 +48,7 @@ QMenu *TopMenu(QMenuBar *bar, const char *name, const QString &caption, QAction 
 // Runs a command of the user; what it raises goes to the program's exception handler, as every
 // failure of an event does.
 void RunGuarded(QObject *sender, const std::function<void()> &handler) {
-  try {
-    handler();
-  } catch (...) {
-    try {
-      HandleCurrentException(sender);
-    } catch (const Abort &) {
-    }
-  }
+  Guarded(sender, handler);
 }
 
 // The double click on the firm's logo.

@@ -3,6 +3,8 @@
 #include "data/pin_drivers.h"
 #include "foundation/exception_handler.h"
 #include "foundation/help.h"
+#include "foundation/ui/command_guards.h"
+#include "foundation/ui/help_key.h"
 #include "platform/error.h"
 #include "shell/pin_print_settings.h"
 
@@ -28,13 +30,6 @@ QSpinBox *Spin(QWidget *parent, const char *name, const QString &hint) {
   s->setRange(0, 9999);
   s->setToolTip(hint);
   return s;
-}
-
-void ShowFailure(QWidget *window) {
-  try {
-    HandleCurrentException(window);
-  } catch (const Abort &) {
-  }
 }
 
 } // namespace
@@ -140,7 +135,7 @@ void TfrmIglowo::OKBtnClick() {
     WritePinPrintSettings(settings_, s);
   } catch (...) {
     // The window stays open with the user's choice; the handler has shown why nothing was stored.
-    ShowFailure(this);
+    ReportException(this);
     return;
   }
   accept();
@@ -152,14 +147,8 @@ void TfrmIglowo::btnPinDriversClick() {
 }
 
 void TfrmIglowo::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    try {
-      CallHelp(HelpContext, kHelpContext);
-    } catch (...) {
-      ShowFailure(this);
-    }
+  if (HelpKey(event, this, kHelpContext))
     return;
-  }
   QDialog::keyPressEvent(event);
 }
 

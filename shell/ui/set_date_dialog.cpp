@@ -4,6 +4,7 @@
 #include "foundation/dates.h"
 #include "foundation/exception_handler.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/date_edits.h"
 #include "platform/error.h"
@@ -131,10 +132,7 @@ void T_SetDateF::Guarded(void (T_SetDateF::*handler)()) {
   try {
     (this->*handler)();
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
   }
 }
 
@@ -232,10 +230,7 @@ void T_SetDateF::OKBtnClick() {
   try {
     StoreValues();
   } catch (...) {
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
     return;
   }
   accept();

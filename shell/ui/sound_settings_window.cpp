@@ -1,6 +1,7 @@
 #include "shell/ui/sound_settings_window.h"
 
 #include "foundation/exception_handler.h"
+#include "foundation/ui/command_guards.h"
 #include "platform/error.h"
 #include "shell/sound_settings.h"
 
@@ -81,10 +82,7 @@ void TSoundCfgF::OKBtnClick() {
     WriteSoundSettings(settings_, s);
   } catch (...) {
     // The window stays open with the user's choice; the handler has shown why nothing was saved.
-    try {
-      HandleCurrentException(this);
-    } catch (const Abort &) {
-    }
+    ReportException(this);
     return;
   }
   ApplySoundSwitches(s);

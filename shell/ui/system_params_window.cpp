@@ -6,7 +6,9 @@
 #include "foundation/print_shades.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
+#include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
+#include "foundation/ui/help_key.h"
 #include "foundation/user_log.h"
 #include "platform/error.h"
 #include "shell/ui/pin_print_settings_window.h"
@@ -31,13 +33,6 @@
 namespace dz {
 
 namespace {
-
-void ShowFailure(QWidget *window) {
-  try {
-    HandleCurrentException(window);
-  } catch (const Abort &) {
-  }
-}
 
 QLabel *Text(const QString &text, QWidget *parent) {
   auto *l = new QLabel(text, parent);
@@ -509,7 +504,7 @@ void TParamSysF::OKBtnClick() {
     WriteSystemParams(settings_, p);
   } catch (...) {
     // The window stays open with the user's values; the handler has shown why.
-    ShowFailure(this);
+    ReportException(this);
     return;
   }
   // What acts at once, in the order of the writing.
@@ -524,7 +519,7 @@ void TParamSysF::OKBtnClick() {
     try {
       OpenDiagLog();
     } catch (...) {
-      ShowFailure(this);
+      ReportException(this);
     }
   }
   v.OpenRetryPauseMs = OpenTimeOutMs(p);
@@ -628,7 +623,7 @@ void TParamSysF::Button7Click() {
     if (host_.reenableMessages)
       host_.reenableMessages();
   } catch (...) {
-    ShowFailure(this);
+    ReportException(this);
   }
 }
 
@@ -641,19 +636,13 @@ void TParamSysF::btnIglowoClick() {
     TfrmIglowo w(settings_, this);
     w.exec();
   } catch (...) {
-    ShowFailure(this);
+    ReportException(this);
   }
 }
 
 void TParamSysF::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-    try {
-      CallHelp(HelpContext, kHelpContext);
-    } catch (...) {
-      ShowFailure(this);
-    }
+  if (HelpKey(event, this, kHelpContext))
     return;
-  }
   QDialog::keyPressEvent(event);
 }
 

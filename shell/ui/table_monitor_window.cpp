@@ -5,6 +5,7 @@
 #include "foundation/messages.h"
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/command_guards.h"
 #include "platform/error.h"
 
 #include <QContextMenuEvent>
@@ -20,17 +21,6 @@
 #include <QVBoxLayout>
 
 namespace dz {
-
-namespace {
-
-void ShowFailure(QWidget *window) {
-  try {
-    HandleCurrentException(window);
-  } catch (const Abort &) {
-  }
-}
-
-} // namespace
 
 TfrmTblMon::TfrmTblMon(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmTblMon"));
@@ -100,7 +90,7 @@ void TfrmTblMon::Guarded(const std::function<void()> &command) {
   try {
     command();
   } catch (...) {
-    ShowFailure(this);
+    ReportException(this);
   }
 }
 

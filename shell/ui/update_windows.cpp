@@ -9,6 +9,7 @@
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/system_helpers.h"
+#include "foundation/ui/help_key.h"
 #include "foundation/update_package.h"
 #include "foundation/user_log.h"
 #include "platform/error.h"
@@ -467,11 +468,8 @@ void TfrmUpdate::reject() {
 }
 
 void TfrmUpdate::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_F1) {
-    if (OnHelp)
-      OnHelp();
+  if (HelpKey(event, this, OnHelp))
     return;
-  }
   if (event->key() == Qt::Key_Escape) {
     close();
     return;

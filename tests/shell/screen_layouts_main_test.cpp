@@ -76,7 +76,7 @@ protected:
   }
 };
 
-TEST_F(ScreenLayouts, DISABLED_EveryListWindowAndRecordPageShowsItsTextsWholeOnTheScreen) {
+TEST_F(ScreenLayouts, EveryListWindowAndRecordPageShowsItsTextsWholeOnTheScreen) {
   QStringList firmTitles;
   Run({}, [&] {
     for (auto [action, kind, name] :
@@ -84,7 +84,16 @@ TEST_F(ScreenLayouts, DISABLED_EveryListWindowAndRecordPageShowsItsTextsWholeOnT
           std::tuple{PMainF->KontrahenciBtn, RegisterKind::Kontrahenci, "KONTRAHENCI"},
           std::tuple{PMainF->UrzedyBtn, RegisterKind::Urzedy, "URZĘDY"},
           std::tuple{PMainF->BankiBtn, RegisterKind::Banki, "BANKI"}}) {
+      // The banks register is shown modally for browsing: it is looked at while it waits.
+      const bool modal = kind == RegisterKind::Banki;
+      if (modal)
+        modalAnswers.push_back([this, name](QWidget *m) {
+          CheckRegister(qobject_cast<TLForm *>(m), U(name));
+          m->close();
+        });
       action->trigger();
+      if (modal)
+        continue;
       ListWindow *list = PMainF->RegisterWindow(kind);
       CheckRegister(list ? qobject_cast<TLForm *>(list->Widget()) : nullptr, U(name));
       if (list)
