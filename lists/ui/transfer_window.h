@@ -262,6 +262,8 @@ private:
   void ZusKindChosen(int index);
   void PaintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                  bool selectedCell) const;
+  // The bank's name by its number, kept until BANK.DB changes.
+  QString BankName(const QString &bankNumber) const;
   void SetUpEntry();
   bool LookupStarts() const;
   // Puts the row into edit for a lookup's choice; false when the user gave up a locked row.
