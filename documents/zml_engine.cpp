@@ -414,6 +414,8 @@ void TZML::RunLoop(Mode mode, QStringList &output, qsizetype &outputLength) {
   loopTagSeen_ = false;
   do {
     ++loopRow_;
+    // The row that finds the values run out is dropped, and so are the counts it made.
+    const QList<TValue> countersBefore = counters_;
     QStringList row;
     for (const QString &body : std::as_const(loopBody_)) {
       QString line = body;
@@ -426,7 +428,9 @@ void TZML::RunLoop(Mode mode, QStringList &output, qsizetype &outputLength) {
           "Błąd instrukcji LOOP..ENDLOOP - nie znaleziono żadnego taga z wielokrotnymi wartościami"));
       loopEnded_ = true;
     }
-    if (!loopEnded_) {
+    if (loopEnded_)
+      counters_ = countersBefore;
+    else {
       for (const QString &line : std::as_const(row)) {
         outputLength += line.size() + 2;
         if (outputLength > kMaxPageLength)
@@ -617,7 +621,7 @@ void TZML::ReplaceTags(QString &line, const QList<TTag> &tags) {
         replacement = ZmlAmountText(amount(value).Rounded(2).units());
         break;
       case Modifier::Sum:
-        replacement = ZmlAmountText(SumOfValues(tag));
+        replacement = ZmlAmountText(SumOfValues(tag, false));
         break;
       }
       line.replace(pos, tag.Name.size() + modifierLength, EscapeValue(replacement));
@@ -628,10 +632,12 @@ void TZML::ReplaceTags(QString &line, const QList<TTag> &tags) {
   }
 }
 
-int64_t TZML::SumOfValues(const TTag &tag) const {
+int64_t TZML::SumOfValues(const TTag &tag, bool notNumbersAsZero) const {
   int64_t sum = 0;
   for (const QString &v : tag.Values) {
-    const std::optional<int64_t> units = ZmlAmountUnits(v);
+    std::optional<int64_t> units = ZmlAmountUnits(v);
+    if (!units && notNumbersAsZero)
+      units = 0;
     if (!units)
       Raise(QStringLiteral("Wartość ") + v + QStringLiteral(" taga ") + tag.Name +
             QStringLiteral(" nie jest kwotą"));
@@ -781,8 +787,9 @@ int64_t TZML::CalculateFormula(const QString &formula) {
       const QString sum = QStringLiteral("$Suma");
       int64_t v = 0;
       if (common && QStringView(f).mid(first + tag.Name.size()).startsWith(sum)) {
+        // In a formula each value that is no number counts as 0.
         try {
-          v = SumOfValues(tag);
+          v = SumOfValues(tag, true);
         } catch (const Error &) {
           v = 0;
         }

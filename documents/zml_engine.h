@@ -147,7 +147,7 @@ private:
   // $Oblicz.
   void ExpandCalculations(QString &line);
   int64_t CalculateFormula(const QString &formula);
-  int64_t SumOfValues(const TTag &tag) const;
+  int64_t SumOfValues(const TTag &tag, bool notNumbersAsZero) const;
 
   int documentNumber_;
   QString documentName_;
