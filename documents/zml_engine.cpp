@@ -315,6 +315,10 @@ QString TZML::EscapeValue(const QString &value) {
     case u'#':
       out += QLatin1String("&#35;");
       break;
+    case u'$':
+      // A value ending up right after a tag must not become its modifier.
+      out += QLatin1String("&#36;");
+      break;
     default:
       out += c;
     }
@@ -344,14 +348,22 @@ QString TZML::Render(Mode mode, Source source, const QString &path, const QStrin
   const QString outFile =
       PageFileName(Vars().WorkDir, outputPrefix_, documentNumber_, suffix, mode == Check, templateFileName_);
   lines_.clear();
+  const QString tooBig = QStringLiteral("Makieta jest za duża (ponad %1 znaków)").arg(kMaxTemplateSize);
+  if (source == FromFile && QFileInfo(FindExistingPathNoCase(path).value_or(path)).size() > kMaxTemplateSize)
+    Raise(tooBig);
   lines_ = source == FromFile ? ReadTemplateLines(path) : lines;
   if (lines_.size() > kMaxTemplateLines)
     Raise(QStringLiteral("Makieta jest za duża (ponad %1 linii)").arg(kMaxTemplateLines));
-  for (qsizetype i = 0; i < lines_.size(); ++i)
+  qsizetype total = 0;
+  for (qsizetype i = 0; i < lines_.size(); ++i) {
     if (lines_[i].size() > kMaxTemplateLineLength)
       Raise(QStringLiteral("Linia %1 makiety jest za długa (ponad %2 znaków)")
                 .arg(i + 1)
                 .arg(kMaxTemplateLineLength));
+    total += lines_[i].size();
+    if (total > kMaxTemplateSize)
+      Raise(tooBig);
+  }
   ReadConfigHeader();
   cfg = currentCfg_;
 

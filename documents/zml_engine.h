@@ -10,8 +10,8 @@
 // data; check mode (the editor's and manager's preview) leaves data tags as written, takes every
 // condition as true, runs each loop once and reports unknown and unclosed tags.
 //
-// Data never changes the template: every value is written into the page with '&', '<', '>', '"'
-// and '#' as character references (the "<br>" the binding puts into memo values stays), so a
+// Data never changes the template: every value is written into the page with '&', '<', '>', '"',
+// '#' and '$' as character references (the "<br>" the binding puts into memo values stays), so a
 // value can hold no directive, tag or markup; conditions and formulas read the values' own text.
 #pragma once
 
@@ -43,6 +43,7 @@ struct ZmlCondMessages {
 // Bounds on what a template and its data can make a rendering hold.
 inline constexpr int kMaxTemplateLines = 100000;
 inline constexpr int kMaxTemplateLineLength = 100000;
+inline constexpr qsizetype kMaxTemplateSize = 16 * 1024 * 1024; // characters
 inline constexpr qsizetype kMaxRenderedLineLength = 2000000;
 inline constexpr qsizetype kMaxPageLength = 50000000;
 
@@ -112,7 +113,7 @@ public:
 
   // The prefix of a tag: the text between its first character and its first '_'.
   static QString TagPrefix(const QString &name);
-  // "&", "<", ">", '"' and "#" as character references; "<br>" stays.
+  // "&", "<", ">", '"', "#" and "$" as character references; "<br>" stays.
   static QString EscapeValue(const QString &value);
 
 protected:

@@ -90,7 +90,7 @@ TEST(TemplateRegistry, OwnTags) {
   EXPECT_EQ(doc.Tags()[1].Value, "domyślny");
   EXPECT_EQ(TZML::TagPrefix("#PRZ_Kwota#"), "PRZ");
   EXPECT_EQ(TZML::TagPrefix("#HTMLTitle#"), "");
-  EXPECT_EQ(TZML::EscapeValue("a<BR>b<b>&\"#"), "a<BR>b&lt;b&gt;&amp;&quot;&#35;");
+  EXPECT_EQ(TZML::EscapeValue("a<BR>b<b>&\"#$"), "a<BR>b&lt;b&gt;&amp;&quot;&#35;&#36;");
 }
 
 } // namespace

@@ -272,6 +272,7 @@ TEST_F(ZmlRenderTest, LoopWithoutLoopTagsShowsItsErrorAndRendersOn) {
 
 TEST_F(ZmlRenderTest, Formulas) {
   store_.SetRows(8, {{"12,50", "A", "1"}, {"1 000,00", "B", "2"}, {"x", "C", "3"}});
+  store_.SetRows(37, {{"Firma", "Tak", "$Abs", ""}});
   const struct {
     const char *line;
     QString expected;
@@ -288,6 +289,8 @@ TEST_F(ZmlRenderTest, Formulas) {
       {"$Oblicz{round(2.5)} $Oblicz{ceil(2.001)}", "2,00 3,00"},
       {"$Oblicz{#KON_Nazwa_1#+1}", "1,00"},
       {"a$Oblicz{1+1}b$Oblicz{2*3}c", "a2,00b6,00c"},
+      // A value placed right after a tag is no modifier of it.
+      {"#PRZ_Kwota##KON_Skrót#", "12,50&#36;Abs"},
   };
   for (const auto &c : cases) {
     const QString text = Render({QString::fromUtf8(c.line)});
@@ -301,6 +304,11 @@ TEST_F(ZmlRenderTest, Formulas) {
   EXPECT_TRUE(loop.contains("A: 12,50 z " + total)) << loop.toStdString();
   EXPECT_TRUE(loop.contains("B: 1" + QString(QChar(0xA0)) + "000,00 z " + total));
   EXPECT_TRUE(loop.contains("C: 0,00 z " + total));
+
+  // $Zaokrąglij halves away from zero.
+  store_.SetRows(8, {{"2,005", "A", "1"}, {"-2,005", "B", "2"}});
+  EXPECT_TRUE(
+      Render({"#LOOP Veririv#", "#PRZ_Kwota#$Zaokrąglij", "#ENDLOOP#"}).endsWith("2,01\r\n-2,01\r\n"));
 
   EXPECT_EQ(RenderError({"$Oblicz{0,5}"}),
             "Nie można przeliczyć wyrażenia\r\n0,5\r\n\r\nBłąd: Brak operatora między wartościami");
