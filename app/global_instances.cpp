@@ -29,22 +29,8 @@
 namespace dz {
 
 TPrnRangeF *PrnRangeF = nullptr;
-TRTFForm *RTFForm = nullptr;
 TBrowseF *BrowseF = nullptr;
 TdtmWaluty *dtmWaluty = nullptr;
-
-// Each instance names itself after its global and clears the global when freed.
-#define DZ_INSTANCE(Class, Global, Name)                                                                     \
-  Class::Class() {                                                                                           \
-    setObjectName(QStringLiteral(Name));                                                                     \
-  }                                                                                                          \
-  Class::~Class() {                                                                                          \
-    if (Global == this)                                                                                      \
-      Global = nullptr;                                                                                      \
-  }
-
-DZ_INSTANCE(TRTFForm, RTFForm, "RTFForm")
-#undef DZ_INSTANCE
 
 TBrowseF::TBrowseF() : pdfDialog_(std::make_unique<PdfFileDialog>(this)) {
   setObjectName(QStringLiteral("BrowseF"));
