@@ -165,11 +165,11 @@ public:
         skipChars_ = 0;
       } else if (c == '}') {
         EndGroup();
-        if (stack_.empty())
-          break; // the document's own group is closed: what follows is not read
         state_ = stack_.back();
         stack_.pop_back();
         skipChars_ = 0;
+        if (stack_.empty())
+          break; // the document's own group is closed: what follows is not read
       } else if (c == '\\') {
         ControlWord();
       } else if (c == '\r' || c == '\n' || c == '\0') {
@@ -393,6 +393,11 @@ private:
       state_.dest = Dest::Skip;
       return;
     }
+    if (w == "bin") {
+      // Binary data, also in a skipped group: its length is counted, never read as text or braces.
+      pos_ = std::min(in_.size(), pos_ + qsizetype(std::max(0, value)));
+      return;
+    }
     if (state_.dest == Dest::Skip)
       return;
     if (w == "fonttbl") {
@@ -413,11 +418,6 @@ private:
         "panose",     "falt"};
     if (skipped.contains(w)) {
       state_.dest = Dest::Skip;
-      return;
-    }
-    if (w == "bin") {
-      // Binary data: its length is counted, never read as text.
-      pos_ = std::min(in_.size(), pos_ + qsizetype(std::max(0, value)));
       return;
     }
     if (state_.dest == Dest::FontTable) {

@@ -29,6 +29,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QShortcut>
@@ -270,6 +272,8 @@ QToolButton *TRTFForm::NewButton(const char *name, const QString &hint, const QI
 
 void TRTFForm::BuildWindow() {
   auto *layout = new QVBoxLayout(this);
+  // The window keeps the width EditFile gives it; a toolbar wider than that is cut at the right.
+  layout->setSizeConstraint(QLayout::SetNoConstraint);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
@@ -296,7 +300,7 @@ void TRTFForm::BuildWindow() {
   QStringList families = QFontDatabase::families();
   families.sort(Qt::CaseInsensitive);
   FontName->addItems(families);
-  FontName->setMinimumContentsLength(14);
+  FontName->setMinimumContentsLength(12);
   FontName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   FontSize = new QSpinBox(this);
   FontSize->setObjectName(QStringLiteral("FontSize"));
@@ -322,6 +326,7 @@ void TRTFForm::BuildWindow() {
            UnderlineButton, alignSeparator, LeftAlign, CenterAlign, RightAlign, bulletSeparator, BulletsButton})
     tools->addWidget(w);
   tools->addStretch(1);
+  bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   layout->addWidget(bar);
 
   Ruler = new RulerFace(this);

@@ -140,7 +140,7 @@ TEST(RtfReader, EscapesAndCodePages) {
       {"{\\rtf1\\ansi \\'b9\\'9c\\'bf}", "ąśż"},
       {"{\\rtf1\\ansi\\ansicpg1252 \\'b9}", "¹"},
       {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset238 Arial CE;}}\\f0 \\'b9}", "ą"},
-      {"{\\rtf1\\ansi\\uc1 \\u380?a\\u-3937?}", "żaﱟ"},
+      {"{\\rtf1\\ansi\\uc1 \\u380?a\\u-1280?}", "żaﬀ"},
       {"{\\rtf1\\ansi\\uc2 \\u380\\'3f\\'3fb}", "żb"},
       {"{\\rtf1\\ansi\\uc0 \\u380 c}", "żc"},
       {"{\\rtf1\\ansi {\\uc3 \\u380???}\\u322?d}", "żłd"},
@@ -161,7 +161,7 @@ TEST(RtfReader, SkipsDestinationsAndUnknownWords) {
       "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}}{\\info{\\title Tytu\\'b3}{\\author X}}"
       "{\\*\\generator Edytor 1.0;}{\\*\\nieznany {zagnie}\\'bfd\\'bfony}\\foo123 \\bar A"
       "{\\pict\\wmetafile8 0102ff}{\\*\\bkmkstart z}B{\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt C}}"
-      "{\\object\\bin3 }}}D}poza";
+      "{\\object\\bin3 }}}}D}poza";
   const RtfDocument doc = ReadRtf(rtf);
   ASSERT_EQ(doc.paragraphs.size(), 1u);
   EXPECT_EQ(doc.paragraphs[0].text(), QStringLiteral("ABCD"));
