@@ -10,8 +10,8 @@
 #include "data/rdm.h"
 #include "data/tdm.h"
 #include "documents/ui/rtf_editor.h"
-#include "printing/ui/print_range_dialog.h"
 #include "printing/pdf_printing.h"
+#include "printing/ui/print_range_dialog.h"
 #include "shell/ui/program_entry.h"
 
 #include <QObject>

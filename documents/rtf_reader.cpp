@@ -4,7 +4,6 @@
 // added, so a run always carries the resolved face and colour.
 #include "documents/rtf_reader.h"
 
-#include "foundation/codepage.h"
 #include "platform/error.h"
 
 #include <QHash>
@@ -71,7 +70,7 @@ int CodePageOfCharset(int charset) {
 
 using ByteTable = std::array<char16_t, 256>;
 
-// The upper half of a single-byte code page through iconv; a page iconv lacks reads as 1252.
+// The upper half of a single-byte code page through iconv (only the few pages RTF names here).
 const ByteTable &TableOf(int codePage) {
   static std::mutex mutex;
   static std::map<int, ByteTable> tables;
@@ -84,14 +83,13 @@ const ByteTable &TableOf(int codePage) {
     table[b] = char16_t(b);
   const QByteArray name = "CP" + QByteArray::number(codePage);
   iconv_t cd = iconv_open("UTF-16LE", name.constData());
-  if (cd == reinterpret_cast<iconv_t>(-1) && codePage != 1252)
-    return tables.emplace(codePage, TableOf(1252)).first->second;
   for (int b = 128; b < 256; ++b) {
     char in = static_cast<char>(b);
     char out[4] = {};
     char *pin = &in, *pout = out;
     size_t inLeft = 1, outLeft = sizeof out;
-    char16_t u = 0xFFFD;
+    // Without the page in iconv the bytes read as Latin-1, close to 1252.
+    char16_t u = cd == reinterpret_cast<iconv_t>(-1) ? char16_t(b) : char16_t(0xFFFD);
     if (cd != reinterpret_cast<iconv_t>(-1) && iconv(cd, &pin, &inLeft, &pout, &outLeft) != size_t(-1) &&
         outLeft == 2)
       u = char16_t(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
@@ -260,6 +258,8 @@ private:
   }
 
   void EndParagraph() {
+    if (doc_.paragraphs.size() >= size_t(kRtfMaxParagraphs))
+      throw Error(QStringLiteral("Plik RTF jest zbyt duży."));
     RtfParagraph p;
     p.alignment = state_.para.alignment;
     p.leftIndent = state_.para.leftIndent;
@@ -388,7 +388,8 @@ private:
     if (w == "pn" || w == "pntext") {
       // Only a mark met in the text itself: a \pn inside a skipped destination describes lists
       // elsewhere.
-      if (!stack_.empty() && stack_.back().dest == Dest::Text && (state_.dest == Dest::Text || state_.starred))
+      if (!stack_.empty() && stack_.back().dest == Dest::Text &&
+          (state_.dest == Dest::Text || state_.starred))
         MarkBullet();
       state_.dest = Dest::Skip;
       return;
@@ -408,14 +409,20 @@ private:
       state_.dest = Dest::ColorTable;
       return;
     }
-    static const QList<QByteArray> skipped = {
-        "stylesheet", "info",      "pict",      "object",   "header",   "headerl",           "headerr",
-        "headerf",    "footer",    "footerl",   "footerr",  "footerf",  "footnote",          "listtable",
-        "listoverridetable",       "revtbl",    "rsidtbl",  "generator", "xmlnstbl",         "themedata",
-        "colorschememapping",      "latentstyles",          "datastore", "fldinst",          "filetbl",
-        "pgdsctbl",   "nonshppict", "shp",      "shpinst",  "bkmkstart", "bkmkend",          "txe",
-        "annotation", "atnid",     "atnauthor", "template", "userprops", "mmathPr",          "fname",
-        "panose",     "falt"};
+    static const QList<QByteArray> skipped = {"stylesheet",   "info",      "pict",
+                                              "object",       "header",    "headerl",
+                                              "headerr",      "headerf",   "footer",
+                                              "footerl",      "footerr",   "footerf",
+                                              "footnote",     "listtable", "listoverridetable",
+                                              "revtbl",       "rsidtbl",   "generator",
+                                              "xmlnstbl",     "themedata", "colorschememapping",
+                                              "latentstyles", "datastore", "fldinst",
+                                              "filetbl",      "pgdsctbl",  "nonshppict",
+                                              "shp",          "shpinst",   "bkmkstart",
+                                              "bkmkend",      "txe",       "annotation",
+                                              "atnid",        "atnauthor", "template",
+                                              "userprops",    "mmathPr",   "fname",
+                                              "panose",       "falt"};
     if (skipped.contains(w)) {
       state_.dest = Dest::Skip;
       return;
@@ -444,7 +451,8 @@ private:
     }
     // Document settings.
     if (w == "ansicpg") {
-      if (value > 0)
+      // Only the single-byte pages we can read; any other leaves 1250, the system's own.
+      if (value == 874 || (value >= 1250 && value <= 1258))
         codePage_ = value;
     } else if (w == "deff") {
       defaultFont_ = value;
@@ -620,7 +628,8 @@ void RtfToTextDocument(const RtfDocument &rtf, QTextDocument &document) {
     bf.setLeftMargin(p.leftIndent / kTwipsPerPixel);
     bf.setRightMargin(p.rightIndent / kTwipsPerPixel);
     bf.setTextIndent(p.firstIndent / kTwipsPerPixel);
-    const QTextCharFormat blockChars = p.runs.empty() ? QTextCharFormat() : CharFormatOf(p.runs.front().format);
+    const QTextCharFormat blockChars =
+        p.runs.empty() ? QTextCharFormat() : CharFormatOf(p.runs.front().format);
     if (first)
       cursor.setBlockFormat(bf), cursor.setBlockCharFormat(blockChars);
     else

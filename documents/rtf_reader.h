@@ -56,12 +56,13 @@ struct RtfDocument {
 // The bounds the reader keeps: a deeper group, a larger file or text is refused.
 constexpr int kRtfMaxGroupDepth = 100;
 constexpr qsizetype kRtfMaxInputBytes = 16 * 1024 * 1024;
+constexpr int kRtfMaxParagraphs = 100000;
 
 // Whether the bytes begin as an RTF file ("{\rtf", blanks before it allowed).
 bool LooksLikeRtf(const QByteArray &bytes);
 
 // The document of the bytes. Raises dz::Error ("Plik nie jest w formacie RTF.", a group nested too
-// deep, a file too large).
+// deep, a file or a paragraph count too large).
 RtfDocument ReadRtf(const QByteArray &bytes);
 
 // Between the run view and a QTextDocument: fonts as families, sizes in points, indents in the

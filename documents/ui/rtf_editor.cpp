@@ -30,8 +30,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
 #include <QSpinBox>
@@ -53,8 +53,8 @@ TRTFForm *RTFForm = nullptr;
 namespace {
 
 const QString kUntitled = QStringLiteral("Bez tytułu");
-constexpr int kGutter = 6;       // pixels kept free left and right of the text
-constexpr int kMarkerWidth = 9;  // the ruler's indent markers
+constexpr int kGutter = 6;      // pixels kept free left and right of the text
+constexpr int kMarkerWidth = 9; // the ruler's indent markers
 constexpr int kMarkerHeight = 7;
 constexpr int kRulerHeight = 26;
 
@@ -283,10 +283,13 @@ void TRTFForm::BuildWindow() {
   tools->setContentsMargins(2, 2, 2, 2);
   tools->setSpacing(1);
   QStyle *st = style();
-  OpenButton = NewButton("OpenButton", QStringLiteral("Otwórz"), st->standardIcon(QStyle::SP_DialogOpenButton));
-  SaveButton = NewButton("SaveButton", QStringLiteral("Zapisz"), st->standardIcon(QStyle::SP_DialogSaveButton));
+  OpenButton =
+      NewButton("OpenButton", QStringLiteral("Otwórz"), st->standardIcon(QStyle::SP_DialogOpenButton));
+  SaveButton =
+      NewButton("SaveButton", QStringLiteral("Zapisz"), st->standardIcon(QStyle::SP_DialogSaveButton));
   PrintButton = NewButton("PrintButton", QStringLiteral("Drukuj"), PrintIcon());
-  ToolButton2 = NewButton("ToolButton2", QStringLiteral("Czcionka"), LetterIcon(QStringLiteral("A"), true, false, false));
+  ToolButton2 = NewButton("ToolButton2", QStringLiteral("Czcionka"),
+                          LetterIcon(QStringLiteral("A"), true, false, false));
   UndoButton = NewButton("UndoButton", QStringLiteral("Anuluj ostatnią czynność"), UndoIcon());
   CutButton = NewButton("CutButton", QStringLiteral("Wytnij podświetlony fragment"), CutIcon());
   CopyButton = NewButton("CopyButton", QStringLiteral("Kopiuj podświetlony fragment do bufora"), CopyIcon());
@@ -307,23 +310,27 @@ void TRTFForm::BuildWindow() {
   FontSize->setToolTip(QStringLiteral("Rozmiar czcionki"));
   FontSize->setStatusTip(FontSize->toolTip());
   FontSize->setRange(1, 1638);
-  BoldButton = NewButton("BoldButton", QStringLiteral("Wytłuszczony"), LetterIcon(QStringLiteral("B"), true, false, false));
-  ItalicButton = NewButton("ItalicButton", QStringLiteral("Pochylony"), LetterIcon(QStringLiteral("I"), false, true, false));
-  UnderlineButton =
-      NewButton("UnderlineButton", QStringLiteral("Podkreślony"), LetterIcon(QStringLiteral("U"), false, false, true));
+  BoldButton = NewButton("BoldButton", QStringLiteral("Wytłuszczony"),
+                         LetterIcon(QStringLiteral("B"), true, false, false));
+  ItalicButton = NewButton("ItalicButton", QStringLiteral("Pochylony"),
+                           LetterIcon(QStringLiteral("I"), false, true, false));
+  UnderlineButton = NewButton("UnderlineButton", QStringLiteral("Podkreślony"),
+                              LetterIcon(QStringLiteral("U"), false, false, true));
   LeftAlign = NewButton("LeftAlign", QStringLiteral("Wyrównaj do lewej"), AlignIcon(Qt::AlignLeft));
   CenterAlign = NewButton("CenterAlign", QStringLiteral("Wyśrodkuj"), AlignIcon(Qt::AlignHCenter));
   RightAlign = NewButton("RightAlign", QStringLiteral("Wyrównaj do prawej"), AlignIcon(Qt::AlignRight));
   BulletsButton = NewButton("BulletsButton", QStringLiteral("Wyliczanie"), BulletsIcon());
-  for (QToolButton *b : {BoldButton, ItalicButton, UnderlineButton, LeftAlign, CenterAlign, RightAlign, BulletsButton})
+  for (QToolButton *b :
+       {BoldButton, ItalicButton, UnderlineButton, LeftAlign, CenterAlign, RightAlign, BulletsButton})
     b->setCheckable(true);
 
   QFrame *alignSeparator = Separator(bar);
   QFrame *bulletSeparator = Separator(bar);
   for (QWidget *w : std::initializer_list<QWidget *>{
-           OpenButton, SaveButton, PrintButton, Separator(bar), ToolButton2, Separator(bar), UndoButton, CutButton,
-           CopyButton, PasteButton, Separator(bar), FontName, FontSize, Separator(bar), BoldButton, ItalicButton,
-           UnderlineButton, alignSeparator, LeftAlign, CenterAlign, RightAlign, bulletSeparator, BulletsButton})
+           OpenButton, SaveButton,     PrintButton, Separator(bar),  ToolButton2,     Separator(bar),
+           UndoButton, CutButton,      CopyButton,  PasteButton,     Separator(bar),  FontName,
+           FontSize,   Separator(bar), BoldButton,  ItalicButton,    UnderlineButton, alignSeparator,
+           LeftAlign,  CenterAlign,    RightAlign,  bulletSeparator, BulletsButton})
     tools->addWidget(w);
   tools->addStretch(1);
   bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -344,7 +351,8 @@ void TRTFForm::BuildWindow() {
   for (QWidget *m : {FirstInd, LeftInd, RightInd})
     m->installEventFilter(this);
   layout->addWidget(Ruler);
-  paragraphTools_ = {alignSeparator, LeftAlign, CenterAlign, RightAlign, bulletSeparator, BulletsButton, Ruler};
+  paragraphTools_ = {alignSeparator,  LeftAlign,     CenterAlign, RightAlign,
+                     bulletSeparator, BulletsButton, Ruler};
 
   Editor = new QTextEdit(this);
   Editor->setObjectName(QStringLiteral("Editor"));
@@ -404,9 +412,11 @@ void TRTFForm::BuildWindow() {
     f.setFontUnderline(on);
     ApplyCharFormat(f);
   });
-  connect(LeftAlign, &QToolButton::clicked, this, [this] { SetAlignment(Qt::AlignLeft | Qt::AlignAbsolute); });
+  connect(LeftAlign, &QToolButton::clicked, this,
+          [this] { SetAlignment(Qt::AlignLeft | Qt::AlignAbsolute); });
   connect(CenterAlign, &QToolButton::clicked, this, [this] { SetAlignment(Qt::AlignHCenter); });
-  connect(RightAlign, &QToolButton::clicked, this, [this] { SetAlignment(Qt::AlignRight | Qt::AlignAbsolute); });
+  connect(RightAlign, &QToolButton::clicked, this,
+          [this] { SetAlignment(Qt::AlignRight | Qt::AlignAbsolute); });
   connect(BulletsButton, &QToolButton::clicked, this, [this](bool on) { ToggleBullets(on); });
 
   connect(Editor, &QTextEdit::cursorPositionChanged, this, [this] {
@@ -502,7 +512,8 @@ void TRTFForm::ReadFile(const QString &path) {
   if (!file.open(QIODevice::ReadOnly))
     throw Error(QStringLiteral("Nie można otworzyć pliku ") + QDir::toNativeSeparators(path));
   if (file.size() > kRtfMaxInputBytes)
-    throw Error(QStringLiteral("Plik ") + QDir::toNativeSeparators(path) + QStringLiteral(" jest zbyt duży."));
+    throw Error(QStringLiteral("Plik ") + QDir::toNativeSeparators(path) +
+                QStringLiteral(" jest zbyt duży."));
   const QByteArray bytes = file.readAll();
   // Everything is read before the text changes: a broken file leaves the text as it was.
   QTextDocument *doc = Editor->document();
@@ -523,8 +534,8 @@ bool TRTFForm::LoadFile(const QString &path) {
   try {
     ReadFile(path);
   } catch (const Error &e) {
-    ErrorMsg(QStringLiteral("Błąd odczytu pliku ") + QDir::toNativeSeparators(path) + QStringLiteral(":\r\n") +
-             e.text());
+    ErrorMsg(QStringLiteral("Błąd odczytu pliku ") + QDir::toNativeSeparators(path) +
+             QStringLiteral(":\r\n") + e.text());
     return false;
   }
   fileName_ = path;
@@ -746,7 +757,8 @@ void TRTFForm::SyncToolbar() {
 
 void TRTFForm::ShowCaretPosition() {
   const QTextCursor c = Editor->textCursor();
-  PositionPanel->setText(QString::asprintf("Linia: %3d   Kolumna: %3d", c.blockNumber() + 1, c.positionInBlock() + 1));
+  PositionPanel->setText(
+      QString::asprintf("Linia: %3d   Kolumna: %3d", c.blockNumber() + 1, c.positionInBlock() + 1));
 }
 
 void TRTFForm::UpdateModified() {

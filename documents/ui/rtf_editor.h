@@ -111,9 +111,9 @@ private:
   void RulerRelease(QWidget *marker);
   bool OpenDroppedFile(const QList<QUrl> &urls);
 
-  QString editFile_;    // the file EditFile was asked to edit
+  QString editFile_; // the file EditFile was asked to edit
   bool loadOnShow_ = false;
-  QString fileName_;    // the current document's name
+  QString fileName_; // the current document's name
   bool updating_ = false;
   bool dragging_ = false;
   int dragOffset_ = 0;

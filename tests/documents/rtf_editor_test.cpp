@@ -100,9 +100,9 @@ TEST_F(RtfEditorTest, EditFileModes) {
   Show(true);
   EXPECT_EQ(form.windowTitle(), QStringLiteral("NAGŁÓWEK ZESTAWIENIA"));
   EXPECT_EQ(form.width(), 496);
-  for (QWidget *w : {static_cast<QWidget *>(form.LeftAlign), static_cast<QWidget *>(form.CenterAlign),
-                     static_cast<QWidget *>(form.RightAlign), static_cast<QWidget *>(form.BulletsButton),
-                     form.Ruler})
+  for (QWidget *w :
+       {static_cast<QWidget *>(form.LeftAlign), static_cast<QWidget *>(form.CenterAlign),
+        static_cast<QWidget *>(form.RightAlign), static_cast<QWidget *>(form.BulletsButton), form.Ruler})
     EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
   EXPECT_TRUE(form.BoldButton->isVisible());
   EXPECT_EQ(form.Editor->toPlainText(), QStringLiteral("Nagłówek\ndrugi"));
@@ -112,7 +112,8 @@ TEST_F(RtfEditorTest, EditFileModes) {
 
   Show(false);
   EXPECT_EQ(form.width(), 607);
-  for (QWidget *w : {static_cast<QWidget *>(form.LeftAlign), static_cast<QWidget *>(form.BulletsButton), form.Ruler})
+  for (QWidget *w :
+       {static_cast<QWidget *>(form.LeftAlign), static_cast<QWidget *>(form.BulletsButton), form.Ruler})
     EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
 }
 
@@ -288,7 +289,6 @@ TEST_F(RtfEditorTest, SaveAsAsksBeforeReplacing) {
     ASSERT_NE(name, nullptr);
     name->setText(QStringLiteral("z3.rtf"));
     static_cast<QDialog *>(dialog)->accept();
-
   };
   const QString question = QStringLiteral("Plik o nazwie ") + path.toUpper() +
                            QStringLiteral(" już istnieje.\r\nCzy chcesz go zamienić?");
@@ -297,7 +297,6 @@ TEST_F(RtfEditorTest, SaveAsAsksBeforeReplacing) {
     script.Then("QFileDialog", choose);
     user.Answer(IdNo, question);
     EXPECT_FALSE(form.FileSave());
-
   }
   EXPECT_EQ(ReadAll(path), kSample);
   EXPECT_EQ(form.DocumentName(), QStringLiteral("Bez tytułu"));
@@ -313,10 +312,12 @@ TEST_F(RtfEditorTest, SaveAsAsksBeforeReplacing) {
 
 // What the window looks like with some formatted text: the picture is kept where DZ_SHOT_DIR says.
 TEST_F(RtfEditorTest, ShowsToolbarRulerTextAndStatus) {
-  Write(path, "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 Arial;}}"
-              "{\\colortbl ;\\red200\\green0\\blue0;}\\pard\\qc\\f0\\fs28\\b ZESTAWIENIE PRZELEW\\'d3W\\b0\\par"
-              "\\pard\\fi-200\\li400\\fs20 Okres: \\cf1\\i stycze\\'f1 2011\\cf0\\i0\\par"
-              "\\pard{\\pntext\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}\\ul pierwsza pozycja\\ulnone\\par}");
+  Write(path,
+        "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 Arial;}}"
+        "{\\colortbl ;\\red200\\green0\\blue0;}\\pard\\qc\\f0\\fs28\\b ZESTAWIENIE PRZELEW\\'d3W\\b0\\par"
+        "\\pard\\fi-200\\li400\\fs20 Okres: \\cf1\\i stycze\\'f1 2011\\cf0\\i0\\par"
+        "\\pard{\\pntext\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\'95}}\\ul pierwsza "
+        "pozycja\\ulnone\\par}");
   Show();
   const QImage image = form.grab().toImage();
   ASSERT_FALSE(image.isNull());

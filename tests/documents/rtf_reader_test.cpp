@@ -9,14 +9,16 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace dz;
 
 namespace {
 
 // The start of every built-in report header, as the report sets store it.
-const QString kHeaderPrefix =
-    QStringLiteral("{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238{\\*\\fname Arial;}Arial "
-                   "CE;}}{\\colortbl ;\\red0\\green0\\blue0;}\\viewkind4\\uc1\\pard\\cf1\\lang1045\\f0\\fs20 \\par ");
+const QString kHeaderPrefix = QStringLiteral(
+    "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238{\\*\\fname Arial;}Arial "
+    "CE;}}{\\colortbl ;\\red0\\green0\\blue0;}\\viewkind4\\uc1\\pard\\cf1\\lang1045\\f0\\fs20 \\par ");
 
 RtfDocument Read(const QString &text) {
   return ReadRtf(ToCp1250(text));
@@ -32,11 +34,12 @@ std::string Describe(const RtfDocument &d) {
   std::string out;
   for (const RtfParagraph &p : d.paragraphs) {
     out += "[" + std::to_string(int(p.alignment)) + " li" + std::to_string(p.leftIndent) + " fi" +
-           std::to_string(p.firstIndent) + " ri" + std::to_string(p.rightIndent) + (p.bullet ? " *" : "") + "]";
+           std::to_string(p.firstIndent) + " ri" + std::to_string(p.rightIndent) + (p.bullet ? " *" : "") +
+           "]";
     for (const RtfRun &r : p.runs)
       out += " <" + r.format.font.toStdString() + " " + std::to_string(r.format.halfPoints) + " " +
-             r.format.color.name().toStdString() + (r.format.bold ? " b" : "") + (r.format.italic ? " i" : "") +
-             (r.format.underline ? " u" : "") + ">" + r.text.toStdString();
+             r.format.color.name().toStdString() + (r.format.bold ? " b" : "") +
+             (r.format.italic ? " i" : "") + (r.format.underline ? " u" : "") + ">" + r.text.toStdString();
     out += "\n";
   }
   return out;
@@ -54,7 +57,8 @@ RtfCharFormat Arial10() {
 // The built-in header: Arial 10 pt from "Arial CE", black, the tail bold from \b on; written back
 // and read again it gives the same runs, directly and through the editor's document.
 TEST(RtfReader, BuiltInHeaderReadsAsArialAndRoundTrips) {
-  const RtfDocument doc = Read(kHeaderPrefix + QStringLiteral("ZAŻÓŁĆ GĘŚLĄ JAŹŃ za \\b\\{OKRES\\}\\par\\{FILTR\\} }"));
+  const RtfDocument doc =
+      Read(kHeaderPrefix + QStringLiteral("ZAŻÓŁĆ GĘŚLĄ JAŹŃ za \\b\\{OKRES\\}\\par\\{FILTR\\} }"));
   ASSERT_EQ(doc.paragraphs.size(), 3u) << Describe(doc);
   EXPECT_TRUE(doc.paragraphs[0].runs.empty());
   const auto &runs = doc.paragraphs[1].runs;
@@ -89,26 +93,28 @@ TEST(RtfReader, FormatsRoundTripThroughWriterAndTextDocument) {
     p.runs = std::move(runs);
     return p;
   };
-  doc.paragraphs.push_back(para(RtfAlignment::Left,
-                                {run(QStringLiteral("zwykły "), [](RtfCharFormat &) {}),
-                                 run(QStringLiteral("gruby "), [](RtfCharFormat &f) { f.bold = true; }),
-                                 run(QStringLiteral("pochyły "), [](RtfCharFormat &f) { f.italic = true; }),
-                                 run(QStringLiteral("podkreślony"), [](RtfCharFormat &f) { f.underline = true; })}));
-  doc.paragraphs.push_back(para(RtfAlignment::Center,
-                                {run(QStringLiteral("duży czerwony"),
-                                     [](RtfCharFormat &f) {
-                                       f.halfPoints = 36;
-                                       f.color = QColor(255, 0, 0);
-                                     }),
-                                 run(QStringLiteral(" mały niebieski Times"), [](RtfCharFormat &f) {
-                                   f.halfPoints = 15;
-                                   f.color = QColor(0, 0, 255);
-                                   f.font = QStringLiteral("Times New Roman");
-                                 })}));
-  doc.paragraphs.push_back(para(RtfAlignment::Right, {run(QStringLiteral("do prawej"), [](RtfCharFormat &) {})}));
-  RtfParagraph indented = para(RtfAlignment::Justify,
-                               {run(QStringLiteral("wcięty\tz tabem\ni złamaniem \\ {klamry} € Ω 😀"),
-                                    [](RtfCharFormat &) {})});
+  doc.paragraphs.push_back(
+      para(RtfAlignment::Left,
+           {run(QStringLiteral("zwykły "), [](RtfCharFormat &) {}),
+            run(QStringLiteral("gruby "), [](RtfCharFormat &f) { f.bold = true; }),
+            run(QStringLiteral("pochyły "), [](RtfCharFormat &f) { f.italic = true; }),
+            run(QStringLiteral("podkreślony"), [](RtfCharFormat &f) { f.underline = true; })}));
+  doc.paragraphs.push_back(
+      para(RtfAlignment::Center, {run(QStringLiteral("duży czerwony"),
+                                      [](RtfCharFormat &f) {
+                                        f.halfPoints = 36;
+                                        f.color = QColor(255, 0, 0);
+                                      }),
+                                  run(QStringLiteral(" mały niebieski Times"), [](RtfCharFormat &f) {
+                                    f.halfPoints = 15;
+                                    f.color = QColor(0, 0, 255);
+                                    f.font = QStringLiteral("Times New Roman");
+                                  })}));
+  doc.paragraphs.push_back(
+      para(RtfAlignment::Right, {run(QStringLiteral("do prawej"), [](RtfCharFormat &) {})}));
+  RtfParagraph indented =
+      para(RtfAlignment::Justify,
+           {run(QStringLiteral("wcięty\tz tabem\ni złamaniem \\ {klamry} € Ω 😀"), [](RtfCharFormat &) {})});
   indented.leftIndent = 720;
   indented.firstIndent = -360;
   indented.rightIndent = 300;
@@ -122,7 +128,8 @@ TEST(RtfReader, FormatsRoundTripThroughWriterAndTextDocument) {
   doc.paragraphs.push_back(para(RtfAlignment::Left, {}));
 
   const QByteArray written = WriteRtf(doc);
-  EXPECT_TRUE(written.startsWith("{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 Arial;}"))
+  EXPECT_TRUE(
+      written.startsWith("{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 Arial;}"))
       << written.toStdString();
   EXPECT_TRUE(written.contains("\\'b3")) << "ł in code page 1250";
   EXPECT_TRUE(written.contains("\\u937?")) << "Ω has no place in code page 1250";
@@ -171,11 +178,13 @@ TEST(RtfReader, SkipsDestinationsAndUnknownWords) {
 // a colour table, bullets by \pntext and {\*\pn}, indents and a line break.
 TEST(RtfReader, ReadsTheEarlierControlsForm) {
   const QByteArray rtf =
-      "{\\rtf1\\ansi\\ansicpg1250\\deff0\\deflang1045{\\fonttbl{\\f0\\fswiss\\fcharset238{\\*\\fname Arial;}Arial "
+      "{\\rtf1\\ansi\\ansicpg1250\\deff0\\deflang1045{\\fonttbl{\\f0\\fswiss\\fcharset238{\\*\\fname "
+      "Arial;}Arial "
       "CE;}{\\f1\\fnil\\fcharset2 Symbol;}}\r\n"
       "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
       "\\viewkind4\\uc1\\pard\\qc\\lang1045\\f0\\fs20 Zestawienie \\cf1\\b przelew\\'f3w\\cf0\\b0\\par\r\n"
-      "\\pard{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}\\fi-720\\li720 pierwszy\\par\r\n"
+      "\\pard{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'b7}}\\fi-720\\li720 "
+      "pierwszy\\par\r\n"
       "{\\pntext\\f1\\'b7\\tab}drugi\\line ci\\'b9g dalszy\\par\r\n"
       "\\pard\\ri567\\fs24\\i koniec\\i0\\par\r\n}\r\n";
   const RtfDocument doc = ReadRtf(rtf);
@@ -224,8 +233,86 @@ TEST(RtfReader, RefusesWhatItCannotRead) {
   };
   EXPECT_EQ(message(nested(kRtfMaxGroupDepth)), QString());
   EXPECT_EQ(ReadRtf(nested(kRtfMaxGroupDepth)).paragraphs.at(0).text(), QStringLiteral("x"));
-  EXPECT_EQ(message(nested(kRtfMaxGroupDepth + 1)), QStringLiteral("Plik RTF ma zbyt głęboko zagnieżdżone grupy."));
-  EXPECT_EQ(message("{\\rtf1 " + QByteArray(kRtfMaxInputBytes, 'a') + "}"), QStringLiteral("Plik RTF jest zbyt duży."));
+  EXPECT_EQ(message(nested(kRtfMaxGroupDepth + 1)),
+            QStringLiteral("Plik RTF ma zbyt głęboko zagnieżdżone grupy."));
+  EXPECT_EQ(message("{\\rtf1 " + QByteArray(kRtfMaxInputBytes, 'a') + "}"),
+            QStringLiteral("Plik RTF jest zbyt duży."));
   // Unclosed groups and a cut escape end the text quietly.
   EXPECT_EQ(ReadRtf("{\\rtf1 abc{\\b d\\'").paragraphs.at(0).text(), QStringLiteral("abcd"));
+}
+
+// Damaged texts (bytes changed, braces, escapes and control words put in, endings cut) are read
+// or refused with the typed error, never more; what was read goes through the editor's document
+// and the writer, and the written text always reads again.
+TEST(RtfReader, DamagedTextsNeverBreakTheReader) {
+  const QByteArray seeds[] = {
+      ToCp1250(kHeaderPrefix + QStringLiteral("ZAŻÓŁĆ \\b\\{OKRES\\}\\par\\{FILTR\\} }")),
+      "{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fcharset238 Arial CE;}{\\f1\\fcharset2 "
+      "Symbol;}}{\\colortbl "
+      ";\\red9\\green8\\blue7;}\\pard{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\fi-"
+      "360\\li720"
+      "\\cf1\\b\\i\\ul a\\u380?\\line b\\par{\\pict\\bin4 }}{}x}",
+  };
+  const QByteArray pieces[] = {"{",
+                               "}",
+                               "\\",
+                               "\\'",
+                               "\\'f",
+                               "\\bin9 ",
+                               "\\bin-5 ",
+                               "\\u-32768?",
+                               "\\uc9 ",
+                               "{\\*",
+                               "\\pntext",
+                               "{\\pn",
+                               "\\par",
+                               "\\f99999999999 ",
+                               "\\fs-4 ",
+                               "\\cf70000 ",
+                               "\\li-99999999 ",
+                               "{\\fonttbl",
+                               "{\\colortbl;",
+                               "\\red300",
+                               "\\ansicpg65001 ",
+                               "\\ansicpg1251 ",
+                               "\xff",
+                               QByteArray(1, '\0'),
+                               "\\\r\n"};
+  std::mt19937 random(1250);
+  int read = 0;
+  for (int i = 0; i < 3000; ++i) {
+    QByteArray bytes = seeds[i % 2];
+    const int changes = 1 + int(random() % 6);
+    for (int c = 0; c < changes; ++c) {
+      const qsizetype at = qsizetype(random() % (bytes.size() + 1));
+      switch (random() % 4) {
+      case 0:
+        if (at < bytes.size())
+          bytes[at] = char(random() % 256);
+        break;
+      case 1:
+        bytes.insert(at, pieces[random() % std::size(pieces)]);
+        break;
+      case 2:
+        bytes.insert(at, QByteArray(int(random() % 120), '{'));
+        break;
+      default:
+        bytes.truncate(std::max<qsizetype>(at, 6));
+        break;
+      }
+    }
+    RtfDocument doc;
+    try {
+      doc = ReadRtf(bytes);
+    } catch (const Error &e) {
+      EXPECT_FALSE(e.text().isEmpty());
+      continue;
+    }
+    ++read;
+    QTextDocument document;
+    RtfToTextDocument(doc, document);
+    const QByteArray written = WriteRtf(document);
+    EXPECT_NO_THROW(ReadRtf(written)) << bytes.toStdString();
+  }
+  EXPECT_GT(read, 1000);
 }
