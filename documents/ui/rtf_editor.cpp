@@ -361,6 +361,7 @@ void TRTFForm::BuildWindow() {
   Editor->document()->setDocumentMargin(kGutter);
   Editor->setFrameShape(QFrame::NoFrame);
   // A file dropped on the text opens as with "Otwórz"; other drops stay the editor's.
+  Editor->installEventFilter(this);
   Editor->viewport()->installEventFilter(this);
   layout->addWidget(Editor, 1);
 
@@ -817,7 +818,7 @@ void TRTFForm::RulerRelease(QWidget *marker) {
 }
 
 bool TRTFForm::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == Editor->viewport()) {
+  if (watched == Editor || watched == Editor->viewport()) {
     if (event->type() == QEvent::DragEnter) {
       auto *e = static_cast<QDragEnterEvent *>(event);
       if (e->mimeData()->hasUrls() && e->mimeData()->urls().value(0).isLocalFile()) {

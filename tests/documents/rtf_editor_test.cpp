@@ -5,15 +5,21 @@
 #include "documents/ui/rtf_editor.h"
 #include "foundation/codepage.h"
 #include "foundation/files.h"
+#include "platform/printers.h"
+#include "printing/pdf_printing.h"
+#include "support/cups_test_server.h"
 #include "support/modal_script.h"
 #include "support/scripted_user.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -22,6 +28,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace dz;
@@ -326,4 +333,59 @@ TEST_F(RtfEditorTest, ShowsToolbarRulerTextAndStatus) {
   if (!shots.isEmpty()) {
     EXPECT_TRUE(image.save(QDir(shots).filePath(QStringLiteral("rtf_editor.png"))));
   }
+}
+
+// A file dropped on the text opens as with "Otwórz": the modified text is asked about first.
+TEST_F(RtfEditorTest, DroppedFileOpensAfterTheQuestion) {
+  Show();
+  TypeAtEnd(QStringLiteral("zmiana"));
+  const QString other = dir.filePath(QStringLiteral("inny.rtf"));
+  Write(other, "{\\rtf1\\ansi inny tekst\\par}");
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(other)});
+  user.Answer(IdNo, QStringLiteral("Zapamiętać zmiany?"));
+  // Qt delivers a drop only during a drag of its own; the window's handler is called as Qt would.
+  struct DropTarget : TRTFForm {
+    using TRTFForm::dropEvent;
+  };
+  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  void (TRTFForm::*handler)(QDropEvent *) = &DropTarget::dropEvent;
+  (form.*handler)(&drop);
+  EXPECT_EQ(form.Editor->toPlainText(), QStringLiteral("inny tekst"));
+  EXPECT_EQ(form.DocumentName(), other);
+  EXPECT_EQ(ReadAll(path), kSample);
+}
+
+// "Drukuj" to the printer list's "Plik PDF" entry asks for the file through the program's PDF hooks
+// and prints the text into it.
+TEST_F(RtfEditorTest, PrintsToThePdfEntry) {
+  UseNoPrintServer();
+  ResetCurrentPrinter();
+  ScriptedPdfFileAsker asker;
+  const QString pdf = dir.filePath(QStringLiteral("wydruk.pdf"));
+  asker.answers = {pdf};
+  PdfPrinting &hooks = ProgramPdfPrinting();
+  hooks.SetAsker(&asker);
+  hooks.SetPrinterNames([](int i) { return AvailablePrinters().value(i); });
+  Show();
+  {
+    ModalScript script;
+    script.Then("QDialog", [](QWidget *w) {
+      auto *printers = w->findChild<QComboBox *>(QStringLiteral("PrinterBox"));
+      ASSERT_NE(printers, nullptr);
+      EXPECT_EQ(printers->itemText(printers->count() - 1), PdfPrinterName());
+      printers->setCurrentIndex(printers->count() - 1);
+      static_cast<QDialog *>(w)->accept();
+    });
+    QTest::mouseClick(form.PrintButton, Qt::LeftButton);
+  }
+  hooks.SetAsker(nullptr);
+  ASSERT_EQ(asker.proposed.size(), 1);
+  EXPECT_TRUE(asker.proposed[0].endsWith(QStringLiteral("z3.pdf"))) << asker.proposed[0].toStdString();
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(30000));
+  const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_TRUE(printed.contains(QStringLiteral("Nagłówek"))) << printed.toStdString();
+  EXPECT_TRUE(printed.contains(QStringLiteral("drugi")));
 }
