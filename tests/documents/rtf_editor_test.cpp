@@ -333,6 +333,13 @@ TEST_F(RtfEditorTest, ShowsToolbarRulerTextAndStatus) {
   if (!shots.isEmpty()) {
     EXPECT_TRUE(image.save(QDir(shots).filePath(QStringLiteral("rtf_editor.png"))));
   }
+  form.hide();
+  Show(true);
+  const QImage plain = form.grab().toImage();
+  EXPECT_EQ(plain.width(), 496);
+  if (!shots.isEmpty()) {
+    EXPECT_TRUE(plain.save(QDir(shots).filePath(QStringLiteral("rtf_editor_plain.png"))));
+  }
 }
 
 // A file dropped on the text opens as with "Otwórz": the modified text is asked about first.
