@@ -5,13 +5,13 @@
 #include "data/firm_wiring.h"
 #include "foundation/downloader.h"
 #include "foundation/progvars.h"
-#include "lists/ui/password_dialog.h"
-#include "lists/ui/payroll_import_dialog.h"
-#include "lists/ui/list_print_hooks.h"
 #include "lists/ui/bank_window.h"
 #include "lists/ui/contractor_window.h"
 #include "lists/ui/firm_window.h"
 #include "lists/ui/import_dbf_dialog.h"
+#include "lists/ui/list_print_hooks.h"
+#include "lists/ui/password_dialog.h"
+#include "lists/ui/payroll_import_dialog.h"
 #include "lists/ui/tax_office_window.h"
 #include "lists/ui/title_library_window.h"
 #include "lists/ui/transfer_window.h"
@@ -29,22 +29,8 @@
 namespace dz {
 
 TPrnRangeF *PrnRangeF = nullptr;
-TRTFForm *RTFForm = nullptr;
 TBrowseF *BrowseF = nullptr;
 TdtmWaluty *dtmWaluty = nullptr;
-
-// Each instance names itself after its global and clears the global when freed.
-#define DZ_INSTANCE(Class, Global, Name)                                                                     \
-  Class::Class() {                                                                                           \
-    setObjectName(QStringLiteral(Name));                                                                     \
-  }                                                                                                          \
-  Class::~Class() {                                                                                          \
-    if (Global == this)                                                                                      \
-      Global = nullptr;                                                                                      \
-  }
-
-DZ_INSTANCE(TRTFForm, RTFForm, "RTFForm")
-#undef DZ_INSTANCE
 
 TBrowseF::TBrowseF() : pdfDialog_(std::make_unique<PdfFileDialog>(this)) {
   setObjectName(QStringLiteral("BrowseF"));
@@ -159,7 +145,9 @@ public:
     PMainF->UsersWindowFactory = [dm = dm_.get(), s = session_.get()]() -> TLForm * {
       return new TUserF(*dm, s->Accounts());
     };
-    PMainF->PasswordDialogFactory = [s = session_.get()]() -> QDialog * { return new TfrmPass(s->Accounts()); };
+    PMainF->PasswordDialogFactory = [s = session_.get()]() -> QDialog * {
+      return new TfrmPass(s->Accounts());
+    };
     // The firms register, with the icon of the main window's "Firmy" button.
     PMainF->FirmsWindowFactory = []() -> TLForm * {
       TFirmF *w = NewFirmWindow();

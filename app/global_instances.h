@@ -1,7 +1,7 @@
 // The main program's long-lived windows and data modules, in the order the program entry creates
-// them. The data modules, the RTF editor and the preview are held here by the thinnest classes
-// until their own subsystems provide them; each does nothing yet but keep its place in the order
-// and its global.
+// them. The data modules and the preview are held here by the thinnest classes until their own
+// subsystems provide them; each does nothing yet but keep its place in the order and its global.
+// The RTF editor is the real window (documents/ui/rtf_editor.h), its global declared there.
 #pragma once
 
 #include "data/currencies.h"
@@ -9,8 +9,9 @@
 #include "data/przdm.h"
 #include "data/rdm.h"
 #include "data/tdm.h"
-#include "printing/ui/print_range_dialog.h"
+#include "documents/ui/rtf_editor.h"
 #include "printing/pdf_printing.h"
+#include "printing/ui/print_range_dialog.h"
 #include "shell/ui/program_entry.h"
 
 #include <QObject>
@@ -19,11 +20,6 @@
 
 namespace dz {
 
-class TRTFForm : public QWidget {
-public:
-  TRTFForm();
-  ~TRTFForm() override;
-};
 class TBrowseF : public QWidget {
 public:
   TBrowseF();
@@ -37,7 +33,6 @@ private:
 };
 
 extern TPrnRangeF *PrnRangeF;
-extern TRTFForm *RTFForm;
 extern TBrowseF *BrowseF;
 extern TdtmWaluty *dtmWaluty;
 
