@@ -305,7 +305,8 @@ QString RowRefusal(const QString &reason, const TransferRow &row) {
 // the whole run has succeeded; lines go through one buffer. A temporary file left over is removed.
 class StagedFile {
 public:
-  explicit StagedFile(QString path) : path_(std::move(path)) {
+  // `room`: an empty buffer of a file finished before, whose room this one takes over.
+  explicit StagedFile(QString path, QByteArray room = {}) : path_(std::move(path)), buffer_(std::move(room)) {
     // Never over another file; the transfers in it are the owner's and his group's, not for others.
     for (int attempt = 0;; ++attempt) {
       file_.setFileName(path_ + QStringLiteral(".%1.tmp").arg(RandomLetters()));
@@ -321,6 +322,7 @@ public:
                     SystemErrorText(err));
       }
     }
+    buffer_.resize(0);
     buffer_.reserve(kChunk + 4096);
   }
   ~StagedFile() {
@@ -348,6 +350,8 @@ public:
     if (file_.error() != QFileDevice::NoError)
       Fail(errno);
   }
+  // The buffer's room, once the file is finished, for the next file of a run.
+  QByteArray TakeRoom() { return std::move(buffer_); }
 
 private:
   // The system's reason in Polish: Qt's own is English, and "Unknown error" for a failed fsync.
@@ -430,7 +434,7 @@ public:
   QByteArray &LineBuffer() {
     if (!current_) {
       parts_.push_back(std::make_unique<StagedFile>(
-          name_.Beside(name_.base + QString::number(parts_.size() + 1) + name_.extension)));
+          name_.Beside(name_.base + QString::number(parts_.size() + 1) + name_.extension), std::move(room_)));
       current_ = parts_.back().get();
       if (!header_.isEmpty())
         current_->Buffer() += header_ + "\r\n";
@@ -444,6 +448,7 @@ public:
     current_->Flush();
     if (++inCurrent_ == perPart_) {
       current_->Finish();
+      room_ = current_->TakeRoom();
       current_ = nullptr;
       ++full_;
     }
@@ -485,6 +490,7 @@ private:
   const TargetName &name_;
   int perPart_;
   QByteArray header_;
+  QByteArray room_; // the room of the last part finished, for the next one
   std::vector<std::unique_ptr<StagedFile>> parts_;
   StagedFile *current_ = nullptr;
   int inCurrent_ = 0;

@@ -396,10 +396,21 @@ bool TDM::FindOrdererAccount(Dataset &transfer, QString &account, QString &name)
 
 QString TDM::BankName(const QString &bankNumber) const {
   try {
-    return FolderDatabase(CommonFolder())
-        .scalar(QStringLiteral("SELECT \"Nazwa\" FROM \"BANK.DB\" WHERE \"Nr banku\" = ? LIMIT 1"),
-                {bankNumber})
-        .toString();
+    Database &db = FolderDatabase(CommonFolder());
+    BankNamesRead &read = bankNamesRead_;
+    const Database::ChangeStamp stamp = db.changeStamp();
+    if (!(stamp == read.stamp)) {
+      read.names.clear();
+      read.stamp = stamp;
+    }
+    if (auto it = read.names.constFind(bankNumber); it != read.names.constEnd())
+      return *it;
+    const QString name =
+        db.scalar(QStringLiteral("SELECT \"Nazwa\" FROM \"BANK.DB\" WHERE \"Nr banku\" = ? LIMIT 1"),
+                  {bankNumber})
+            .toString();
+    read.names.insert(bankNumber, name);
+    return name;
   } catch (const std::exception &) {
     return {};
   }

@@ -486,13 +486,20 @@ void T_PrzDM::FillFirmDefaults() {
 }
 
 void T_PrzDM::FillDefaultAccount() {
-  ZTable &accounts = dm_.BankAccT;
-  accounts.EnsureOpen();
-  if (!accounts.RefreshAndLocate(U("Domyślny"), {true}))
+  // Under a firm row hold (an import's transaction) the firm's accounts cannot change: look once.
+  DefaultAccountRead &read = defaultAccountRead_;
+  const quint64 hold = TDM::FirmRowHold::Current();
+  const int firmNo = Vars().FirmNo;
+  if (hold == 0 || read.hold != hold || read.firmNo != firmNo) {
+    ZTable &accounts = dm_.BankAccT;
+    accounts.EnsureOpen();
+    const bool found = accounts.RefreshAndLocate(U("Domyślny"), {true});
+    read = {hold, firmNo, found, found ? F(accounts, QStringLiteral("Konto")).asString() : QString()};
+  }
+  if (!read.found)
     return;
-  const QString account = F(accounts, QStringLiteral("Konto")).asString();
-  SetRecipientAccount(account, NPrzelewT);
-  SetOrdererAccount(account, NPrzelewT);
+  SetRecipientAccount(read.account, NPrzelewT);
+  SetOrdererAccount(read.account, NPrzelewT);
 }
 
 void T_PrzDM::NPrzelewTNewRecord() {

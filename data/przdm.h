@@ -209,6 +209,14 @@ private:
   void ZusTransferDefaults();
   void DropOldTitleIndex();
 
+  // The firm's default account as FillDefaultAccount found it under a firm row hold.
+  struct DefaultAccountRead {
+    quint64 hold = 0;
+    int firmNo = 0;
+    bool found = false;
+    QString account;
+  } defaultAccountRead_;
+
   TDM &dm_;
   T_KDM &kdm_;
   Settings &settings_;

@@ -291,14 +291,20 @@ TDM::FirmRowHold::~FirmRowHold() {
   firmRowHold = outer_;
 }
 
+quint64 TDM::FirmRowHold::Current() {
+  return firmRowHold;
+}
+
 void TDM::ReadFirmField(const QString &fieldName, QVariant &value) {
-  FirmT.EnsureOpen();
   const int firmNo = Vars().FirmNo;
+  FirmRowRead &read = firmRowRead_;
+  const bool heldRead = firmRowHold != 0 && read.hold == firmRowHold && read.firmNo == firmNo;
+  // The held read was made on the open table, which stays as it was while the hold lives; checking
+  // its folder again costs file-system lookups on every new row of an import.
+  if (!heldRead || !FirmT.isOpen())
+    FirmT.EnsureOpen();
   if (FirmT.state() == DatasetState::Browse) {
-    FirmRowRead &read = firmRowRead_;
-    const Field *held = firmRowHold != 0 && read.hold == firmRowHold && read.firmNo == firmNo
-                            ? FirmT.findField(fieldName)
-                            : nullptr;
+    const Field *held = heldRead ? FirmT.findField(fieldName) : nullptr;
     if (held && held->kind() == FieldKind::Data) {
       if (!read.found) {
         value = QString();

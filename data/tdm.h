@@ -14,6 +14,7 @@
 #include "data/data_module.h"
 #include "data/dictionaries.h"
 #include "foundation/ztable.h"
+#include "platform/db_database.h"
 
 #include <QHash>
 #include <QString>
@@ -147,6 +148,9 @@ public:
     ~FirmRowHold();
     FirmRowHold(const FirmRowHold &) = delete;
     FirmRowHold &operator=(const FirmRowHold &) = delete;
+    // The number of the innermost hold that lives (0: none); what was read under one number may be
+    // kept while it is the current one.
+    static quint64 Current();
 
   private:
     quint64 outer_;
@@ -269,6 +273,7 @@ public:
   bool FindOrdererAccount(Dataset &transfer, QString &account, QString &name);
   bool IsFirmAccount(const QString &account);
   // The "Nazwa" of a bank number in the common BANK.DB; empty for none or an unreadable table.
+  // Names read are kept until that database changes (here or in another copy) or the folder does.
   QString BankName(const QString &bankNumber) const;
   // The other default accounts of the firm in the posted account's currency lose their mark.
   void ClearOtherDefaultAccounts(qint64 keepRowId);
@@ -355,6 +360,11 @@ private:
     std::vector<std::optional<QVariant>> values; // stored fields by index of FirmT; nullopt: null
   };
   FirmRowRead firmRowRead_;
+  struct BankNamesRead {
+    Database::ChangeStamp stamp;
+    QHash<QString, QString> names;
+  };
+  mutable BankNamesRead bankNamesRead_;
 
   struct UpgradeTable {
     QString table;

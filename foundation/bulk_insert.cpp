@@ -1,6 +1,10 @@
 #include "foundation/bulk_insert.h"
 
+#include "foundation/progvars.h"
+#include "foundation/record_ids.h"
 #include "foundation/ztable.h"
+#include "platform/db_catalog.h"
+#include "platform/db_database.h"
 
 #include <algorithm>
 
@@ -47,6 +51,36 @@ void BulkInsert::finish() {
         // The master's view catches up at its next refresh.
       }
     }
+}
+
+BulkIdBlock::BulkIdBlock(ZTable &t, int count) : t_(t), source_(t.NewIdSource), onNewRecord_(t.onNewRecord) {
+  const Field *id = t.findField(QStringLiteral("@I"));
+  if (count <= 0 || !t.IIsInteger() || !id || id->type() == FieldType::AutoInc ||
+      t.NewIdSource == ZTable::IdDrawing::ByCaller)
+    return;
+  const QVariant max = t.database()->scalar(
+      QStringLiteral("SELECT MAX(%1) FROM main.%2")
+          .arg(QuoteIdentifier(QStringLiteral("@I")), QuoteIdentifier(t.tableDef().name)));
+  next_ = DrawCounterIds(t.TableFolder(), t.tableName(), max.isNull() ? 0 : max.toLongLong(), Vars().UserNo,
+                         count);
+  end_ = int64_t(next_) + count;
+  t.NewIdSource = ZTable::IdDrawing::ByCaller;
+  t.onNewRecord = [this, before = onNewRecord_](Dataset &d) {
+    if (next_ < end_) {
+      Field &f = d.fieldByName(QStringLiteral("@I"));
+      const bool readOnly = f.readOnly();
+      f.setReadOnly(false);
+      f.setValue(static_cast<int>(next_++));
+      f.setReadOnly(readOnly);
+    }
+    if (before)
+      before(d);
+  };
+}
+
+BulkIdBlock::~BulkIdBlock() {
+  t_.NewIdSource = source_;
+  t_.onNewRecord = onNewRecord_;
 }
 
 } // namespace dz

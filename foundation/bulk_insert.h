@@ -6,11 +6,13 @@
 // between rows, and the masters whose use counts changed are refreshed once, by finish().
 #pragma once
 
+#include "foundation/ztable.h"
+
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace dz {
-
-class ZTable;
 
 class BulkInsert {
 public:
@@ -34,6 +36,24 @@ private:
   bool autoCalc_, calcOn_, postInPlace_;
   std::vector<ZTable *> *deferred_;
   std::vector<ZTable *> masters_;
+};
+
+// The new rows of a run take their "@I" from one block drawn from the table's counter file, so the
+// file is locked and written once for the run, not once a row. The caller's transaction holds the
+// database's write lock throughout, so no other copy inserts in between; what the run does not use
+// stays unused. Tables whose identifiers the engine or a data module gives are left as they are.
+class BulkIdBlock {
+public:
+  BulkIdBlock(ZTable &table, int count);
+  ~BulkIdBlock();
+  BulkIdBlock(const BulkIdBlock &) = delete;
+  BulkIdBlock &operator=(const BulkIdBlock &) = delete;
+
+private:
+  ZTable &t_;
+  ZTable::IdDrawing source_;
+  std::function<void(Dataset &)> onNewRecord_;
+  int64_t next_ = 0, end_ = 0;
 };
 
 } // namespace dz

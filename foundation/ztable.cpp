@@ -304,10 +304,7 @@ void ZTable::doBeforeInsert() {
                 QStringLiteral(")"));
   if (state() != DatasetState::Browse)
     throw Abort();
-  {
-    FlagScope quiet(silent_, true);
-    ComputeMaxId();
-  }
+  // The greatest "@I" is looked up where a number is drawn (AssignNewId), under the write lock.
   Dataset::doBeforeInsert();
   Notify(UM_BEFOREINSERT);
 }

@@ -128,7 +128,7 @@ public:
     ByCaller,     // the data module gives it (the lowest free number of users and firms)
   };
   IdDrawing NewIdSource = IdDrawing::ByColumnType;
-  // The greatest "@I" found at the last insert.
+  // The greatest "@I" found when a number was last drawn from the counter file.
   int MaxId() const { return MaxI; }
 
   // ---- references and use counts (foundation/references.cpp)
@@ -363,7 +363,7 @@ protected:
   // copy buffer (foundation/ztable_records.cpp). Called at fixed points of the event work above.
   void ClearReferenceValues();   // before insert: remembered reference values := 0
   void NoteOwnOrderAtInsert();   // before insert, unless silent
-  void ComputeMaxId();           // before insert, unless silent, with the table silent
+  void ComputeMaxId();           // where a new number is drawn from the counter file
   void PasteBuffer();            // new record, when PastePending
   void AssignNewId();            // new record
   void NoteOwnOrderAtEdit();     // before edit, unless shifting

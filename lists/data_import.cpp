@@ -566,50 +566,6 @@ void ImportOneRow(const ImportRequest &r, ImportRows &rows, int row, BulkInsert 
   }
 }
 
-// The imported rows take their "@I" from one block drawn from the table's counter file, so the
-// file is locked and written once for the import, not once a row. The import holds the database's
-// write lock throughout, so no other copy inserts in between; what the import does not use stays
-// unused. Tables whose identifiers the engine or a data module gives are left as they are.
-class ImportIdBlock {
-public:
-  ImportIdBlock(ZTable &t, int count) : t_(t), source_(t.NewIdSource), onNewRecord_(t.onNewRecord) {
-    const Field *id = t.findField(QStringLiteral("@I"));
-    if (count <= 0 || !t.IIsInteger() || !id || id->type() == FieldType::AutoInc ||
-        t.NewIdSource == ZTable::IdDrawing::ByCaller)
-      return;
-    const QVariant max = t.database()->scalar(
-        QStringLiteral("SELECT MAX(%1) FROM main.%2")
-            .arg(QuoteIdentifier(QStringLiteral("@I")), QuoteIdentifier(t.tableDef().name)));
-    next_ = DrawCounterIds(t.TableFolder(), t.tableName(), max.isNull() ? 0 : max.toLongLong(), Vars().UserNo,
-                           count);
-    end_ = int64_t(next_) + count;
-    t.NewIdSource = ZTable::IdDrawing::ByCaller;
-    t.onNewRecord = [this, before = onNewRecord_](Dataset &d) {
-      if (next_ < end_) {
-        Field &f = d.fieldByName(QStringLiteral("@I"));
-        const bool readOnly = f.readOnly();
-        f.setReadOnly(false);
-        f.setValue(static_cast<int>(next_++));
-        f.setReadOnly(readOnly);
-      }
-      if (before)
-        before(d);
-    };
-  }
-  ~ImportIdBlock() {
-    t_.NewIdSource = source_;
-    t_.onNewRecord = onNewRecord_;
-  }
-  ImportIdBlock(const ImportIdBlock &) = delete;
-  ImportIdBlock &operator=(const ImportIdBlock &) = delete;
-
-private:
-  ZTable &t_;
-  ZTable::IdDrawing source_;
-  std::function<void(Dataset &)> onNewRecord_;
-  int64_t next_ = 0, end_ = 0;
-};
-
 void RunImport(const ImportRequest &r, bool deleteRows) {
   ZTable &t = *r.table;
   ZTable::DisableGuard detached(t, 2, t.filter());
@@ -627,7 +583,7 @@ void RunImport(const ImportRequest &r, bool deleteRows) {
     std::unique_ptr<ImportRows> rows = r.openRows();
     CheckRoomForImport(*rows, t.database()->folder());
     const int n = rows->count();
-    ImportIdBlock ids(t, n);
+    BulkIdBlock ids(t, n);
     // The firm's row cannot change while the import holds the write lock: read once.
     TDM::FirmRowHold firm;
     // A table with its own order places each row by the one before: row by row, as a user would.

@@ -310,11 +310,14 @@ int ImportPayrollFile(T_PrzDM &przdm, const QString &fileName, const PayrollImpo
   if (!file.open(QIODevice::ReadOnly))
     throw Error(QStringLiteral("Nie można otworzyć pliku %1").arg(QFileInfo(fileName).fileName()),
                 file.errorString());
-  int total = 0;
+  int total = 0, transfers = 0;
   QByteArray line;
   bool tooLong = false;
-  while (NextLine(file, line, tooLong))
+  while (NextLine(file, line, tooLong)) {
     ++total;
+    if (!IsBlankPayrollLine(line))
+      ++transfers;
+  }
   file.seek(0);
 
   ZTable &t = przdm.NPrzelewT;
@@ -330,6 +333,7 @@ int ImportPayrollFile(T_PrzDM &przdm, const QString &fileName, const PayrollImpo
     // The firm's row and the view: read once, shown again once, while the transaction holds the
     // write lock. A table with its own order places each row by the one before: row by row.
     TDM::FirmRowHold firm;
+    BulkIdBlock ids(t, transfers);
     std::optional<BulkInsert> bulk;
     if (!t.HasJ())
       bulk.emplace(t);

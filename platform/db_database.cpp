@@ -268,6 +268,10 @@ qint64 Database::dataVersion() const {
   return s.step() ? s.column(0).toLongLong() : 0;
 }
 
+Database::ChangeStamp Database::changeStamp() const {
+  return {this, folder_, dataVersion(), sqlite3_total_changes64(db_)};
+}
+
 TableDef Database::tableDef(const QString &name) const {
   qint64 version = schemaVersion();
   QString key = name.toUpper();

@@ -122,6 +122,16 @@ public:
   void backupTo(const QString &path) const;
   // Grows whenever any connection commits a change (PRAGMA data_version).
   qint64 dataVersion() const;
+  // Differs from an earlier one whenever the database was changed since, by this connection (its
+  // count of changes) or by another one (the engine's data version): what was read under an equal
+  // stamp may be kept.
+  struct ChangeStamp {
+    const void *database = nullptr;
+    QString folder;
+    qint64 version = 0, changes = 0;
+    bool operator==(const ChangeStamp &) const = default;
+  };
+  ChangeStamp changeStamp() const;
   // Schema changes of this or another connection invalidate cached catalogues.
   qint64 schemaVersion() const;
 

@@ -20,8 +20,6 @@
 #include "platform/db_database.h"
 #include "platform/error.h"
 
-#include <sqlite3.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -620,29 +618,13 @@ void TNPrzelewF::SourceDataChange(Field *field) {
   WyeksportowanyCheck->setVisible(row && transferOrder && t.fieldByName(tf::Exported).asBoolean());
 }
 
-namespace {
-
-// Differs from an earlier one whenever the database was changed since, by this connection (its
-// count of changes) or by another one (the engine's data version).
-template <class Stamp> Stamp ChangeStampOf(const Database &db, int firmNo) {
-  Stamp s;
-  s.database = &db;
-  s.folder = db.folder();
-  s.version = db.dataVersion();
-  s.changes = sqlite3_total_changes64(db.handle());
-  s.firmNo = firmNo;
-  return s;
-}
-
-} // namespace
-
 TNPrzelewF::FirmNames TNPrzelewF::CurrentFirmNames() const {
   std::optional<ChangeStamp> stamp;
   try {
     ZTable &firms = przdm_.Dm().FirmT;
     firms.EnsureOpen();
     if (firms.database() != nullptr)
-      stamp = ChangeStampOf<ChangeStamp>(*firms.database(), Vars().FirmNo);
+      stamp = ChangeStamp{firms.database()->changeStamp(), Vars().FirmNo};
   } catch (const std::exception &) {
   }
   if (stamp && firmNames_ && firmNames_->first == *stamp)
@@ -726,31 +708,14 @@ void TNPrzelewF::PBtnClick() {
 
 // ---------------------------------------------------------------- hints
 
-QString TNPrzelewF::BankName(const QString &bankNumber) const {
-  try {
-    Database &db = FolderDatabase(CommonFolder());
-    const ChangeStamp stamp = ChangeStampOf<ChangeStamp>(db, 0);
-    if (!(stamp == bankNamesStamp_)) {
-      bankNames_.clear();
-      bankNamesStamp_ = stamp;
-    }
-    if (auto it = bankNames_.constFind(bankNumber); it != bankNames_.constEnd())
-      return *it;
-    const QString name = przdm_.Dm().BankName(bankNumber);
-    bankNames_.insert(bankNumber, name);
-    return name;
-  } catch (const std::exception &) {
-    return {};
-  }
-}
-
 void TNPrzelewF::RecipientAccountHints() {
   ZTable &t = przdm_.NPrzelewT;
   if (!t.isOpen())
     return;
   const QString bank = Text(t, tf::BankNo);
   ZwLkEdit->setToolTip(PayeeCheckDigitHint(Text(t, tf::Lk), bank, Text(t, tf::PayeeAccount)));
-  ZwNrBankuEdit->setToolTip(BankNameHint(bank, [this](const QString &form) { return BankName(form); }));
+  ZwNrBankuEdit->setToolTip(
+      BankNameHint(bank, [this](const QString &form) { return przdm_.Dm().BankName(form); }));
 }
 
 void TNPrzelewF::TaxAccountHints() {
@@ -759,7 +724,8 @@ void TNPrzelewF::TaxAccountHints() {
     return;
   const QString bank = Text(t, tf::BankNo);
   PoLkEdit->setToolTip(PayeeCheckDigitHint(Text(t, tf::Lk), bank, Text(t, tf::PayeeAccount)));
-  PoNrBankuEdit->setToolTip(BankNameHint(bank, [this](const QString &form) { return BankName(form); }));
+  PoNrBankuEdit->setToolTip(
+      BankNameHint(bank, [this](const QString &form) { return przdm_.Dm().BankName(form); }));
 }
 
 void TNPrzelewF::ZusAccountHints() {
@@ -775,8 +741,8 @@ void TNPrzelewF::OrdererAccountHints() {
     return;
   const QString orderer = Text(t, tf::PayerAccount);
   const QString digits = PayerCheckDigitHint(Text(t, tf::ZLk), orderer);
-  const QString bank =
-      BankNameHint(PayerBankNumber(orderer), [this](const QString &form) { return BankName(form); });
+  const QString bank = BankNameHint(PayerBankNumber(orderer),
+                                    [this](const QString &form) { return przdm_.Dm().BankName(form); });
   for (TransferPanelControls &c : Panels) {
     c.ZLkEdit->setToolTip(digits);
     c.OrdererEdit->setToolTip(bank);

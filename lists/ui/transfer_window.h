@@ -15,8 +15,8 @@
 #include "lists/transfer_print_config_hook.h"
 #include "lists/transfer_register_rules.h"
 #include "lists/ui/lprform.h"
+#include "platform/db_database.h"
 
-#include <QHash>
 #include <QPointer>
 
 #include <array>
@@ -263,7 +263,6 @@ private:
   void PaintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                  bool selectedCell) const;
   // The bank's name by its number, kept until BANK.DB changes.
-  QString BankName(const QString &bankNumber) const;
   void SetUpEntry();
   bool LookupStarts() const;
   // Puts the row into edit for a lookup's choice; false when the user gave up a locked row.
@@ -286,19 +285,14 @@ private:
   bool syncingZusKind_ = false;
   int wordsKind_ = -1; // the kind PrintCfg was loaded for
 
-  // The firm's names and the banks' names as last read, each with the change stamp of its database
-  // then: read again only once that database changed (here or in another program copy), the firm
-  // or the folder changed.
+  // The firm's names as last read, with the change stamp of its database then: read again only once
+  // that database changed (here or in another program copy), the firm or the folder changed.
   struct ChangeStamp {
-    const void *database = nullptr;
-    QString folder;
-    qint64 version = 0, changes = 0;
+    Database::ChangeStamp database;
     int firmNo = 0;
     bool operator==(const ChangeStamp &) const = default;
   };
   mutable std::optional<std::pair<ChangeStamp, FirmNames>> firmNames_;
-  mutable ChangeStamp bankNamesStamp_;
-  mutable QHash<QString, QString> bankNames_;
 };
 
 class TPrzelewF : public TNPrzelewF {

@@ -9,6 +9,7 @@
 #include "foundation/highlight_rules.h"
 #include "foundation/polish_text.h"
 #include "lists/payroll_import.h"
+#include "support/statement_log.h"
 
 #include <QFile>
 #include <QVariantMap>
@@ -431,6 +432,34 @@ TEST_F(PayrollImportTest, EmptyFileImportsNothingAndStepsCountTheLines) {
                    }),
             2);
   EXPECT_EQ(steps, (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}}));
+}
+
+// The firm's default account and the register's greatest number are looked up once a file, not once
+// a line: the reads do not grow with the file.
+TEST_F(PayrollImportTest, LookupsDoNotGrowWithTheLines) {
+  struct Reads {
+    int accounts, greatest;
+  };
+  auto reads = [this](int lines) {
+    QList<QByteArray> file;
+    for (int i = 0; i < lines; ++i)
+      file << Line(OrdinaryFields()) << Line(ZusFields("01042004"));
+    const QString path = File(file);
+    StatementLog bin(Db(QStringLiteral("BIN")).handle()), data(Db(QStringLiteral("DANE.1")).handle());
+    EXPECT_EQ(Import(path, {true, false}), 2 * lines);
+    return Reads{bin.Count(QStringLiteral("\"BANKACC.DB\"")), data.Count(QStringLiteral("MAX("))};
+  };
+  const Reads few = reads(1), many = reads(6);
+  EXPECT_GT(few.accounts, 0);
+  EXPECT_EQ(many.accounts, few.accounts);
+  EXPECT_EQ(many.greatest, few.greatest);
+  // Every transfer has its own number, in the order of the lines.
+  const std::vector<QVariantMap> rows = Rows();
+  ASSERT_EQ(rows.size(), 14u);
+  for (size_t i = 1; i < rows.size(); ++i)
+    EXPECT_GT(rows[i].value("@I").toLongLong(), rows[i - 1].value("@I").toLongLong());
+  for (const QVariantMap &row : rows)
+    EXPECT_EQ(S(row, "ZLk"), "94");
 }
 
 } // namespace
