@@ -674,6 +674,12 @@ void Query::open() {
 bool Query::next() {
   if (!st_)
     return false;
+  // The engine prepares a statement again only before its first row: once it runs, the guard has
+  // seen all it reads and the connection is free for other statements.
+  struct Unguard {
+    Query &q;
+    ~Unguard() { q.removeGuard(); }
+  } unguard{*this};
   if (st_->step())
     return true;
   st_->reset();

@@ -52,8 +52,9 @@ public:
   // Text typed by a user may only read: anything but one SELECT is refused.
   void setSelectOnly(bool on) { selectOnly_ = on; }
   // Each column the statement reads is put to the guard when the engine prepares the statement
-  // (also when it prepares it again), and any action but reading is refused, from open() to close().
-  // No other statement may be prepared on the connection meanwhile.
+  // (also when it prepares it again before its first row), and any action but reading is refused.
+  // The guard acts from open() to the first next(): no other statement may be prepared or started
+  // on the connection meanwhile.
   void setReadGuard(ReadGuard guard) { guard_ = std::move(guard); }
   // The field type of a result column that comes straight from a table field.
   bool columnType(int c, FieldType *type) const;

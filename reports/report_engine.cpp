@@ -111,6 +111,14 @@ QString ReportRunFailureText(const QString &message) {
 ReportEngine::ReportEngine(TDM &dm, Settings &settings, T_RDM *rights)
     : dm_(dm), settings_(settings), rights_(rights), definitions_(dm.ZestawT) {
   work_.setName(QStringLiteral("ZestawTable"));
+  if (rights_)
+    RightsFilterOf = [this](const QString &outName) {
+      // A missing user, group or rights row leaves the table's rights whole, as for the table itself.
+      if (const auto group = rights_->GroupOfUser(Vars().UserNo))
+        if (const auto r = rights_->GroupTableRights(*group, outName))
+          return r->filter;
+      return QString();
+    };
   BuildTemplates();
 }
 
@@ -772,6 +780,9 @@ void ReportEngine::InstallReportSet(const QString &ownerName) {
     d.insert();
     ApplyTemplate(t, true);
     d.fieldByName(QStringLiteral("OwnerTableName")).setString(ReportOwnerKey(ownerName));
+    // A silent post would pass by the definition's checks and the completion: the row is posted
+    // audibly, so a taken name stops the installation as it stops every post.
+    d.SetSilent(false);
     PostChecked(d);
     active_ = ReadQuotedList(t.AktywneKolumny);
     if (!t.ReadOnly)
@@ -809,12 +820,7 @@ QString ReportEngine::RightsSubquery(const TableRef &ref) const {
   const CatalogueTable *cat = FindCatalogueTable(ref.name);
   if (!cat || !TRDM::IsRightsTable(cat->outName))
     return {};
-  QString filter;
-  if (rights_) {
-    if (const auto group = rights_->GroupOfUser(Vars().UserNo))
-      if (const auto r = rights_->GroupTableRights(*group, cat->outName))
-        filter = r->filter;
-  }
+  const QString filter = RightsFilterOf ? RightsFilterOf(cat->outName) : QString();
   const TableDef def = *ReadTableDef(FirmDatabase().handle(), ref.schema, ref.name);
   const RightsCondition c = MakeRightsCondition(filter, def.findField(QStringLiteral("@I")) != nullptr,
                                                 def.findField(QStringLiteral("@F7")) != nullptr,

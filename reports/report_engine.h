@@ -61,6 +61,10 @@ public:
   ReportEngine(const ReportEngine &) = delete;
   ReportEngine &operator=(const ReportEngine &) = delete;
 
+  // The user's rights filter of a table by its out-name ("PRZELEWY"); set from `rights` by the
+  // constructor. Empty: every row.
+  std::function<QString(const QString &outName)> RightsFilterOf;
+
   // ---- binding
   void SetOwner(ReportOwner *owner);
   ReportOwner *Owner() const { return owner_; }
