@@ -93,6 +93,9 @@ public:
   // Full variant without an id: every owner field; reduced for the current definition.
   void CreateWorkTable(std::optional<int> reportId = std::nullopt);
   Dataset &WorkTable() { return work_; }
+  // Opens the working table (made in the full variant when missing) with the owner's labels and
+  // text handlers: the condition dialog queries it.
+  void OpenWorkTable();
   // Fills the working table for the current definition from the owner's rows. A Break ends it with
   // the silent abort and an empty full working table; the owner's row, controls and filter text
   // come back on every exit.
@@ -133,7 +136,6 @@ private:
   QStringList SectionValues() const;
   QStringList OrderValues() const;
   bool RowGrouped() const;
-  void OpenWorkTable();
   void LabelWorkTable();
   Field *WorkFieldByLabel(const QString &label) const;
   QStringList OwnerLabels() const;

@@ -16,7 +16,9 @@
 #include "reports/report_texts.h"
 #include "support/breaking_progress.h"
 
+#include <cmath>
 #include <map>
+#include <set>
 
 namespace dz::test {
 namespace {
@@ -332,6 +334,35 @@ TEST_F(ReportRunTest, BuiltInReportsEqualTheGroupingOfTheShownRows) {
   EXPECT_EQ(Prz().filter(), u("[Kwota] > 300"));
   EXPECT_FALSE(Prz().controlsDisabled());
   EXPECT_EQ(Prz().recordCount(), static_cast<int>(shown.size()));
+}
+
+// An average of amounts is exact to the unit of 1/10000; "Lp." numbers the result's rows.
+TEST_F(ReportRunTest, AveragesAndRowNumbers) {
+  ZTable &z = Zestaw();
+  ASSERT_TRUE(Locate(u("Odbiorcy sumarycznie")));
+  EditWithRetry(z);
+  z.fieldByName(u("Grupowanie")).setString(u("Ś"));
+  Engine().Active() = QStringList{u("Lp."), u("Nazwa odbiorcy"), u("Średnia_Kwota")};
+  Engine().StoreColumnLists();
+  z.post();
+  std::map<QString, std::pair<qint64, qint64>> sums;
+  for (const Row &r : shown) {
+    sums[r.recipient].first += r.amount;
+    sums[r.recipient].second += 1;
+  }
+  Dataset &d = Engine().RunReport();
+  Field *lp = d.findField(u("Lp."));
+  ASSERT_NE(lp, nullptr);
+  EXPECT_TRUE(lp->isCalculated());
+  Field &avg = d.fieldByName(u("ŚREDNIA_KWOTA"));
+  EXPECT_EQ(avg.type(), FieldType::Money);
+  int n = 0;
+  for (d.first(); !d.eof(); d.next()) {
+    EXPECT_EQ(lp->asInteger(), ++n);
+    const auto &[sum, count] = sums[d.fieldByName(u("Nazwa odbiorcy 1")).asString()];
+    EXPECT_EQ(avg.asMoneyUnits(), std::llround(static_cast<double>(sum) / static_cast<double>(count)));
+  }
+  EXPECT_EQ(n, static_cast<int>(sums.size()));
 }
 
 TEST_F(ReportRunTest, ConditionsNarrowTheRows) {
