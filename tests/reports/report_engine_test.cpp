@@ -452,6 +452,23 @@ TEST_F(ReportRunTest, TypedSqlOnlyReads) {
     return n;
   };
   const char *direct = "SELECT A.'Kwota' FROM \"NPrzelew.DB\" A";
+  {
+    // The user's group without the browse right on transfers, through the rights module.
+    Exec("BIN", "INSERT INTO \"RIGHTS.DB\" (\"@I\", \"NAZWA\") VALUES (7, 'Goście')");
+    Exec("BIN", "INSERT INTO \"TBRIGHTS.DB\" (\"@I_WZOR\", \"TABLENAME\", \"FILTR\", \"F\") "
+                "VALUES (7, 'PRZELEWY', '[@I]<0', 2)");
+    Exec("BIN", "UPDATE \"USERS.DB\" SET \"@IRights\" = 7 WHERE \"@I\" = 1");
+    TRDM rdm;
+    ReportEngine guarded(Dm(), settings, &rdm);
+    z.OwnerWindow = &guarded;
+    guarded.SetOwner(owner.get());
+    EditWithRetry(z);
+    z.fieldByName(u("SQL")).setString(u(direct));
+    z.post();
+    EXPECT_TRUE(guarded.RunReport().isEmpty());
+    z.OwnerWindow = engine.get();
+    Exec("BIN", "UPDATE \"USERS.DB\" SET \"@IRights\" = NULL WHERE \"@I\" = 1");
+  }
   const char *nested = "SELECT * FROM Z{UIde}.DB A WHERE EXISTS (SELECT 1 FROM \"NPrzelew.DB\" B)";
   EXPECT_EQ(rows(direct), 30);
   EXPECT_GT(rows(nested), 0);
