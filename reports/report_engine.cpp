@@ -960,18 +960,29 @@ Dataset &ReportEngine::RunReport() {
     result->setTableName(QStringLiteral("Z%1W.DB").arg(Vars().UserNo));
     result->setReadOnly(true);
     Dataset *ds = result.get();
+    bool numbered = false;
     if (!readOnlyRow && active_.contains(kLp)) {
       const TableDef def = FirmDatabase().tableDef(result->tableName());
       if (!def.findField(kLp)) {
         Field &lp = result->addCalculatedField(kLp, FieldType::Long);
         result->onCalcFields = [&lp](Dataset &d) { d.deferRecNo(lp); };
+        numbered = true;
       }
     }
     result->open();
-    // The owner's display texts and formats follow their columns; the labels are the active items.
+    // The owner's display texts and formats follow their columns; the labels are the active items,
+    // the row number's own where the result numbers its rows itself.
     Dataset *source = owner_ ? &owner_->ReportDataset() : nullptr;
+    QStringList labels = active_;
+    if (numbered)
+      labels.removeAll(kLp);
+    int next = 0;
     for (int i = 0; i < ds->fieldCount(); ++i) {
       Field &f = ds->field(i);
+      if (numbered && f.isCalculated() && f.name() == kLp) {
+        f.setDisplayLabel(kLp);
+        continue;
+      }
       if (source)
         if (const Field *o = source->findField(f.name())) {
           f.onGetText = o->onGetText;
@@ -979,8 +990,8 @@ Dataset &ReportEngine::RunReport() {
           if (f.type() == FieldType::Number || f.type() == FieldType::Money)
             f.setDisplayFormat(o->displayFormat());
         }
-      if (i < active_.size())
-        f.setDisplayLabel(active_[i]);
+      if (next < labels.size())
+        f.setDisplayLabel(labels[next++]);
     }
     result_ = std::move(result);
     return *result_;

@@ -354,6 +354,8 @@ TEST_F(ReportRunTest, AveragesAndRowNumbers) {
   Field *lp = d.findField(u("Lp."));
   ASSERT_NE(lp, nullptr);
   EXPECT_TRUE(lp->isCalculated());
+  EXPECT_EQ(d.fieldByName(u("Nazwa odbiorcy 1")).displayLabel(), u("Nazwa odbiorcy"));
+  EXPECT_EQ(lp->displayLabel(), u("Lp."));
   Field &avg = d.fieldByName(u("ŚREDNIA_KWOTA"));
   EXPECT_EQ(avg.type(), FieldType::Money);
   int n = 0;
