@@ -136,18 +136,43 @@ QString ReportBreakOrderWarning() {
 }
 
 QStringList ReadQuotedList(const QString &text) {
-  const QString quote = QStringLiteral("\"");
+  const QChar quote = QLatin1Char('"');
   QStringList items;
-  QString rest = text;
-  while (rest.count(QLatin1Char('"')) >= 2)
-    items << CutDelimited(rest, quote);
+  qsizetype i = text.indexOf(quote);
+  while (i >= 0) {
+    QString item;
+    qsizetype j = i + 1;
+    for (; j < text.size(); ++j) {
+      if (text[j] != quote) {
+        item += text[j];
+        continue;
+      }
+      if (j + 1 < text.size() && text[j + 1] == quote) {
+        item += quote;
+        ++j;
+        continue;
+      }
+      break;
+    }
+    if (j >= text.size())
+      break; // an item without its closing quote is none
+    items << item;
+    // The next item follows a comma directly; anything else ends the list.
+    if (j + 2 < text.size() && text[j + 1] == QLatin1Char(',') && text[j + 2] == quote)
+      i = j + 2;
+    else
+      break;
+  }
   return items;
 }
 
 QString WriteQuotedList(const QStringList &items) {
   QStringList quoted;
-  for (const QString &item : items)
-    quoted << QLatin1Char('"') + item + QLatin1Char('"');
+  for (const QString &item : items) {
+    QString doubled = item;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    quoted << QLatin1Char('"') + doubled + QLatin1Char('"');
+  }
   return quoted.join(QLatin1Char(','));
 }
 

@@ -23,9 +23,11 @@ QString ReportIndexName();
 // The warning shown when a break field differs from the filled row field of the same number.
 QString ReportBreakOrderWarning();
 
-// Quoted lists ("Dostępne kolumny", "Aktywne kolumny"): each item between double quotes, items
-// separated by commas. The reader takes the text between successive pairs of quotes until no
-// complete pair is left, so a rest such as a lone "," is ignored.
+// Quoted lists ("Dostępne kolumny", "Aktywne kolumny", "DefinicjeKolumn"): each item between
+// double quotes, items separated by commas; a quote inside an item is written doubled. The reader
+// takes item after item while each is closed and the next follows a comma: a rest such as a lone
+// "," or an item without its closing quote ends the list. Lists written before quotes were doubled
+// held no quote inside an item, so they read as they always did.
 QStringList ReadQuotedList(const QString &text);
 QString WriteQuotedList(const QStringList &items);
 

@@ -235,7 +235,8 @@ void Database::attachCommon(const QString &folder) {
 }
 
 std::optional<TableRef> Database::resolveTable(const QString &name) const {
-  QStringList schemas{QStringLiteral("main")};
+  // The connection's private tables come first, as the engine itself resolves a bare name.
+  QStringList schemas{QStringLiteral("temp"), QStringLiteral("main")};
   if (!commonFolder_.isEmpty())
     schemas << QStringLiteral("bin");
   QString bare = name;
@@ -260,6 +261,9 @@ qint64 Database::schemaVersion() const {
     if (b.step())
       v += b.column(0).toLongLong() << 32;
   }
+  Statement t(db_, QStringLiteral("PRAGMA temp.schema_version"));
+  if (t.step())
+    v += t.column(0).toLongLong() << 48;
   return v;
 }
 
@@ -309,10 +313,24 @@ void Database::createTable(const TableDef &def) {
   invalidateCatalogue();
 }
 
+void Database::createTemporaryTable(const TableDef &def) {
+  if (auto ref = resolveTable(def.name); ref && ref->schema == QLatin1String("temp"))
+    throw DbError(DbErrorKind::General, QStringLiteral("Zbiór już istnieje: ") + def.name.toUpper());
+  for (const QString &sql : CreateTableSql(def, QStringLiteral("temp")))
+    exec(sql);
+  invalidateCatalogue();
+}
+
 void Database::dropTable(const QString &name) {
   auto ref = resolveTable(name);
   if (!ref)
     throw TableMissingError(name);
+  if (ref->schema == QLatin1String("temp")) {
+    // Private to this connection: no other copy can hold it.
+    exec(QStringLiteral("DROP TABLE temp.%1").arg(QuoteIdentifier(ref->name)));
+    invalidateCatalogue();
+    return;
+  }
   locks_->openTable(ref->name, true);
   try {
     exec(QStringLiteral("DROP TABLE %1.%2").arg(QuoteIdentifier(ref->schema), QuoteIdentifier(ref->name)));
@@ -460,8 +478,11 @@ void Database::vacuum() {
 
 // ---- Transaction
 
-Database::Transaction::Transaction(Database &db) : db_(db), level_(db.depth_) {
-  if (level_ == 0) {
+Database::Transaction::Transaction(Database &db, bool deferred) : db_(db), level_(db.depth_) {
+  if (level_ == 0 && deferred) {
+    // Writes only the connection's private tables: the shared file is read, never reserved.
+    db_.exec(QStringLiteral("BEGIN"));
+  } else if (level_ == 0) {
     // Several tries beyond the busy timeout: another copy may hold the file for a while.
     for (int attempt = 0;; ++attempt) {
       try {

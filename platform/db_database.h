@@ -41,7 +41,7 @@ private:
 };
 
 struct TableRef {
-  QString schema; // "main" or "bin"
+  QString schema; // "main", "bin" or "temp" (the connection's private tables)
   QString name;   // exact stored name
 };
 
@@ -76,12 +76,16 @@ public:
   void attachCommon(const QString &folder);
   const QString &commonFolder() const { return commonFolder_; }
 
-  // Catalogue. Table names are matched without regard to case; the main schema first.
+  // Catalogue. Table names are matched without regard to case; the connection's private tables
+  // first, then the main schema, then the common folder's.
   std::optional<TableRef> resolveTable(const QString &name) const;
   bool tableExists(const QString &name) const { return resolveTable(name).has_value(); }
   TableDef tableDef(const QString &name) const; // raises TableMissingError
   QStringList tableNames(const QString &schema = QStringLiteral("main")) const;
   void createTable(const TableDef &def);
+  // A table private to this connection (the schema "temp"): it lives in the engine's own temporary
+  // file, never in the shared database file, takes no lock file entry and goes with the connection.
+  void createTemporaryTable(const TableDef &def);
   void dropTable(const QString &name);
   void emptyTable(const QString &name);
   void addField(const QString &table, const FieldDef &field);
@@ -99,7 +103,9 @@ public:
   // Transactions nest (savepoints inside an outer one). Destroyed without commit(): rolled back.
   class Transaction {
   public:
-    explicit Transaction(Database &db);
+    // `deferred`: an outer transaction that reserves nothing at its start, for work that writes
+    // only the connection's private tables (the shared file is then only read).
+    explicit Transaction(Database &db, bool deferred = false);
     ~Transaction();
     void commit();
     Transaction(const Transaction &) = delete;

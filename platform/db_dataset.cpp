@@ -470,7 +470,8 @@ SqlFragment Dataset::keyCondition(const QVariantList &key, qint64 rowid, bool fo
   SqlFragment out = build(0);
   // A bound on the leading term lets the index seek instead of scanning from one end.
   if (!terms.empty() && terms.size() > 1 && !terms[0].v.isNull() && (terms[0].asc || terms[0].rowid)) {
-    out.sql = QStringLiteral("%1 %2 ? AND %3").arg(terms[0].expr, terms[0].asc ? QStringLiteral(">=") : QStringLiteral("<="), out.sql);
+    out.sql = QStringLiteral("%1 %2 ? AND %3")
+                  .arg(terms[0].expr, terms[0].asc ? QStringLiteral(">=") : QStringLiteral("<="), out.sql);
     out.params.prepend(terms[0].v);
   }
   return out;
@@ -774,14 +775,18 @@ void Dataset::open() {
                   QStringLiteral("Zbiór danych %1 nie ma bazy danych").arg(tableName_.toUpper()));
   doBeforeOpen();
   auto ref = db_->resolveTable(tableName_);
-  if (!ref || ref->schema != QLatin1String("main"))
+  const bool temporary = ref && ref->schema == QLatin1String("temp");
+  if (!ref || (ref->schema != QLatin1String("main") && !temporary))
     throw TableMissingError(tableName_);
   def_ = db_->tableDef(tableName_);
   if (!indexName_.isEmpty() && !def_.findIndex(indexName_))
     throw DbError(DbErrorKind::IndexMissing, QStringLiteral("Brak indeksu: ") + indexName_);
-  schemaTable_ = QStringLiteral("main.") + QuoteIdentifier(def_.name);
-  db_->locks().openTable(def_.name, exclusive_);
-  tableLocked_ = true;
+  schemaTable_ = ref->schema + QLatin1Char('.') + QuoteIdentifier(def_.name);
+  // A private table of the connection: no other copy sees it, so the lock file knows nothing of it.
+  if (!temporary) {
+    db_->locks().openTable(def_.name, exclusive_);
+    tableLocked_ = true;
+  }
   try {
     buildFields();
     buildOrder();
@@ -800,7 +805,8 @@ void Dataset::open() {
   } catch (...) {
     state_ = DatasetState::Inactive;
     stmts_.clear();
-    db_->locks().closeTable(def_.name, exclusive_);
+    if (tableLocked_)
+      db_->locks().closeTable(def_.name, exclusive_);
     tableLocked_ = false;
     RethrowNamingTable(def_.name);
   }
@@ -1676,9 +1682,13 @@ QVariantList Dataset::takeSetKeyValues() {
   return typed;
 }
 
-bool Dataset::gotoKey() { return findKey(takeSetKeyValues()); }
+bool Dataset::gotoKey() {
+  return findKey(takeSetKeyValues());
+}
 
-void Dataset::gotoNearest() { findNearest(takeSetKeyValues()); }
+void Dataset::gotoNearest() {
+  findNearest(takeSetKeyValues());
+}
 
 void Dataset::refresh() {
   requireBrowse();

@@ -126,6 +126,7 @@ public:
     QString table;
     SqlFragment where;
     bool complete = true;
+    QString order; // the view's order as ORDER BY terms over the table's columns
   };
   ViewSql viewSql() const;
 

@@ -199,7 +199,10 @@ bool Dataset::countWithin(int budgetMs, ViewPosition &out) {
 
 Dataset::ViewSql Dataset::viewSql() const {
   requireOpen();
-  return ViewSql{schemaTable_, where_, !hasRecordFilter()};
+  QStringList order;
+  for (const auto &o : order_)
+    order << o.expr + (o.desc ? QStringLiteral(" DESC") : QString());
+  return ViewSql{schemaTable_, where_, !hasRecordFilter(), order.join(QStringLiteral(", "))};
 }
 
 } // namespace dz

@@ -118,7 +118,8 @@ struct TableUse {
 
 class Translator {
 public:
-  Translator(const QString &src, const Database &db) : src_(src), db_(db), t_(Lex(src)) {}
+  Translator(const QString &src, const Database &db, const TableSource &source)
+      : src_(src), db_(db), source_(source), t_(Lex(src)) {}
 
   TranslatedSql run() {
     TranslatedSql out;
@@ -251,7 +252,10 @@ private:
         if (use.ref.schema == QLatin1String("bin"))
           use.def = *ReadTableDef(db_.handle(), QStringLiteral("bin"), use.ref.name);
         t_[nameAt].type = Tok::Word;
-        t_[nameAt].out = QuoteIdentifier(use.ref.schema) + QLatin1Char('.') + QuoteIdentifier(use.ref.name);
+        const QString replaced = source_ ? source_(use.ref) : QString();
+        t_[nameAt].out = !replaced.isEmpty() ? replaced
+                                             : QuoteIdentifier(use.ref.schema) + QLatin1Char('.') +
+                                                   QuoteIdentifier(use.ref.name);
         t_[nameAt].text = QStringLiteral("\x01table");
         bool hadAs = false;
         if (j < t_.size() && IsWord(t_[j], "AS")) {
@@ -531,21 +535,71 @@ private:
 
   const QString &src_;
   const Database &db_;
+  const TableSource &source_;
   std::vector<Tok> t_;
   std::vector<TableUse> tables_;
 };
 
 } // namespace
 
-TranslatedSql TranslateLocalSql(const QString &text, const Database &db) {
-  Translator t(text, db);
+TranslatedSql TranslateLocalSql(const QString &text, const Database &db, const TableSource &source) {
+  Translator t(text, db, source);
   return t.run();
+}
+
+Query::~Query() {
+  close();
 }
 
 void Query::setSql(const QString &text) {
   close();
-  t_ = TranslateLocalSql(text, db_);
+  t_ = TranslateLocalSql(text, db_, source_);
   params_.clear();
+}
+
+int Query::Authorize(void *self, int action, const char *a, const char *b, const char *schema, const char *) {
+  auto *q = static_cast<Query *>(self);
+  auto text = [](const char *s) { return s ? QString::fromUtf8(s) : QString(); };
+  switch (action) {
+  case SQLITE_SELECT:
+  case SQLITE_RECURSIVE:
+    return SQLITE_OK;
+  case SQLITE_FUNCTION: {
+    // Functions that reach files or the engine's internals are no part of a report.
+    static const char *const kRefused[] = {"load_extension", "readfile", "writefile", "fts3_tokenizer",
+                                           "edit"};
+    for (const char *f : kRefused)
+      if (b && qstricmp(b, f) == 0)
+        return SQLITE_DENY;
+    return SQLITE_OK;
+  }
+  case SQLITE_READ:
+    switch (q->guard_(text(schema), text(a), text(b))) {
+    case ReadAccess::Allow:
+      return SQLITE_OK;
+    case ReadAccess::Hide:
+      return SQLITE_IGNORE;
+    case ReadAccess::Refuse:
+      return SQLITE_DENY;
+    }
+    return SQLITE_DENY;
+  default:
+    return SQLITE_DENY;
+  }
+}
+
+void Query::removeGuard() {
+  if (guardInstalled_) {
+    sqlite3_set_authorizer(db_.handle(), nullptr, nullptr);
+    guardInstalled_ = false;
+  }
+}
+
+bool Query::columnType(int c, FieldType *type) const {
+  if (!st_ || c < 0 || c >= static_cast<int>(typed_.size()) || !typed_[c])
+    return false;
+  *type = colTypes_[c];
+  return true;
 }
 
 void Query::bind(const QString &name, const QVariant &value) {
@@ -574,7 +628,19 @@ void Query::bind(const QString &name, const QVariant &value) {
 void Query::prepare() {
   if (t_.sql.isEmpty())
     Bad(QStringLiteral("puste polecenie"), QString());
-  st_ = std::make_unique<Statement>(db_.handle(), t_.sql);
+  if (guard_ && !guardInstalled_) {
+    sqlite3_set_authorizer(db_.handle(), &Query::Authorize, this);
+    guardInstalled_ = true;
+  }
+  try {
+    st_ = std::make_unique<Statement>(db_.handle(), t_.sql);
+  } catch (const DbError &) {
+    const bool refused = guard_ && sqlite3_errcode(db_.handle()) == SQLITE_AUTH;
+    removeGuard();
+    if (refused)
+      Bad(QStringLiteral("niedozwolony odczyt danych"), t_.sql);
+    throw;
+  }
   if (selectOnly_ && (t_.kind != TranslatedSql::Kind::Select || !sqlite3_stmt_readonly(st_->get()))) {
     st_.reset();
     Bad(QStringLiteral("dozwolone jest tylko polecenie SELECT"), t_.sql);
@@ -608,6 +674,12 @@ void Query::open() {
 bool Query::next() {
   if (!st_)
     return false;
+  // The engine prepares a statement again only before its first row: once it runs, the guard has
+  // seen all it reads and the connection is free for other statements.
+  struct Unguard {
+    Query &q;
+    ~Unguard() { q.removeGuard(); }
+  } unguard{*this};
   if (st_->step())
     return true;
   st_->reset();
@@ -616,6 +688,7 @@ bool Query::next() {
 
 void Query::close() {
   st_.reset();
+  removeGuard();
 }
 
 int Query::exec() {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace dz {
@@ -24,17 +25,39 @@ struct TranslatedSql {
   QStringList dropFields;
 };
 
+// What a table written in the text stands for: the SQL text to put in its place (a subquery in
+// parentheses), or empty for the table itself.
+using TableSource = std::function<QString(const TableRef &table)>;
+
 // Raises DbError(BadSql) with "Błąd wyrażenia SQL: …" for what it cannot translate, and
 // TableMissingError for a table that is not there.
-TranslatedSql TranslateLocalSql(const QString &text, const Database &db);
+TranslatedSql TranslateLocalSql(const QString &text, const Database &db, const TableSource &source = {});
+
+// What a guarded statement may read of a column: the value, a null in its place, or nothing (the
+// statement is refused).
+enum class ReadAccess { Allow, Hide, Refuse };
+using ReadGuard =
+    std::function<ReadAccess(const QString &schema, const QString &table, const QString &column)>;
 
 class Query {
 public:
   explicit Query(Database &db) : db_(db) {}
+  ~Query();
+  Query(const Query &) = delete;
+  Query &operator=(const Query &) = delete;
+  // Set before setSql: the tables of the text are read through it.
+  void setTableSource(TableSource source) { source_ = std::move(source); }
   void setSql(const QString &text);
   const TranslatedSql &translated() const { return t_; }
   // Text typed by a user may only read: anything but one SELECT is refused.
   void setSelectOnly(bool on) { selectOnly_ = on; }
+  // Each column the statement reads is put to the guard when the engine prepares the statement
+  // (also when it prepares it again before its first row), and any action but reading is refused.
+  // The guard acts from open() to the first next(): no other statement may be prepared or started
+  // on the connection meanwhile.
+  void setReadGuard(ReadGuard guard) { guard_ = std::move(guard); }
+  // The field type of a result column that comes straight from a table field.
+  bool columnType(int c, FieldType *type) const;
 
   // Values: QString, integers (money as units of 1/10000), bool, double, QDate, QDateTime.
   void bind(const QString &name, const QVariant &value);
@@ -53,6 +76,12 @@ private:
   Database &db_;
   TranslatedSql t_;
   bool selectOnly_ = false;
+  TableSource source_;
+  ReadGuard guard_;
+  bool guardInstalled_ = false;
+  void removeGuard();
+  static int Authorize(void *self, int action, const char *a, const char *b, const char *schema,
+                       const char *);
   QHash<QString, QVariant> params_;
   std::unique_ptr<Statement> st_;
   std::vector<FieldType> colTypes_;

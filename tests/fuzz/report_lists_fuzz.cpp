@@ -1,7 +1,8 @@
-// The column lists and selection conditions stored in a report definition's memo fields: any text
-// reads without a crash, and what is written from it reads back to the same items.
+// The column lists, column properties and selection conditions stored in a report definition's memo
+// fields: any text reads without a crash, and what is written from it reads back to the same items.
 #include "data/report_definitions.h"
 #include "data/selection_triples.h"
+#include "reports/report_texts.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,13 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::vector<SelectionTriple> triples = ReadSelectionTriples(text);
   if (ReadSelectionTriples(WriteSelectionTriples(triples)) != triples)
     std::abort();
+  // Quotes inside items are doubled: every list survives its written form.
   const QStringList columns = ReadQuotedList(text);
-  // Items without a quote of their own survive the list's form unchanged.
-  QStringList plain;
-  for (const QString &c : columns)
-    if (!c.contains(QLatin1Char('"')))
-      plain << c;
-  if (ReadQuotedList(WriteQuotedList(plain)) != plain)
+  if (ReadQuotedList(WriteQuotedList(columns)) != columns)
     std::abort();
+  const std::vector<ReportColumnProperties> properties = ReadColumnDefinitions(text);
+  if (ReadColumnDefinitions(WriteColumnDefinitions(properties)) != properties)
+    std::abort();
+  (void)ReportAliasForm(text);
   return 0;
 }

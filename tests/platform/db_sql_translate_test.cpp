@@ -1,5 +1,6 @@
 #include "db_fixture.h"
 
+#include "platform/db_dataset.h"
 #include "platform/db_errors.h"
 #include "platform/db_sql_translate.h"
 
@@ -155,6 +156,48 @@ TEST_F(SqlTest, RefusedTexts) {
   q.setSql(QStringLiteral("DELETE FROM \"NPrzelew.DB\""));
   EXPECT_THROW(q.exec(), DbError);
   EXPECT_EQ(firm->scalar(QStringLiteral("SELECT COUNT(*) FROM \"NPrzelew.DB\"")).toInt(), 4);
+}
+
+// A private table of the connection: found by name before the shared file's, opened by a dataset,
+// gone from the shared file; a guarded statement reads through the table source and the guard.
+TEST_F(SqlTest, PrivateTablesAndGuardedReads) {
+  TableDef work = NamesTable(QStringLiteral("Z1.DB"));
+  firm->createTemporaryTable(work);
+  EXPECT_EQ(firm->resolveTable(QStringLiteral("z1.db"))->schema, QStringLiteral("temp"));
+  EXPECT_FALSE(firm->tableNames().contains(QStringLiteral("Z1.DB")));
+  firm->exec(
+      QStringLiteral("INSERT INTO temp.\"Z1.DB\" (\"Nazwa\") SELECT \"Nazwa\" FROM main.\"NPrzelew.DB\""));
+  Dataset ds(firm.get());
+  ds.setTableName(QStringLiteral("Z1.DB"));
+  ds.open();
+  EXPECT_EQ(ds.recordCount(), 4);
+  ds.close();
+
+  Query q(*firm);
+  q.setTableSource([](const TableRef &ref) {
+    return ref.name == QLatin1String("NPrzelew.DB")
+               ? QStringLiteral("(SELECT * FROM main.\"NPrzelew.DB\" WHERE "
+                                "\"@IFirma\" = 1)")
+               : QString();
+  });
+  q.setReadGuard([](const QString &, const QString &table, const QString &column) {
+    if (table == QLatin1String("USERS.DB") && column == QLatin1String("Nazwa"))
+      return ReadAccess::Hide;
+    return table == QLatin1String("Z1.DB") ? ReadAccess::Refuse : ReadAccess::Allow;
+  });
+  q.setSelectOnly(true);
+  q.setSql(QStringLiteral("SELECT A.'Nazwa', B.'Nazwa' FROM \"NPrzelew.DB\" A, \"USERS.DB\" B"));
+  q.open();
+  int rows = 0;
+  while (q.next()) {
+    ++rows;
+    EXPECT_TRUE(q.value(1).isNull());
+  }
+  EXPECT_EQ(rows, 4) << "two transfers of firm 1 by two users";
+  q.setSql(QStringLiteral("SELECT A.'Nazwa' FROM Z1.DB A"));
+  EXPECT_THROW(q.open(), DbError);
+  firm->dropTable(QStringLiteral("Z1.DB"));
+  EXPECT_FALSE(firm->tableExists(QStringLiteral("Z1.DB")));
 }
 
 } // namespace
