@@ -531,6 +531,21 @@ QString ReadArchiveHeaderValue(const QString &containerPath, int code) {
   }
 }
 
+QByteArray ArchivePasswordVerifier(const QString &password) {
+  return PasswordVerifier(password);
+}
+
+bool ArchiveVerifierMatches(const QByteArray &stored, const QString &password) {
+  if (stored.isEmpty())
+    return true;
+  if (!stored.startsWith(kVerifierTag) ||
+      stored.size() != kVerifierTag.size() + 2 * kVerifierSalt + 1 + 2 * kVerifierHash)
+    return false;
+  const QByteArray salt = QByteArray::fromHex(stored.mid(kVerifierTag.size(), 2 * kVerifierSalt));
+  const QByteArray hash = QByteArray::fromHex(stored.mid(kVerifierTag.size() + 2 * kVerifierSalt + 1));
+  return EqualConstantTime(Pbkdf2Sha256(password.toUtf8(), salt, kVerifierRounds, kVerifierHash), hash);
+}
+
 bool ArchivePasswordMatches(const QString &containerPath, const QString &password) {
   const Header header = ReadHeader(containerPath);
   if (!header.newFormat)
