@@ -86,7 +86,8 @@ QStringList FilesOfMasks(const QString &folder, const QStringList &masks, const 
   for (const QString &mask : masks) {
     for (const QString &path : ListMask(MaskIn(folder, mask))) {
       const QString name = QFileInfo(path).fileName();
-      if (NeverArchived(name) || result.contains(path) || !QFileInfo(path).isFile() || QFileInfo(path).isSymLink())
+      if (NeverArchived(name) || result.contains(path) || !QFileInfo(path).isFile() ||
+          QFileInfo(path).isSymLink())
         continue;
       if (!excluded.isEmpty() &&
           excluded.contains(QLatin1Char(';') + LowerCasePL(ExtractFileNameNoExt(name)) + QLatin1Char('.')))
@@ -100,7 +101,8 @@ QStringList FilesOfMasks(const QString &folder, const QStringList &masks, const 
 QStringList ZpkFiles(const QString &folder, int kind, const QString &dictionaryFiles) {
   QStringList files;
   if (kind == 1)
-    files << FilesOfMasks(folder, {QStringLiteral("*.cfg"), QStringLiteral("*.ini"), QStringLiteral("*.zml")});
+    files << FilesOfMasks(folder,
+                          {QStringLiteral("*.cfg"), QStringLiteral("*.ini"), QStringLiteral("*.zml")});
   files << FilesOfMasks(folder, {QStringLiteral("*.inc")}, dictionaryFiles);
   return files;
 }
@@ -113,8 +115,8 @@ void CheckZpkNames(const QStringList &paths) {
                       .arg(QDir::toNativeSeparators(path)));
 }
 
-std::vector<ArchiveItem> SpxPartItems(const QString &folder, const QString &snapshotPath, const SqxArchiver &archiver,
-                                      const QString &excludedNames) {
+std::vector<ArchiveItem> SpxPartItems(const QString &folder, const QString &snapshotPath,
+                                      const SqxArchiver &archiver, const QString &excludedNames) {
   std::vector<ArchiveItem> items{{snapshotPath, SnapshotEntryName()}};
   SqxArchiver filter = archiver;
   filter.ExcludedNames = excludedNames;

@@ -31,7 +31,8 @@ void TakeSnapshot(const QString &folder, const QString &snapshotPath, const QStr
 
 // The plain files of the folder that match the masks in order, each once, without the never
 // archived ones and, where excludedBaseNames is given, without the base names listed as ";<name>.".
-QStringList FilesOfMasks(const QString &folder, const QStringList &masks, const QString &excludedBaseNames = {});
+QStringList FilesOfMasks(const QString &folder, const QStringList &masks,
+                         const QString &excludedBaseNames = {});
 
 // The files of a ZPK archive of the kind (1 general data, 2 firm data) after the snapshot: "*.cfg",
 // "*.ini", "*.zml" (general data only), then "*.inc" without the dictionaries.
@@ -42,7 +43,7 @@ void CheckZpkNames(const QStringList &paths);
 
 // The items of an SPX part of a folder: the snapshot first, then every other plain file of the
 // folder less the archiver's excluded extensions and the listed names (";name.ext;" lower case).
-std::vector<ArchiveItem> SpxPartItems(const QString &folder, const QString &snapshotPath, const SqxArchiver &archiver,
-                                      const QString &excludedNames);
+std::vector<ArchiveItem> SpxPartItems(const QString &folder, const QString &snapshotPath,
+                                      const SqxArchiver &archiver, const QString &excludedNames);
 
 } // namespace dz

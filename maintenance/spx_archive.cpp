@@ -46,7 +46,8 @@ QString FirmFolder(int id) {
 void WriteFile(const QString &path, const QByteArray &bytes) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush())
-    throw Error(QStringLiteral("Błąd zapisu zbioru: %1 (%2)").arg(QDir::toNativeSeparators(path), f.errorString()));
+    throw Error(
+        QStringLiteral("Błąd zapisu zbioru: %1 (%2)").arg(QDir::toNativeSeparators(path), f.errorString()));
 }
 
 void EmptyFolderFiles(const QString &folder) {
@@ -102,7 +103,9 @@ void StampFirmRow(int firmId, const QDateTime &now) {
 } // namespace
 
 QString DateMark(const QDate &date) {
-  return QStringLiteral("[%1-%2]").arg(date.month(), 2, 10, QLatin1Char('0')).arg(date.day(), 2, 10, QLatin1Char('0'));
+  return QStringLiteral("[%1-%2]")
+      .arg(date.month(), 2, 10, QLatin1Char('0'))
+      .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
 bool HasDateMark(const QString &name) {
@@ -161,8 +164,8 @@ void MakeSingleFirmCopy(const QString &binFolder, const QString &copyFolder, int
   TakeSnapshot(binFolder, JoinPath(copyFolder, Database::fileName()), dictionaryFiles);
   for (const QString &name : QDir(binFolder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
     const QString lower = name.toLower();
-    if (NeverArchived(name) || lower.contains(QLatin1String(".exe")) || lower.contains(QLatin1String(".chm")) ||
-        lower.contains(QLatin1String(".pdf")))
+    if (NeverArchived(name) || lower.contains(QLatin1String(".exe")) ||
+        lower.contains(QLatin1String(".chm")) || lower.contains(QLatin1String(".pdf")))
       continue;
     if (ProgressBreakRequested())
       throw Error(QStringLiteral("Kopiowanie przerwane przez użytkownika"));
@@ -197,9 +200,11 @@ void RunSpxArchive(ArchiveHost &host, const SpxRequest &request, SqxWindow *wind
           const QString folder = FirmFolder(item.firmId);
           if (!QFileInfo(folder).isDir())
             continue; // a firm without its folder has nothing to archive
-          const QString partName = QStringLiteral("dane") + QString::number(item.firmId) + QStringLiteral(".bak");
+          const QString partName =
+              QStringLiteral("dane") + QString::number(item.firmId) + QStringLiteral(".bak");
           MakePart(host, request, window, folder, partName,
-                   QStringLiteral("Archiwizacja danych firmy (") + QString::number(item.firmId) + QLatin1Char(')'),
+                   QStringLiteral("Archiwizacja danych firmy (") + QString::number(item.firmId) +
+                       QLatin1Char(')'),
                    host.DictionaryFiles(), k, m, collect);
         } else {
           QString folder = bin;
@@ -214,8 +219,8 @@ void RunSpxArchive(ArchiveHost &host, const SpxRequest &request, SqxWindow *wind
             MakeSingleFirmCopy(bin, folder, chosen, host.DictionaryFiles());
           }
           MakePart(host, request, window, folder, QStringLiteral("bin.bak"),
-                   QStringLiteral("Archiwizacja danych ogólnych"), host.DictionaryFiles() + host.LayoutFiles(), k, m,
-                   collect);
+                   QStringLiteral("Archiwizacja danych ogólnych"),
+                   host.DictionaryFiles() + host.LayoutFiles(), k, m, collect);
         }
         archived.push_back(item);
       }
@@ -224,9 +229,9 @@ void RunSpxArchive(ArchiveHost &host, const SpxRequest &request, SqxWindow *wind
       // ainfo.bak first: a restore reads it from the first volume alone.
       std::vector<ArchiveItem> items{{ainfo, QStringLiteral("ainfo.bak")}};
       for (const SpxContentItem &item : archived) {
-        const QString name = item.firmId == 0 ? QStringLiteral("bin.bak")
-                                              : QStringLiteral("dane") + QString::number(item.firmId) +
-                                                    QStringLiteral(".bak");
+        const QString name =
+            item.firmId == 0 ? QStringLiteral("bin.bak")
+                             : QStringLiteral("dane") + QString::number(item.firmId) + QStringLiteral(".bak");
         items.push_back({JoinPath(collect, name), name});
       }
       SqxArchiver sqx(window);
@@ -237,8 +242,8 @@ void RunSpxArchive(ArchiveHost &host, const SpxRequest &request, SqxWindow *wind
       throw Error(QStringLiteral("Błąd. Archiwizacja nie została wykonana.\r(") + e.text() + QLatin1Char(')'),
                   e.detail());
     } catch (const std::exception &e) {
-      throw Error(QStringLiteral("Błąd. Archiwizacja nie została wykonana.\r(") + QString::fromUtf8(e.what()) +
-                  QLatin1Char(')'));
+      throw Error(QStringLiteral("Błąd. Archiwizacja nie została wykonana.\r(") +
+                  QString::fromUtf8(e.what()) + QLatin1Char(')'));
     }
     // The stamps of what the archive holds, in the live tables.
     for (const SpxContentItem &item : archived) {

@@ -31,19 +31,19 @@ QString NameWithTodaysMark(const QString &name, const QDate &today, const QDate 
 
 // ---- The run
 struct SpxContentItem {
-  int index = 0;   // the item's index in the window's list (0: the general data)
-  int firmId = 0;  // 0 for the general data
-  QString text;    // "Dane ogólne" or "Dane firmy (<@I>) [<name>]"
+  int index = 0;  // the item's index in the window's list (0: the general data)
+  int firmId = 0; // 0 for the general data
+  QString text;   // "Dane ogólne" or "Dane firmy (<@I>) [<name>]"
 };
 
 struct SpxRequest {
-  QString target;                  // the SPX file
+  QString target;                    // the SPX file
   std::vector<SpxContentItem> items; // the ticked items in list order
-  QStringList description;         // the memo's lines
-  QString password;                // empty: none
+  QStringList description;           // the memo's lines
+  QString password;                  // empty: none
   int volumeIndex = 0;
   bool pack = false;
-  bool singleFirm = false;         // the general data of the first ticked firm only
+  bool singleFirm = false; // the general data of the first ticked firm only
   QDateTime now = QDateTime::currentDateTime();
 };
 

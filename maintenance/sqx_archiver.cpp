@@ -66,15 +66,15 @@ QString SqxCaption(const QString &caption, const QString &suffix) {
 }
 
 QStringList VolumeSizeTexts() {
-  return {QStringLiteral("Bez limitu"), QStringLiteral("360 KB"), QStringLiteral("720 KB"),
+  return {QStringLiteral("Bez limitu"), QStringLiteral("360 KB"),  QStringLiteral("720 KB"),
           QStringLiteral("1200 KB"),    QStringLiteral("1440 KB"), QStringLiteral("2 MB"),
-          QStringLiteral("5 MB"),       QStringLiteral("10 MB"),  QStringLiteral("30 MB"),
-          QStringLiteral("100 MB"),     QStringLiteral("120 MB"), QStringLiteral("250 MB"),
+          QStringLiteral("5 MB"),       QStringLiteral("10 MB"),   QStringLiteral("30 MB"),
+          QStringLiteral("100 MB"),     QStringLiteral("120 MB"),  QStringLiteral("250 MB"),
           QStringLiteral("650 MB"),     QStringLiteral("700 MB")};
 }
 
 int64_t VolumeBytes(int index) {
-  static const int64_t kb[] = {0,    360,   720,    1200,   1440,   2048,   5120,
+  static const int64_t kb[] = {0,     360,   720,    1200,   1440,   2048,   5120,
                                10240, 30720, 102400, 122880, 256000, 665600, 716800};
   if (index <= 0 || index >= int(std::size(kb)))
     return 0;
@@ -137,7 +137,8 @@ void SqxArchiver::Write(const std::vector<ArchiveItem> &items, const QString &ar
   options.nextVolume = [&](int volume) -> QString {
     QString folder = FolderOfPath(finals.last());
     // What the rest may still take: at most a whole volume.
-    const int64_t needed = std::min<int64_t>(volumeBytes, std::max<int64_t>(totalBytes - inputDone, 0) + 65536);
+    const int64_t needed =
+        std::min<int64_t>(volumeBytes, std::max<int64_t>(totalBytes - inputDone, 0) + 65536);
     for (;;) {
       const std::optional<int64_t> free = CurrentDiskInfo().FreeBytes(folder);
       if (!free || *free >= needed)
@@ -177,7 +178,8 @@ void SqxArchiver::Write(const std::vector<ArchiveItem> &items, const QString &ar
       throw Error(QStringLiteral("Brak miejsca w folderze docelowym (") + QDir::toNativeSeparators(archive) +
                       QLatin1Char(')'),
                   e.detail());
-    throw Error(QStringLiteral("Błąd archiwizacji nr ") + QString::number(e.errorNumber() > 0 ? e.errorNumber() : -1),
+    throw Error(QStringLiteral("Błąd archiwizacji nr ") +
+                    QString::number(e.errorNumber() > 0 ? e.errorNumber() : -1),
                 e.text() + QStringLiteral(": ") + e.detail());
   } catch (...) {
     removeParts();
@@ -212,9 +214,10 @@ QStringList SqxArchiver::ExtractArchive(const QString &archive, const QString &t
   if (!QFileInfo(archive).isFile())
     throw Error(QStringLiteral("Brak pliku archiwum %1").arg(QDir::toNativeSeparators(archive)));
   if (!LooksLikeZip(archive))
-    throw Error(QStringLiteral("Nieznany format archiwum: ") + QFileInfo(archive).fileName() +
-                QStringLiteral(". Archiwa SPK, SPA i SPX zapisane przez wcześniejsze wersje programu nie mogą być "
-                               "odczytane; odtwórz dane z archiwum ZPK."));
+    throw Error(
+        QStringLiteral("Nieznany format archiwum: ") + QFileInfo(archive).fileName() +
+        QStringLiteral(". Archiwa SPK, SPA i SPX zapisane przez wcześniejsze wersje programu nie mogą być "
+                       "odczytane; odtwórz dane z archiwum ZPK."));
   ZipExtractOptions options;
   options.passphrase = Password;
   if (name.contains(QLatin1Char('*'))) {

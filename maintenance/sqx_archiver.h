@@ -52,7 +52,8 @@ public:
   explicit SqxArchiver(SqxWindow *window = nullptr);
 
   // Extensions and names that a folder mask leaves out (";.exe;" and ";<name>;" lists, lower case).
-  QString ExcludedExtensions = QStringLiteral(";.exe;.ex_;.chm;.dll;.bmp;.ico;.sqx;.png;._xe;.gif;.htm;.pdf;");
+  QString ExcludedExtensions =
+      QStringLiteral(";.exe;.ex_;.chm;.dll;.bmp;.ico;.sqx;.png;._xe;.gif;.htm;.pdf;");
   QString ExcludedNames;
   // The bar counts files instead of the percent.
   bool FileCountMode = false;
@@ -73,7 +74,8 @@ public:
   // every volume is complete. A volume's folder without the space it needs asks the window for
   // another (Cancel raises "Archiwizacja przerwana przez użytkownika"). A full disk raises "Brak
   // miejsca w folderze docelowym (<archive>)", other write failures "Błąd archiwizacji nr <n>".
-  void CompressToVolumes(const std::vector<ArchiveItem> &items, const QString &archive, bool show, int volumeIndex);
+  void CompressToVolumes(const std::vector<ArchiveItem> &items, const QString &archive, bool show,
+                         int volumeIndex);
   // Extracts the entries matching the name (a mask with "*", or a part of the entry's name, any
   // letter case) into the folder and returns their names. Archives of other formats raise
   // "Nieznany format archiwum: ..."; hostile entries refuse the whole archive, writing nothing.

@@ -51,9 +51,9 @@ ZpkNames ZpkNamesOf(int kind, int firmNo) {
   return {base + QStringLiteral(".zpk"), base + QStringLiteral(".spk"), HeaderNew, HeaderComplete};
 }
 
-QString BuildZpkArchive(ArchiveHost &host, int kind, const QString &folderText, int firmCount, bool skipPacking,
-                        const QString &caption, const QString &description, const QString &password, bool compress,
-                        SqxWindow *window) {
+QString BuildZpkArchive(ArchiveHost &host, int kind, const QString &folderText, int firmCount,
+                        bool skipPacking, const QString &caption, const QString &description,
+                        const QString &password, bool compress, SqxWindow *window) {
   const QString folder = Folder(folderText);
   const ZpkNames names = ZpkNamesOf(kind, Vars().FirmNo);
   const QString archiveDir = JoinPath(folder, QStringLiteral("ARCHIWUM"));
@@ -85,11 +85,11 @@ QString BuildZpkArchive(ArchiveHost &host, int kind, const QString &folderText, 
   int64_t counter = 0;
   {
     ProgressRun run(0, total, caption, false, QStringLiteral("Tworzenie archiwum"));
-    PackFilesToArchive(container, snapshot, names.firstMode, firmCount, password, description, QString(), total,
-                       counter, Progress());
+    PackFilesToArchive(container, snapshot, names.firstMode, firmCount, password, description, QString(),
+                       total, counter, Progress());
     for (const QString &f : files)
-      PackFilesToArchive(container, f, HeaderNone, firmCount, password, description, QString(), total, counter,
-                         Progress());
+      PackFilesToArchive(container, f, HeaderNone, firmCount, password, description, QString(), total,
+                         counter, Progress());
     // The last call finds nothing more and completes the header.
     PackFilesToArchive(container, JoinPath(snapshotDir, QStringLiteral("*.inc")), names.lastMode, firmCount,
                        password, description, QString(), total, counter, Progress());
@@ -142,9 +142,9 @@ void ArchiveToFile(ArchiveHost &host, int kind, const QString &folder, bool inte
     if (interactive)
       host.SetArchiveDir(QFileInfo(target).path().left(80));
     WithTablesClosed(host, [&] {
-      const QString container = BuildZpkArchive(host, kind, folder, firms, skipPacking,
-                                                QStringLiteral("Archiwizacja"), QString(), QString(),
-                                                host.CompressArchive(), window);
+      const QString container =
+          BuildZpkArchive(host, kind, folder, firms, skipPacking, QStringLiteral("Archiwizacja"), QString(),
+                          QString(), host.CompressArchive(), window);
       if (interactive)
         CopyOut(container, target, QStringLiteral("Archiwizacja"));
     });
@@ -167,8 +167,8 @@ void ArchiveToFile(ArchiveHost &host, int kind, const QString &folder, bool inte
 void ArchiveToFolder(ArchiveHost &host, int kind, const QString &folder, bool copyOut,
                      const OldArchiveOptions &options, SqxWindow *window) {
   const ZpkNames names = ZpkNamesOf(kind, Vars().FirmNo);
-  const QString caption =
-      kind == 1 ? QStringLiteral("Archiwizacja danych ogólnych") : QStringLiteral("Archiwizacja danych firmy");
+  const QString caption = kind == 1 ? QStringLiteral("Archiwizacja danych ogólnych")
+                                    : QStringLiteral("Archiwizacja danych firmy");
   const int firms = kind == 1 ? host.FirmCount() : 0;
   host.SetArchiveDir(options.folder.left(80));
   WithTablesClosed(host, [&] {

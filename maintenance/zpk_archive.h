@@ -14,7 +14,7 @@ class SqxWindow;
 
 // Kind 1 general data, 2 firm data.
 struct ZpkNames {
-  QString container; // "Bin.zpk", "Dane<n>.zpk"
+  QString container;  // "Bin.zpk", "Dane<n>.zpk"
   QString compressed; // "Bin.spk", "Dane<n>.spk"
   int firstMode = 0;
   int lastMode = 3;
@@ -32,12 +32,13 @@ struct OldArchiveOptions {
 // unless skipPacking, the snapshot and the files in mask order, the checksum, then the SPK when
 // compress is set. Returns the container's path.
 QString BuildZpkArchive(ArchiveHost &host, int kind, const QString &folder, int firmCount, bool skipPacking,
-                        const QString &caption, const QString &description, const QString &password, bool compress,
-                        SqxWindow *window);
+                        const QString &caption, const QString &description, const QString &password,
+                        bool compress, SqxWindow *window);
 
 // What ArchiveToFile asks of the user: the target file (title, initial folder, proposed name);
 // empty when cancelled.
-using ArchiveTargetAsk = std::function<QString(const QString &title, const QString &folder, const QString &name)>;
+using ArchiveTargetAsk =
+    std::function<QString(const QString &title, const QString &folder, const QString &name)>;
 
 // One kind to a file. Interactive: asks for the target, reports its outcome, writes the stamp;
 // otherwise quiet, failures reach the caller, ArchiveDir unchanged, no stamp.

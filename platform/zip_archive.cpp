@@ -61,7 +61,8 @@ struct ZipVolumeSink {
           w->fd_ = -1;
           const QString next = w->options_.nextVolume ? w->options_.nextVolume(int(w->volumes_.size()))
                                                       : ZipVolumeName(w->path_, int(w->volumes_.size()));
-          w->fd_ = ::open(QFile::encodeName(next).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+          w->fd_ =
+              ::open(QFile::encodeName(next).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
           if (w->fd_ < 0) {
             w->errno_ = errno;
             archive_set_error(a, w->errno_, "%s: %s", QFile::encodeName(next).constData(),
@@ -380,7 +381,9 @@ struct JoinedVolumes {
   }
   static la_int64_t Seek(struct archive *, void *data, la_int64_t offset, int whence) {
     auto *j = static_cast<JoinedVolumes *>(data);
-    int64_t target = whence == SEEK_SET ? offset : whence == SEEK_CUR ? j->position + offset : j->total + offset;
+    int64_t target = whence == SEEK_SET   ? offset
+                     : whence == SEEK_CUR ? j->position + offset
+                                          : j->total + offset;
     if (target < 0)
       return ARCHIVE_FATAL;
     if (target > j->total)
@@ -449,7 +452,8 @@ bool ZipPlainName(const QString &name) {
   return true;
 }
 
-QStringList ExtractZip(const QString &archivePath, const QString &targetFolder, const ZipExtractOptions &options) {
+QStringList ExtractZip(const QString &archivePath, const QString &targetFolder,
+                       const ZipExtractOptions &options) {
   const QString shown = QDir::toNativeSeparators(archivePath);
   JoinedVolumes joined;
   joined.paths = ZipVolumes(archivePath, options.missingVolume);
@@ -459,8 +463,9 @@ QStringList ExtractZip(const QString &archivePath, const QString &targetFolder, 
   }
   if (!QDir().mkpath(targetFolder))
     throw Error(QStringLiteral("Błąd utworzenia katalogu (%1)").arg(QDir::toNativeSeparators(targetFolder)));
-  const QString staging = QDir(targetFolder).filePath(
-      QStringLiteral(".zip-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+  const QString staging = QDir(targetFolder)
+                              .filePath(QStringLiteral(".zip-%1").arg(QRandomGenerator::global()->generate(),
+                                                                      8, 16, QLatin1Char('0')));
   if (!QDir().mkdir(staging))
     throw Error(QStringLiteral("Błąd utworzenia katalogu (%1)").arg(QDir::toNativeSeparators(staging)));
 
@@ -498,7 +503,8 @@ QStringList ExtractZip(const QString &archivePath, const QString &targetFolder, 
         continue;
       }
       const QString path = QDir(staging).filePath(item.name);
-      const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+      const int fd =
+          ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
       if (fd < 0)
         fail(QStringLiteral("%1: %2").arg(item.name, QString::fromLocal8Bit(std::strerror(errno))));
       int64_t got = 0;
@@ -530,8 +536,9 @@ QStringList ExtractZip(const QString &archivePath, const QString &targetFolder, 
       }
       if (ok && n < 0) {
         ok = false;
-        problem = archive_entry_is_encrypted(entry) ? QStringLiteral("nieprawidłowe hasło archiwum lub archiwum uszkodzone")
-                                                    : ArchiveText(a);
+        problem = archive_entry_is_encrypted(entry)
+                      ? QStringLiteral("nieprawidłowe hasło archiwum lub archiwum uszkodzone")
+                      : ArchiveText(a);
       }
       if (ok && archive_entry_size_is_set(entry) && got != archive_entry_size(entry)) {
         ok = false;
@@ -557,8 +564,8 @@ QStringList ExtractZip(const QString &archivePath, const QString &targetFolder, 
   archive_read_free(a);
   for (const QString &name : written) {
     const QString to = QDir(targetFolder).filePath(name);
-    if (::rename(QFile::encodeName(QDir(staging).filePath(name)).constData(), QFile::encodeName(to).constData()) !=
-        0) {
+    if (::rename(QFile::encodeName(QDir(staging).filePath(name)).constData(),
+                 QFile::encodeName(to).constData()) != 0) {
       RemoveTree(staging);
       throw Error(QStringLiteral("Błąd odczytu archiwum %1").arg(shown),
                   QStringLiteral("%1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno))));

@@ -3,8 +3,8 @@
 // links (never followed).
 #pragma once
 
-#include <QByteArray>
 #include "platform/error.h"
+#include <QByteArray>
 
 #include <QString>
 #include <QStringList>
@@ -123,6 +123,7 @@ struct ZipExtractOptions {
 // Every entry must be a plain file with a plain name and exactly its stated size; otherwise, on a
 // wrong passphrase or damage, nothing reaches the folder and dz::Error is raised. The files are
 // written to a staging folder inside the target first and moved in only when all are complete.
-QStringList ExtractZip(const QString &archivePath, const QString &targetFolder, const ZipExtractOptions &options);
+QStringList ExtractZip(const QString &archivePath, const QString &targetFolder,
+                       const ZipExtractOptions &options);
 
 } // namespace dz

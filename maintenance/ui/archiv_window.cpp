@@ -61,8 +61,8 @@ TfrmArchiv::TfrmArchiv(ArchiveHost &host, QWidget *parent) : QDialog(parent), ho
   pass->addRow(QStringLiteral("Hasło"), Password);
   pass->addRow(QStringLiteral("Powtórz hasło"), Retype);
   layout->addLayout(pass);
-  PasswordNote =
-      new QLabel(QStringLiteral("Hasło nie szyfruje archiwum ZPK: program sprawdza je tylko przy odtwarzaniu."), this);
+  PasswordNote = new QLabel(
+      QStringLiteral("Hasło nie szyfruje archiwum ZPK: program sprawdza je tylko przy odtwarzaniu."), this);
   PasswordNote->setWordWrap(true);
   layout->addWidget(PasswordNote);
   CheckBox3 = new QCheckBox(QStringLiteral("Zapamiętaj hasło"), this);
@@ -144,7 +144,8 @@ bool TfrmArchiv::Confirm() {
   s.WriteUserBool(kSection, QStringLiteral("Dane firmy"), 1, CheckBox2->isChecked());
   s.WriteUserBool(kSection, QStringLiteral("Zapamietaj haslo"), 1, CheckBox3->isChecked());
   // The password stays only while it is to be remembered, and never in the shared settings file.
-  WriteUserSecret(s, kSection, QStringLiteral("Password"), CheckBox3->isChecked() ? Password->text() : QString());
+  WriteUserSecret(s, kSection, QStringLiteral("Password"),
+                  CheckBox3->isChecked() ? Password->text() : QString());
   s.WriteUserBool(kSection, QStringLiteral("Kompresja"), 1, CheckBox4->isChecked());
   return true;
 }

@@ -35,8 +35,8 @@ std::function<QString(const QString &, const QString &, const QString &)> &Archi
   return asker;
 }
 
-void ArchiveToFileCommand(ArchiveHost &host, int kind, const QString &folder, bool interactive, bool skipPacking,
-                          QWidget *parent) {
+void ArchiveToFileCommand(ArchiveHost &host, int kind, const QString &folder, bool interactive,
+                          bool skipPacking, QWidget *parent) {
   TSQXForm window(parent);
   ArchiveToFile(
       host, kind, folder, interactive, skipPacking,
@@ -88,7 +88,8 @@ void OldArchiveCommand(ArchiveHost &host, QWidget *parent) {
 }
 
 void NewArchiveCommand(ArchiveHost &host, QWidget *parent) {
-  if (host.DiagnosticsOn() && ConfirmMsg(QStringLiteral("Czy chcesz użyć archiwizacji starszego typu?"), MbYesNo) == IdYes) {
+  if (host.DiagnosticsOn() &&
+      ConfirmMsg(QStringLiteral("Czy chcesz użyć archiwizacji starszego typu?"), MbYesNo) == IdYes) {
     OldArchiveCommand(host, parent);
     return;
   }

@@ -17,8 +17,8 @@ void NewArchiveCommand(ArchiveHost &host, QWidget *parent);
 void OldArchiveCommand(ArchiveHost &host, QWidget *parent);
 // One ZPK kind (1 general data of `folder` = BIN, 2 the current firm's folder); interactive asks for
 // the target file and reports; otherwise quiet and raising.
-void ArchiveToFileCommand(ArchiveHost &host, int kind, const QString &folder, bool interactive, bool skipPacking,
-                          QWidget *parent);
+void ArchiveToFileCommand(ArchiveHost &host, int kind, const QString &folder, bool interactive,
+                          bool skipPacking, QWidget *parent);
 
 // How the target file of an interactive ZPK archive is asked (tests answer it; empty: the save dialog).
 std::function<QString(const QString &title, const QString &folder, const QString &name)> &ArchiveFileAsker();

@@ -120,9 +120,9 @@ TfrmNewArchiv::TfrmNewArchiv(ArchiveHost &host, std::vector<ArchiveFirm> firms, 
   connect(Retype, &QLineEdit::textChanged, this, &TfrmNewArchiv::UpdateByRetype);
   connect(FilenameEdit, &QLineEdit::textChanged, this, &TfrmNewArchiv::UpdateByRetype);
   connect(FilenameBtn, &QPushButton::clicked, this, [this] {
-    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Plik archiwum"), FilenameEdit->text(),
-                                                        QStringLiteral("Pliki archiwalne (*.spx)"), nullptr,
-                                                        QFileDialog::DontConfirmOverwrite);
+    const QString chosen = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Plik archiwum"), FilenameEdit->text(),
+        QStringLiteral("Pliki archiwalne (*.spx)"), nullptr, QFileDialog::DontConfirmOverwrite);
     if (!chosen.isEmpty())
       FilenameEdit->setText(QDir::toNativeSeparators(chosen));
   });
@@ -145,8 +145,8 @@ void TfrmNewArchiv::PrepareShow() {
   folder_ = QDir::currentPath();
   QString name = host_.ArchiveFileName();
   if (name.isEmpty())
-    name = QDir::toNativeSeparators(QDir::home().filePath(QFileInfo(Vars().ExeName).completeBaseName() +
-                                                          QStringLiteral(".spx")));
+    name = QDir::toNativeSeparators(
+        QDir::home().filePath(QFileInfo(Vars().ExeName).completeBaseName() + QStringLiteral(".spx")));
   if (chkAddDate->isChecked())
     name = NameWithTodaysMark(name, Today, Vars().mainCurDate);
   FilenameEdit->setText(name);
@@ -168,8 +168,8 @@ void TfrmNewArchiv::PrepareShow() {
     Password->setText(remembered);
     Retype->setText(remembered);
   }
-  ComboBoxVolSiz->setCurrentIndex(
-      std::clamp(s.ReadUserInteger(kSection, QStringLiteral("VolSize"), 1, 0), 0, ComboBoxVolSiz->count() - 1));
+  ComboBoxVolSiz->setCurrentIndex(std::clamp(s.ReadUserInteger(kSection, QStringLiteral("VolSize"), 1, 0), 0,
+                                             ComboBoxVolSiz->count() - 1));
   OKBtn->setEnabled(CheckedCount() > 0);
   chkPack->setChecked(s.ReadUserBool(kSection, QStringLiteral("Pack"), 1, false));
 }
@@ -196,8 +196,9 @@ void TfrmNewArchiv::UpdateByRetype() {
 }
 
 void TfrmNewArchiv::SetRunning(bool running) {
-  for (QWidget *w : std::initializer_list<QWidget *>{CheckListBox, btnSel, btnUnsel, Opis, Password, Retype, CheckBox3,
-                                                     FilenameEdit, FilenameBtn, ComboBoxVolSiz, OKBtn, CancelBtn})
+  for (QWidget *w :
+       std::initializer_list<QWidget *>{CheckListBox, btnSel, btnUnsel, Opis, Password, Retype, CheckBox3,
+                                        FilenameEdit, FilenameBtn, ComboBoxVolSiz, OKBtn, CancelBtn})
     w->setEnabled(!running);
   if (!running)
     UpdateByRetype();
@@ -235,7 +236,8 @@ void TfrmNewArchiv::Archive() {
   // Whether the file can be written, asked before any table closes.
   bool created = false;
   auto refuse = [&] {
-    QString text = QStringLiteral("Brak dostępu do pliku ") + QDir::toNativeSeparators(path) + QLatin1Char('.');
+    QString text =
+        QStringLiteral("Brak dostępu do pliku ") + QDir::toNativeSeparators(path) + QLatin1Char('.');
     if (name.startsWith(QLatin1String("A:"), Qt::CaseInsensitive) ||
         name.startsWith(QLatin1String("B:"), Qt::CaseInsensitive))
       text += QStringLiteral("\rWłóż dyskietkę i spróbuj ponownie.");
@@ -274,14 +276,16 @@ void TfrmNewArchiv::Archive() {
   request.pack = chkPack->isChecked();
   const bool general = !items.empty() && items.front().firmId == 0;
   if (general && items.size() == 2 && CheckListBox->count() > 2)
-    request.singleFirm = ConfirmMsg(QStringLiteral("Czy chcesz zarchiwizować dane ogólne dotyczące tylko wybranej firmy?"),
-                                    MbYesNo | MbDefButton2) == IdYes;
+    request.singleFirm =
+        ConfirmMsg(QStringLiteral("Czy chcesz zarchiwizować dane ogólne dotyczące tylko wybranej firmy?"),
+                   MbYesNo | MbDefButton2) == IdYes;
 
   host_.SetArchiveFileName(name.left(80));
   Settings &s = host_.settings();
   try {
     s.WriteUserBool(kSection, QStringLiteral("Zapamietaj haslo"), 1, CheckBox3->isChecked());
-    WriteUserSecret(s, kSection, QStringLiteral("Password"), CheckBox3->isChecked() ? Password->text() : QString());
+    WriteUserSecret(s, kSection, QStringLiteral("Password"),
+                    CheckBox3->isChecked() ? Password->text() : QString());
     s.WriteUserInteger(kSection, QStringLiteral("VolSize"), 1, ComboBoxVolSiz->currentIndex());
     s.WriteUserBool(kSection, QStringLiteral("Pack"), 1, chkPack->isChecked());
     s.WriteUserBool(kSection, QStringLiteral("AddDate"), 1, chkAddDate->isChecked());

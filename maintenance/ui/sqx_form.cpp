@@ -74,9 +74,10 @@ QString TSQXForm::AskVolumeFolder(const QString &folder, int) {
 QString TSQXForm::AskMissingVolume(int volume, const QString &path) {
   TFormNewDisk prompt(this);
   prompt.setWindowTitle(QStringLiteral("Włóż nową dyskietkę"));
-  prompt.Label->setText(QStringLiteral("Włóż następną dyskietkę (#") + QString::number(volume) +
-                        QStringLiteral("). Jeśli plik ") + QFileInfo(path).fileName() +
-                        QStringLiteral("\nznajduje się gdzie indziej użyj \"Przeglądaj\" lub wpisz pełną ścieżkę."));
+  prompt.Label->setText(
+      QStringLiteral("Włóż następną dyskietkę (#") + QString::number(volume) +
+      QStringLiteral("). Jeśli plik ") + QFileInfo(path).fileName() +
+      QStringLiteral("\nznajduje się gdzie indziej użyj \"Przeglądaj\" lub wpisz pełną ścieżkę."));
   prompt.PathEdit->setText(QDir::toNativeSeparators(QFileInfo(path).path()));
   if (prompt.exec() != QDialog::Accepted)
     return {};
@@ -109,11 +110,13 @@ TFormNewDiskBase::TFormNewDiskBase(const QString &caption, const QString &text, 
   buttons->addWidget(CancelBtn);
   buttons->addWidget(OKBtn);
   layout->addLayout(buttons);
-  connect(PathEdit, &QLineEdit::textChanged, this, [this](const QString &t) { OKBtn->setEnabled(!t.isEmpty()); });
+  connect(PathEdit, &QLineEdit::textChanged, this,
+          [this](const QString &t) { OKBtn->setEnabled(!t.isEmpty()); });
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   connect(BrowseBtn, &QPushButton::clicked, this, [this] {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Folder/drives"), PathEdit->text());
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Folder/drives"), PathEdit->text());
     if (!chosen.isEmpty())
       PathEdit->setText(QDir::toNativeSeparators(chosen));
   });
@@ -128,10 +131,11 @@ TFormNewDisk::TFormNewDisk(QWidget *parent)
 }
 
 TFormNewDiskSave::TFormNewDiskSave(QWidget *parent)
-    : TFormNewDiskBase(QStringLiteral("Potrzebna następna dyskietka"),
-                       QStringLiteral("Potrzebna następna dyskietka. Jeśli chcesz zapisać\nwolumin gdzie indziej "
-                                      "naciśnij \"Przeglądaj\" lub wpisz pełną ścieżkę."),
-                       parent) {
+    : TFormNewDiskBase(
+          QStringLiteral("Potrzebna następna dyskietka"),
+          QStringLiteral("Potrzebna następna dyskietka. Jeśli chcesz zapisać\nwolumin gdzie indziej "
+                         "naciśnij \"Przeglądaj\" lub wpisz pełną ścieżkę."),
+          parent) {
   setObjectName(QStringLiteral("FormNewDiskSave"));
 }
 

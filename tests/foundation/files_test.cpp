@@ -540,7 +540,8 @@ TEST_F(FilesTest, CompressFolderLeavesOutListedExtensions) {
 
   // A backup that cannot be made says so.
   QDir().mkpath(P(QStringLiteral("arch/zajete.sqx/w_srodku")));
-  EXPECT_THROW(CompressFolderSqx(P(QStringLiteral("dane")), P(QStringLiteral("arch/zajete.sqx")), QString()), Error);
+  EXPECT_THROW(CompressFolderSqx(P(QStringLiteral("dane")), P(QStringLiteral("arch/zajete.sqx")), QString()),
+               Error);
 }
 
 } // namespace

@@ -67,9 +67,7 @@ protected:
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
-  QStringList Listing() const {
-    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-  }
+  QStringList Listing() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 };
 
 TEST_F(SqxArchiverTest, VolumesAreCutByTheChosenSizeAndReadBackWhole) {
@@ -237,7 +235,8 @@ QByteArray HostileZip(const QString &path, Hostile kind) {
 
 TEST_F(SqxArchiverTest, HostileZipsAreRefusedWholeWritingNothing) {
   // A good entry first, so that a refusal after it must take it back.
-  for (Hostile kind : {Hostile::Traversal, Hostile::Absolute, Hostile::Link, Hostile::Folder, Hostile::WrongSize}) {
+  for (Hostile kind :
+       {Hostile::Traversal, Hostile::Absolute, Hostile::Link, Hostile::Folder, Hostile::WrongSize}) {
     SCOPED_TRACE(int(kind));
     const QString zip = P("zly.zip");
     HostileZip(zip, kind);
@@ -258,8 +257,9 @@ TEST_F(SqxArchiverTest, ArchivesOfOtherFormatsAreRefusedWithTheirName) {
     sqx.ExtractArchive(P("STARE.SPX"), P("cel"), false, "*.*");
     FAIL() << "no error";
   } catch (const Error &e) {
-    EXPECT_EQ(e.text(), "Nieznany format archiwum: STARE.SPX. Archiwa SPK, SPA i SPX zapisane przez wcześniejsze "
-                        "wersje programu nie mogą być odczytane; odtwórz dane z archiwum ZPK.");
+    EXPECT_EQ(e.text(),
+              "Nieznany format archiwum: STARE.SPX. Archiwa SPK, SPA i SPX zapisane przez wcześniejsze "
+              "wersje programu nie mogą być odczytane; odtwórz dane z archiwum ZPK.");
   }
 }
 
