@@ -52,9 +52,12 @@ public:
     CloseFolderDatabases();
   }
   void ReopenTables() override { ++reopens; }
-  void PackTables(const QString &folder, const QString &caption) override { packed << folder + "|" + caption; }
+  void PackTables(const QString &folder, const QString &caption) override {
+    packed << folder + "|" + caption;
+  }
   QString DictionaryFiles() const override {
-    return ";gmn.db;gmn.px;msc.db;msc.ini;msc.px;msc.xg0;msc.xg1;msc.yg0;msc.yg1;msc.frc;pow.db;pow.px;woj.db;woj.px;"
+    return ";gmn.db;gmn.px;msc.db;msc.ini;msc.px;msc.xg0;msc.xg1;msc.yg0;msc.yg1;msc.frc;pow.db;pow.px;woj."
+           "db;woj.px;"
            "kod.db;kod.px;kod.ini;kraj.db;kraj.px;kraj.xg0;kraj.yg0;kraj.ini;";
   }
   QString LayoutFiles() const override { return ";1024x768.ini;800x600.ini;"; }
@@ -70,7 +73,8 @@ public:
   }
   std::vector<ArchiveFirm> FirmsByName() override {
     std::vector<ArchiveFirm> out;
-    Statement s = FolderDatabase(CommonFolder()).prepare("SELECT \"Nazwa\", \"@I\" FROM \"FIRM.DB\" ORDER BY 1");
+    Statement s =
+        FolderDatabase(CommonFolder()).prepare("SELECT \"Nazwa\", \"@I\" FROM \"FIRM.DB\" ORDER BY 1");
     while (s.step())
       out.push_back({s.column(0).toString(), s.column(1).toInt()});
     return out;
@@ -131,7 +135,8 @@ protected:
   // The rows of a table of an archived snapshot.
   static int Rows(const QString &snapshotFolder, const QString &table, const QString &where = {}) {
     Database db(snapshotFolder, false);
-    return db.scalar("SELECT COUNT(*) FROM \"" + table + "\"" + (where.isEmpty() ? QString() : " WHERE " + where))
+    return db
+        .scalar("SELECT COUNT(*) FROM \"" + table + "\"" + (where.isEmpty() ? QString() : " WHERE " + where))
         .toInt();
   }
 

@@ -21,7 +21,9 @@ protected:
   SpxRequest Request(const QString &target) {
     SpxRequest r;
     r.target = target;
-    r.items = {{0, 0, "Dane ogólne"}, {1, 1, "Dane firmy (1) [Alfa]"}, {2, 2, "Dane firmy (2) [Beta]"},
+    r.items = {{0, 0, "Dane ogólne"},
+               {1, 1, "Dane firmy (1) [Alfa]"},
+               {2, 2, "Dane firmy (2) [Beta]"},
                {3, 3, "Dane firmy (3) [Gamma]"}};
     r.description = {"Kopia tygodniowa", "łąka"};
     r.now = QDateTime(QDate(2026, 5, 12), QTime(14, 5, 9));
@@ -48,7 +50,8 @@ TEST_F(SpxArchiveTest, ThreeFirmsInOneFileWithTheInformationFirst) {
   EXPECT_EQ(entries[1].name, "bin.bak");
   EXPECT_EQ(entries[4].name, "dane3.bak");
   const ProgramVars &v = Vars();
-  const QByteArray expected = "Program=" + v.ProductPrefix.toUtf8() + "\r\nWersja=" + v.ProgramVersion.toUtf8() +
+  const QByteArray expected = "Program=" + v.ProductPrefix.toUtf8() +
+                              "\r\nWersja=" + v.ProgramVersion.toUtf8() +
                               "\r\nUzytkownik=ADMIN\r\nHaslo=\r\nData=12-05-2026\r\nCzas=14:05:09\r\n"
                               "Zawartosc0=Dane og\xf3lne\r\nZawartosc1=Dane firmy (1) [Alfa]\r\n"
                               "Zawartosc2=Dane firmy (2) [Beta]\r\nZawartosc3=Dane firmy (3) [Gamma]\r\n"
@@ -80,8 +83,9 @@ TEST_F(SpxArchiveTest, ThreeFirmsInOneFileWithTheInformationFirst) {
 
   // The live tables carry the stamps.
   for (int i = 1; i <= 3; ++i)
-    EXPECT_EQ(Db("BIN").scalar("SELECT \"LastArchiveDate\" FROM \"FIRM.DB\" WHERE \"@I\" = ?", {i}).toString(),
-              "2026-05-12");
+    EXPECT_EQ(
+        Db("BIN").scalar("SELECT \"LastArchiveDate\" FROM \"FIRM.DB\" WHERE \"@I\" = ?", {i}).toString(),
+        "2026-05-12");
   EXPECT_EQ(host.program["Ogólne/Ostatnia archiwizacja BIN"], "12-05-2026 14:05:09");
 }
 
@@ -117,7 +121,8 @@ TEST_F(SpxArchiveTest, SingleFirmKeepsOneFirmInTheGeneralDataAndStampsTheLiveRow
   }
   // The live tables keep every firm; the chosen one is stamped there.
   EXPECT_EQ(Db("BIN").scalar("SELECT COUNT(*) FROM \"FIRM.DB\"").toInt(), 3);
-  EXPECT_EQ(Db("BIN").scalar("SELECT \"LastArchiveDate\" FROM \"FIRM.DB\" WHERE \"@I\" = 2").toString(), "2026-05-12");
+  EXPECT_EQ(Db("BIN").scalar("SELECT \"LastArchiveDate\" FROM \"FIRM.DB\" WHERE \"@I\" = 2").toString(),
+            "2026-05-12");
   EXPECT_TRUE(Db("BIN").scalar("SELECT \"LastArchiveDate\" FROM \"FIRM.DB\" WHERE \"@I\" = 1").isNull());
 }
 
@@ -151,7 +156,8 @@ TEST_F(SpxArchiveTest, ShortDiskCancelledKeepsThePreviousArchiveAndReopens) {
     RunSpxArchive(host, r, nullptr); // without a window the volume prompt is refused
     FAIL() << "no error";
   } catch (const Error &e) {
-    EXPECT_EQ(e.text(), "Błąd. Archiwizacja nie została wykonana.\r(Archiwizacja przerwana przez użytkownika)");
+    EXPECT_EQ(e.text(),
+              "Błąd. Archiwizacja nie została wykonana.\r(Archiwizacja przerwana przez użytkownika)");
   }
   EXPECT_EQ(Read(Path("X.spx")), "poprzednie archiwum");
   EXPECT_FALSE(QFileInfo::exists(Path("X.001")));
