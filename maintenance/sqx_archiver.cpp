@@ -185,14 +185,8 @@ void SqxArchiver::Write(const std::vector<ArchiveItem> &items, const QString &ar
     removeParts();
     throw;
   }
-  // Every volume is complete: the old archive and its old volumes give way.
-  for (int n = 1; n < 1000; ++n) {
-    const QString old = ZipVolumeName(archive, n);
-    if (!QFileInfo::exists(old))
-      break;
-    if (n >= finals.size() || !SamePath(finals[n], old))
-      QFile::remove(old);
-  }
+  // Every volume is complete: the new ones take their places, then the old archive's surplus
+  // volumes beside it go.
   for (int i = 0; i < finals.size(); ++i) {
     QFile::remove(finals[i]);
     if (!QFile::rename(parts[i], finals[i])) {
@@ -200,6 +194,16 @@ void SqxArchiver::Write(const std::vector<ArchiveItem> &items, const QString &ar
       throw Error(QStringLiteral("Błąd archiwizacji (nie można zapisać pliku %1)")
                       .arg(QDir::toNativeSeparators(finals[i])));
     }
+  }
+  for (int n = 1; n < 1000; ++n) {
+    const QString old = ZipVolumeName(archive, n);
+    if (!QFileInfo::exists(old)) {
+      if (n >= finals.size())
+        break;
+      continue;
+    }
+    if (n >= finals.size() || !SamePath(finals[n], old))
+      QFile::remove(old);
   }
   volumes_ = finals;
   window_->SetLabel(QString());
