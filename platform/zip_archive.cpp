@@ -575,4 +575,36 @@ QStringList ExtractZip(const QString &archivePath, const QString &targetFolder,
   return written;
 }
 
+ZipEntry ReadFirstZipEntry(const QString &archivePath, int64_t maxBytes) {
+  const QString shown = QDir::toNativeSeparators(archivePath);
+  struct archive *a = archive_read_new();
+  // Local headers one after another: the directory lies in the last volume.
+  archive_read_support_format_zip_streamable(a);
+  auto fail = [&](const QString &detail) {
+    archive_read_free(a);
+    throw Error(QStringLiteral("Błąd odczytu archiwum %1").arg(shown), detail);
+  };
+  if (archive_read_open_filename(a, QFile::encodeName(archivePath).constData(), 65536) != ARCHIVE_OK)
+    fail(ArchiveText(a));
+  struct archive_entry *entry = nullptr;
+  if (archive_read_next_header(a, &entry) != ARCHIVE_OK)
+    fail(ArchiveText(a));
+  ZipEntry item = DescribedEntry(entry);
+  if (!item.regular || !ZipPlainName(item.name) || archive_entry_is_encrypted(entry))
+    fail(QStringLiteral("niedozwolona pozycja archiwum: %1").arg(item.name));
+  char buffer[65536];
+  la_ssize_t got;
+  while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0) {
+    if (item.data.size() + got > maxBytes)
+      fail(QStringLiteral("archiwum jest zbyt duże"));
+    item.data.append(buffer, got);
+  }
+  if (got < 0)
+    fail(ArchiveText(a));
+  if (archive_entry_size_is_set(entry) && item.data.size() != archive_entry_size(entry))
+    fail(QStringLiteral("pozycja %1 ma inny rozmiar niż podany w archiwum").arg(item.name));
+  archive_read_free(a);
+  return item;
+}
+
 } // namespace dz

@@ -126,4 +126,9 @@ struct ZipExtractOptions {
 QStringList ExtractZip(const QString &archivePath, const QString &targetFolder,
                        const ZipExtractOptions &options);
 
+// The first entry of an archive read from its first volume alone (the information file of an SPX
+// archive, before the other volumes are asked for): a plain file of at most maxBytes, unencrypted.
+// Anything else raises dz::Error.
+ZipEntry ReadFirstZipEntry(const QString &archivePath, int64_t maxBytes);
+
 } // namespace dz

@@ -103,6 +103,10 @@ TEST_F(SpxArchiveTest, VolumesOfTwoMegabytesReadBackWhole) {
   const QString all = Unpack(Path("X.spx"), "spx");
   const QString firm = Unpack(all + "/dane1.bak", "firma");
   EXPECT_EQ(Read(firm + "/ZALACZ.ZML"), big);
+  // The information is read from the first volume alone.
+  const ZipEntry info = ReadFirstZipEntry(Path("X.spx"), 65536);
+  EXPECT_EQ(info.name, "ainfo.bak");
+  EXPECT_EQ(info.data, Read(all + "/ainfo.bak"));
 }
 
 TEST_F(SpxArchiveTest, SingleFirmKeepsOneFirmInTheGeneralDataAndStampsTheLiveRow) {
