@@ -118,6 +118,9 @@ ZipWriter::ZipWriter(const QString &archivePath, const ZipWriteOptions &options)
     Fail(ArchiveText(archive_));
   // No padding after the end of the archive: a reader knows the last volume by its ending.
   archive_write_set_bytes_per_block(archive_, 0);
+  // The fastest deflate: archives of a whole database are written while its users wait, and the
+  // tables' pages gain little from the slower levels.
+  archive_write_set_options(archive_, "zip:compression-level=1");
   if (!options_.passphrase.isEmpty() &&
       (archive_write_set_options(archive_, "zip:encryption=aes256") != ARCHIVE_OK ||
        archive_write_set_passphrase(archive_, options_.passphrase.toUtf8().constData()) != ARCHIVE_OK))
