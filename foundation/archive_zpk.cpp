@@ -347,6 +347,7 @@ int PackBlock(const char *input, int length, QByteArray &packed) {
   packed.clear();
   if (length <= 0)
     return 0;
+  packed.reserve(kBuffer);
   const auto *in = reinterpret_cast<const unsigned char *>(input);
   const int last = length - 1;
   int u = 0;
@@ -362,7 +363,7 @@ int PackBlock(const char *input, int length, QByteArray &packed) {
       packed.append(char((d >> 8) & 0xFF));
       packed.append(char(d & 0xFF));
     } else {
-      packed.append(QByteArray(d, char(v)));
+      packed.append(d, char(v));
     }
     u = i;
   }
@@ -407,9 +408,16 @@ int64_t ZpkChecksum(const QByteArray &bytes, int64_t firstPosition) {
   for (qsizetype n = 0; n < bytes.size(); ++n) {
     const unsigned x = b[n];
     if (x != 0)
-      sum += x + uint64_t(firstPosition + n) / x;
+      sum += x + (first + uint32_t(n)) / x;
   }
   return int64_t(sum);
+}
+for (qsizetype n = 0; n < bytes.size(); ++n) {
+  const unsigned x = b[n];
+  if (x != 0)
+    sum += x + uint64_t(firstPosition + n) / x;
+}
+return int64_t(sum);
 }
 
 // ---- Header --------------------------------------------------------------------------------
