@@ -408,16 +408,9 @@ int64_t ZpkChecksum(const QByteArray &bytes, int64_t firstPosition) {
   for (qsizetype n = 0; n < bytes.size(); ++n) {
     const unsigned x = b[n];
     if (x != 0)
-      sum += x + (first + uint32_t(n)) / x;
+      sum += x + uint64_t(firstPosition + n) / x;
   }
   return int64_t(sum);
-}
-for (qsizetype n = 0; n < bytes.size(); ++n) {
-  const unsigned x = b[n];
-  if (x != 0)
-    sum += x + uint64_t(firstPosition + n) / x;
-}
-return int64_t(sum);
 }
 
 // ---- Header --------------------------------------------------------------------------------
