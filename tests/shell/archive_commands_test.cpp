@@ -83,8 +83,8 @@ TEST_F(ArchiveFromMenu, ArchiwizacjaWritesTheSpxOfEveryFirmAndStamps) {
   SqxArchiver sqx;
   sqx.ExtractArchive(spx, root.filePath("spx"), false, "*.*");
   sqx.ExtractArchive(root.filePath("spx/bin.bak"), root.filePath("bin"), false, "*.*");
-  for (const QString &part : {"bin.bak", "dane1.bak", "dane2.bak"})
-    for (const ZipEntry &e : ReadZipDirectory(root.filePath("spx/" + part), -1, {}))
+  for (const char *part : {"bin.bak", "dane1.bak", "dane2.bak"})
+    for (const ZipEntry &e : ReadZipDirectory(root.filePath(QStringLiteral("spx/") + part), -1, {}))
       EXPECT_FALSE(e.name.contains(".lck", Qt::CaseInsensitive) || e.name.contains(".lock") ||
                    e.name.endsWith(".who"))
           << e.name.toStdString();
