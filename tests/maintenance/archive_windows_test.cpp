@@ -6,9 +6,11 @@
 #include "foundation/user_secrets.h"
 #include "maintenance/spx_archive.h"
 #include "maintenance/ui/archiv_window.h"
+#include "maintenance/ui/archive_commands.h"
 #include "maintenance/ui/new_archiv_window.h"
 #include "maintenance/ui/sqx_form.h"
 #include "platform/zip_archive.h"
+#include "support/modal_script.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -122,6 +124,29 @@ TEST_F(ArchiveWindowsTest, OtherDatesMarkIsAskedAboutAndRefusalKeepsTheWindow) {
   EXPECT_EQ(host.closes, 0);
   EXPECT_FALSE(QFileInfo::exists(Path("kopia[04-30].spx")));
   EXPECT_TRUE(w.OKBtn->isEnabled());
+}
+
+TEST_F(ArchiveWindowsTest, OldArchiveCommandCopiesBothKindsOutCompressed) {
+  QDir().mkpath(Path("stare"));
+  test::ModalScript script;
+  script.Then("dz::TfrmArchiv", [&](QWidget *w) {
+    auto *window = static_cast<TfrmArchiv *>(w);
+    window->DirectoryEdit->setText(Path("stare"));
+    window->CheckBox4->setChecked(true);
+    window->OKBtn->click();
+  });
+  OldArchiveCommand(host, nullptr);
+  EXPECT_EQ(user.texts(), QStringList{"OK. Archiwizacja zakończona pomyślnie"});
+  EXPECT_TRUE(host.compress);
+  EXPECT_TRUE(QFileInfo::exists(Path("stare/Bin.spk")));
+  EXPECT_TRUE(QFileInfo::exists(Path("stare/Dane2.spk")));
+  EXPECT_EQ(host.closes, 2);
+  EXPECT_EQ(host.reopens, 2);
+  EXPECT_EQ(host.soleUse, 1);
+  EXPECT_EQ(host.released, 1);
+  EXPECT_EQ(host.restored, 1);
+  EXPECT_EQ(host.archiveDir, Path("stare"));
+  EXPECT_EQ(host.program["stamped firm"], "2");
 }
 
 TEST_F(ArchiveWindowsTest, VolumePromptsAskForAPathBeforeOk) {
