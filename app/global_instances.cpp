@@ -1,6 +1,7 @@
 #include "app/global_instances.h"
 
 #include "app/session_data.h"
+#include "app/archive_commands.h"
 #include "app/transfer_register_hooks.h"
 #include "data/firm_wiring.h"
 #include "foundation/downloader.h"
@@ -157,9 +158,11 @@ public:
     };
     InstallRegisterFactories(*dm_);
     InstallImportHooks(*dm_);
+    InstallArchiveCommands(*PMainF, *dm_);
   }
   ~DmHolder() override {
     if (PMainF) {
+      RemoveArchiveCommands(*PMainF);
       PMainF->SetStartData(nullptr, nullptr);
       PMainF->UsersWindowFactory = nullptr;
       PMainF->PasswordDialogFactory = nullptr;

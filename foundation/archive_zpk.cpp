@@ -347,6 +347,7 @@ int PackBlock(const char *input, int length, QByteArray &packed) {
   packed.clear();
   if (length <= 0)
     return 0;
+  packed.reserve(kBuffer);
   const auto *in = reinterpret_cast<const unsigned char *>(input);
   const int last = length - 1;
   int u = 0;
@@ -362,7 +363,7 @@ int PackBlock(const char *input, int length, QByteArray &packed) {
       packed.append(char((d >> 8) & 0xFF));
       packed.append(char(d & 0xFF));
     } else {
-      packed.append(QByteArray(d, char(v)));
+      packed.append(d, char(v));
     }
     u = i;
   }
@@ -529,6 +530,21 @@ QString ReadArchiveHeaderValue(const QString &containerPath, int code) {
   default:
     return {};
   }
+}
+
+QByteArray ArchivePasswordVerifier(const QString &password) {
+  return PasswordVerifier(password);
+}
+
+bool ArchiveVerifierMatches(const QByteArray &stored, const QString &password) {
+  if (stored.isEmpty())
+    return true;
+  if (!stored.startsWith(kVerifierTag) ||
+      stored.size() != kVerifierTag.size() + 2 * kVerifierSalt + 1 + 2 * kVerifierHash)
+    return false;
+  const QByteArray salt = QByteArray::fromHex(stored.mid(kVerifierTag.size(), 2 * kVerifierSalt));
+  const QByteArray hash = QByteArray::fromHex(stored.mid(kVerifierTag.size() + 2 * kVerifierSalt + 1));
+  return EqualConstantTime(Pbkdf2Sha256(password.toUtf8(), salt, kVerifierRounds, kVerifierHash), hash);
 }
 
 bool ArchivePasswordMatches(const QString &containerPath, const QString &password) {

@@ -55,6 +55,10 @@ QString ReadArchiveHeaderValue(const QString &containerPath, int code);
 // Whether the password opens the container: our verifier, or the scrambled text of earlier
 // versions; a container without a password takes any.
 bool ArchivePasswordMatches(const QString &containerPath, const QString &password);
+// The salted verifier the container keeps for a password (empty for none), and its check; the SPX
+// information file keeps the same.
+QByteArray ArchivePasswordVerifier(const QString &password);
+bool ArchiveVerifierMatches(const QByteArray &stored, const QString &password);
 
 // Packs the files of one mask (size above 0, base name not in ";<name>." excludedNames) into the
 // container. headerMode: 0/1 start a new container, 2 append, 3/4 append and complete the header.

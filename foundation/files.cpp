@@ -841,7 +841,7 @@ QString FileVersionAndDate(const QString &path) {
          QLatin1Char(' ') + when.toString(QStringLiteral("hh:mm:ss"));
 }
 
-bool CompressFolderSqx(const QString &folder, const QString &archive, const QString &leftOutExtensions) {
+void CompressFolderSqx(const QString &folder, const QString &archive, const QString &leftOutExtensions) {
   const QString archiveFolder = FolderOf(archive);
   try {
     ForceDirs(archiveFolder);
@@ -849,7 +849,8 @@ bool CompressFolderSqx(const QString &folder, const QString &archive, const QStr
     throw Error(QStringLiteral("Błąd utworzenia katalogu (%1)").arg(archiveFolder));
   }
   if (QFileInfo::exists(archive) && !QFile::remove(archive))
-    return false;
+    throw Error(QStringLiteral("Błąd kompresji archiwum %1").arg(archive),
+                QStringLiteral("nie można usunąć poprzedniego archiwum"));
   const QString ext = leftOutExtensions.toLower();
   const QStringList entries = ListEntries(Join(StripTrailingBackslash(folder), QStringLiteral("*.*")), true);
   ProgressRun run(1, entries.size(), QStringLiteral("Kompresja archiwum"), false,
@@ -867,11 +868,11 @@ bool CompressFolderSqx(const QString &folder, const QString &archive, const QStr
       zip.Add(entry, name);
     }
     zip.Close();
-  } catch (const Error &) {
+  } catch (...) {
+    // A backup cut short is no backup: it does not stay to be mistaken for one.
     QFile::remove(archive);
-    return false;
+    throw;
   }
-  return true;
 }
 
 void SetScreenPixelsPerInch(int dpi) {

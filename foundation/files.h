@@ -116,8 +116,9 @@ void DeleteDirTree(const QString &folder, const QString &root);
 QString GetFileVersion(const QString &path);
 QString FileVersionAndDate(const QString &path);
 // Packs the folder's files and subfolders, but not files with the listed extensions
-// (";.exe;.pdf;"), into a zip archive. False, with no message, when it could not be made.
-bool CompressFolderSqx(const QString &folder, const QString &archive, const QString &leftOutExtensions);
+// (";.exe;.pdf;"), into a zip archive with the archive window's progress ("Kompresja archiwum").
+// Raises dz::Error when it could not be made completely; nothing of it is left then.
+void CompressFolderSqx(const QString &folder, const QString &archive, const QString &leftOutExtensions);
 void SetScreenPixelsPerInch(int dpi);
 int ScaleToScreen(int pixels);
 int ScaleToScreen(int pixels, int screenDpi);

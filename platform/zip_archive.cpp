@@ -5,8 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <archive.h>
 #include <archive_entry.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,26 +38,128 @@ ZipEntry DescribedEntry(struct archive_entry *entry) {
 
 } // namespace
 
-ZipWriter::ZipWriter(const QString &archivePath) : path_(archivePath) {
+// libarchive calls these with the writer; an exception is kept for the writer to raise after
+// libarchive has returned, never thrown through its C frames.
+struct ZipVolumeSink {
+  static int Open(struct archive *, void *data) {
+    auto *w = static_cast<ZipWriter *>(data);
+    return w->fd_ >= 0 ? ARCHIVE_OK : ARCHIVE_FATAL;
+  }
+  static la_ssize_t Write(struct archive *a, void *data, const void *buffer, size_t length) {
+    auto *w = static_cast<ZipWriter *>(data);
+    const char *p = static_cast<const char *>(buffer);
+    size_t left = length;
+    try {
+      while (left > 0) {
+        if (w->options_.volumeBytes > 0 && w->inVolume_ >= w->options_.volumeBytes) {
+          if (::close(w->fd_) != 0) {
+            w->fd_ = -1;
+            w->errno_ = errno;
+            archive_set_error(a, w->errno_, "%s", std::strerror(w->errno_));
+            return -1;
+          }
+          w->fd_ = -1;
+          const QString next = w->options_.nextVolume ? w->options_.nextVolume(int(w->volumes_.size()))
+                                                      : ZipVolumeName(w->path_, int(w->volumes_.size()));
+          w->fd_ =
+              ::open(QFile::encodeName(next).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+          if (w->fd_ < 0) {
+            w->errno_ = errno;
+            archive_set_error(a, w->errno_, "%s: %s", QFile::encodeName(next).constData(),
+                              std::strerror(w->errno_));
+            return -1;
+          }
+          w->volumes_ << next;
+          w->inVolume_ = 0;
+        }
+        size_t chunk = left;
+        if (w->options_.volumeBytes > 0)
+          chunk = std::min<size_t>(chunk, size_t(w->options_.volumeBytes - w->inVolume_));
+        const ssize_t n = ::write(w->fd_, p, chunk);
+        if (n < 0 && errno == EINTR)
+          continue;
+        if (n <= 0) {
+          w->errno_ = n < 0 ? errno : ENOSPC;
+          archive_set_error(a, w->errno_, "%s", std::strerror(w->errno_));
+          return -1;
+        }
+        p += n;
+        left -= size_t(n);
+        w->inVolume_ += n;
+      }
+    } catch (...) {
+      w->raised_ = std::current_exception();
+      archive_set_error(a, ECANCELED, "stopped");
+      return -1;
+    }
+    return la_ssize_t(length);
+  }
+  static int Close(struct archive *a, void *data) {
+    auto *w = static_cast<ZipWriter *>(data);
+    if (w->fd_ >= 0) {
+      const bool synced = ::fsync(w->fd_) == 0;
+      const int syncErrno = errno;
+      const bool closed = ::close(w->fd_) == 0;
+      w->fd_ = -1;
+      if (!synced || !closed) {
+        w->errno_ = !synced ? syncErrno : errno;
+        archive_set_error(a, w->errno_, "%s", std::strerror(w->errno_));
+        return ARCHIVE_FATAL;
+      }
+    }
+    return ARCHIVE_OK;
+  }
+};
+
+ZipWriter::ZipWriter(const QString &archivePath, const ZipWriteOptions &options)
+    : path_(archivePath), options_(options) {
   archive_ = archive_write_new();
-  if (!archive_ || archive_write_set_format_zip(archive_) != ARCHIVE_OK ||
-      archive_write_open_filename(archive_, QFile::encodeName(path_).constData()) != ARCHIVE_OK)
+  if (!archive_ || archive_write_set_format_zip(archive_) != ARCHIVE_OK)
+    Fail(ArchiveText(archive_));
+  // No padding after the end of the archive: a reader knows the last volume by its ending.
+  archive_write_set_bytes_per_block(archive_, 0);
+  // The fastest deflate: archives of a whole database are written while its users wait, and the
+  // tables' pages gain little from the slower levels.
+  archive_write_set_options(archive_, "zip:compression-level=1");
+  if (!options_.passphrase.isEmpty() &&
+      (archive_write_set_options(archive_, "zip:encryption=aes256") != ARCHIVE_OK ||
+       archive_write_set_passphrase(archive_, options_.passphrase.toUtf8().constData()) != ARCHIVE_OK))
+    Fail(ArchiveText(archive_));
+  fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  if (fd_ < 0) {
+    errno_ = errno;
+    Fail(QString::fromLocal8Bit(std::strerror(errno_)));
+  }
+  volumes_ << path_;
+  if (archive_write_open2(archive_, this, &ZipVolumeSink::Open, &ZipVolumeSink::Write, &ZipVolumeSink::Close,
+                          nullptr) != ARCHIVE_OK)
     Fail(ArchiveText(archive_));
 }
 
 ZipWriter::~ZipWriter() {
+  Release();
+}
+
+void ZipWriter::Release() {
   if (archive_) {
     archive_write_free(archive_);
     archive_ = nullptr;
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
 }
 
 void ZipWriter::Fail(const QString &detail) {
-  if (archive_) {
-    archive_write_free(archive_);
-    archive_ = nullptr;
+  Release();
+  if (raised_) {
+    std::exception_ptr e = raised_;
+    raised_ = nullptr;
+    std::rethrow_exception(e);
   }
-  throw Error(QStringLiteral("Błąd kompresji archiwum %1").arg(path_), detail);
+  throw ZipWriteError(QStringLiteral("Błąd kompresji archiwum %1").arg(path_), detail, errno_,
+                      errno_ == ENOSPC || errno_ == EDQUOT);
 }
 
 void ZipWriter::Add(const QString &path, const QString &entryName) {
@@ -121,10 +227,9 @@ void ZipWriter::Close() {
     return;
   const int rc = archive_write_close(archive_);
   const QString detail = ArchiveText(archive_);
-  archive_write_free(archive_);
-  archive_ = nullptr;
   if (rc != ARCHIVE_OK)
-    throw Error(QStringLiteral("Błąd kompresji archiwum %1").arg(path_), detail);
+    Fail(detail);
+  Release();
 }
 
 std::vector<ZipEntry> ReadZipEntries(const QString &archivePath, int64_t maxBytes) {
@@ -201,6 +306,308 @@ std::vector<ZipEntry> ReadZipDirectory(const QString &archivePath, int64_t maxBy
     fail(damaged, ArchiveText(a));
   archive_read_free(a);
   return result;
+}
+
+// ---- Streaming extraction over joined volumes
+
+namespace {
+
+// Whether the file ends with the zip's end-of-directory record (no archive comment is written).
+bool EndsArchive(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || f.size() < 22)
+    return false;
+  if (!f.seek(f.size() - 22))
+    return false;
+  const QByteArray tail = f.read(4);
+  return tail == QByteArray("PK\x05\x06", 4);
+}
+
+// The volumes seen as one file: read, seek and skip over their concatenation.
+struct JoinedVolumes {
+  QStringList paths;
+  std::vector<int64_t> sizes;
+  int64_t total = 0;
+  int64_t position = 0;
+  int current = -1;
+  int fd = -1;
+  QByteArray buffer = QByteArray(65536, Qt::Uninitialized);
+
+  ~JoinedVolumes() {
+    if (fd >= 0)
+      ::close(fd);
+  }
+  bool OpenAt(int64_t pos) {
+    int volume = 0;
+    int64_t start = 0;
+    while (volume < int(sizes.size()) && pos >= start + sizes[size_t(volume)]) {
+      start += sizes[size_t(volume)];
+      ++volume;
+    }
+    if (volume >= int(sizes.size())) {
+      position = total;
+      return true;
+    }
+    if (volume != current) {
+      if (fd >= 0)
+        ::close(fd);
+      fd = ::open(QFile::encodeName(paths[volume]).constData(), O_RDONLY | O_CLOEXEC);
+      current = volume;
+      if (fd < 0)
+        return false;
+    }
+    if (::lseek(fd, pos - start, SEEK_SET) < 0)
+      return false;
+    position = pos;
+    return true;
+  }
+  static la_ssize_t Read(struct archive *a, void *data, const void **out) {
+    auto *j = static_cast<JoinedVolumes *>(data);
+    *out = j->buffer.constData();
+    if (j->position >= j->total)
+      return 0;
+    if (!j->OpenAt(j->position)) {
+      archive_set_error(a, errno, "%s", std::strerror(errno));
+      return -1;
+    }
+    const ssize_t n = ::read(j->fd, j->buffer.data(), size_t(j->buffer.size()));
+    if (n < 0) {
+      archive_set_error(a, errno, "%s", std::strerror(errno));
+      return -1;
+    }
+    if (n == 0) { // shorter than it was a moment ago
+      archive_set_error(a, EIO, "volume changed while read");
+      return -1;
+    }
+    j->position += n;
+    return n;
+  }
+  static la_int64_t Seek(struct archive *, void *data, la_int64_t offset, int whence) {
+    auto *j = static_cast<JoinedVolumes *>(data);
+    int64_t target = whence == SEEK_SET   ? offset
+                     : whence == SEEK_CUR ? j->position + offset
+                                          : j->total + offset;
+    if (target < 0)
+      return ARCHIVE_FATAL;
+    if (target > j->total)
+      target = j->total;
+    if (!j->OpenAt(target))
+      return ARCHIVE_FATAL;
+    return target;
+  }
+  static la_int64_t Skip(struct archive *a, void *data, la_int64_t request) {
+    auto *j = static_cast<JoinedVolumes *>(data);
+    const int64_t before = j->position;
+    return Seek(a, data, request, SEEK_CUR) < 0 ? 0 : j->position - before;
+  }
+};
+
+void RemoveTree(const QString &folder) {
+  QDir(folder).removeRecursively();
+}
+
+} // namespace
+
+QString ZipVolumeName(const QString &archivePath, int volume) {
+  const QFileInfo info(archivePath);
+  QString name = info.fileName();
+  const qsizetype dot = name.indexOf(QLatin1Char('.'));
+  if (dot >= 0)
+    name.truncate(dot);
+  return QDir(info.path()).filePath(name + QStringLiteral(".%1").arg(volume, 3, 10, QLatin1Char('0')));
+}
+
+QStringList ZipVolumes(const QString &archivePath,
+                       const std::function<QString(int volume, const QString &path)> &missingVolume) {
+  if (!QFileInfo(archivePath).isFile())
+    throw Error(QStringLiteral("Brak pliku archiwum %1").arg(QDir::toNativeSeparators(archivePath)));
+  QStringList volumes{archivePath};
+  QString folder = QFileInfo(archivePath).path();
+  while (!EndsArchive(volumes.last())) {
+    if (volumes.size() > 999)
+      throw Error(QStringLiteral("Błąd odczytu archiwum %1").arg(QDir::toNativeSeparators(archivePath)),
+                  QStringLiteral("zbyt wiele woluminów"));
+    const int n = int(volumes.size());
+    QString path = QDir(folder).filePath(QFileInfo(ZipVolumeName(archivePath, n)).fileName());
+    while (!QFileInfo(path).isFile()) {
+      if (!missingVolume)
+        throw Error(QStringLiteral("Brak woluminu nr %1 archiwum %2 (%3)")
+                        .arg(n + 1)
+                        .arg(QDir::toNativeSeparators(archivePath), QDir::toNativeSeparators(path)));
+      const QString given = missingVolume(n + 1, path);
+      if (given.isEmpty())
+        throw Abort();
+      folder = given;
+      path = QDir(folder).filePath(QFileInfo(path).fileName());
+    }
+    volumes << path;
+  }
+  return volumes;
+}
+
+bool ZipPlainName(const QString &name) {
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.size() > 255)
+    return false;
+  for (const QChar c : name)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 32 ||
+        c.unicode() == 127)
+      return false;
+  return true;
+}
+
+QStringList ExtractZip(const QString &archivePath, const QString &targetFolder,
+                       const ZipExtractOptions &options) {
+  const QString shown = QDir::toNativeSeparators(archivePath);
+  JoinedVolumes joined;
+  joined.paths = ZipVolumes(archivePath, options.missingVolume);
+  for (const QString &p : joined.paths) {
+    joined.sizes.push_back(QFileInfo(p).size());
+    joined.total += joined.sizes.back();
+  }
+  if (!QDir().mkpath(targetFolder))
+    throw Error(QStringLiteral("Błąd utworzenia katalogu (%1)").arg(QDir::toNativeSeparators(targetFolder)));
+  const QString staging = QDir(targetFolder)
+                              .filePath(QStringLiteral(".zip-%1").arg(QRandomGenerator::global()->generate(),
+                                                                      8, 16, QLatin1Char('0')));
+  if (!QDir().mkdir(staging))
+    throw Error(QStringLiteral("Błąd utworzenia katalogu (%1)").arg(QDir::toNativeSeparators(staging)));
+
+  struct archive *a = archive_read_new();
+  archive_read_support_format_zip_seekable(a);
+  if (!options.passphrase.isEmpty())
+    archive_read_add_passphrase(a, options.passphrase.toUtf8().constData());
+  QStringList written;
+  bool released = false;
+  auto fail = [&](const QString &detail) {
+    archive_read_free(a);
+    RemoveTree(staging);
+    released = true;
+    throw Error(QStringLiteral("Błąd odczytu archiwum %1").arg(shown), detail);
+  };
+  archive_read_set_read_callback(a, &JoinedVolumes::Read);
+  archive_read_set_seek_callback(a, &JoinedVolumes::Seek);
+  archive_read_set_skip_callback(a, &JoinedVolumes::Skip);
+  archive_read_set_callback_data(a, &joined);
+  if (archive_read_open1(a) != ARCHIVE_OK)
+    fail(ArchiveText(a));
+  int64_t total = 0;
+  struct archive_entry *entry = nullptr;
+  int rc;
+  try {
+    while ((rc = archive_read_next_header(a, &entry)) == ARCHIVE_OK) {
+      const ZipEntry item = DescribedEntry(entry);
+      if (!item.regular || !ZipPlainName(item.name))
+        fail(QStringLiteral("niedozwolona pozycja archiwum: %1").arg(item.name));
+      if (options.onEntry)
+        options.onEntry(item.name);
+      if (options.select && !options.select(item.name)) {
+        if (archive_read_data_skip(a) != ARCHIVE_OK)
+          fail(ArchiveText(a));
+        continue;
+      }
+      const QString path = QDir(staging).filePath(item.name);
+      const int fd =
+          ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+      if (fd < 0)
+        fail(QStringLiteral("%1: %2").arg(item.name, QString::fromLocal8Bit(std::strerror(errno))));
+      int64_t got = 0;
+      char buffer[65536];
+      la_ssize_t n;
+      bool ok = true;
+      QString problem;
+      while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0) {
+        got += n;
+        total += n;
+        if (options.maxBytes >= 0 && total > options.maxBytes) {
+          ok = false;
+          problem = QStringLiteral("archiwum jest zbyt duże");
+          break;
+        }
+        for (la_ssize_t done = 0; done < n;) {
+          const ssize_t w = ::write(fd, buffer + done, size_t(n - done));
+          if (w < 0 && errno == EINTR)
+            continue;
+          if (w <= 0) {
+            ok = false;
+            problem = QStringLiteral("%1: %2").arg(item.name, QString::fromLocal8Bit(std::strerror(errno)));
+            break;
+          }
+          done += w;
+        }
+        if (!ok)
+          break;
+      }
+      if (ok && n < 0) {
+        ok = false;
+        problem = archive_entry_is_encrypted(entry)
+                      ? QStringLiteral("nieprawidłowe hasło archiwum lub archiwum uszkodzone")
+                      : ArchiveText(a);
+      }
+      if (ok && archive_entry_size_is_set(entry) && got != archive_entry_size(entry)) {
+        ok = false;
+        problem = QStringLiteral("pozycja %1 ma inny rozmiar niż podany w archiwum").arg(item.name);
+      }
+      if (::close(fd) != 0 && ok) {
+        ok = false;
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+      }
+      if (!ok)
+        fail(problem);
+      written << item.name;
+    }
+    if (rc != ARCHIVE_EOF)
+      fail(ArchiveText(a));
+  } catch (...) {
+    if (!released) {
+      archive_read_free(a);
+      RemoveTree(staging);
+    }
+    throw;
+  }
+  archive_read_free(a);
+  for (const QString &name : written) {
+    const QString to = QDir(targetFolder).filePath(name);
+    if (::rename(QFile::encodeName(QDir(staging).filePath(name)).constData(),
+                 QFile::encodeName(to).constData()) != 0) {
+      RemoveTree(staging);
+      throw Error(QStringLiteral("Błąd odczytu archiwum %1").arg(shown),
+                  QStringLiteral("%1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+  }
+  RemoveTree(staging);
+  return written;
+}
+
+ZipEntry ReadFirstZipEntry(const QString &archivePath, int64_t maxBytes) {
+  const QString shown = QDir::toNativeSeparators(archivePath);
+  struct archive *a = archive_read_new();
+  // Local headers one after another: the directory lies in the last volume.
+  archive_read_support_format_zip_streamable(a);
+  auto fail = [&](const QString &detail) {
+    archive_read_free(a);
+    throw Error(QStringLiteral("Błąd odczytu archiwum %1").arg(shown), detail);
+  };
+  if (archive_read_open_filename(a, QFile::encodeName(archivePath).constData(), 65536) != ARCHIVE_OK)
+    fail(ArchiveText(a));
+  struct archive_entry *entry = nullptr;
+  if (archive_read_next_header(a, &entry) != ARCHIVE_OK)
+    fail(ArchiveText(a));
+  ZipEntry item = DescribedEntry(entry);
+  if (!item.regular || !ZipPlainName(item.name) || archive_entry_is_encrypted(entry))
+    fail(QStringLiteral("niedozwolona pozycja archiwum: %1").arg(item.name));
+  char buffer[65536];
+  la_ssize_t got;
+  while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0) {
+    if (item.data.size() + got > maxBytes)
+      fail(QStringLiteral("archiwum jest zbyt duże"));
+    item.data.append(buffer, got);
+  }
+  if (got < 0)
+    fail(ArchiveText(a));
+  if (archive_entry_size_is_set(entry) && item.data.size() != archive_entry_size(entry))
+    fail(QStringLiteral("pozycja %1 ma inny rozmiar niż podany w archiwum").arg(item.name));
+  archive_read_free(a);
+  return item;
 }
 
 } // namespace dz

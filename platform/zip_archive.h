@@ -3,9 +3,13 @@
 // links (never followed).
 #pragma once
 
+#include "platform/error.h"
 #include <QByteArray>
+
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -13,10 +17,35 @@ struct archive;
 
 namespace dz {
 
+// A write that failed: the system's error number (errno; 0 when libarchive refused for a reason of
+// its own) and whether the disk was full, so callers can word it for the user.
+class ZipWriteError : public Error {
+public:
+  ZipWriteError(QString text, QString detail, int errorNumber, bool diskFull)
+      : Error(std::move(text), std::move(detail)), errorNumber_(errorNumber), diskFull_(diskFull) {}
+  int errorNumber() const { return errorNumber_; }
+  bool diskFull() const { return diskFull_; }
+
+private:
+  int errorNumber_;
+  bool diskFull_;
+};
+
+struct ZipWriteOptions {
+  // Not empty: every entry is encrypted with AES-256 under this passphrase.
+  QString passphrase;
+  // Above 0: the archive is cut into volumes of at most this many bytes: the file itself, then the
+  // files nextVolume names.
+  int64_t volumeBytes = 0;
+  // Asked for the file of volume n (1 for the first after the archive file itself) when the one
+  // before is full; may raise to stop the write (the exception reaches the writer's caller).
+  std::function<QString(int volume)> nextVolume;
+};
+
 class ZipWriter {
 public:
   // Creates (or replaces) the archive; a failure raises dz::Error.
-  explicit ZipWriter(const QString &archivePath);
+  explicit ZipWriter(const QString &archivePath, const ZipWriteOptions &options = {});
   ~ZipWriter();
   ZipWriter(const ZipWriter &) = delete;
   ZipWriter &operator=(const ZipWriter &) = delete;
@@ -25,13 +54,24 @@ public:
   void Add(const QString &path, const QString &entryName);
   // Finishes the archive; raises when it could not be written completely.
   void Close();
+  // The volume files written so far, the archive file first.
+  const QStringList &Volumes() const { return volumes_; }
 
 private:
+  friend struct ZipVolumeSink;
   void AddOne(const QString &path, const QString &entryName);
   [[noreturn]] void Fail(const QString &detail);
+  void Release();
 
   QString path_;
+  ZipWriteOptions options_;
   struct archive *archive_ = nullptr;
+  // The volume being written and what the write callback met.
+  int fd_ = -1;
+  int64_t inVolume_ = 0;
+  QStringList volumes_;
+  int errno_ = 0;
+  std::exception_ptr raised_;
 };
 
 struct ZipEntry {
@@ -52,5 +92,43 @@ std::vector<ZipEntry> ReadZipEntries(const QString &archivePath, int64_t maxByte
 // name and kind alone. A damaged archive raises dz::Error.
 std::vector<ZipEntry> ReadZipDirectory(const QString &archivePath, int64_t maxBytes,
                                        const std::function<bool(const QString &name)> &withData);
+
+// ---- Streaming extraction over joined volumes
+
+// The volumes of an archive: the file itself, then <base>.001, <base>.002 ... (base: the file's
+// path up to its first dot in the name) while the volume before does not end the archive. A missing
+// volume is asked of missingVolume (volume number, the path looked for), which answers the folder
+// holding it, or nothing to give up (the error "Archiwizacja przerwana przez użytkownika"...
+// is the caller's: an empty answer raises dz::Abort).
+QString ZipVolumeName(const QString &archivePath, int volume);
+QStringList ZipVolumes(const QString &archivePath,
+                       const std::function<QString(int volume, const QString &path)> &missingVolume = {});
+
+// Whether a name may be an entry of our archives: a plain file name, nothing that reaches outside
+// the folder (no separator, drive mark or control character, not "." or "..").
+bool ZipPlainName(const QString &name);
+
+struct ZipExtractOptions {
+  QString passphrase;
+  // Entries together above this many bytes refuse the archive (negative: no bound).
+  int64_t maxBytes = int64_t(16) << 30;
+  // Which entries are written (empty: all).
+  std::function<bool(const QString &name)> select;
+  // Asked for every entry, extracted or not (the archive window's labels, Break by raising).
+  std::function<void(const QString &name)> onEntry;
+  std::function<QString(int volume, const QString &path)> missingVolume;
+};
+
+// Extracts the archive (joined from its volumes) into the folder and returns the names written.
+// Every entry must be a plain file with a plain name and exactly its stated size; otherwise, on a
+// wrong passphrase or damage, nothing reaches the folder and dz::Error is raised. The files are
+// written to a staging folder inside the target first and moved in only when all are complete.
+QStringList ExtractZip(const QString &archivePath, const QString &targetFolder,
+                       const ZipExtractOptions &options);
+
+// The first entry of an archive read from its first volume alone (the information file of an SPX
+// archive, before the other volumes are asked for): a plain file of at most maxBytes, unencrypted.
+// Anything else raises dz::Error.
+ZipEntry ReadFirstZipEntry(const QString &archivePath, int64_t maxBytes);
 
 } // namespace dz

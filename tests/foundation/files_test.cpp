@@ -525,7 +525,7 @@ TEST_F(FilesTest, CompressFolderLeavesOutListedExtensions) {
   Put(P(QStringLiteral("dane/strona.htm")), "<p>");
   Put(P(QStringLiteral("dane/SUB/B.DB")), "bb");
   const QString archive = P(QStringLiteral("arch/kopia.sqx"));
-  ASSERT_TRUE(CompressFolderSqx(P(QStringLiteral("dane")), archive, QStringLiteral(";.exe;.ex_;.htm;.pdf;")));
+  CompressFolderSqx(P(QStringLiteral("dane")), archive, QStringLiteral(";.exe;.ex_;.htm;.pdf;"));
   QStringList names;
   QByteArray b;
   for (const ZipEntry &e : ReadZipEntries(archive)) {
@@ -537,6 +537,11 @@ TEST_F(FilesTest, CompressFolderLeavesOutListedExtensions) {
   EXPECT_EQ(names, (QStringList{QStringLiteral("A.DB"), QStringLiteral("SUB"), QStringLiteral("SUB/B.DB"),
                                 QStringLiteral("strona.html")}));
   EXPECT_EQ(b, QByteArray("bb"));
+
+  // A backup that cannot be made says so.
+  QDir().mkpath(P(QStringLiteral("arch/zajete.sqx/w_srodku")));
+  EXPECT_THROW(CompressFolderSqx(P(QStringLiteral("dane")), P(QStringLiteral("arch/zajete.sqx")), QString()),
+               Error);
 }
 
 } // namespace

@@ -203,6 +203,7 @@ TEST_F(ShutdownReminder, WithoutTheArchivingNothingIsAskedAndTheProgramCloses) {
   bool closed = false;
   atFirstIdle = [&] {
     NameTheFirm();
+    PMainF->ArchiveCommand = nullptr; // the program's own is installed with its data modules
     closed = PMainF->close();
   };
   EXPECT_EQ(Run({"/DB:" + db}), 0);

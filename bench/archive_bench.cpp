@@ -1,0 +1,100 @@
+// Archiving a firm folder of 1,000,000 transfers: into a ZPK (snapshot, the container's packing and
+// checksum) and into an SPX part (snapshot and zip), beside the floor of both: a snapshot of the
+// tables through SQLite and a plain copy of it.
+#include "foundation/files.h"
+#include "foundation/progvars.h"
+#include "maintenance/archive_files.h"
+#include "maintenance/archive_host.h"
+#include "maintenance/sqx_archiver.h"
+#include "maintenance/zpk_archive.h"
+#include "transfers_table.h"
+
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+using namespace dz;
+using namespace dz::bench;
+
+namespace {
+
+class BenchHost : public ArchiveHost {
+public:
+  Settings &settings() override { std::abort(); }
+  void RequireExclusiveUse() override {}
+  void ReleaseExclusiveUse() override {}
+  void SaveAndCloseListWindows() override {}
+  void RestoreWorkspace() override {}
+  void CloseAllTables() override {}
+  void ReopenTables() override {}
+  void PackTables(const QString &, const QString &) override {}
+  QString DictionaryFiles() const override { return QStringLiteral(";gmn.db;kod.db;"); }
+  QString LayoutFiles() const override { return {}; }
+  QString ArchiveDir() const override { return {}; }
+  void SetArchiveDir(const QString &) override {}
+  QString ArchiveFileName() const override { return {}; }
+  void SetArchiveFileName(const QString &) override {}
+  bool CompressArchive() const override { return false; }
+  void SetCompressArchive(bool) override {}
+  bool DiagnosticsOn() const override { return false; }
+  int FirmCount() override { return 1; }
+  std::vector<ArchiveFirm> FirmsByName() override { return {}; }
+  void StampCurrentFirmArchive() override {}
+  void WriteProgramString(const QString &, const QString &, const QString &) override {}
+};
+
+QString Scratch() {
+  static const QString dir = [] {
+    const QString d = QDir::tempPath() + QStringLiteral("/dz_bench_archive");
+    QDir().mkpath(d);
+    return d;
+  }();
+  return dir;
+}
+
+void SnapshotAndCopy(benchmark::State &state) {
+  const QString folder = Folder();
+  const QString snapDir = Scratch() + QStringLiteral("/snap");
+  for (auto _ : state) {
+    QDir(snapDir).removeRecursively();
+    QDir().mkpath(snapDir);
+    TakeSnapshot(folder, snapDir + QStringLiteral("/dane.sqlite"), QString());
+    QFile::remove(Scratch() + QStringLiteral("/kopia.sqlite"));
+    QFile::copy(snapDir + QStringLiteral("/dane.sqlite"), Scratch() + QStringLiteral("/kopia.sqlite"));
+  }
+  state.counters["MB"] = double(QFileInfo(Scratch() + QStringLiteral("/kopia.sqlite")).size()) / 1e6;
+}
+
+void ZpkOfFirm(benchmark::State &state) {
+  const QString folder = Folder();
+  BenchHost host;
+  Vars().FirmNo = 1;
+  for (auto _ : state) {
+    const QString zpk = BuildZpkArchive(host, 2, folder, 0, true, QStringLiteral("Archiwizacja"), QString(),
+                                        QString(), false, nullptr);
+    state.counters["MB"] = double(QFileInfo(zpk).size()) / 1e6;
+  }
+  QDir(folder + QStringLiteral("/ARCHIWUM")).removeRecursively();
+}
+
+void SpxPartOfFirm(benchmark::State &state) {
+  const QString folder = Folder();
+  const QString snapDir = Scratch() + QStringLiteral("/part");
+  for (auto _ : state) {
+    QDir(snapDir).removeRecursively();
+    QDir().mkpath(snapDir);
+    TakeSnapshot(folder, snapDir + QStringLiteral("/dane.sqlite"), QString());
+    SqxArchiver sqx;
+    sqx.FileCountMode = true;
+    sqx.CompressToArchive(SpxPartItems(folder, snapDir + QStringLiteral("/dane.sqlite"), sqx, QString()),
+                          Scratch() + QStringLiteral("/dane1.bak"), false);
+    state.counters["MB"] = double(QFileInfo(Scratch() + QStringLiteral("/dane1.bak")).size()) / 1e6;
+  }
+}
+
+} // namespace
+
+BENCHMARK(SnapshotAndCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ZpkOfFirm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SpxPartOfFirm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_MAIN();

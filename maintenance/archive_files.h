@@ -1,0 +1,49 @@
+// Which files of a data folder an archive takes. A data folder keeps its tables in one SQLite file,
+// so every table enters an archive as one snapshot taken through SQLite ("dane.sqlite", never the
+// live file read under a writer), without the territorial dictionaries; the folder's other plain
+// files follow. Lock files, the journal and subfolders are never archived.
+#pragma once
+
+#include "maintenance/sqx_archiver.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace dz {
+
+// The entry name of the tables' snapshot; restores recognise our archives by it.
+QString SnapshotEntryName();
+
+// Deletes the leftovers of the engine's table repairs: BACKUP.*, VERIFY.*, REBUILD.*, KEYVIOL.*
+// and PROBLEM.* of the folder.
+void DeleteBdeLeftovers(const QString &folder);
+// Deletes the leftovers of queries and restructures ("_q*.db", "resttem*.*") and the above.
+void DeleteArchiveLeftovers(const QString &folder);
+
+// Whether a file of a data folder never enters an archive: the live database and its journal, the
+// lock files ("exclusive.lck", "dane.sqlite.lck" and ".who", ".<name>.lock", "WUCHK*.LCK").
+bool NeverArchived(const QString &fileName);
+
+// Copies the folder's tables into snapshotPath through SQLite, without the tables of the files
+// listed in dictionaryFiles (";gmn.db;..." items: the tables named so).
+void TakeSnapshot(const QString &folder, const QString &snapshotPath, const QString &dictionaryFiles);
+
+// The plain files of the folder that match the masks in order, each once, without the never
+// archived ones and, where excludedBaseNames is given, without the base names listed as ";<name>.".
+QStringList FilesOfMasks(const QString &folder, const QStringList &masks,
+                         const QString &excludedBaseNames = {});
+
+// The files of a ZPK archive of the kind (1 general data, 2 firm data) after the snapshot: "*.cfg",
+// "*.ini", "*.zml" (general data only), then "*.inc" without the dictionaries.
+QStringList ZpkFiles(const QString &folder, int kind, const QString &dictionaryFiles);
+
+// Raises, naming the file, when a name is too long for the ZPK container (over 12 characters).
+void CheckZpkNames(const QStringList &paths);
+
+// The items of an SPX part of a folder: the snapshot first, then every other plain file of the
+// folder less the archiver's excluded extensions and the listed names (";name.ext;" lower case).
+std::vector<ArchiveItem> SpxPartItems(const QString &folder, const QString &snapshotPath,
+                                      const SqxArchiver &archiver, const QString &excludedNames);
+
+} // namespace dz
