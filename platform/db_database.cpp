@@ -459,6 +459,25 @@ void Database::rebuildPolishIndexes() {
   invalidateCatalogue();
 }
 
+QStringList Database::integrityCheck(const QString &table) const {
+  QStringList problems;
+  const QString sql = table.isEmpty()
+                          ? QStringLiteral("PRAGMA main.integrity_check")
+                          : QStringLiteral("PRAGMA main.integrity_check(%1)").arg(QuoteIdentifier(table));
+  sqlite3_stmt *s = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &s, nullptr);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    if (line != QLatin1String("ok"))
+      problems << line;
+    rc = SQLITE_OK;
+  }
+  if (rc != SQLITE_DONE && rc != SQLITE_OK)
+    problems << QString::fromUtf8(sqlite3_errmsg(db_));
+  sqlite3_finalize(s);
+  return problems;
+}
+
 void Database::vacuum() {
   if (depth_ > 0)
     throw DbError(DbErrorKind::General, QStringLiteral("Nie można spakować pliku w trakcie transakcji: ") +

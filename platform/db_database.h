@@ -147,6 +147,10 @@ public:
   // Rebuilds every index that uses a Polish collation and records the current identity, in one
   // transaction. Raises the table layer's errors (read-only, busy).
   void rebuildPolishIndexes();
+  // SQLite's integrity check of one table and its indexes, or of the whole file when no table is
+  // named: the problems found, empty when sound. A file too damaged to be checked gives the
+  // engine's message as its one problem; never raises.
+  QStringList integrityCheck(const QString &table = {}) const;
   // Rebuilds the file (SQLite's VACUUM): space of deleted rows is given back. Needs the file to
   // itself; row identifiers of tables without an auto-increment key may be renumbered.
   void vacuum();

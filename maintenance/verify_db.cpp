@@ -1,0 +1,635 @@
+#include "maintenance/verify_db.h"
+
+#include "data/database_folder.h"
+#include "foundation/files.h"
+#include "foundation/polish_text.h"
+#include "foundation/record_ids.h"
+#include "foundation/references.h"
+#include "maintenance/archive_files.h"
+#include "maintenance/archive_host.h"
+#include "maintenance/sqx_archiver.h"
+#include "platform/db_database.h"
+#include "platform/db_errors.h"
+#include "platform/error.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <map>
+
+namespace dz {
+
+QString VerifyTitle() {
+  return QStringLiteral("Weryfikacja struktury plików i indeksów");
+}
+QString VerifyBreakText() {
+  return QStringLiteral("Weryfikacja bazy danych przerwana");
+}
+
+void CheckVerifyChoice(const VerifyChoice &c) {
+  if (!c.general && !c.currentFirm && !c.allFirms)
+    throw Error(QStringLiteral("Nieokreślony rodzaj danych"));
+  if (!c.verifyDb && !c.rebuildRI)
+    throw Error(QStringLiteral("Nieokreślony zakres weryfikacji"));
+}
+
+QStringList FirmFoldersToVerify(const QString &root, const VerifyChoice &c, int firmNo) {
+  QStringList out;
+  if (!c.currentFirm && !c.allFirms)
+    return out;
+  const QStringList names = QDir(root).entryList(
+      {QStringLiteral("Dane.*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+  for (const QString &n : names) {
+    const QString ext = n.mid(n.indexOf(QLatin1Char('.')) + 1);
+    bool digits = !ext.isEmpty();
+    for (QChar ch : ext)
+      digits = digits && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+    if (!digits || ext.toLongLong() == 0)
+      continue;
+    if (c.currentFirm && ext.toLongLong() != firmNo)
+      continue;
+    out << root + QLatin1Char('/') + n;
+  }
+  return out;
+}
+
+QStringList FolderTables(Database &db) {
+  QStringList out;
+  for (const QString &t : db.tableNames(QStringLiteral("main"))) {
+    const QString low = LowerCasePL(t);
+    if (!low.endsWith(QLatin1String(".db")) || low == QLatin1String("backup.db") ||
+        low == QLatin1String("server.db") || low == QLatin1String("log.db"))
+      continue;
+    out << t;
+  }
+  return out;
+}
+
+static int TablesOf(const QString &folder) {
+  if (!QFile::exists(folder + QLatin1Char('/') + Database::fileName()))
+    return 0;
+  Database db(folder, false);
+  return static_cast<int>(FolderTables(db).size());
+}
+
+int CountTables(const QString &root, const VerifyChoice &c, int firmNo) {
+  int n = c.general ? TablesOf(root + QStringLiteral("/BIN")) : 0;
+  for (const QString &f : FirmFoldersToVerify(root, c, firmNo))
+    n += TablesOf(f);
+  return n;
+}
+
+void CleanTempFolder(const QString &mainDir) {
+  const QString temp = mainDir + QStringLiteral("/TEMP");
+  if (!QDir(temp).exists())
+    return;
+  QDirIterator it(temp, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    QFile::remove(it.next());
+}
+
+void BackupFolder(const QString &folder, const QString &archive, SqxWindow *window) {
+  QTemporaryDir work;
+  if (!work.isValid())
+    throw Error(QStringLiteral("Nie można utworzyć katalogu roboczego kopii zapasowej."));
+  const QString snapshot = work.path() + QStringLiteral("/migawka/") + SnapshotEntryName();
+  QDir().mkpath(work.path() + QStringLiteral("/migawka"));
+  TakeSnapshot(folder, snapshot, QString());
+  SqxArchiver archiver(window);
+  archiver.CompressToArchive(SpxPartItems(folder, snapshot, archiver, QString()), archive, window != nullptr);
+
+  // Read back: the archive opens and its database checks as the live one does.
+  const QString back = work.path() + QStringLiteral("/odczyt");
+  QDir().mkpath(back);
+  QStringList live, copy;
+  try {
+    SqxArchiver reader;
+    reader.ExtractArchive(archive, back, false, SnapshotEntryName());
+    Database c(back, false);
+    copy = c.integrityCheck();
+    Database l(folder, false);
+    live = l.integrityCheck();
+  } catch (const Error &e) {
+    throw Error(QStringLiteral("Nie udało się odczytać kopii zapasowej ") +
+                    QDir::toNativeSeparators(archive) +
+                    QStringLiteral(".\r\nWeryfikacja nie zmieniła niczego w katalogu ") +
+                    QDir::toNativeSeparators(folder) + QLatin1Char('.'),
+                e.text());
+  }
+  if (copy != live)
+    throw Error(QStringLiteral("Kopia zapasowa ") + QDir::toNativeSeparators(archive) +
+                QStringLiteral(" różni się od bazy danych.\r\nWeryfikacja nie zmieniła niczego w katalogu ") +
+                QDir::toNativeSeparators(folder) + QLatin1Char('.'));
+}
+
+namespace {
+
+// The rows a rebuild could not keep, per target file.
+struct SetAside {
+  QStringList columns;
+  std::vector<QVariantList> rows;
+};
+
+// Identifiers of the rows that can still be found: the table scanned both ways up to a damaged
+// page, and every index of it.
+std::vector<qint64> CandidateRows(Database &db, const QString &table) {
+  QSet<qint64> seen;
+  std::vector<qint64> ids;
+  auto collect = [&](const QString &sql) {
+    try {
+      Statement s = db.prepare(sql);
+      while (s.step()) {
+        const qint64 id = s.column(0).toLongLong();
+        if (!seen.contains(id)) {
+          seen.insert(id);
+          ids.push_back(id);
+        }
+      }
+    } catch (const Error &) {
+      // A damaged page ends this way of reading; the others go on.
+    }
+  };
+  const QString q = QuoteIdentifier(table);
+  collect(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(q));
+  collect(QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid DESC").arg(q));
+  try {
+    Statement s = db.prepare(QStringLiteral(
+        "SELECT name FROM sqlite_schema WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL"));
+    s.bind(1, table);
+    QStringList indexes;
+    while (s.step())
+      indexes << s.column(0).toString();
+    for (const QString &ix : indexes)
+      collect(QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2").arg(q, QuoteIdentifier(ix)));
+  } catch (const Error &) {
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+void BindValue(sqlite3_stmt *s, int i, const QVariant &v) {
+  if (v.isNull() || !v.isValid()) {
+    sqlite3_bind_null(s, i);
+  } else if (v.typeId() == QMetaType::QByteArray) {
+    const QByteArray b = v.toByteArray();
+    sqlite3_bind_blob(s, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+  } else if (v.typeId() == QMetaType::Double) {
+    sqlite3_bind_double(s, i, v.toDouble());
+  } else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong ||
+             v.typeId() == QMetaType::Bool) {
+    sqlite3_bind_int64(s, i, v.toLongLong());
+  } else {
+    const QByteArray t = v.toString().toUtf8();
+    sqlite3_bind_text(s, i, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+  }
+}
+
+// Appends the rows to a table named as the source table in a small SQLite file of the folder.
+void WriteSetAside(const QString &folder, const QString &fileName, const QString &table, const SetAside &rows,
+                   VerifyOutcome &outcome) {
+  if (rows.rows.empty())
+    return;
+  const QString path = folder + QLatin1Char('/') + fileName;
+  sqlite3 *db = nullptr;
+  auto fail = [&](const QString &detail) {
+    sqlite3_close(db);
+    return Error(QStringLiteral("Nie można zapisać odłożonych wierszy do pliku ") +
+                     QDir::toNativeSeparators(path),
+                 detail);
+  };
+  if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                      nullptr) != SQLITE_OK)
+    throw fail(QString::fromUtf8(sqlite3_errmsg(db)));
+  QStringList cols, marks;
+  for (const QString &c : rows.columns) {
+    cols << QuoteIdentifier(c);
+    marks << QStringLiteral("?");
+  }
+  const QByteArray create = QStringLiteral("BEGIN; CREATE TABLE IF NOT EXISTS %1 (%2);")
+                                .arg(QuoteIdentifier(table), cols.join(QLatin1String(", ")))
+                                .toUtf8();
+  if (sqlite3_exec(db, create.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw fail(QString::fromUtf8(sqlite3_errmsg(db)));
+  const QByteArray ins =
+      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+          .arg(QuoteIdentifier(table), cols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")))
+          .toUtf8();
+  sqlite3_stmt *s = nullptr;
+  if (sqlite3_prepare_v2(db, ins.constData(), -1, &s, nullptr) != SQLITE_OK)
+    throw fail(QString::fromUtf8(sqlite3_errmsg(db)));
+  for (const QVariantList &r : rows.rows) {
+    for (int i = 0; i < static_cast<int>(r.size()); ++i)
+      BindValue(s, i + 1, r[i]);
+    if (sqlite3_step(s) != SQLITE_DONE) {
+      const QString m = QString::fromUtf8(sqlite3_errmsg(db));
+      sqlite3_finalize(s);
+      throw fail(m);
+    }
+    sqlite3_reset(s);
+  }
+  sqlite3_finalize(s);
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw fail(QString::fromUtf8(sqlite3_errmsg(db)));
+  sqlite3_close(db);
+  if (!outcome.setAsideFiles.contains(path))
+    outcome.setAsideFiles << path;
+}
+
+} // namespace
+
+void RebuildTable(Database &db, const TableDef &templ, bool salvage, VerifyOutcome &outcome) {
+  const TableDef live = db.tableDef(templ.name);
+  const QString name = live.name;
+  const QString fresh = name + QStringLiteral("~nowa");
+  // The template's structure under the live table's name.
+  TableDef def = templ;
+  def.name = name;
+  TableDef freshDef = templ;
+  freshDef.name = fresh;
+
+  QStringList common;
+  for (const FieldDef &f : templ.fields)
+    if (live.findField(f.name))
+      common << f.name;
+  QStringList liveCols, freshCols, marks;
+  for (const QString &c : common) {
+    liveCols << QuoteIdentifier(live.findField(c)->name);
+    freshCols << QuoteIdentifier(c);
+    marks << QLatin1Char('?') + QString::number(marks.size() + 1);
+  }
+  const QString sel =
+      QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+          .arg(liveCols.isEmpty() ? QStringLiteral("rowid") : liveCols.join(QLatin1String(", ")),
+               QuoteIdentifier(name));
+  const QString ins =
+      QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+          .arg(QuoteIdentifier(fresh), freshCols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+
+  const std::vector<qint64> ids = CandidateRows(db, name);
+  if (!salvage) {
+    // A sound table reads whole: any shortfall against its count means damaged pages.
+    bool whole = true;
+    try {
+      whole = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QuoteIdentifier(name))).toLongLong() ==
+              static_cast<qint64>(ids.size());
+    } catch (const Error &) {
+      whole = false;
+    }
+    if (!whole)
+      throw DamagedTableError(name);
+  }
+
+  // A damaged table is read before the transaction: a read that fails on a damaged page inside
+  // it would take the whole transaction with it.
+  std::vector<QVariantList> rescued;
+  if (salvage && !common.isEmpty()) {
+    for (qint64 id : ids) {
+      try {
+        Statement s = db.prepare(sel);
+        s.bind(1, id);
+        if (!s.step())
+          continue;
+        QVariantList row;
+        for (int i = 0; i < static_cast<int>(common.size()); ++i)
+          row << s.column(i);
+        rescued.push_back(row);
+      } catch (const Error &) {
+        // unreadable: lost with its page
+      }
+    }
+  }
+  SetAside keyViol{common, {}}, problem{common, {}};
+  bool orphaned = false;
+  {
+    Database::Transaction tr(db);
+    for (const QString &sql : CreateTableSql(freshDef))
+      db.exec(sql);
+    auto insert = [&](const QVariantList &row) {
+      try {
+        db.exec(ins, row);
+      } catch (const KeyViolationError &) {
+        keyViol.rows.push_back(row);
+      } catch (const DbError &e) {
+        if (e.kind() == DbErrorKind::DatabaseBusy)
+          throw;
+        problem.rows.push_back(row);
+      }
+    };
+    if (salvage) {
+      for (const QVariantList &row : rescued)
+        insert(row);
+    } else if (!common.isEmpty()) {
+      for (qint64 id : ids) {
+        QVariantList row;
+        try {
+          Statement s = db.prepare(sel);
+          s.bind(1, id);
+          if (!s.step())
+            continue;
+          for (int i = 0; i < static_cast<int>(common.size()); ++i)
+            row << s.column(i);
+        } catch (const Error &) {
+          throw DamagedTableError(name);
+        }
+        insert(row);
+      }
+    }
+    if (!salvage) {
+      db.exec(QStringLiteral("DROP TABLE %1").arg(QuoteIdentifier(name)));
+    } else {
+      // A damaged tree cannot be walked to free its pages: the table leaves the schema and its
+      // pages are given back by the file's rebuild below.
+      db.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+      db.exec(QStringLiteral("DELETE FROM sqlite_schema WHERE tbl_name = ?1"), {name});
+      // The connection reads its schema anew once the version moves on.
+      const qint64 version = db.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
+      db.exec(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+      db.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+      orphaned = true;
+    }
+    try {
+      db.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = ?1"), {name});
+    } catch (const Error &) {
+    }
+    QStringList freshIndexes;
+    {
+      Statement s = db.prepare(QStringLiteral(
+          "SELECT name FROM sqlite_schema WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL"));
+      s.bind(1, fresh);
+      while (s.step())
+        freshIndexes << s.column(0).toString();
+    }
+    for (const QString &ix : freshIndexes)
+      db.exec(QStringLiteral("DROP INDEX %1").arg(QuoteIdentifier(ix)));
+    db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdentifier(fresh), QuoteIdentifier(name)));
+    const QStringList sqls = CreateTableSql(def);
+    for (int i = 1; i < sqls.size(); ++i) {
+      try {
+        Database::Transaction one(db);
+        db.exec(sqls[i]);
+        one.commit();
+      } catch (const DbError &e) {
+        if (e.kind() == DbErrorKind::DatabaseBusy)
+          throw;
+        outcome.skippedIndexes << QDir::toNativeSeparators(db.folder()) + QLatin1Char('\\') + name +
+                                      QStringLiteral(": ") + sqls[i].section(QLatin1Char('"'), 1, 1);
+      }
+    }
+    tr.commit();
+  }
+  if (orphaned)
+    db.vacuum();
+  WriteSetAside(db.folder(), QStringLiteral("KEYVIOL.DB"), name, keyViol, outcome);
+  WriteSetAside(db.folder(), QStringLiteral("PROBLEM.DB"), name, problem, outcome);
+  outcome.keyViolations += static_cast<int>(keyViol.rows.size());
+  outcome.problems += static_cast<int>(problem.rows.size());
+}
+
+bool FixAutoIncCounter(Database &db, const QString &table) {
+  const TableDef def = db.tableDef(table);
+  const FieldDef *id = def.findField(QStringLiteral("@I"));
+  if (!id)
+    return false;
+  qint64 maks = 0;
+  try {
+    maks =
+        db.scalar(QStringLiteral("SELECT MAX(\"@I\") FROM %1").arg(QuoteIdentifier(def.name))).toLongLong();
+  } catch (const Error &) {
+    return false; // as the old engine: a failing query changes nothing
+  }
+  if (maks <= 0)
+    return false;
+  if (id->type == FieldType::AutoInc) {
+    // A counter equal to the greatest would be drawn again by the old engine's tables: above it.
+    if (db.autoIncCounter(def.name) > maks)
+      return false;
+    db.setAutoIncCounter(def.name, maks + 1);
+    return true;
+  }
+  const CatalogueTable *cat = FindCatalogueTable(def.name);
+  if (!cat || cat->idSource != IdSource::CounterFile)
+    return false;
+  const QString path = db.folder() + QLatin1Char('/') + CounterFileName(def.name);
+  QFile f(path);
+  std::optional<int32_t> counter;
+  if (f.exists()) {
+    if (!f.open(QIODevice::ReadOnly))
+      throw Error(QStringLiteral("Nie można odczytać pliku ") + QDir::toNativeSeparators(path));
+    try {
+      counter = CounterFromBytes(f.readAll(), path);
+    } catch (const Error &) {
+      counter.reset(); // a damaged counter is written anew
+    }
+    f.close();
+  }
+  if (counter && *counter >= maks)
+    return false;
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      f.write(CounterBytes(static_cast<int32_t>(maks))) != 4 || !f.flush())
+    throw Error(QStringLiteral("Nie można zapisać pliku ") + QDir::toNativeSeparators(path));
+  return true;
+}
+
+void ProtectFolderFiles(const QString &folder) {
+  const QStringList masks{Database::fileName() + QLatin1Char('*'),
+                          QStringLiteral("*.lck"),
+                          QStringLiteral("*.lock"),
+                          QStringLiteral(".*.lock"),
+                          QStringLiteral("*.ini"),
+                          QStringLiteral("*.who")};
+  for (const QString &f : QDir(folder).entryList(masks, QDir::Files | QDir::Hidden)) {
+    const QByteArray p = QFile::encodeName(folder + QLatin1Char('/') + f);
+    struct stat st {};
+    if (::stat(p.constData(), &st) == 0)
+      ::chmod(p.constData(), st.st_mode & 0770);
+  }
+}
+
+static QString RepairQuestion(const QString &problem, const QString &table) {
+  return problem + QStringLiteral("\r\n\r\nNaprawić strukturę ") + UpperCasePL(table) +
+         QStringLiteral(
+             " (co oznacza utratę ewentualnych danych zawartych w tym pliku) i kontynuować weryfikację?");
+}
+
+bool VerifyFolder(bool common, const QString &folder, const QString &mainDir, const VerifyChoice &c,
+                  VerifyView &view, VerifyOutcome &outcome) {
+  QFile::remove(folder + QStringLiteral("/pdoxusrs.lck"));
+  QFile::remove(folder + QStringLiteral("/paradox.lck"));
+  BackupFolder(folder, folder + (common ? QStringLiteral("/VBIN.SQX") : QStringLiteral("/VDANE.SQX")),
+               view.ArchiveWindow());
+
+  Database db(folder, false);
+  Database templ(common ? TemplateBinFolder(mainDir) : TemplateFolder(mainDir), false);
+  const QStringList tables = FolderTables(db);
+  if (tables.size() > 100)
+    throw Error(QStringLiteral("Za dużo plików .DB w katalogu ") + QDir::toNativeSeparators(folder));
+  // Every damaged table is asked about before anything in the folder changes.
+  std::map<QString, QStringList> damaged;
+  for (const QString &t : tables) {
+    if (!templ.tableExists(t))
+      continue;
+    const QStringList problems = db.integrityCheck(t);
+    if (problems.isEmpty())
+      continue;
+    if (!view.ConfirmRepair(RepairQuestion(problems.first(), t))) {
+      outcome.refused = true;
+      return false;
+    }
+    damaged[t] = problems;
+  }
+  QSet<QString> have;
+  for (const QString &t : tables)
+    have.insert(LowerCasePL(t));
+  for (const QString &t : FolderTables(templ)) {
+    if (have.contains(LowerCasePL(t)))
+      continue;
+    db.createTable(templ.tableDef(t));
+    outcome.made << QDir::toNativeSeparators(folder) + QLatin1Char('\\') + t;
+    view.TableCreatedMessage(
+        QStringLiteral("Brak lub zerowy rozmiar pliku ") + UpperCasePL(t) +
+        QStringLiteral(".\r\n\r\nZostanie utworzony PUSTY plik o prawidłowej strukturze."));
+  }
+
+  for (const QString &t : tables) {
+    view.ProgressStep(folder + QLatin1Char('/') + t, VerifyTitle());
+    if (!templ.tableExists(t)) {
+      outcome.untouched << QDir::toNativeSeparators(folder) + QLatin1Char('\\') + t;
+      continue;
+    }
+    const TableDef def = templ.tableDef(t);
+    bool salvage = damaged.count(t) > 0;
+    for (;;) {
+      try {
+        SetTableLevel(db, t, 7);
+        SetTableBlockSize(db, t, 16384);
+        RebuildTable(db, def, salvage, outcome);
+        break;
+      } catch (const DamagedTableError &e) {
+        // Found damaged only while read: asked now, with the tables before it already mended.
+        if (salvage)
+          throw;
+        if (!view.ConfirmRepair(RepairQuestion(e.text(), t))) {
+          outcome.refused = true;
+          return false;
+        }
+        salvage = true;
+      }
+    }
+    FixAutoIncCounter(db, t);
+  }
+  if (c.protect)
+    ProtectFolderFiles(folder);
+  return true;
+}
+
+VerifyOutcome VerifyDatabase(const QString &mainDir, const VerifyChoice &c, int firmNo, VerifyView &view) {
+  CheckVerifyChoice(c);
+  VerifyOutcome o;
+  QString root = mainDir;
+  while (root.endsWith(QLatin1Char('/')) || root.endsWith(QLatin1Char('\\')))
+    root.chop(1);
+  CleanTempFolder(root);
+  if (c.verifyDb) {
+    view.ProgressStart(CountTables(root, c, firmNo));
+    if (c.general && !VerifyFolder(true, root + QStringLiteral("/BIN"), root, c, view, o))
+      return o;
+    for (const QString &f : FirmFoldersToVerify(root, c, firmNo))
+      if (!VerifyFolder(false, f, root, c, view, o))
+        return o;
+    if (c.protect) {
+      ProtectFolderFiles(root + QStringLiteral("/BIN"));
+      for (const QString &f : FirmFoldersToVerify(root, c, firmNo))
+        ProtectFolderFiles(f);
+    }
+  }
+  if (c.rebuildRI && ConnectedTables()) {
+    const bool all = (!c.currentFirm && !c.allFirms) ? true : c.allFirms;
+    ConnectedTables()->RebuildAll(
+        [&](int max) { view.ProgressStart(max); },
+        [&](const QString &path, const QString &caption) { view.ProgressStep(path, caption); }, all);
+  }
+  return o;
+}
+
+VerifyOutcome RunVerification(ArchiveHost &host, const QString &mainDir, const VerifyChoice &c, int firmNo,
+                              VerifyView &view) {
+  CheckVerifyChoice(c);
+  host.SaveAndCloseListWindows();
+  host.CloseAllTables();
+  VerifyOutcome o;
+  try {
+    o = VerifyDatabase(mainDir, c, firmNo, view);
+  } catch (...) {
+    host.ReopenTables();
+    host.RestoreWorkspace();
+    throw;
+  }
+  host.ReopenTables();
+  host.RestoreWorkspace();
+  return o;
+}
+
+QString FinalMessage(const VerifyOutcome &o) {
+  QString m = QStringLiteral("Weryfikacja zakończona");
+  if (o.keyViolations + o.problems > 0) {
+    m += QStringLiteral("\r\n\r\nOdłożono wierszy, których nie udało się zachować w tabelach: %1 "
+                        "(naruszenia klucza: %2, inne: %3), w plikach:")
+             .arg(o.keyViolations + o.problems)
+             .arg(o.keyViolations)
+             .arg(o.problems);
+    for (const QString &f : o.setAsideFiles)
+      m += QStringLiteral("\r\n") + QDir::toNativeSeparators(f);
+  }
+  if (!o.skippedIndexes.isEmpty())
+    m += QStringLiteral("\r\n\r\nPominięte indeksy, których nie udało się utworzyć:\r\n") +
+         o.skippedIndexes.join(QStringLiteral("\r\n"));
+  return m;
+}
+
+bool SetTableLevel(Database &db, const QString &table, int /*level*/) {
+  // One storage format: taking the table exclusively is the whole of the change.
+  db.locks().openTable(table, true);
+  db.locks().closeTable(table, true);
+  return true;
+}
+
+bool SetTableBlockSize(Database &db, const QString &table, int /*bytes*/) {
+  db.locks().openTable(table, true);
+  db.locks().closeTable(table, true);
+  return true;
+}
+
+// Tables here carry no password; access is the folder files' permissions.
+bool SetTablePassword(const QString & /*tablePath*/, const QString & /*password*/) {
+  return true;
+}
+bool RemoveTablePassword(const QString & /*tablePath*/) {
+  return true;
+}
+
+QByteArray ToOemString(const QString &text) {
+  static const std::map<char16_t, char> cp852{
+      {u'ą', char(0xA5)}, {u'ć', char(0x86)}, {u'ę', char(0xA9)}, {u'ł', char(0x88)}, {u'ń', char(0xE4)},
+      {u'ó', char(0xA2)}, {u'ś', char(0x98)}, {u'ź', char(0xAB)}, {u'ż', char(0xBE)}, {u'Ą', char(0xA4)},
+      {u'Ć', char(0x8F)}, {u'Ę', char(0xA8)}, {u'Ł', char(0x9D)}, {u'Ń', char(0xE3)}, {u'Ó', char(0xE0)},
+      {u'Ś', char(0x97)}, {u'Ź', char(0x8D)}, {u'Ż', char(0xBD)}};
+  QByteArray out;
+  out.reserve(text.size());
+  for (QChar ch : text) {
+    if (ch.unicode() < 0x80) {
+      out += char(ch.unicode());
+      continue;
+    }
+    auto it = cp852.find(ch.unicode());
+    out += it == cp852.end() ? '?' : it->second;
+  }
+  return out;
+}
+
+} // namespace dz

@@ -1,0 +1,253 @@
+// The database check and repair over a database root with three firms: the backup read back before
+// any change, tables made from the templates, indexes and counters mended, damaged tables rebuilt
+// with the rows that can still be read, and the rows a rebuild cannot keep set aside.
+#include "archive_fixture.h"
+
+#include "data/database_folder.h"
+#include "foundation/record_ids.h"
+#include "maintenance/sqx_archiver.h"
+#include "maintenance/verify_db.h"
+#include "platform/db_catalog.h"
+#include "platform/error.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace dz::test {
+namespace {
+
+// Scripted answers, and a record of what the run showed.
+class ScriptedView : public VerifyView {
+public:
+  bool repair = false;
+  int breakAt = -1; // the step that raises the confirmed break
+  QStringList steps, messages, questions;
+  int maximum = -1;
+
+  void ProgressStart(int max) override { maximum = max; }
+  void ProgressStep(const QString &path, const QString &) override {
+    if (static_cast<int>(steps.size()) == breakAt)
+      throw Error(VerifyBreakText());
+    steps << path;
+  }
+  bool ConfirmRepair(const QString &q) override {
+    questions << q;
+    return repair;
+  }
+  void TableCreatedMessage(const QString &text) override { messages << text; }
+};
+
+class VerifyDbTest : public ArchiveTest {
+protected:
+  void SetUp() override {
+    ArchiveTest::SetUp();
+    for (const char *odd : {"DANE.0", "DANE.X1"}) {
+      QDir().mkpath(Path(odd));
+      Database d(Path(odd), true);
+      d.exec("CREATE TABLE \"OBCA.DB\" (a TEXT)");
+    }
+  }
+  QString Bin() { return Path("BIN"); }
+  static QByteArray FileBytes(const QString &p) { return Read(p); }
+  static const IndexDef &BankIndex(bool unique) {
+    for (const auto &ix : FindCatalogueTable("BANK.DB")->def.indexes)
+      if (!ix.primary && ix.unique == unique)
+        return ix;
+    throw Error("brak indeksu");
+  }
+  // Overwrites the page of the database file that holds the text with garbage.
+  void DamagePageHolding(const QString &folder, const QByteArray &text) {
+    CloseFolderDatabases();
+    const QString file = folder + "/" + Database::fileName();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray all = f.readAll();
+    const int pageSize = (static_cast<unsigned char>(all[16]) << 8) | static_cast<unsigned char>(all[17]);
+    const qsizetype at = all.indexOf(text);
+    ASSERT_GE(at, 0);
+    const qsizetype page = at / pageSize;
+    ASSERT_GT(page, 0);
+    f.seek(page * pageSize);
+    f.write(QByteArray(pageSize, '\x5a'));
+  }
+};
+
+TEST_F(VerifyDbTest, MissingTablesIndexesAndCountersOfTheChosenFolders) {
+  Database &bin = Db("BIN");
+  const IndexDef byName = BankIndex(false);
+  bin.dropIndex("BANK.DB", byName.name);
+  bin.exec("DELETE FROM \"BANKACC.DB\"");
+  bin.exec("INSERT INTO \"BANKACC.DB\" (\"@IFirma\", \"@I\", \"Nazwa\") VALUES (1, 25, 'Konto')");
+  bin.setAutoIncCounter("BANKACC.DB", 10);
+  Put("BIN/" + CounterFileName("Owners.DB"), CounterBytes(1)); // greatest "@I" is 3
+  const int binTables = static_cast<int>(FolderTables(bin).size());
+  CloseFolderDatabases();
+
+  ScriptedView view;
+  VerifyChoice c; // "Ogólne" and "Aktualna firma" (firm 2)
+  const VerifyOutcome o = RunVerification(host, Path(""), c, 2, view);
+  EXPECT_FALSE(o.refused);
+  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.reopens, 1);
+  EXPECT_EQ(host.restored, 1);
+
+  // Backups of the two verified folders only.
+  EXPECT_TRUE(QFile::exists(Path("BIN/VBIN.SQX")));
+  EXPECT_TRUE(QFile::exists(Path("DANE.2/VDANE.SQX")));
+  for (const char *other : {"DANE.0", "DANE.X1", "DANE.1", "DANE.3"})
+    EXPECT_FALSE(QFile::exists(Path(QString(other) + "/VDANE.SQX"))) << other;
+
+  // The firm folder had only the user's own table: every firm template table is made, each
+  // announced once, and the own table is shown in the progress and left alone.
+  Database firm(Path("DANE.2"), false);
+  const auto firmTemplates = CatalogueTablesIn(TableFolder::Firm);
+  for (const auto *t : firmTemplates)
+    EXPECT_TRUE(firm.tableExists(t->def.name)) << t->def.name.toStdString();
+  EXPECT_EQ(view.messages.size(), static_cast<qsizetype>(firmTemplates.size()));
+  EXPECT_EQ(view.messages.removeDuplicates(), 0);
+  EXPECT_TRUE(view.messages.first().startsWith("Brak lub zerowy rozmiar pliku "));
+  EXPECT_TRUE(
+      view.messages.first().endsWith(".\r\n\r\nZostanie utworzony PUSTY plik o prawidłowej strukturze."));
+  EXPECT_EQ(firm.scalar("SELECT a FROM \"DANE.DB\"").toString(), "dane firmy Beta");
+  EXPECT_TRUE(view.steps.contains(Path("DANE.2") + "/DANE.DB"));
+  EXPECT_EQ(o.untouched.size(), 1);
+  // Tables made now are not verified: BIN's tables and the own table only.
+  EXPECT_EQ(view.steps.size(), binTables + 1);
+  EXPECT_EQ(view.maximum, binTables + 1);
+
+  Database b(Bin(), false);
+  EXPECT_NE(b.tableDef("BANK.DB").findIndex(byName.name), nullptr);
+  EXPECT_EQ(b.autoIncCounter("BANKACC.DB"), 26);
+  EXPECT_EQ(b.scalar("SELECT COUNT(*) FROM \"BANKACC.DB\"").toInt(), 1);
+  EXPECT_EQ(CounterFromBytes(Read(Path("BIN/" + CounterFileName("Owners.DB"))), "c"), 3);
+  EXPECT_TRUE(b.integrityCheck().isEmpty());
+  EXPECT_EQ(FinalMessage(o), "Weryfikacja zakończona");
+}
+
+TEST_F(VerifyDbTest, DamagedTableIsAskedAboutAndRebuiltWithTheReadableRows) {
+  Database &bin = Db("BIN");
+  const IndexDef unique = BankIndex(true);
+  bin.exec("DELETE FROM \"BANK.DB\"");
+  bin.dropIndex("BANK.DB", unique.name);
+  {
+    Database::Transaction tr(bin);
+    for (int i = 1; i <= 3000; ++i)
+      bin.exec("INSERT INTO \"BANK.DB\" (\"Nazwa\", \"Nr banku\") VALUES (?, ?)",
+               {QString("BANK-%1").arg(i, 5, 10, QChar('0')), QString::number(10000 + i)});
+    // A second holder of a bank number: a key violation once the template's index is back.
+    bin.exec("INSERT INTO \"BANK.DB\" (\"Nazwa\", \"Nr banku\") VALUES ('DRUGI', '10007')");
+    tr.commit();
+  }
+  DamagePageHolding(Bin(), "BANK-01500");
+  const QByteArray damaged = FileBytes(Bin() + "/" + Database::fileName());
+
+  VerifyChoice c;
+  c.currentFirm = false;
+  {
+    ScriptedView no;
+    const VerifyOutcome o = VerifyDatabase(Path(""), c, 2, no);
+    EXPECT_TRUE(o.refused);
+    ASSERT_EQ(no.questions.size(), 1);
+    EXPECT_TRUE(
+        no.questions[0].contains("\r\n\r\nNaprawić strukturę BANK.DB (co oznacza utratę ewentualnych danych "
+                                 "zawartych w tym pliku) i kontynuować weryfikację?"));
+    // Refused: nothing changed, and the backup was already written and read back.
+    EXPECT_EQ(FileBytes(Bin() + "/" + Database::fileName()), damaged);
+    EXPECT_TRUE(QFile::exists(Bin() + "/VBIN.SQX"));
+  }
+  // The backup holds the folder as it was, damage and all.
+  {
+    QTemporaryDir out;
+    SqxArchiver().ExtractArchive(Bin() + "/VBIN.SQX", out.path(), false, Database::fileName());
+    Database copy(out.path(), false);
+    EXPECT_FALSE(copy.integrityCheck("BANK.DB").isEmpty());
+  }
+
+  ScriptedView yes;
+  yes.repair = true;
+  VerifyOutcome o;
+  try {
+    o = VerifyDatabase(Path(""), c, 2, yes);
+  } catch (const Error &e) {
+    FAIL() << e.text().toStdString() << " / " << e.detail().toStdString();
+  }
+  EXPECT_FALSE(o.refused);
+  EXPECT_EQ(yes.questions.size(), 1);
+  Database b(Bin(), false);
+  EXPECT_TRUE(b.integrityCheck().isEmpty());
+  const int kept = b.scalar("SELECT COUNT(*) FROM \"BANK.DB\"").toInt();
+  EXPECT_GT(kept, 2800); // one page's rows lost at most
+  EXPECT_LT(kept, 3000);
+  EXPECT_EQ(b.scalar("SELECT COUNT(*) FROM \"BANK.DB\" WHERE \"Nazwa\" = 'BANK-00001'").toInt(), 1);
+  EXPECT_EQ(b.scalar("SELECT COUNT(*) FROM \"BANK.DB\" WHERE \"Nazwa\" = 'BANK-03000'").toInt(), 1);
+  EXPECT_NE(b.tableDef("BANK.DB").findIndex(unique.name), nullptr);
+
+  // The second holder of the number is set aside in KEYVIOL.DB, counted in the final message.
+  EXPECT_EQ(o.keyViolations, 1);
+  ASSERT_EQ(o.setAsideFiles, QStringList{Bin() + "/KEYVIOL.DB"});
+  {
+    QTemporaryDir tmp;
+    QFile::copy(Bin() + "/KEYVIOL.DB", tmp.path() + "/" + Database::fileName());
+    Database kv(tmp.path(), false);
+    EXPECT_EQ(kv.scalar("SELECT \"Nazwa\" FROM \"BANK.DB\"").toString(), "DRUGI");
+  }
+  const QString m = FinalMessage(o);
+  EXPECT_TRUE(m.startsWith("Weryfikacja zakończona\r\n\r\n"));
+  EXPECT_TRUE(m.contains("KEYVIOL.DB"));
+  EXPECT_TRUE(m.contains(": 1"));
+}
+
+TEST_F(VerifyDbTest, BreakEndsTheRunWithTablesAndWindowsReopened) {
+  ScriptedView view;
+  view.breakAt = 1;
+  VerifyChoice c;
+  try {
+    RunVerification(host, Path(""), c, 2, view);
+    FAIL() << "no break";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.text(), "Weryfikacja bazy danych przerwana");
+  }
+  EXPECT_EQ(host.reopens, 1);
+  EXPECT_EQ(host.restored, 1);
+  EXPECT_EQ(view.steps.size(), 1);
+}
+
+TEST_F(VerifyDbTest, ChoicesProtectionAndTheOemText) {
+  VerifyChoice none;
+  none.general = none.currentFirm = false;
+  VerifyChoice noScope;
+  noScope.verifyDb = false;
+  for (auto [choice, text] : {std::pair{none, "Nieokreślony rodzaj danych"},
+                              std::pair{noScope, "Nieokreślony zakres weryfikacji"}}) {
+    try {
+      CheckVerifyChoice(choice);
+      ADD_FAILURE() << text;
+    } catch (const Error &e) {
+      EXPECT_EQ(e.text(), text);
+    }
+  }
+  VerifyChoice all;
+  all.currentFirm = false;
+  all.allFirms = true;
+  EXPECT_EQ(FirmFoldersToVerify(Path(""), all, 2),
+            (QStringList{Path("") + "/DANE.1", Path("") + "/DANE.2", Path("") + "/DANE.3"}));
+
+  const QString file = Path("DANE.1/") + Database::fileName();
+  ::chmod(QFile::encodeName(file).constData(), 0666);
+  CloseFolderDatabases();
+  ScriptedView view;
+  VerifyChoice c;
+  c.protect = true;
+  VerifyDatabase(Path(""), c, 1, view);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07, 0u);
+
+  EXPECT_EQ(ToOemString("Łódź ąę"), QByteArray("\x9d\xa2\x64\xab \xa5\xa9"));
+  EXPECT_TRUE(ToOemString("").isEmpty());
+}
+
+} // namespace
+} // namespace dz::test
