@@ -2,6 +2,7 @@
 
 #include "app/session_data.h"
 #include "app/archive_commands.h"
+#include "app/verify_commands.h"
 #include "app/transfer_register_hooks.h"
 #include "data/firm_wiring.h"
 #include "foundation/downloader.h"
@@ -159,9 +160,11 @@ public:
     InstallRegisterFactories(*dm_);
     InstallImportHooks(*dm_);
     InstallArchiveCommands(*PMainF, *dm_);
+    InstallVerifyCommands(*PMainF, *dm_);
   }
   ~DmHolder() override {
     if (PMainF) {
+      RemoveVerifyCommands(*PMainF);
       RemoveArchiveCommands(*PMainF);
       PMainF->SetStartData(nullptr, nullptr);
       PMainF->UsersWindowFactory = nullptr;
