@@ -1,17 +1,18 @@
 #include "app/global_instances.h"
 
+#include "app/preview_hooks.h"
 #include "app/session_data.h"
 #include "app/transfer_register_hooks.h"
 #include "data/firm_wiring.h"
 #include "foundation/downloader.h"
 #include "foundation/progvars.h"
-#include "lists/ui/password_dialog.h"
-#include "lists/ui/payroll_import_dialog.h"
-#include "lists/ui/list_print_hooks.h"
 #include "lists/ui/bank_window.h"
 #include "lists/ui/contractor_window.h"
 #include "lists/ui/firm_window.h"
 #include "lists/ui/import_dbf_dialog.h"
+#include "lists/ui/list_print_hooks.h"
+#include "lists/ui/password_dialog.h"
+#include "lists/ui/payroll_import_dialog.h"
 #include "lists/ui/tax_office_window.h"
 #include "lists/ui/title_library_window.h"
 #include "lists/ui/transfer_window.h"
@@ -45,43 +46,6 @@ TdtmWaluty *dtmWaluty = nullptr;
 
 DZ_INSTANCE(TRTFForm, RTFForm, "RTFForm")
 #undef DZ_INSTANCE
-
-TBrowseF::TBrowseF() : pdfDialog_(std::make_unique<PdfFileDialog>(this)) {
-  setObjectName(QStringLiteral("BrowseF"));
-  PdfPrinting &hooks = ProgramPdfPrinting();
-  hooks.SetAsker(pdfDialog_.get());
-  if (PMainF)
-    hooks.SetSettings(&PMainF->settings());
-  // The print dialog's list: the system's queues in their order, then "Plik PDF".
-  hooks.SetPrinterNames([](int index) {
-    const QStringList names = AvailablePrinters();
-    return index >= 0 && index < names.size() ? names[index] : QString();
-  });
-  // The list windows' printouts reach the same hooks.
-  PrintHooks().beginPdfPrinting = [this](int printerIndex, const QString &documentName) {
-    BeginPdfPrinting(printerIndex, documentName);
-    return ProgramPdfPrinting().TargetFile();
-  };
-  PrintHooks().endPdfPrinting = [this](int printerIndex) { EndPdfPrinting(printerIndex); };
-}
-
-TBrowseF::~TBrowseF() {
-  PdfPrinting &hooks = ProgramPdfPrinting();
-  hooks.SetAsker(nullptr);
-  hooks.SetSettings(nullptr);
-  PrintHooks().beginPdfPrinting = nullptr;
-  PrintHooks().endPdfPrinting = nullptr;
-  if (BrowseF == this)
-    BrowseF = nullptr;
-}
-
-void TBrowseF::BeginPdfPrinting(int printerIndex, const QString &documentName) {
-  ProgramPdfPrinting().BeginPdfPrinting(printerIndex, documentName);
-}
-
-void TBrowseF::EndPdfPrinting(int printerIndex) {
-  ProgramPdfPrinting().EndPdfPrinting(printerIndex);
-}
 
 namespace {
 
@@ -159,7 +123,9 @@ public:
     PMainF->UsersWindowFactory = [dm = dm_.get(), s = session_.get()]() -> TLForm * {
       return new TUserF(*dm, s->Accounts());
     };
-    PMainF->PasswordDialogFactory = [s = session_.get()]() -> QDialog * { return new TfrmPass(s->Accounts()); };
+    PMainF->PasswordDialogFactory = [s = session_.get()]() -> QDialog * {
+      return new TfrmPass(s->Accounts());
+    };
     // The firms register, with the icon of the main window's "Firmy" button.
     PMainF->FirmsWindowFactory = []() -> TLForm * {
       TFirmF *w = NewFirmWindow();
@@ -395,7 +361,7 @@ std::vector<GlobalInstance> DezozoreInstances() {
       {QStringLiteral("KDM"), [] { return static_cast<QObject *>(new KdmHolder); }},
       {QStringLiteral("PrzDM"), [] { return static_cast<QObject *>(new PrzDmHolder); }},
       Make("RTFForm", RTFForm),
-      Make("BrowseF", BrowseF),
+      {QStringLiteral("BrowseF"), [] { return NewBrowseF(); }},
       {QStringLiteral("dtmWaluty"), [] { return static_cast<QObject *>(new WalutyHolder); }},
   };
 }

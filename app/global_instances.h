@@ -1,7 +1,7 @@
 // The main program's long-lived windows and data modules, in the order the program entry creates
-// them. The data modules, the RTF editor and the preview are held here by the thinnest classes
-// until their own subsystems provide them; each does nothing yet but keep its place in the order
-// and its global.
+// them. The data modules are held by thin holders that install their hooks; the RTF editor is
+// held here by the thinnest class until its subsystem provides it, keeping its place in the order
+// and its global; the preview is the documents' own window (app/preview_hooks.h).
 #pragma once
 
 #include "data/currencies.h"
@@ -9,8 +9,9 @@
 #include "data/przdm.h"
 #include "data/rdm.h"
 #include "data/tdm.h"
-#include "printing/ui/print_range_dialog.h"
+#include "documents/ui/browse_window.h"
 #include "printing/pdf_printing.h"
+#include "printing/ui/print_range_dialog.h"
 #include "shell/ui/program_entry.h"
 
 #include <QObject>
@@ -23,17 +24,6 @@ class TRTFForm : public QWidget {
 public:
   TRTFForm();
   ~TRTFForm() override;
-};
-class TBrowseF : public QWidget {
-public:
-  TBrowseF();
-  ~TBrowseF() override;
-  // The PDF hooks around every printout (printing/pdf_printing.h).
-  void BeginPdfPrinting(int printerIndex, const QString &documentName);
-  void EndPdfPrinting(int printerIndex);
-
-private:
-  std::unique_ptr<PdfFileAsker> pdfDialog_;
 };
 
 extern TPrnRangeF *PrnRangeF;
