@@ -25,11 +25,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QTextFrame>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -56,12 +56,18 @@ TBrowseF::TBrowseF(Settings *settings, QWidget *parent)
   setObjectName(QStringLiteral("BrowseF"));
   setWindowTitle(QStringLiteral("Przegląd wydruku"));
 
-  HTMLViewer = new QTextBrowser(this);
+  HTMLViewer = new PageViewer(this);
   HTMLViewer->setObjectName(QStringLiteral("HTMLViewer"));
   HTMLViewer->setOpenLinks(false);
   HTMLViewer->setOpenExternalLinks(false);
   HTMLViewer->setTextInteractionFlags(Qt::NoTextInteraction);
   HTMLViewer->setContextMenuPolicy(Qt::CustomContextMenu);
+  // A scroll bar that came and went with the page's length would change the width and lay a long
+  // page out twice.
+  HTMLViewer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // The room around the page is paper too.
+  HTMLViewer->setAutoFillBackground(true);
+  HTMLViewer->setBackgroundRole(QPalette::Base);
   HTMLViewer->installEventFilter(this);
   HTMLViewer->viewport()->installEventFilter(this);
   setCentralWidget(HTMLViewer);
@@ -331,11 +337,12 @@ QString TBrowseF::ShowDocument(int kind, int pages, const QString &fileName, uin
     activateWindow();
     HTMLViewer->setFocus();
   } else {
-    ShowFirstPage();
-    UpdateHeaderText();
+    // On screen first, so that the page is laid out once, at the viewer's own width.
     RestorePlacement();
     if (!isVisible())
       show();
+    ShowFirstPage();
+    UpdateHeaderText();
     HTMLViewer->setFocus();
   }
   return fileName;
@@ -351,25 +358,22 @@ void TBrowseF::LoadCurrentFile() {
   const int marginWidth = ScreenMargin(s.left, dpi);
   const int marginHeight = ScreenMargin(s.top, dpi);
   const QString folder = QFileInfo(PageFile).absolutePath();
-  // A new document per page: one parse and one layout, the font and margins set before either.
-  auto *doc = new QTextDocument(HTMLViewer);
+  // The viewer's own document takes each page: emptied first, so that the font and margins cost
+  // nothing, then one parse and one layout. A margin set on the page itself would lay it out
+  // again, so the document's margin is the smaller one and the viewport's margins add the rest.
+  QTextDocument *doc = HTMLViewer->document();
+  doc->clear();
   QFont font(s.fontName);
   font.setPointSize(std::max(1, s.fontSize));
   doc->setDefaultFont(font);
-  doc->setDocumentMargin(0);
+  const int common = std::min(marginWidth, marginHeight);
+  doc->setDocumentMargin(common);
+  HTMLViewer->SetPageMargins(marginWidth - common, marginHeight - common);
   doc->setBaseUrl(QUrl::fromLocalFile(folder + QLatin1Char('/')));
-  doc->setHtml(ReadPageFile(PageFile));
-  QTextFrameFormat frame = doc->rootFrame()->frameFormat();
-  frame.setLeftMargin(marginWidth);
-  frame.setRightMargin(marginWidth);
-  frame.setTopMargin(marginHeight);
-  frame.setBottomMargin(marginHeight);
-  doc->rootFrame()->setFrameFormat(frame);
   HTMLViewer->setSearchPaths({folder});
-  QTextDocument *old = shown_;
-  HTMLViewer->setDocument(doc);
+  doc->setHtml(ReadPageFile(PageFile));
+  HTMLViewer->verticalScrollBar()->setValue(0);
   shown_ = doc;
-  delete old;
 }
 
 bool TBrowseF::ListEnabled() const {
@@ -632,22 +636,21 @@ void TBrowseF::RestorePlacement() {
   const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   const QSize area = screen ? screen->geometry().size() : QSize(1024, 768);
   const PreviewPlacement p = RestoredPlacement(settings_, !Vars().MainDir.isEmpty(), area);
-  if (p.state == 2) {
-    setGeometry(p.rect);
+  // The stored corner is the frame's, as move() takes it; the size is the window's own.
+  resize(p.rect.size());
+  move(p.rect.topLeft());
+  if (p.state == 2)
     showMaximized();
-  } else if (p.state == 1) {
-    setGeometry(p.rect);
+  else if (p.state == 1)
     showMinimized();
-  } else {
-    setGeometry(p.rect);
+  else
     showNormal();
-  }
 }
 
 void TBrowseF::SavePlacement() {
   PreviewPlacement p;
   p.state = isMaximized() ? 2 : isMinimized() ? 1 : 0;
-  p.rect = QRect(frameGeometry().topLeft(), size());
+  p.rect = QRect(pos(), size());
   dz::SavePlacement(settings_, !Vars().MainDir.isEmpty(), p);
 }
 

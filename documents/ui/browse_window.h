@@ -13,6 +13,7 @@
 #include "printing/pdf_printing.h"
 
 #include <QMainWindow>
+#include <QTextBrowser>
 #include <functional>
 #include <memory>
 
@@ -20,13 +21,23 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
-class QTextBrowser;
 class QTextDocument;
 class QToolBar;
 
 namespace dz {
 
 class Settings;
+
+// The viewer of the pages, with room around the page beyond the document's own margin.
+class PageViewer : public QTextBrowser {
+public:
+  using QTextBrowser::QTextBrowser;
+  void SetPageMargins(int horizontal, int vertical) {
+    const QMargins m(horizontal, vertical, horizontal, vertical);
+    if (m != viewportMargins())
+      setViewportMargins(m);
+  }
+};
 
 class TBrowseF : public QMainWindow, public DocumentPreview {
   Q_OBJECT
@@ -95,7 +106,7 @@ public:
       SendCommand, SendAllCommand, SaveAllCommand;
 
   // ---- the window's controls, by the names the program has always used
-  QTextBrowser *HTMLViewer = nullptr;
+  PageViewer *HTMLViewer = nullptr;
   QToolBar *ToolBar = nullptr;
   QComboBox *NameComboBox = nullptr;
   QAction *PrevBtn = nullptr, *NextBtn = nullptr, *Plus = nullptr, *Minus = nullptr, *RefreshBtn = nullptr,
