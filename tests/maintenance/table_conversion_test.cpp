@@ -243,3 +243,79 @@ TEST_F(TableConversionTest, MissingFoldersAndTooManyLinksRaiseTheConversionError
 }
 
 } // namespace
+
+extern "C" {
+#include <paradox.h>
+}
+
+namespace {
+
+// An old FIRM.DB written with pxlib: an auto-increment "@I", a cp1250 name and a memo.
+void WriteOldFirm(const QString &dbPath, const QString &mbPath) {
+  pxdoc_t *px = PX_new();
+  struct Spec {
+    const char *name;
+    char type;
+    int len;
+  } specs[] = {{"@I", pxfAutoInc, 4}, {"NAZWA", pxfAlpha, 20}, {"Opcja", pxfMemoBLOb, 15}};
+  const int n = 3;
+  auto *fields = static_cast<pxfield_t *>(calloc(n, sizeof(pxfield_t)));
+  for (int i = 0; i < n; ++i) {
+    fields[i].px_fname = strdup(specs[i].name);
+    fields[i].px_ftype = specs[i].type;
+    fields[i].px_flen = specs[i].len;
+  }
+  ASSERT_GE(PX_create_file(px, fields, n, QFile::encodeName(dbPath).constData(), pxfFileTypNonIndexDB), 0);
+  PX_set_value(px, "codepage", 1250);
+  pxblob_t *blob = PX_new_blob(px);
+  ASSERT_GE(PX_create_blob_file(blob, QFile::encodeName(mbPath).constData()), 0);
+  px->px_blob = blob;
+  std::vector<char> rec(px->px_head->px_recordsize);
+  auto put = [&](int id, const char *name, const char *memo) {
+    std::fill(rec.begin(), rec.end(), 0);
+    PX_put_data_long(px, rec.data(), 4, id);
+    PX_put_data_alpha(px, rec.data() + 4, 20, const_cast<char *>(name));
+    PX_put_data_blob(px, rec.data() + 24, 15, const_cast<char *>(memo), static_cast<int>(strlen(memo)));
+    PX_put_record(px, rec.data());
+  };
+  put(3, "\xA3\xF3\x64\x9F", "kr\xF3tka"); // "Łódź", "krótka"
+  put(7, "\xAF\xF3\xB3w",
+      "notatka d\xB3u\xBFsza ni\xBF pole rekordu"); // "Żółw", in the .MB file; cut to the new field
+  PX_close_blob(blob);
+  PX_close(px);
+  PX_delete(px);
+}
+
+TEST_F(TableConversionTest, OldParadoxTableArrivesRowByRow) {
+  WriteOldFirm(source + "/FIRM.DB", source + "/FIRM.MB");
+  TableConversion engine(host);
+  engine.Run(templ, source, target, false);
+  Database out(target, false);
+  Statement s = out.prepare("SELECT \"@I\", Nazwa, Skrot, Opcja FROM \"FIRM.DB\" ORDER BY 1");
+  QStringList rows;
+  while (s.step())
+    rows << QStringList{s.column(0).toString(), s.column(1).toString(), s.column(2).toString(),
+                        s.column(3).toString()}
+                .join(",");
+  EXPECT_EQ(rows, QStringList({"3,Łódź,NN0,krótka", "7,Żółw,NN1,notatka dł"}))
+      << rows.join(" / ").toStdString();
+  out.exec("INSERT INTO \"FIRM.DB\" (Nazwa, Skrot, Liczba, Flaga) VALUES ('Nowa', 'n', 0, 0)");
+  EXPECT_EQ(out.scalar("SELECT MAX(\"@I\") FROM \"FIRM.DB\"").toLongLong(), 8);
+  EXPECT_TRUE(engine.report().isEmpty());
+}
+
+TEST_F(TableConversionTest, PasswordLockedOldTableIsNamedInTheReport) {
+  WriteOldFirm(source + "/FIRM.DB", source + "/FIRM.MB");
+  QFile f(source + "/FIRM.DB");
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  f.seek(0x25);
+  f.write(QByteArray("\x12\x34\x56\x78", 4)); // a lock word
+  f.close();
+  TableConversion engine(host);
+  engine.Run(templ, source, target, false);
+  EXPECT_EQ(engine.report().refusedTables, QStringList({"FIRM.DB: tabela zabezpieczona hasłem"}));
+  EXPECT_TRUE(engine.report().text().contains("FIRM.DB"));
+  EXPECT_EQ(Database(target, false).scalar("SELECT COUNT(*) FROM \"FIRM.DB\"").toInt(), 0);
+}
+
+} // namespace
