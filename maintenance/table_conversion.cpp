@@ -295,7 +295,9 @@ void TableConversion::Folder::convertTable(const QString &table) {
   }
   // An old table: its rows are staged through the reader, then copied like ours.
   if (!staging_) {
-    stagingDir_ = std::make_unique<QTemporaryDir>();
+    // Staged inside the target, so nothing outside it is written; removed when the folder ends.
+    stagingDir_ =
+        std::make_unique<QTemporaryDir>(QDir(target_).filePath(QStringLiteral(".konwersja-XXXXXX")));
     if (!stagingDir_->isValid())
       throw Error(QStringLiteral("Nie można utworzyć folderu tymczasowego"));
     staging_ = std::make_unique<Database>(stagingDir_->path(), true);

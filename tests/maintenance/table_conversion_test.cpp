@@ -302,6 +302,8 @@ TEST_F(TableConversionTest, OldParadoxTableArrivesRowByRow) {
   out.exec("INSERT INTO \"FIRM.DB\" (Nazwa, Skrot, Liczba, Flaga) VALUES ('Nowa', 'n', 0, 0)");
   EXPECT_EQ(out.scalar("SELECT MAX(\"@I\") FROM \"FIRM.DB\"").toLongLong(), 8);
   EXPECT_TRUE(engine.report().isEmpty());
+  // The rows were staged inside the target and the staging is gone.
+  EXPECT_TRUE(QDir(target).entryList({".konwersja*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 TEST_F(TableConversionTest, PasswordLockedOldTableIsNamedInTheReport) {
