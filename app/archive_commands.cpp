@@ -118,6 +118,27 @@ void MainWindowArchiveHost::WriteProgramString(const QString &section, const QSt
   main_.settings().WriteProgramString(section, key, value);
 }
 
+void MainWindowArchiveHost::BeforeTableConversion() {
+  main_.BeforeTableConversion();
+}
+
+void MainWindowArchiveHost::ConvertFieldValue(Dataset &target, Dataset &source, int targetPos,
+                                              int sourcePos) {
+  main_.CopyUpgradeFieldValue(target, source, sourcePos, targetPos);
+}
+
+bool MainWindowArchiveHost::DefaultNewFieldValue(Dataset &target, Dataset &source, int targetPos) {
+  return main_.DefaultForNewField(target, source, targetPos);
+}
+
+int MainWindowArchiveHost::ShowCondMessage(int number, const QString &text, int storage, int kind) {
+  return main_.ShowCondMessage(number, text, storage, kind);
+}
+
+void MainWindowArchiveHost::ReenableCondMessage(int number, int storage) {
+  main_.ReenableCondMessage(number, storage);
+}
+
 void InstallArchiveCommands(TMainF &main, TDM &dm) {
   g_host = std::make_unique<MainWindowArchiveHost>(main, dm);
   MainWindowArchiveHost *host = g_host.get();

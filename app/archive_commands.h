@@ -37,6 +37,11 @@ public:
   std::vector<ArchiveFirm> FirmsByName() override;
   void StampCurrentFirmArchive() override;
   void WriteProgramString(const QString &section, const QString &key, const QString &value) override;
+  void BeforeTableConversion() override;
+  void ConvertFieldValue(Dataset &target, Dataset &source, int targetPos, int sourcePos) override;
+  bool DefaultNewFieldValue(Dataset &target, Dataset &source, int targetPos) override;
+  int ShowCondMessage(int number, const QString &text, int storage, int kind) override;
+  void ReenableCondMessage(int number, int storage) override;
 
 private:
   TMainF &main_;

@@ -1,7 +1,8 @@
 #include "app/global_instances.h"
 
-#include "app/session_data.h"
 #include "app/archive_commands.h"
+#include "app/preview_hooks.h"
+#include "app/session_data.h"
 #include "app/verify_commands.h"
 #include "app/transfer_register_hooks.h"
 #include "data/firm_wiring.h"
@@ -33,43 +34,6 @@ namespace dz {
 TPrnRangeF *PrnRangeF = nullptr;
 TBrowseF *BrowseF = nullptr;
 TdtmWaluty *dtmWaluty = nullptr;
-
-TBrowseF::TBrowseF() : pdfDialog_(std::make_unique<PdfFileDialog>(this)) {
-  setObjectName(QStringLiteral("BrowseF"));
-  PdfPrinting &hooks = ProgramPdfPrinting();
-  hooks.SetAsker(pdfDialog_.get());
-  if (PMainF)
-    hooks.SetSettings(&PMainF->settings());
-  // The print dialog's list: the system's queues in their order, then "Plik PDF".
-  hooks.SetPrinterNames([](int index) {
-    const QStringList names = AvailablePrinters();
-    return index >= 0 && index < names.size() ? names[index] : QString();
-  });
-  // The list windows' printouts reach the same hooks.
-  PrintHooks().beginPdfPrinting = [this](int printerIndex, const QString &documentName) {
-    BeginPdfPrinting(printerIndex, documentName);
-    return ProgramPdfPrinting().TargetFile();
-  };
-  PrintHooks().endPdfPrinting = [this](int printerIndex) { EndPdfPrinting(printerIndex); };
-}
-
-TBrowseF::~TBrowseF() {
-  PdfPrinting &hooks = ProgramPdfPrinting();
-  hooks.SetAsker(nullptr);
-  hooks.SetSettings(nullptr);
-  PrintHooks().beginPdfPrinting = nullptr;
-  PrintHooks().endPdfPrinting = nullptr;
-  if (BrowseF == this)
-    BrowseF = nullptr;
-}
-
-void TBrowseF::BeginPdfPrinting(int printerIndex, const QString &documentName) {
-  ProgramPdfPrinting().BeginPdfPrinting(printerIndex, documentName);
-}
-
-void TBrowseF::EndPdfPrinting(int printerIndex) {
-  ProgramPdfPrinting().EndPdfPrinting(printerIndex);
-}
 
 namespace {
 
@@ -389,7 +353,7 @@ std::vector<GlobalInstance> DezozoreInstances() {
       {QStringLiteral("KDM"), [] { return static_cast<QObject *>(new KdmHolder); }},
       {QStringLiteral("PrzDM"), [] { return static_cast<QObject *>(new PrzDmHolder); }},
       Make("RTFForm", RTFForm),
-      Make("BrowseF", BrowseF),
+      {QStringLiteral("BrowseF"), [] { return NewBrowseF(); }},
       {QStringLiteral("dtmWaluty"), [] { return static_cast<QObject *>(new WalutyHolder); }},
   };
 }

@@ -1,7 +1,6 @@
 // The main program's long-lived windows and data modules, in the order the program entry creates
-// them. The data modules and the preview are held here by the thinnest classes until their own
-// subsystems provide them; each does nothing yet but keep its place in the order and its global.
-// The RTF editor is the real window (documents/ui/rtf_editor.h), its global declared there.
+// them. The data modules are held by thin holders that install their hooks; the RTF editor
+// (documents/ui/rtf_editor.h) and the preview (app/preview_hooks.h) are the documents' own windows.
 #pragma once
 
 #include "data/currencies.h"
@@ -9,6 +8,7 @@
 #include "data/przdm.h"
 #include "data/rdm.h"
 #include "data/tdm.h"
+#include "documents/ui/browse_window.h"
 #include "documents/ui/rtf_editor.h"
 #include "printing/pdf_printing.h"
 #include "printing/ui/print_range_dialog.h"
@@ -19,18 +19,6 @@
 #include <memory>
 
 namespace dz {
-
-class TBrowseF : public QWidget {
-public:
-  TBrowseF();
-  ~TBrowseF() override;
-  // The PDF hooks around every printout (printing/pdf_printing.h).
-  void BeginPdfPrinting(int printerIndex, const QString &documentName);
-  void EndPdfPrinting(int printerIndex);
-
-private:
-  std::unique_ptr<PdfFileAsker> pdfDialog_;
-};
 
 extern TPrnRangeF *PrnRangeF;
 extern TBrowseF *BrowseF;

@@ -193,7 +193,8 @@ void T_KDM::SetUpTable(ZTable &t, const char *component, const char *file, const
   AddComponent(t);
 }
 
-T_KDM::T_KDM(TDM &dm, Settings &settings, KDMShell &shell) : dm_(dm), settings_(settings), shell_(shell) {
+T_KDM::T_KDM(TDM &dm, Settings &settings, KDMShell &shell, TableProfile profile)
+    : dm_(dm), settings_(settings), shell_(shell), profile_(profile) {
   SetUpTable(KontrT, "KontrT", "KONTRAH.DB", "KONTRAHENCI");
   KontrT.BeforePostConfirmation = true;
   SetUpTable(UwagaT, "UwagaT", "UWAGI.DB", "UWAGI");
@@ -238,6 +239,26 @@ T_KDM::T_KDM(TDM &dm, Settings &settings, KDMShell &shell) : dm_(dm), settings_(
   LkKontrTAll.beforeOpen = [this](Dataset &) { LkKontrTAllBeforeOpen(); };
 
   BankAccountChanging = false;
+
+  if (profile == TableProfile::Program)
+    return;
+  for (Dataset *ds : Components())
+    if (auto *t = dynamic_cast<ZTable *>(ds))
+      t->Profile = profile;
+  // The converter posts what it converted as it is: no checks, no upgrade of the stored rows or of
+  // the structure, no refusal of a contractor in use; the banks still serve the lookups.
+  KontrT.beforeOpen = nullptr;
+  KontrT.beforePost = nullptr;
+  KontrT.beforeDelete = nullptr;
+  KontrT.declareField(kNip).onChange = nullptr;
+  KontrT.afterOpen = [this](Dataset &) {
+    try {
+      dm_.BankT.EnsureOpen();
+    } catch (const Abort &) {
+      throw;
+    } catch (const std::exception &) {
+    }
+  };
 }
 
 T_KDM::~T_KDM() {

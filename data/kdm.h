@@ -90,7 +90,8 @@ protected:
 
 class T_KDM : public DataModule {
 public:
-  T_KDM(TDM &dm, Settings &settings, KDMShell &shell);
+  // The converter's profile keeps only the new-row, "Skrot", "BankKonto" and "@IB" rules.
+  T_KDM(TDM &dm, Settings &settings, KDMShell &shell, TableProfile profile = TableProfile::Program);
   ~T_KDM() override;
 
   // ---- datasets (all in the firm folder)
@@ -203,6 +204,7 @@ private:
   TDM &dm_;
   Settings &settings_;
   KDMShell &shell_;
+  TableProfile profile_;
   bool foreignTransactions_ = false;
 };
 

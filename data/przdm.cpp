@@ -230,7 +230,7 @@ void SetExportedText(Field &field, const QString &text) {
 
 // ------------------------------------------------------------------------ the module
 
-T_PrzDM::T_PrzDM(TDM &dm, T_KDM &kdm, Settings &settings, PrzDMShell &shell)
+T_PrzDM::T_PrzDM(TDM &dm, T_KDM &kdm, Settings &settings, PrzDMShell &shell, TableProfile profile)
     : dm_(dm), kdm_(kdm), settings_(settings), shell_(shell) {
   SetUpTable(TrescT, "TrescT", "Tresc.DB", "BIBLIOTEKA");
   SetUpTable(NPrzelewT, "NPrzelewT", "NPrzelew.DB", "PRZELEWY");
@@ -262,6 +262,10 @@ T_PrzDM::T_PrzDM(TDM &dm, T_KDM &kdm, Settings &settings, PrzDMShell &shell)
     if (NPrzelewT.isOpen() && NPrzelewT.OwnerWindow && NPrzelewT.state() == DatasetState::Browse)
       NPrzelewT.RefreshKeepPosition();
   };
+  if (profile == TableProfile::Converter) {
+    TrescT.Profile = NPrzelewT.Profile = profile;
+    NPrzelewT.beforePost = nullptr;
+  }
 }
 
 T_PrzDM::~T_PrzDM() {

@@ -121,7 +121,9 @@ void SetExportedText(Field &field, const QString &text);
 
 class T_PrzDM : public DataModule {
 public:
-  T_PrzDM(TDM &dm, T_KDM &kdm, Settings &settings, PrzDMShell &shell);
+  // The converter's profile leaves out the checks of a transfer before it is stored.
+  T_PrzDM(TDM &dm, T_KDM &kdm, Settings &settings, PrzDMShell &shell,
+          TableProfile profile = TableProfile::Program);
   ~T_PrzDM() override;
 
   // ---- datasets (both in the firm folder)

@@ -55,7 +55,8 @@ void TDM::SetUpTable(ZTable &t, const char *component, const char *file, const c
   AddComponent(t);
 }
 
-TDM::TDM(Settings &settings, TDMShell &shell) : settings_(settings), shell_(shell) {
+TDM::TDM(Settings &settings, TDMShell &shell, TableProfile profile)
+    : settings_(settings), shell_(shell), profile_(profile) {
   CreateTablesCurrentIde();
   SetUpTable(UserT, "UserT", "USERS.DB", "UŻYTKOWNICY");
   SetUpTable(FirmT, "FirmT", "FIRM.DB", "FIRMY");
@@ -98,10 +99,17 @@ TDM::TDM(Settings &settings, TDMShell &shell) : settings_(settings), shell_(shel
   for (ZTable *t : {&OwnerT, &BankAccT, &UrzSkarbT, &ZestawT})
     t->onCalcFields = [](Dataset &ds) { SetRowNumber(ds); };
 
-  InstallUpgradeHandlers();
+  for (Dataset *ds : Components())
+    if (auto *t = dynamic_cast<ZTable *>(ds))
+      t->Profile = profile;
+  // The converter writes into tables the main program brings up to date when it next opens them.
+  if (profile == TableProfile::Program)
+    InstallUpgradeHandlers();
   InstallDictionaryHandlers();
-  InstallAccountHandlers();
-  InstallOwnerHandlers();
+  if (profile == TableProfile::Program) {
+    InstallAccountHandlers();
+    InstallOwnerHandlers();
+  }
   InstallAddressHandlers();
   InstallHighlightDefinitionHandlers();
   InstallReportDefinitionHandlers();

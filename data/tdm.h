@@ -80,7 +80,8 @@ std::optional<FieldDef> FieldForTypeCode(const QString &name, int size, int type
 
 class TDM : public DataModule {
 public:
-  TDM(Settings &settings, TDMShell &shell);
+  // The converter's profile leaves out the upgrades and the rules of the firms' accounts and owners.
+  TDM(Settings &settings, TDMShell &shell, TableProfile profile = TableProfile::Program);
   ~TDM() override;
 
   // ---- datasets, in the order of the module's description (all in the common folder)
@@ -350,6 +351,7 @@ public:
 
   Settings &settings() const { return settings_; }
   TDMShell &shell() const { return shell_; }
+  TableProfile profile() const { return profile_; }
 
 private:
   // The firm's row as ReadFirmField found it under the FirmRowHold of that number.
@@ -397,6 +399,7 @@ private:
 
   Settings &settings_;
   TDMShell &shell_;
+  TableProfile profile_;
   UpgradeTable templateTable_; // the template-structure table
   UpgradeTable liveTable_;     // the live-structure table
   QHash<const ZTable *, bool> upgrading_;

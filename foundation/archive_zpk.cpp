@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -344,31 +345,38 @@ bool PlainName(const QString &name) {
 // ---- Block coding --------------------------------------------------------------------------
 
 int PackBlock(const char *input, int length, QByteArray &packed) {
-  packed.clear();
-  if (length <= 0)
+  if (length <= 0) {
+    packed.clear();
     return 0;
-  packed.reserve(kBuffer);
+  }
+  // Written through a pointer: a block stops once past kInputBlock bytes, and one step adds at most
+  // four, so kBuffer always holds it.
+  packed.resize(kBuffer);
+  auto *out = reinterpret_cast<unsigned char *>(packed.data());
+  unsigned char *o = out;
   const auto *in = reinterpret_cast<const unsigned char *>(input);
   const int last = length - 1;
   int u = 0;
-  while (u < last && packed.size() <= kInputBlock) {
+  while (u < last && o - out <= kInputBlock) {
     const unsigned char v = in[u];
     int i = u + 1;
     while (i < last && in[i] == v && i - u < 65535)
       ++i;
     const int d = i - u;
     if (v == kRunMark || d >= 4) {
-      packed.append(char(kRunMark));
-      packed.append(char(v));
-      packed.append(char((d >> 8) & 0xFF));
-      packed.append(char(d & 0xFF));
+      *o++ = kRunMark;
+      *o++ = v;
+      *o++ = static_cast<unsigned char>((d >> 8) & 0xFF);
+      *o++ = static_cast<unsigned char>(d & 0xFF);
     } else {
-      packed.append(d, char(v));
+      for (int k = 0; k < d; ++k)
+        *o++ = v;
     }
     u = i;
   }
   // The byte at u ends the block as it is, even 0x98.
-  packed.append(char(in[u]));
+  *o++ = in[u];
+  packed.resize(o - out);
   return u + 1;
 }
 
@@ -403,12 +411,25 @@ QByteArray UnpackBlock(const QByteArray &packed, int unpackedLength) {
 }
 
 int64_t ZpkChecksum(const QByteArray &bytes, int64_t firstPosition) {
+  // position / x by a multiply: for positions below 2^32 and x below 2^8, ceil(2^40 / x) times the
+  // position, shifted by 40, is the exact quotient; a division per byte made archiving slow.
+  static const std::array<uint64_t, 256> reciprocal = [] {
+    std::array<uint64_t, 256> r{};
+    for (unsigned x = 1; x < 256; ++x)
+      r[x] = ((uint64_t(1) << 40) + x - 1) / x;
+    return r;
+  }();
   uint64_t sum = 0;
   const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
-  for (qsizetype n = 0; n < bytes.size(); ++n) {
-    const unsigned x = b[n];
-    if (x != 0)
-      sum += x + uint64_t(firstPosition + n) / x;
+  const qsizetype n = bytes.size();
+  const bool small = firstPosition >= 0 && uint64_t(firstPosition) + uint64_t(n) <= (uint64_t(1) << 32);
+  for (qsizetype k = 0; k < n; ++k) {
+    const unsigned x = b[k];
+    if (x == 0)
+      continue;
+    const uint64_t position = uint64_t(firstPosition + k);
+    sum += x + (small ? uint64_t((static_cast<unsigned __int128>(position) * reciprocal[x]) >> 40)
+                      : position / x);
   }
   return int64_t(sum);
 }

@@ -84,6 +84,16 @@ void SetHtmlPalette(const ShadePalette &palette) {
   Attributes() = BuildAttributes(palette);
 }
 
+void SetCellShadeAttrs(const QString &light, const QString &medium, const QString &dark) {
+  auto attr = [](const QString &shade) { return QStringLiteral(" bgcolor=") + shade + QLatin1Char(' '); };
+  ShadeAttributes &a = Attributes();
+  a[0] = attr(Palette()[0]);
+  a[1] = attr(light);
+  a[2] = attr(medium);
+  a[3] = attr(dark);
+  a[4] = attr(Palette()[4]);
+}
+
 void LoadHtmlPalette(const Settings &settings) {
   ShadePalette p;
   for (size_t i = 0; i < p.size(); ++i) {

@@ -39,6 +39,9 @@ const ShadePalette &HtmlPalette();
 const ShadeAttributes &ShadeAttrs();
 // Replaces the palette and rebuilds the attribute texts from it.
 void SetHtmlPalette(const ShadePalette &palette);
+// The page settings of the printout about to be written: the white and black texts from the
+// palette, the light, medium and dark ones from the given colours; the sixth stays.
+void SetCellShadeAttrs(const QString &light, const QString &medium, const QString &dark);
 // The palette of program.ini; a key that is missing, or holds no shade text, gives its default
 // (a stored value is written into every printout, so only a colour text is taken).
 void LoadHtmlPalette(const Settings &settings);

@@ -185,7 +185,9 @@ void ZTable::AssignNewId() {
   // The write lock first, then the counter's: the order every copy keeps.
   Database::Transaction lockOrder(*database());
   ComputeMaxId();
-  const int32_t value = DrawCounterId(TableFolder(), tableName(), MaxI, Vars().UserNo);
+  const bool converter = Profile == TableProfile::Converter;
+  const int32_t value = DrawCounterId(TableFolder(), tableName(), MaxI, converter ? 0 : Vars().UserNo,
+                                      converter ? kConverterCounterTries : kCounterTries);
   lockOrder.commit();
   SetSystemValue(id, value);
 }

@@ -14,6 +14,7 @@ namespace dz {
 
 inline constexpr int kCounterTries = 50;
 inline constexpr int kCounterPauseMs = 100;
+inline constexpr int kConverterCounterTries = 10;
 
 // "NPrzelew.DB" -> "NPRZELEW.INC": the name in Polish upper case, its first ".DB" removed, cut to
 // 8 characters; "DEFAULT.INC" when nothing is left.

@@ -26,6 +26,7 @@ QString g_versionText;
 
 // Another copy writing log.txt holds it only for one entry.
 constexpr int kCommonLogWaitMs = 500;
+bool g_commonLogOnlyWhenPresent = false;
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -103,8 +104,11 @@ void WriteEntry(const QString &event, const QString &body) {
       g_userLog.Write(bytes);
       return;
     }
+    const QString commonPath = ChildPath(BinDir(), QStringLiteral("log.txt"));
+    if (g_commonLogOnlyWhenPresent && !QFileInfo(commonPath).isFile())
+      return;
     HeldFile common;
-    if (common.OpenAppend(ChildPath(BinDir(), QStringLiteral("log.txt")), kCommonLogWaitMs))
+    if (common.OpenAppend(commonPath, kCommonLogWaitMs))
       common.Write(bytes);
   } catch (...) {
   }
@@ -163,6 +167,10 @@ void LogException(const QString &original, const QString &polish, bool terminate
                                               Line(QStringLiteral("    Polish: "), polish) +
                                               Line(QStringLiteral(" Terminate: "), BoolToTakNie(terminate)) +
                                               Line(QStringLiteral("RaiseAgain: "), BoolToTakNie(raiseAgain)));
+}
+
+void SetCommonLogOnlyWhenPresent(bool on) {
+  g_commonLogOnlyWhenPresent = on;
 }
 
 void LogErrorMsg(const QString &message) {

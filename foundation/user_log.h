@@ -21,6 +21,8 @@ void CloseUserLog();
 // open user's log, else appended to log.txt.
 void LogException(const QString &original, const QString &polish, bool terminate, bool raiseAgain);
 void LogErrorMsg(const QString &message);
+// The converter writes to log.txt only when the file is there already (off: created when missing).
+void SetCommonLogOnlyWhenPresent(bool on);
 
 // Lines 1 to 3 of an entry (header, and ActiveForm when set), as they go to the file.
 QByteArray LogEntryHeader(const QString &event);

@@ -148,6 +148,9 @@ void ZTable::open() {
 }
 
 QString ZTable::OpenFailureText(const QString &message) const {
+  if (Profile == TableProfile::Converter)
+    return QStringLiteral("Błąd otwarcia pliku: ") + JoinPath(TableFolder(), tableName()) +
+           QStringLiteral("\r\n") + message;
   // The tables of a folder live in its one database file, so that is the file to name.
   return QStringLiteral("Błąd otwarcia pliku: ") + JoinPath(TableFolder(), Database::fileName()) +
          QStringLiteral(" (zbiór ") + tableName() + QStringLiteral(")\r\n") + message;
@@ -194,7 +197,8 @@ bool ZTable::EnsureOpen() {
         shown.replace(QLatin1String("Index is out of date"), QLatin1String("Indeks jest nieaktualny"));
         throw TableOpenError(OpenFailureText(shown), err ? err->detail() : QString(), DbErrorKindOf(e));
       }
-      QThread::msleep(static_cast<unsigned long>(std::max(0, Vars().OpenRetryPauseMs)));
+      if (Profile == TableProfile::Program)
+        QThread::msleep(static_cast<unsigned long>(std::max(0, Vars().OpenRetryPauseMs)));
     }
   }
 }
@@ -217,7 +221,8 @@ void ZTable::AddCalculatedColumns() {
       added = &addCalculatedField(name, type, size);
   };
   ensure(lpField_, kLp, FieldType::Long, 0);
-  ensure(dopiskiField_, kDopiski, FieldType::Alpha, 10);
+  if (Profile == TableProfile::Program)
+    ensure(dopiskiField_, kDopiski, FieldType::Alpha, 10);
   // Field objects move when others are added or removed: find ours again.
   if (lpField_)
     lpField_ = findField(kLp);
@@ -312,7 +317,7 @@ void ZTable::doBeforeInsert() {
 void ZTable::StampNewRecord() {
   const QDateTime now = QDateTime::currentDateTime();
   if (hasF7_)
-    fieldByName(QStringLiteral("@F7")).setInteger(Vars().UserNo);
+    fieldByName(QStringLiteral("@F7")).setInteger(Profile == TableProfile::Converter ? 0 : Vars().UserNo);
   if (hasF7DataCzas_)
     fieldByName(QStringLiteral("@F7DataCzas")).setDateTime(now);
 }
@@ -327,10 +332,13 @@ void ZTable::doOnNewRecord() {
       PasteBuffer();
     AssignNewId();
     StampNewRecord();
-    if (hasF6_)
-      fieldByName(QStringLiteral("@F6")).clear();
-    if (hasF6DataCzas_)
-      fieldByName(QStringLiteral("@F6DataCzas")).clear();
+    // The converter's rows keep whatever change stamp they come with.
+    if (Profile == TableProfile::Program) {
+      if (hasF6_)
+        fieldByName(QStringLiteral("@F6")).clear();
+      if (hasF6DataCzas_)
+        fieldByName(QStringLiteral("@F6DataCzas")).clear();
+    }
   }
   Dataset::doOnNewRecord();
   Notify(UM_NEWRECORD);

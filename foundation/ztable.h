@@ -76,6 +76,11 @@ public:
 void NotifyTableWindow(ZTable &table, TableOwner *window, int message, std::intptr_t wParam = 0,
                        std::intptr_t lParam = 0);
 
+// The two runs of the table layer. The converter's has no user, no owner windows and no
+// relations; a new row there leaves "@F6" as it is and draws its "@I" in ten tries, only "Lp" is
+// added to the fields, and a table that fails to open is named by its folder and name.
+enum class TableProfile { Program, Converter };
+
 class ZTable : public Dataset {
 public:
   static constexpr int kMaxDisableDepth = 20;
@@ -86,13 +91,14 @@ public:
   ~ZTable() override;
 
   // ---- settings of the table descriptions
-  bool AfterScrollWithRefresh = false;   // _AfterScrollWithRefresh
-  bool RefreshEnabled = true;            // _RefreshEnabled: refresh before every edit and delete
-  bool BeforeCancelConfirmation = false; // _BeforeCancelConfirmation
-  bool BeforeEditConfirmation = false;   // _BeforeEditConfirmation
-  bool BeforeDeleteConfirmation = true;  // _BeforeDeleteConfirmation: asked by the owning window
-  bool BeforePostConfirmation = false;   // _BeforePostConfirmation
-  bool Bin = false;                      // _Bin: the table lies in <MainDir>/BIN, else in FirmDir
+  bool AfterScrollWithRefresh = false;          // _AfterScrollWithRefresh
+  bool RefreshEnabled = true;                   // _RefreshEnabled: refresh before every edit and delete
+  bool BeforeCancelConfirmation = false;        // _BeforeCancelConfirmation
+  bool BeforeEditConfirmation = false;          // _BeforeEditConfirmation
+  bool BeforeDeleteConfirmation = true;         // _BeforeDeleteConfirmation: asked by the owning window
+  bool BeforePostConfirmation = false;          // _BeforePostConfirmation
+  bool Bin = false;                             // _Bin: the table lies in <MainDir>/BIN, else in FirmDir
+  TableProfile Profile = TableProfile::Program; // set by the data module that creates the table
   // _OutTableName: the name the user sees in every message; stored in Polish upper case and copied
   // to RightsTableName. Empty until set; the first open gives it the table's file name.
   const QString &OutTableName() const { return outTableName_; }
@@ -267,7 +273,8 @@ public:
     qint64 rowid = 0;
     bool on = false;
   };
-  int SetRowsHighlight(const std::vector<RowHighlight> &rows, int batch, const std::function<bool()> &step = {});
+  int SetRowsHighlight(const std::vector<RowHighlight> &rows, int batch,
+                       const std::function<bool()> &step = {});
   // Moves to the first row whose text or memo field contains the text (Polish case folding); stays
   // when none does.
   bool FindContaining(const QString &fieldName, const QString &text);

@@ -80,6 +80,24 @@ void TakeSnapshot(const QString &folder, const QString &snapshotPath, const QStr
       QFile::remove(QDir(copyFolder).filePath(name));
 }
 
+FolderSnapshot::FolderSnapshot(const QString &archiveDir, const QString &folder,
+                               const QString &dictionaryFiles)
+    : dir_(JoinPath(archiveDir, QStringLiteral(".migawka"))) {
+  QDir(dir_).removeRecursively();
+  ForceDirs(dir_);
+  path_ = JoinPath(dir_, SnapshotEntryName());
+  try {
+    TakeSnapshot(folder, path_, dictionaryFiles);
+  } catch (...) {
+    QDir(dir_).removeRecursively();
+    throw;
+  }
+}
+
+FolderSnapshot::~FolderSnapshot() {
+  QDir(dir_).removeRecursively();
+}
+
 QStringList FilesOfMasks(const QString &folder, const QStringList &masks, const QString &excludedBaseNames) {
   QStringList result;
   const QString excluded = LowerCasePL(excludedBaseNames);

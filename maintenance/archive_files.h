@@ -29,6 +29,21 @@ bool NeverArchived(const QString &fileName);
 // listed in dictionaryFiles (";gmn.db;..." items: the tables named so).
 void TakeSnapshot(const QString &folder, const QString &snapshotPath, const QString &dictionaryFiles);
 
+// The folder's snapshot (TakeSnapshot) in a working folder ".migawka" of archiveDir, made anew;
+// the working folder goes with the object, whatever way the archiving ends.
+class FolderSnapshot {
+public:
+  FolderSnapshot(const QString &archiveDir, const QString &folder, const QString &dictionaryFiles);
+  ~FolderSnapshot();
+  FolderSnapshot(const FolderSnapshot &) = delete;
+  FolderSnapshot &operator=(const FolderSnapshot &) = delete;
+  const QString &Path() const { return path_; }
+  const QString &Folder() const { return dir_; }
+
+private:
+  QString dir_, path_;
+};
+
 // The plain files of the folder that match the masks in order, each once, without the never
 // archived ones and, where excludedBaseNames is given, without the base names listed as ";<name>.".
 QStringList FilesOfMasks(const QString &folder, const QStringList &masks,

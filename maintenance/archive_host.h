@@ -9,6 +9,7 @@
 
 namespace dz {
 
+class Dataset;
 class Settings;
 
 // A firm of the firm table: its name and its "@I".
@@ -58,6 +59,14 @@ public:
   virtual void StampCurrentFirmArchive() = 0;
   // Writes a key of BIN/program.ini.
   virtual void WriteProgramString(const QString &section, const QString &key, const QString &value) = 0;
+
+  // The conversion of older tables: the main window's field rules and its conditional messages.
+  // The defaults copy the value as it stands, set no new field and show nothing.
+  virtual void BeforeTableConversion() {}
+  virtual void ConvertFieldValue(Dataset &target, Dataset &source, int targetPos, int sourcePos);
+  virtual bool DefaultNewFieldValue(Dataset &, Dataset &, int) { return false; }
+  virtual int ShowCondMessage(int, const QString &, int, int) { return 1; }
+  virtual void ReenableCondMessage(int, int) {}
 };
 
 } // namespace dz

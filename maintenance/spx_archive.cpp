@@ -68,15 +68,8 @@ void MakePart(ArchiveHost &host, const SpxRequest &request, SqxWindow *window, c
   const QString part = JoinPath(archiveDir, partName);
   if (QFileInfo::exists(part))
     DeleteFileChecked(part);
-  const QString snapshotDir = JoinPath(archiveDir, QStringLiteral(".migawka"));
-  QDir(snapshotDir).removeRecursively();
-  ForceDirs(snapshotDir);
-  struct Cleanup {
-    QString dir;
-    ~Cleanup() { QDir(dir).removeRecursively(); }
-  } cleanup{snapshotDir};
-  const QString snapshot = JoinPath(snapshotDir, SnapshotEntryName());
-  TakeSnapshot(folder, snapshot, host.DictionaryFiles());
+  const FolderSnapshot taken(archiveDir, folder, host.DictionaryFiles());
+  const QString &snapshot = taken.Path();
   SqxArchiver sqx(window);
   sqx.FileCountMode = true;
   sqx.Password = request.password;

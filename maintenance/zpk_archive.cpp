@@ -69,15 +69,8 @@ QString BuildZpkArchive(ArchiveHost &host, int kind, const QString &folderText, 
   CheckZpkNames(files);
 
   ForceDirs(archiveDir);
-  const QString snapshotDir = JoinPath(archiveDir, QStringLiteral(".migawka"));
-  QDir(snapshotDir).removeRecursively();
-  ForceDirs(snapshotDir);
-  struct Cleanup {
-    QString dir;
-    ~Cleanup() { QDir(dir).removeRecursively(); }
-  } cleanup{snapshotDir};
-  const QString snapshot = JoinPath(snapshotDir, SnapshotEntryName());
-  TakeSnapshot(folder, snapshot, dictionaries);
+  const FolderSnapshot taken(archiveDir, folder, dictionaries);
+  const QString &snapshot = taken.Path();
 
   int64_t total = GetFileSizeByName(snapshot);
   for (const QString &f : files)
@@ -91,8 +84,8 @@ QString BuildZpkArchive(ArchiveHost &host, int kind, const QString &folderText, 
       PackFilesToArchive(container, f, HeaderNone, firmCount, password, description, QString(), total,
                          counter, Progress());
     // The last call finds nothing more and completes the header.
-    PackFilesToArchive(container, JoinPath(snapshotDir, QStringLiteral("*.inc")), names.lastMode, firmCount,
-                       password, description, QString(), total, counter, Progress());
+    PackFilesToArchive(container, JoinPath(taken.Folder(), QStringLiteral("*.inc")), names.lastMode,
+                       firmCount, password, description, QString(), total, counter, Progress());
   }
   AppendFileChecksum(container);
 

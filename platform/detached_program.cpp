@@ -1,6 +1,11 @@
 #include "platform/detached_program.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
+#include <QTextStream>
+
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -13,7 +18,7 @@ namespace {
 
 // Forks twice so that the program belongs to no one here; the child closes every descriptor above
 // the standard three (which go to /dev/null) before it runs the program.
-bool StartDetached(const QByteArray &path) {
+bool StartDetached(const QByteArray &path, const QList<QByteArray> &arguments = {}) {
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0)
     return false;
@@ -42,8 +47,12 @@ bool StartDetached(const QByteArray &path) {
     for (int fd = 3; fd < top; ++fd)
       if (fd != ready[1])
         close(fd);
-    char *const argv[] = {const_cast<char *>(path.constData()), nullptr};
-    execv(path.constData(), argv);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(path.constData()));
+    for (const QByteArray &a : arguments)
+      argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    execv(path.constData(), argv.data());
     // Tell the parent the program did not start.
     const char failed = 1;
     (void)!write(ready[1], &failed, 1);
@@ -58,7 +67,115 @@ bool StartDetached(const QByteArray &path) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n <= 0;
 }
 
+// The value of "Exec" in the "[Desktop Entry]" group of a desktop file.
+QString DesktopEntryExec(const QString &desktopFile) {
+  QFile f(desktopFile);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    return {};
+  QTextStream in(&f);
+  bool entry = false;
+  while (!in.atEnd()) {
+    const QString line = in.readLine().trimmed();
+    if (line.startsWith(QLatin1Char('[')))
+      entry = line == QLatin1String("[Desktop Entry]");
+    else if (entry && line.startsWith(QLatin1String("Exec=")))
+      return line.mid(5).trimmed();
+  }
+  return {};
+}
+
 } // namespace
+
+bool StartDetachedProgram(const QString &program, const QStringList &arguments) {
+  const QString path = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+  if (path.isEmpty())
+    return false;
+  QList<QByteArray> args;
+  for (const QString &a : arguments)
+    args << a.toLocal8Bit();
+  return StartDetached(path.toLocal8Bit(), args);
+}
+
+QStringList DesktopExecCommand(const QString &exec, const QString &file) {
+  // Split into words: double quotes group, a backslash inside them escapes the next character.
+  QStringList words;
+  QString word;
+  bool quoted = false, inWord = false;
+  for (int i = 0; i < exec.size(); ++i) {
+    const QChar c = exec[i];
+    if (quoted) {
+      if (c == QLatin1Char('\\') && i + 1 < exec.size())
+        word += exec[++i];
+      else if (c == QLatin1Char('"'))
+        quoted = false;
+      else
+        word += c;
+    } else if (c == QLatin1Char('"')) {
+      quoted = inWord = true;
+    } else if (c.isSpace()) {
+      if (inWord)
+        words << word;
+      word.clear();
+      inWord = false;
+    } else {
+      word += c;
+      inWord = true;
+    }
+  }
+  if (inWord)
+    words << word;
+  QStringList out;
+  bool fileGiven = false;
+  for (const QString &w : words) {
+    if (w == QLatin1String("%f") || w == QLatin1String("%F") || w == QLatin1String("%u") ||
+        w == QLatin1String("%U")) {
+      out << file;
+      fileGiven = true;
+      continue;
+    }
+    // Other field codes (icon, name, location) stand for nothing here.
+    QString arg;
+    bool dropped = false;
+    for (int i = 0; i < w.size(); ++i) {
+      if (w[i] == QLatin1Char('%') && i + 1 < w.size()) {
+        ++i;
+        if (w[i] == QLatin1Char('%'))
+          arg += QLatin1Char('%');
+        else
+          dropped = true;
+      } else {
+        arg += w[i];
+      }
+    }
+    if (!arg.isEmpty() || !dropped)
+      out << arg;
+  }
+  if (out.isEmpty())
+    return {};
+  if (!fileGiven)
+    out << file;
+  return out;
+}
+
+QStringList DefaultTextEditorCommand(const QString &file) {
+  const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (query.isEmpty())
+    return {};
+  QProcess p;
+  p.start(query, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
+  if (!p.waitForFinished(5000)) {
+    p.kill();
+    p.waitForFinished(1000);
+    return {};
+  }
+  const QString entry = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+  if (entry.isEmpty() || entry.contains(QLatin1Char('/')))
+    return {};
+  const QString desktopFile = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
+  if (desktopFile.isEmpty())
+    return {};
+  return DesktopExecCommand(DesktopEntryExec(desktopFile), file);
+}
 
 QString StartFirstDetachedProgram(const QStringList &programs) {
   for (const QString &name : programs) {

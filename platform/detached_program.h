@@ -11,5 +11,15 @@ namespace dz {
 // Starts the first of the programs found on PATH, without arguments; its full path, or empty when
 // none was found or could be started.
 QString StartFirstDetachedProgram(const QStringList &programs);
+// Starts the program (a path, or a name found on PATH) with the arguments as they stand, no shell
+// between; false when it could not be started.
+bool StartDetachedProgram(const QString &program, const QStringList &arguments);
+
+// The command line of the desktop's default application for plain text opened on the file: the
+// program and its arguments, from the Exec line of its desktop entry (field codes replaced, the file
+// added when the line names none). Empty when the desktop names none.
+QStringList DefaultTextEditorCommand(const QString &file);
+// The same from a desktop entry's Exec value.
+QStringList DesktopExecCommand(const QString &exec, const QString &file);
 
 } // namespace dz

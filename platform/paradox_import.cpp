@@ -387,17 +387,158 @@ TableDef ReadParadoxStructure(const QString &dbFile) {
   return Structure(doc, dbFile);
 }
 
-int ImportParadoxTable(Database &db, const QString &dbFile, const QString &tableName,
-                       const std::function<bool(int, int)> &progress) {
-  Doc doc(dbFile);
-  TableDef def = Structure(doc, dbFile);
-  if (!tableName.isEmpty())
-    def.name = tableName;
+struct ParadoxCursor::Impl {
+  explicit Impl(const QString &file) : doc(file), def(Structure(doc, file)) {}
+  Doc doc;
+  TableDef def;
+  std::vector<char> buf;
+};
+
+ParadoxCursor::ParadoxCursor(const QString &dbFile) : file_(dbFile), d_(std::make_unique<Impl>(dbFile)) {
+  pxdoc_t *px = d_->doc.get();
+  records_ = PX_get_num_records(px);
+  d_->buf.resize(static_cast<size_t>(px->px_head->px_recordsize) + 16);
+}
+
+ParadoxCursor::~ParadoxCursor() = default;
+
+const TableDef &ParadoxCursor::structure() const {
+  return d_->def;
+}
+
+bool ParadoxCursor::next(QVariantList &values) {
+  if (row_ >= records_)
+    return false;
+  const int r = row_++;
+  Doc &doc = d_->doc;
   pxdoc_t *px = doc.get();
-  const int records = PX_get_num_records(px);
+  const TableDef &def = d_->def;
+  const QString &dbFile = file_;
   const int nf = static_cast<int>(def.fields.size());
   pxfield_t *pf = PX_get_fields(px);
-  std::vector<char> buf(static_cast<size_t>(px->px_head->px_recordsize) + 16);
+  std::vector<char> &buf = d_->buf;
+  if (!PX_get_record(px, r, buf.data()))
+    ReadFailed(dbFile, doc.lastError());
+  values.clear();
+  int offset = 0;
+  for (int i = 0; i < nf; ++i) {
+    char *data = buf.data() + offset;
+    const int len = pf[i].px_flen;
+    offset += len;
+    QVariant v;
+    // A blank field of a fixed-size type is all zero bytes in the record.
+    const bool blank = std::all_of(data, data + len, [](char c) { return c == 0; });
+    switch (blank && pf[i].px_ftype != pxfAlpha ? 0 : pf[i].px_ftype) {
+    case pxfAlpha: {
+      char *s = nullptr;
+      if (PX_get_data_alpha(px, data, len, &s) > 0 && s) {
+        v = doc.text(s, strlen(s));
+        px->free(px, s);
+      }
+      break;
+    }
+    case pxfDate: {
+      long d = 0;
+      if (PX_get_data_long(px, data, len, &d) > 0)
+        v = DateFromDays(d);
+      break;
+    }
+    case pxfShort: {
+      short s = 0;
+      if (PX_get_data_short(px, data, len, &s) > 0)
+        v = static_cast<qint64>(s);
+      break;
+    }
+    case pxfLong:
+    case pxfAutoInc: {
+      long l = 0;
+      if (PX_get_data_long(px, data, len, &l) > 0)
+        v = static_cast<qint64>(l);
+      break;
+    }
+    case pxfTime: {
+      long ms = 0;
+      if (PX_get_data_long(px, data, len, &ms) > 0)
+        v = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
+      break;
+    }
+    case pxfCurrency:
+    case pxfNumber: {
+      double d = 0;
+      if (PX_get_data_double(px, data, len, &d) > 0)
+        v = d; // money: rounded to 1/10000 by ToStorage
+      break;
+    }
+    case pxfTimestamp: {
+      double d = 0;
+      if (PX_get_data_double(px, data, len, &d) > 0) {
+        qint64 ms = std::llround(d);
+        long days = static_cast<long>(ms / 86400000);
+        v = QDateTime(DateFromDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % 86400000)));
+      }
+      break;
+    }
+    case pxfLogical: {
+      char c = 0;
+      if (PX_get_data_byte(px, data, len, &c) > 0)
+        v = c != 0;
+      break;
+    }
+    case pxfBCD: {
+      char *s = nullptr;
+      if (PX_get_data_bcd(px, reinterpret_cast<unsigned char *>(data), pf[i].px_fdc, &s) > 0 && s) {
+        v = QString::fromLatin1(s);
+        px->free(px, s);
+      }
+      break;
+    }
+    case pxfBytes: {
+      char *s = nullptr;
+      if (PX_get_data_bytes(px, data, len, &s) > 0 && s) {
+        v = QByteArray(s, len);
+        px->free(px, s);
+      }
+      break;
+    }
+    case pxfMemoBLOb:
+    case pxfFmtMemoBLOb:
+    case pxfBLOb:
+    case pxfOLE:
+    case pxfGraphic: {
+      bool ok = true;
+      auto blob = ReadBlobField(doc.memoFile(), data, len, ok);
+      if (!ok)
+        ReadFailed(dbFile, QStringLiteral("uszkodzony plik notatek, pole %1, pozycja %2")
+                               .arg(def.fields[i].name)
+                               .arg(r + 1));
+      if (blob) {
+        if (pf[i].px_ftype == pxfMemoBLOb || pf[i].px_ftype == pxfFmtMemoBLOb) {
+          QByteArray b = *blob;
+          while (b.endsWith('\0'))
+            b.chop(1);
+          v = doc.text(b.constData(), static_cast<size_t>(b.size()));
+        } else {
+          v = *blob;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+    }
+    values << v;
+  }
+  return true;
+}
+
+int ImportParadoxTable(Database &db, const QString &dbFile, const QString &tableName,
+                       const std::function<bool(int, int)> &progress) {
+  ParadoxCursor cursor(dbFile);
+  TableDef def = cursor.structure();
+  if (!tableName.isEmpty())
+    def.name = tableName;
+  const int records = cursor.recordCount();
+  const int nf = static_cast<int>(def.fields.size());
 
   Database::Transaction t(db);
   for (const QString &sql : CreateTableSql(def))
@@ -410,118 +551,11 @@ int ImportParadoxTable(Database &db, const QString &dbFile, const QString &table
   Statement ins = db.prepare(
       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
           .arg(QuoteIdentifier(def.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-  for (int r = 0; r < records; ++r) {
-    if (!PX_get_record(px, r, buf.data()))
-      ReadFailed(dbFile, doc.lastError());
-    int offset = 0;
-    QVariantList vals;
-    for (int i = 0; i < nf; ++i) {
-      char *data = buf.data() + offset;
-      const int len = pf[i].px_flen;
-      offset += len;
-      QVariant v;
-      // A blank field of a fixed-size type is all zero bytes in the record.
-      const bool blank = std::all_of(data, data + len, [](char c) { return c == 0; });
-      switch (blank && pf[i].px_ftype != pxfAlpha ? 0 : pf[i].px_ftype) {
-      case pxfAlpha: {
-        char *s = nullptr;
-        if (PX_get_data_alpha(px, data, len, &s) > 0 && s) {
-          v = doc.text(s, strlen(s));
-          px->free(px, s);
-        }
-        break;
-      }
-      case pxfDate: {
-        long d = 0;
-        if (PX_get_data_long(px, data, len, &d) > 0)
-          v = DateFromDays(d);
-        break;
-      }
-      case pxfShort: {
-        short s = 0;
-        if (PX_get_data_short(px, data, len, &s) > 0)
-          v = static_cast<qint64>(s);
-        break;
-      }
-      case pxfLong:
-      case pxfAutoInc: {
-        long l = 0;
-        if (PX_get_data_long(px, data, len, &l) > 0)
-          v = static_cast<qint64>(l);
-        break;
-      }
-      case pxfTime: {
-        long ms = 0;
-        if (PX_get_data_long(px, data, len, &ms) > 0)
-          v = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
-        break;
-      }
-      case pxfCurrency:
-      case pxfNumber: {
-        double d = 0;
-        if (PX_get_data_double(px, data, len, &d) > 0)
-          v = d; // money: rounded to 1/10000 by ToStorage
-        break;
-      }
-      case pxfTimestamp: {
-        double d = 0;
-        if (PX_get_data_double(px, data, len, &d) > 0) {
-          qint64 ms = std::llround(d);
-          long days = static_cast<long>(ms / 86400000);
-          v = QDateTime(DateFromDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % 86400000)));
-        }
-        break;
-      }
-      case pxfLogical: {
-        char c = 0;
-        if (PX_get_data_byte(px, data, len, &c) > 0)
-          v = c != 0;
-        break;
-      }
-      case pxfBCD: {
-        char *s = nullptr;
-        if (PX_get_data_bcd(px, reinterpret_cast<unsigned char *>(data), pf[i].px_fdc, &s) > 0 && s) {
-          v = QString::fromLatin1(s);
-          px->free(px, s);
-        }
-        break;
-      }
-      case pxfBytes: {
-        char *s = nullptr;
-        if (PX_get_data_bytes(px, data, len, &s) > 0 && s) {
-          v = QByteArray(s, len);
-          px->free(px, s);
-        }
-        break;
-      }
-      case pxfMemoBLOb:
-      case pxfFmtMemoBLOb:
-      case pxfBLOb:
-      case pxfOLE:
-      case pxfGraphic: {
-        bool ok = true;
-        auto blob = ReadBlobField(doc.memoFile(), data, len, ok);
-        if (!ok)
-          ReadFailed(dbFile, QStringLiteral("uszkodzony plik notatek, pole %1, pozycja %2")
-                                 .arg(def.fields[i].name)
-                                 .arg(r + 1));
-        if (blob) {
-          if (pf[i].px_ftype == pxfMemoBLOb || pf[i].px_ftype == pxfFmtMemoBLOb) {
-            QByteArray b = *blob;
-            while (b.endsWith('\0'))
-              b.chop(1);
-            v = doc.text(b.constData(), static_cast<size_t>(b.size()));
-          } else {
-            v = *blob;
-          }
-        }
-        break;
-      }
-      default:
-        break;
-      }
-      vals << ToStorage(def.fields[i], v);
-    }
+  QVariantList row, vals;
+  for (int r = 0; cursor.next(row); ++r) {
+    vals.clear();
+    for (int i = 0; i < nf; ++i)
+      vals << ToStorage(def.fields[i], row[i]);
     ins.reset();
     ins.bindAll(vals);
     try {

@@ -6,11 +6,35 @@
 #include "platform/db_database.h"
 
 #include <functional>
+#include <memory>
 
 namespace dz {
 
 // The table's structure as the Paradox header describes it (primary index from its key fields).
 TableDef ReadParadoxStructure(const QString &dbFile);
+
+// The rows of a table read one at a time, in file order, each as the reader gives its values: texts
+// in UTF-8, dates, times, integers, amounts as double, Booleans, memos as text, binaries as bytes.
+class ParadoxCursor {
+public:
+  // Raises the reading error of ReadParadoxStructure for a file that cannot be read.
+  explicit ParadoxCursor(const QString &dbFile);
+  ~ParadoxCursor();
+  ParadoxCursor(const ParadoxCursor &) = delete;
+  ParadoxCursor &operator=(const ParadoxCursor &) = delete;
+
+  const TableDef &structure() const;
+  int recordCount() const { return records_; }
+  // The next row's values in field order; false after the last row. A damaged row raises.
+  bool next(QVariantList &values);
+
+private:
+  struct Impl;
+  QString file_;
+  std::unique_ptr<Impl> d_;
+  int records_ = 0;
+  int row_ = 0;
+};
 
 // Creates table `tableName` (the file's own name when empty) in db and copies every record into
 // it in one transaction; returns the number of records. A file that cannot be read raises a

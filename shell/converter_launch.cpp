@@ -5,40 +5,6 @@
 
 namespace dz {
 
-namespace {
-
-QString Quoted(const QString &value) { return QLatin1Char('"') + value + QLatin1Char('"'); }
-
-} // namespace
-
-QStringList ConverterArguments(const ConverterSwitches &s) {
-  QStringList args{QStringLiteral("/M:") + s.mainDir,     QStringLiteral("/D:") + s.firmDir,
-                   QStringLiteral("/V:") + s.version,     QStringLiteral("/P:") + s.prefix,
-                   QStringLiteral("/S:") + s.sourceKind, QStringLiteral("/N:")};
-  if (s.archiveKind != 0)
-    args << QStringLiteral("/AM:") + (s.archiveKind == 1 ? QStringLiteral("BIN") : QStringLiteral("DANE"))
-         << QStringLiteral("/AA:") + s.archiveDir << QStringLiteral("/AT:") + s.targetDir;
-  if (s.ledger)
-    args << QStringLiteral("/FK:");
-  if (s.ledgerRequested)
-    args << QStringLiteral("/Fk:");
-  return args;
-}
-
-QString ConverterSwitchString(const ConverterSwitches &s) {
-  QString line = QStringLiteral("/M:") + Quoted(s.mainDir) + QStringLiteral(" /D:") + Quoted(s.firmDir) +
-                 QStringLiteral(" /V:") + s.version + QStringLiteral(" /P:") + Quoted(s.prefix) +
-                 QStringLiteral(" /S:") + Quoted(s.sourceKind) + QStringLiteral(" /N:\"\"");
-  if (s.archiveKind != 0)
-    line += QStringLiteral(" /AM:") + (s.archiveKind == 1 ? QStringLiteral("BIN") : QStringLiteral("DANE")) +
-            QStringLiteral(" /AA:") + Quoted(s.archiveDir) + QStringLiteral(" /AT:") + Quoted(s.targetDir);
-  if (s.ledger)
-    line += QStringLiteral("/FK:");
-  if (s.ledgerRequested)
-    line += QStringLiteral("/Fk:");
-  return line;
-}
-
 QString ConverterProgramPath(const QString &programDir) {
   return QDir::toNativeSeparators(QDir(programDir).filePath(QStringLiteral("migrat")));
 }

@@ -2,10 +2,11 @@
 // given, where the converter program lies, the report-column conversion asked of data of old
 // versions, and the work that follows a reception of data from the service desk.
 //
-// The converter gets each switch as one argument of its own, never through a shell, so a folder
-// whose name holds blanks or quotes cannot add switches. The conversion inside the program reads
-// the same switches as one line, quoted as the converter's reader expects.
+// The switches themselves are the foundation's (foundation/converter_switches.h): the converter
+// program reads them too.
 #pragma once
+
+#include "foundation/converter_switches.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,26 +14,6 @@
 #include <vector>
 
 namespace dz {
-
-struct ConverterSwitches {
-  QString mainDir;     // "/M:" the database root
-  QString firmDir;     // "/D:" the current firm's folder
-  QString version;     // "/V:" the calling program's version
-  QString prefix;      // "/P:" the product prefix
-  QString sourceKind;  // "/S:" "DOS" or "WINDOWS"
-  // A restored archive to convert: 0 none, 1 general data ("/AM:BIN"), any other kind "/AM:DANE".
-  int archiveKind = 0;
-  QString archiveDir;  // "/AA:" the unpacked archive
-  QString targetDir;   // "/AT:" the target folder
-  bool ledger = false;          // "/FK:": the archive folder argument was "Ksiega_FK"
-  bool ledgerRequested = false; // "/Fk:": the running restore asked for the ledger conversion
-};
-
-// One argument per switch, values without quotes, in the order of the one-line form.
-QStringList ConverterArguments(const ConverterSwitches &s);
-// The one-line form: /M:"<root>" /D:"<firm>" /V:<version> /P:"<prefix>" /S:"<kind>" /N:"" and, with
-// an archive, /AM:<BIN|DANE> /AA:"<folder>" /AT:"<folder>"; /FK: and /Fk: follow without a blank.
-QString ConverterSwitchString(const ConverterSwitches &s);
 
 // The converter's program file: "migrat" in the running program's folder. It is installed with
 // the program, never taken from the shared database folder, which others may write to.
@@ -45,7 +26,7 @@ bool ReportColumnsNeedConversion(const QString &dataVersion);
 // ---- the work after a reception from the service desk
 // What the receiving window reports after it closes.
 struct ReceivedFiles {
-  bool received = false;     // anything at all
+  bool received = false;       // anything at all
   bool generalArchive = false; // r_Bin.zpk or r_Bin.spk
   bool firmArchive = false;    // r_Dane<n>.zpk or .spk
   bool generalEncoded = false; // r_Bin.apk or r_Bin.spa

@@ -14,6 +14,7 @@
 #include "lists/contractor_rules.h"
 #include "lists/ui/bank_window.h"
 #include "lists/ui/db_memo.h"
+#include "lists/ui/list_print_hooks.h"
 #include "platform/error.h"
 
 #include <QAction>
@@ -227,7 +228,8 @@ TKontrF::TKontrF(T_KDM &kdm, QWidget *parent) : TLPRForm(parent), kdm_(kdm) {
   MulticashPKOSA1->setObjectName(QStringLiteral("MulticashPKOSA1"));
   MulticashPKOSA1->setEnabled(false);
 
-  // Envelopes, labels and the full data wait for the document templates and the preview.
+  // Envelopes and the full data wait for the document templates; the labels go to the preview
+  // through the hook the program installs.
   QAction *before = PrintMenu->actions().value(0);
   miKoperty = new QAction(QStringLiteral("Koperty"), PrintMenu);
   miKoperty->setObjectName(QStringLiteral("miKoperty"));
@@ -243,6 +245,12 @@ TKontrF::TKontrF(T_KDM &kdm, QWidget *parent) : TLPRForm(parent), kdm_(kdm) {
     PrintMenu->insertAction(before, a);
   }
   PrintMenu->insertSeparator(before);
+  connect(miNaklejki, &QAction::triggered, this, [this] {
+    Guarded(this, [this] {
+      if (PrintHooks().addressLabels)
+        PrintHooks().addressLabels(*this);
+    });
+  });
 
   resize(ScaleToScreen(300) + ScaleToScreen(470), ScaleToScreen(470));
 }
@@ -313,8 +321,9 @@ void TKontrF::GridMenuAboutToShow() {
 
 void TKontrF::PrintMenuPopup() {
   TLPRForm::PrintMenuPopup();
-  for (QAction *a : {miKoperty, miNaklejki, miPelneDaneKontrahenta})
+  for (QAction *a : {miKoperty, miPelneDaneKontrahenta})
     a->setEnabled(false);
+  miNaklejki->setEnabled(bool(PrintHooks().addressLabels));
 }
 
 void TKontrF::actEmailExecute() {

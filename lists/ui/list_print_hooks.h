@@ -29,6 +29,8 @@ struct ListPrintHooks {
   std::function<void(TLForm &window)> exportDbf, exportText, exportHtml;
   // "&Import danych": "Format DBF", "Plik tekstowy", into the window's table.
   std::function<void(TLForm &window)> importDbf, importText;
+  // The contractors window's "Naklejki adresowe": the address labels of its table's rows.
+  std::function<void(TLForm &window)> addressLabels;
 };
 
 ListPrintHooks &PrintHooks();

@@ -131,6 +131,8 @@ public:
   T_UserPass *LogonDialog = nullptr;
   // The logged-on user's temporary folder (<database>/TEMP/<user number>).
   QString UserTempDir;
+  // Told the folder each time a user becomes current (the preview clears it when it closes).
+  std::function<void(const QString &folder)> UserTempDirChanged;
 
   // ---- sole use of the database
   bool TryExclusiveUse();
@@ -256,8 +258,13 @@ public:
   // without a close).
   void FormDestroy();
   void SaveMainLayout();
-  // The print preview window (none yet).
-  virtual void ClosePreview() {}
+  // Closes the print preview when it is on screen: runs ClosePreviewCommand.
+  virtual void ClosePreview() {
+    if (ClosePreviewCommand)
+      ClosePreviewCommand();
+  }
+  // Filled by the program with its preview window.
+  std::function<void()> ClosePreviewCommand;
   // The archiving of the data: runs ArchiveCommand, or says that it is not available.
   virtual void miNowaArchiwizacjaClick();
   // Filled by the maintenance part that archives the data.

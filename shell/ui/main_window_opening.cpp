@@ -384,6 +384,8 @@ void TMainF::SetCurrentUser(int userNo) {
     UserTempDir =
         NativePath(JoinPath(ResolvePathNoCase(v.MainDir, QStringLiteral("TEMP")), QString::number(v.UserNo)));
     QDir().mkpath(UserTempDir);
+    if (UserTempDirChanged)
+      UserTempDirChanged(UserTempDir);
   }
   UpdateSettingsMenus();
   UpdateRightsMenus();

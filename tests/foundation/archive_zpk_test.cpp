@@ -217,6 +217,25 @@ TEST_F(ZpkTest, ChecksumAsDefined) {
   EXPECT_EQ(Get(P(QStringLiteral("f.bin"))).toHex(), Bytes({5, 0, 3, 9, 0, 0, 0, 0, 0, 0, 0}).toHex());
 }
 
+// The sum's quotients are the exact divisions wherever the block lies, below and across 2^32.
+TEST_F(ZpkTest, ChecksumEqualsTheDivisionsAtAnyPosition) {
+  QByteArray every;
+  for (int round = 0; round < 3; ++round)
+    for (int x = 0; x < 256; ++x)
+      every.append(char(x));
+  auto byDivision = [](const QByteArray &bytes, int64_t first) {
+    uint64_t sum = 0;
+    for (qsizetype k = 0; k < bytes.size(); ++k)
+      if (const unsigned x = uchar(bytes[k]))
+        sum += x + uint64_t(first + k) / x;
+    return int64_t(sum);
+  };
+  for (const int64_t first :
+       {int64_t(1), int64_t(65521), int64_t(4294967295) - 2000, int64_t(4294967295) - 767,
+        int64_t(4294967296) - 300, int64_t(4294967296), int64_t(1) << 40})
+    EXPECT_EQ(ZpkChecksum(every, first), byDivision(every, first)) << first;
+}
+
 TEST_F(ZpkTest, AdversarialCorpusRoundTrips) {
   QRandomGenerator gen(42);
   auto random = [&](int n) {

@@ -1,0 +1,138 @@
+#include "documents/preview_files.h"
+
+#include "documents/page_settings.h"
+#include "foundation/codepage.h"
+#include "foundation/files.h"
+#include "foundation/polish_text.h"
+#include "foundation/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace dz {
+
+namespace {
+
+const QString kSection = QStringLiteral("BrowseF");
+
+// The page digit stands before ".htm".
+constexpr int kPageDigitFromEnd = 5;
+
+int PageDigitOf(const QString &file) {
+  if (file.size() < kPageDigitFromEnd)
+    return 0;
+  const QChar c = file[file.size() - kPageDigitFromEnd];
+  return c.isDigit() ? c.digitValue() : 0;
+}
+
+} // namespace
+
+QString SelectDocumentFile(const QString &current, const QString &item) {
+  const int open = item.indexOf(QLatin1Char('['));
+  const int close = item.indexOf(QLatin1Char(']'), open + 1);
+  const QString number = open >= 0 && close > open ? item.mid(open + 1, close - open - 1) : QString();
+  return current.left(std::max<qsizetype>(0, current.size() - 9)) + PadLeftZeros(number, 4) +
+         QStringLiteral("1.htm");
+}
+
+QString SelectPageFile(const QString &current, int page) {
+  if (current.size() < kPageDigitFromEnd)
+    return current;
+  QString file = current;
+  file[file.size() - kPageDigitFromEnd] = QString::number(page).at(0);
+  return file;
+}
+
+int CountPageFiles(const QString &file) {
+  const int from = std::max(1, PageDigitOf(file));
+  int last = from - 1;
+  for (int page = from; page <= 9; ++page) {
+    if (!QFileInfo::exists(SelectPageFile(file, page)))
+      break;
+    last = page;
+  }
+  return last;
+}
+
+QString ReadDocumentTitle(const QString &file) {
+  const QStringList lines = ReadPageFile(file).split(QLatin1Char('\n'));
+  for (const QString &line : lines) {
+    const QString lower = LowerCasePL(line);
+    const int open = lower.indexOf(QStringLiteral("<title>"));
+    if (open < 0)
+      continue;
+    const int from = open + 7;
+    const int close = lower.indexOf(QStringLiteral("</title>"), from);
+    return close < 0 ? QString() : line.mid(from, close - from);
+  }
+  return {};
+}
+
+QString ReadPageFile(const QString &file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  return FromCp1250(f.readAll());
+}
+
+QString PageStatusText(int page, int pages, int fewest) {
+  if (pages < fewest || pages <= 0)
+    return {};
+  return QStringLiteral("Strona dokumentu %1 z %2").arg(page).arg(pages);
+}
+
+QString SaveFileNameFor(int kind, int page, int pages) {
+  QString name = ReplaceChar(DocumentName(kind), QLatin1Char('/'), QLatin1Char(' '));
+  if (pages > 0)
+    name += QStringLiteral(" (%1 z %2)").arg(page).arg(pages);
+  return name;
+}
+
+void DeletePreviewFiles(const QString &workDir, const QString &userTempDir) {
+  for (const QString &folder : {workDir, userTempDir}) {
+    if (folder.isEmpty())
+      continue;
+    QDir dir(folder);
+    for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+      if (f.suffix().compare(QStringLiteral("htm"), Qt::CaseInsensitive) == 0)
+        QFile::remove(f.absoluteFilePath());
+    }
+  }
+  if (!userTempDir.isEmpty())
+    QFile::remove(QDir(userTempDir).filePath(QStringLiteral("names.tmp")));
+}
+
+PreviewPlacement RestoredPlacement(const Settings *settings, bool haveDatabase, const QSize &screen) {
+  PreviewPlacement p;
+  const int w = screen.width(), h = screen.height();
+  if (!haveDatabase || settings == nullptr) {
+    p.rect = QRect(w / 4, h / 4, w / 2, h / 2);
+    return p;
+  }
+  auto read = [&](const char *key, int def) {
+    return settings->ReadUserInteger(kSection, QString::fromLatin1(key), 1, def);
+  };
+  p.state = read("LWS", 0);
+  const int left = std::min(std::max(0, read("LL", 0)), w - 100);
+  const int top = std::min(std::max(0, read("LT", 0)), h - 100);
+  const int width = std::max(100, std::min(w, read("LW", w)));
+  const int height = std::max(100, std::min(h, read("LH", h)));
+  p.rect = QRect(left, top, width, height);
+  return p;
+}
+
+void SavePlacement(Settings *settings, bool haveDatabase, const PreviewPlacement &p) {
+  if (!haveDatabase || settings == nullptr || settings->UserIni() == nullptr)
+    return;
+  settings->WriteUserInteger(kSection, QStringLiteral("LWS"), 1, p.state);
+  if (p.state != 0)
+    return;
+  settings->WriteUserInteger(kSection, QStringLiteral("LL"), 1, p.rect.left());
+  settings->WriteUserInteger(kSection, QStringLiteral("LT"), 1, p.rect.top());
+  settings->WriteUserInteger(kSection, QStringLiteral("LW"), 1, p.rect.width());
+  settings->WriteUserInteger(kSection, QStringLiteral("LH"), 1, p.rect.height());
+}
+
+} // namespace dz

@@ -1,0 +1,148 @@
+// TBrowseF "Przegląd wydruku": the one preview every printout passes through. A generator sets the
+// page defaults of its kind, writes its page files into WorkDir (adding the documents of a run to
+// the chooser) and hands the first file to ShowDocument; the window shows a page at a time, pages
+// through the document and the documents of the run, changes the font size, saves the shown page as
+// an HTML file and opens it in a text editor. It keeps the page settings of the kind it shows
+// (Print.ini) and its place per user, and deletes the page files when it closes. It also sets up
+// the program's PDF hooks around every printout. The printer, PDF, mail and save-all commands are
+// in their places and stay disabled until their handlers are given.
+#pragma once
+
+#include "documents/page_settings.h"
+#include "documents/preview_files.h"
+#include "printing/pdf_printing.h"
+
+#include <QMainWindow>
+#include <QTextBrowser>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTextDocument;
+class QToolBar;
+
+namespace dz {
+
+class Settings;
+
+// The viewer of the pages, with room around the page beyond the document's own margin.
+class PageViewer : public QTextBrowser {
+public:
+  using QTextBrowser::QTextBrowser;
+  void SetPageMargins(int horizontal, int vertical) {
+    const QMargins m(horizontal, vertical, horizontal, vertical);
+    if (m != viewportMargins())
+      setViewportMargins(m);
+  }
+};
+
+class TBrowseF : public QMainWindow, public DocumentPreview {
+  Q_OBJECT
+public:
+  // settings: the program's accessors (user "BrowseF", program.ini "Wydruki HTML"); may be null.
+  explicit TBrowseF(Settings *settings, QWidget *parent = nullptr);
+  ~TBrowseF() override;
+
+  // ---- the generators' side
+  void SetPageDefaults(int kind, int left, int right, int top, int bottom, int orientation,
+                       const QString &fontName, int fontSize, int lightShade, int mediumShade, int darkShade,
+                       int lineShade, bool noGreys) override;
+  void AddDocument(const QString &item) override;
+  QString ShowDocument(int kind, int pages, const QString &fileName, uint16_t flags) override;
+  void LoadPageSettings(int kind);
+  void SavePageSettings(int kind);
+  void ErasePageSettings(int kind);
+  static QString DocumentName(int kind);
+  void CheckOrientation(int kind, int orientation) const;
+  void CheckFontSize(int kind, int size) const;
+  static int CountPageFiles(const QString &file);
+  static QString ReadDocumentTitle(const QString &file);
+  PreviewPageSetup &Page() { return page_; }
+
+  // The PDF hooks around every printout (printing/pdf_printing.h).
+  void BeginPdfPrinting(int printerIndex, const QString &documentName);
+  void EndPdfPrinting(int printerIndex);
+
+  // ---- the window's operations
+  void UpdateHeaderText();
+  void ArrangeMailButtons();
+  void ShowFirstPage();
+  void RestorePlacement();
+  void SavePlacement();
+  void NameComboBoxChange();
+  void PrevBtnClick();
+  void NextBtnClick();
+  void plusClick();
+  void minusClick();
+  void RefreshBtnClick();
+  void SaveBtnClick();
+  void Edytuj1Click();
+  void WordBtnClick();
+
+  // The shown document.
+  int Kind = 0;
+  int Pages = 0;
+  int InitialPages = 0;
+  int CurrentPage = 1;
+  uint16_t Flags = 0;
+  QString PageFile;
+  QString HeaderText;
+  // The user's preview folder (<database>/TEMP/<user number>), handed over at each logon.
+  QString PreviewTempDir;
+  int HelpContext = 0;
+
+  // What the layers above give: the current firm's name for the page header, whether the firms
+  // register is on screen (the mail hint of kind 270), the file a printout is saved to (proposed
+  // path in, chosen path out, empty: not confirmed), and the start of the plain-text editor.
+  std::function<QString()> FirmName;
+  std::function<bool()> FirmRegisterShown;
+  std::function<QString(const QString &proposedPath)> AskSaveFile;
+  std::function<bool(const QString &file)> StartTextEditor;
+  // The output commands of the later subsystems; an unset one leaves its button disabled.
+  std::function<void()> PrintCommand, PrintAllCommand, PrinterSetupCommand, PropertiesCommand, PdfCommand,
+      SendCommand, SendAllCommand, SaveAllCommand;
+
+  // ---- the window's controls, by the names the program has always used
+  PageViewer *HTMLViewer = nullptr;
+  QToolBar *ToolBar = nullptr;
+  QComboBox *NameComboBox = nullptr;
+  QAction *PrevBtn = nullptr, *NextBtn = nullptr, *Plus = nullptr, *Minus = nullptr, *RefreshBtn = nullptr,
+          *UstawWydruk = nullptr, *UstawPodglad = nullptr, *SaveBtn = nullptr, *SendBtn = nullptr,
+          *SendAllBtn = nullptr, *NotatnikBtn = nullptr, *WordBtn = nullptr, *btnPDF = nullptr,
+          *Drukuj = nullptr, *DrukujAll = nullptr;
+  QMenu *PopupMenu = nullptr;
+  QAction *miDrukuj = nullptr, *miDrukujAll = nullptr, *miPDF = nullptr, *Eksportdoedytoratekstu1 = nullptr,
+          *Edytuj1 = nullptr, *miSendAll = nullptr, *Wylijjakoemail1 = nullptr, *miSaveAll = nullptr,
+          *Zapisznadysku1 = nullptr, *Wla1 = nullptr, *Drukarka1 = nullptr, *Od1 = nullptr,
+          *Zmniejszczcionk1 = nullptr, *Powikszczcionk1 = nullptr;
+  QLabel *StatusPanels[3] = {};
+
+  // The document on screen (tests read its text and structure).
+  QTextDocument *ShownDocument() const { return shown_; }
+
+protected:
+  void closeEvent(QCloseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void BuildToolBar();
+  void BuildPopupMenu();
+  void LoadCurrentFile();
+  void UpdatePagingButtons();
+  void UpdateCommandStates();
+  bool ListEnabled() const;
+  bool HandleKey(QKeyEvent *event);
+  void FormClose();
+
+  Settings *settings_;
+  PreviewPageSetup page_;
+  std::unique_ptr<PdfFileAsker> pdfDialog_;
+  QTextDocument *shown_ = nullptr;
+  int placedForUser_ = -1;
+};
+
+} // namespace dz

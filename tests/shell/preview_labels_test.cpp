@@ -1,0 +1,152 @@
+// The print preview in the running program: "Naklejki adresowe" of the contractors register shows
+// the labels of its contractors in "Przegląd wydruku", the shown page is saved as HTML unchanged,
+// Esc closes the preview and takes the page files with it; and a list window's "Okno" still goes
+// to "Plik PDF" through the preview's PDF hooks.
+#include "main_window_fixture.h"
+
+#include "data/kdm.h"
+#include "documents/ui/browse_window.h"
+#include "foundation/progvars.h"
+#include "lists/ui/contractor_window.h"
+#include "lists/ui/list_print_hooks.h"
+#include "platform/printers.h"
+#include "printing/pdf_printing.h"
+#include "support/cups_test_server.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+namespace {
+
+using namespace dz;
+using namespace dz::test;
+
+QString U(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+QByteArray ReadAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class PreviewLabels : public MainWindowRun {
+protected:
+  static void SetUpTestSuite() { UseNoPrintServer(); }
+  void SetUp() override {
+    MainWindowRun::SetUp();
+    MakeDatabase();
+    RememberDatabaseFolder();
+  }
+  static TPrzKontrF *OpenContractors() {
+    PMainF->KontrahenciBtn->trigger();
+    ListWindow *list = PMainF->RegisterWindow(RegisterKind::Kontrahenci);
+    return list ? qobject_cast<TPrzKontrF *>(list->Widget()) : nullptr;
+  }
+  static void AddContractors() {
+    ZTable &t = KDM->KontrT;
+    t.EnsureOpen();
+    const bool confirm = t.BeforePostConfirmation;
+    t.BeforePostConfirmation = false;
+    for (const char *data : {"Alfa Sp. z o.o.\r\nul. Długa 1\r\n00-001 Warszawa",
+                             "Beta & Syn\r\nul. Krótka 2\r\n30-002 Kraków", "Gamma Łódź\r\nul. Polna 3"}) {
+      t.insert();
+      t.fieldByName("Dane").setString(U(data));
+      t.fieldByName("Skrot").setString(U(data).section("\r\n", 0, 0));
+      t.post();
+    }
+    t.BeforePostConfirmation = confirm;
+  }
+};
+
+TEST_F(PreviewLabels, TheContractorsLabelsAreShownSavedAndClosed) {
+  ScriptedUser user;
+  bool itemEnabled = false, visible = false, hiddenAfterEsc = false, filesGone = false;
+  QString caption, panel, chooser, shownText, proposed, savedDir, handedTempDir, userTempDir;
+  QByteArray page, saved;
+  const QString target = root.filePath("zapisane/Adresy.htm");
+  QDir().mkpath(root.filePath("zapisane"));
+  Run({}, [&] {
+    AddContractors();
+    TPrzKontrF *w = OpenContractors();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(BrowseF, nullptr);
+    w->PrintMenuPopup();
+    itemEnabled = w->miNaklejki->isEnabled();
+    w->miNaklejki->trigger();
+    visible = BrowseF->isVisible();
+    caption = BrowseF->windowTitle();
+    panel = BrowseF->StatusPanels[0]->text();
+    chooser = BrowseF->NameComboBox->currentText();
+    shownText = BrowseF->ShownDocument() ? BrowseF->ShownDocument()->toPlainText() : QString();
+    page = ReadAll(BrowseF->PageFile);
+    handedTempDir = BrowseF->PreviewTempDir;
+    userTempDir = PMainF->UserTempDir;
+    if (const QString pictures = qEnvironmentVariable("DZ_SCREENSHOT_DIR"); !pictures.isEmpty())
+      BrowseF->grab().save(pictures + "/preview_labels.png");
+
+    BrowseF->AskSaveFile = [&](const QString &path) {
+      proposed = path;
+      return target;
+    };
+    BrowseF->SaveBtn->trigger();
+    saved = ReadAll(target);
+    savedDir = PMainF->settings().ReadUserString("BrowseF", "SaveDir", 1, "");
+
+    const QString file = BrowseF->PageFile;
+    QTest::keyClick(BrowseF->HTMLViewer, Qt::Key_Escape);
+    hiddenAfterEsc = !BrowseF->isVisible();
+    filesGone = !QFile::exists(file) && QDir(Vars().WorkDir).entryList({"*.htm"}, QDir::Files).isEmpty();
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(itemEnabled);
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(caption, U("Przegląd wydruku"));
+  EXPECT_EQ(panel, "Adresy");
+  EXPECT_EQ(chooser, "[0001] Adresy");
+  EXPECT_TRUE(shownText.contains(U("Gamma Łódź"))) << shownText.toStdString();
+  const QByteArray golden = ReadAll(QStringLiteral(DZ_GOLDEN_DIR "/contractor_labels.htm"));
+  ASSERT_FALSE(golden.isEmpty());
+  EXPECT_EQ(page.toStdString(), golden.toStdString());
+  EXPECT_EQ(saved, page);
+  EXPECT_TRUE(proposed.endsWith("/Adresy")) << proposed.toStdString();
+  EXPECT_EQ(savedDir, QDir::toNativeSeparators(root.filePath("zapisane")));
+  EXPECT_TRUE(hiddenAfterEsc);
+  EXPECT_TRUE(filesGone);
+  EXPECT_FALSE(userTempDir.isEmpty());
+  EXPECT_EQ(handedTempDir, userTempDir);
+}
+
+TEST_F(PreviewLabels, AListWindowsImageStillGoesToThePdfFile) {
+  ScriptedUser user;
+  ScriptedPdfFileAsker asker;
+  const QString pdf = root.filePath("okno.pdf");
+  asker.answers << pdf;
+  bool hooks = false;
+  Run({}, [&] {
+    hooks = PrintHooks().beginPdfPrinting && PrintHooks().endPdfPrinting;
+    const QStringList printers = AvailablePrinters();
+    SetCurrentPrinter(printers, int(printers.indexOf(PdfPrinterName())));
+    ProgramPdfPrinting().SetAsker(&asker);
+    TPrzKontrF *w = OpenContractors();
+    ASSERT_NE(w, nullptr);
+    user.Answer(IdYes, U("Zostanie wydrukowane okno"));
+    w->miPrintOkno->trigger();
+    ProgramPdfPrinting().SetAsker(nullptr);
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(hooks);
+  EXPECT_EQ(asker.proposed.size(), 1);
+  EXPECT_TRUE(QFile::exists(pdf)) << user.texts().join("\n").toStdString();
+  EXPECT_TRUE(ReadAll(pdf).startsWith("%PDF"));
+}
+
+} // namespace
