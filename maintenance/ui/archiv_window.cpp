@@ -50,17 +50,7 @@ TfrmArchiv::TfrmArchiv(ArchiveHost &host, QWidget *parent) : QDialog(parent), ho
   Opis = new QPlainTextEdit(QStringLiteral("Proszę opisać to archiwum ..."), this);
   Opis->setObjectName(QStringLiteral("Opis"));
   layout->addWidget(Opis);
-  auto *pass = new QFormLayout;
-  Password = new QLineEdit(this);
-  Password->setObjectName(QStringLiteral("Password"));
-  Password->setEchoMode(QLineEdit::Password);
-  Password->setPlaceholderText(QStringLiteral("**********"));
-  Retype = new QLineEdit(this);
-  Retype->setObjectName(QStringLiteral("Retype"));
-  Retype->setEchoMode(QLineEdit::Password);
-  pass->addRow(QStringLiteral("Hasło"), Password);
-  pass->addRow(QStringLiteral("Powtórz hasło"), Retype);
-  layout->addLayout(pass);
+  AddArchivePasswordRows(*this, *layout, Password, Retype);
   PasswordNote = new QLabel(
       QStringLiteral("Hasło nie szyfruje archiwum ZPK: program sprawdza je tylko przy odtwarzaniu."), this);
   PasswordNote->setWordWrap(true);
@@ -154,6 +144,20 @@ void TfrmArchiv::keyPressEvent(QKeyEvent *event) {
   if (HelpKey(event, this, kHelpContext))
     return;
   QDialog::keyPressEvent(event);
+}
+
+void AddArchivePasswordRows(QWidget &owner, QBoxLayout &layout, QLineEdit *&password, QLineEdit *&retype) {
+  auto *pass = new QFormLayout;
+  password = new QLineEdit(&owner);
+  password->setObjectName(QStringLiteral("Password"));
+  password->setEchoMode(QLineEdit::Password);
+  password->setPlaceholderText(QStringLiteral("**********"));
+  retype = new QLineEdit(&owner);
+  retype->setObjectName(QStringLiteral("Retype"));
+  retype->setEchoMode(QLineEdit::Password);
+  pass->addRow(QStringLiteral("Hasło"), password);
+  pass->addRow(QStringLiteral("Powtórz hasło"), retype);
+  layout.addLayout(pass);
 }
 
 } // namespace dz

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -46,5 +47,8 @@ private:
   void UpdateByRetype();
   ArchiveHost &host_;
 };
+
+// The password and its repetition, as both archive windows ask them, added to the layout.
+void AddArchivePasswordRows(QWidget &owner, QBoxLayout &layout, QLineEdit *&password, QLineEdit *&retype);
 
 } // namespace dz

@@ -8,6 +8,7 @@
 #include "foundation/ui/help_key.h"
 #include "foundation/user_secrets.h"
 #include "maintenance/sqx_archiver.h"
+#include "maintenance/ui/archiv_window.h"
 #include "maintenance/ui/sqx_form.h"
 #include "platform/error.h"
 
@@ -73,17 +74,7 @@ TfrmNewArchiv::TfrmNewArchiv(ArchiveHost &host, std::vector<ArchiveFirm> firms, 
   Opis->setObjectName(QStringLiteral("Opis"));
   Opis->setMaximumHeight(80);
   layout->addWidget(Opis);
-  auto *pass = new QFormLayout;
-  Password = new QLineEdit(this);
-  Password->setObjectName(QStringLiteral("Password"));
-  Password->setEchoMode(QLineEdit::Password);
-  Password->setPlaceholderText(QStringLiteral("**********"));
-  Retype = new QLineEdit(this);
-  Retype->setObjectName(QStringLiteral("Retype"));
-  Retype->setEchoMode(QLineEdit::Password);
-  pass->addRow(QStringLiteral("Hasło"), Password);
-  pass->addRow(QStringLiteral("Powtórz hasło"), Retype);
-  layout->addLayout(pass);
+  AddArchivePasswordRows(*this, *layout, Password, Retype);
   CheckBox3 = new QCheckBox(QStringLiteral("Zapamiętaj hasło"), this);
   CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
   chkPack = new QCheckBox(QStringLiteral("Odzyskaj miejsce po usuniętych rekordach"), this);
