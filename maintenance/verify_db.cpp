@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <optional>
 
 namespace dz {
 
@@ -94,7 +95,7 @@ void CleanTempFolder(const QString &mainDir) {
     QFile::remove(it.next());
 }
 
-void BackupFolder(const QString &folder, const QString &archive, SqxWindow *window) {
+QStringList BackupFolder(const QString &folder, const QString &archive, SqxWindow *window) {
   QTemporaryDir work;
   if (!work.isValid())
     throw Error(QStringLiteral("Nie można utworzyć katalogu roboczego kopii zapasowej."));
@@ -126,6 +127,7 @@ void BackupFolder(const QString &folder, const QString &archive, SqxWindow *wind
     throw Error(QStringLiteral("Kopia zapasowa ") + QDir::toNativeSeparators(archive) +
                 QStringLiteral(" różni się od bazy danych.\r\nWeryfikacja nie zmieniła niczego w katalogu ") +
                 QDir::toNativeSeparators(folder) + QLatin1Char('.'));
+  return live;
 }
 
 namespace {
@@ -250,8 +252,14 @@ void RebuildTable(Database &db, const TableDef &templ, bool salvage, VerifyOutco
   // The template's structure under the live table's name.
   TableDef def = templ;
   def.name = name;
+  // The fresh table takes the rows with the indexes that refuse them only; the others are built
+  // once, under their own names, after the rename.
   TableDef freshDef = templ;
   freshDef.name = fresh;
+  freshDef.indexes.clear();
+  for (const IndexDef &ix : templ.indexes)
+    if (ix.primary || ix.unique)
+      freshDef.indexes.push_back(ix);
 
   QStringList common;
   for (const FieldDef &f : templ.fields)
@@ -271,36 +279,34 @@ void RebuildTable(Database &db, const TableDef &templ, bool salvage, VerifyOutco
       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
           .arg(QuoteIdentifier(fresh), freshCols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
 
-  const std::vector<qint64> ids = CandidateRows(db, name);
-  if (!salvage) {
-    // A sound table reads whole: any shortfall against its count means damaged pages.
-    bool whole = true;
+  // The identifiers handed out so far, deleted rows' among them, stay used.
+  qint64 counter = 0;
+  if (def.autoIncField() && live.autoIncField()) {
     try {
-      whole = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QuoteIdentifier(name))).toLongLong() ==
-              static_cast<qint64>(ids.size());
+      counter = db.autoIncCounter(name);
     } catch (const Error &) {
-      whole = false;
     }
-    if (!whole)
-      throw DamagedTableError(name);
   }
 
   // A damaged table is read before the transaction: a read that fails on a damaged page inside
   // it would take the whole transaction with it.
   std::vector<QVariantList> rescued;
   if (salvage && !common.isEmpty()) {
-    for (qint64 id : ids) {
+    std::optional<Statement> s;
+    for (qint64 id : CandidateRows(db, name)) {
       try {
-        Statement s = db.prepare(sel);
-        s.bind(1, id);
-        if (!s.step())
+        if (!s)
+          s.emplace(db.prepare(sel));
+        s->reset();
+        s->bind(1, id);
+        if (!s->step())
           continue;
         QVariantList row;
         for (int i = 0; i < static_cast<int>(common.size()); ++i)
-          row << s.column(i);
+          row << s->column(i);
         rescued.push_back(row);
       } catch (const Error &) {
-        // unreadable: lost with its page
+        s.reset(); // unreadable: lost with its page; the next row gets a statement of its own
       }
     }
   }
@@ -321,19 +327,51 @@ void RebuildTable(Database &db, const TableDef &templ, bool salvage, VerifyOutco
         problem.rows.push_back(row);
       }
     };
+    bool copied = salvage || common.isEmpty();
+    if (!copied) {
+      // A sound table goes over in one statement; a row the template refuses sends it row by row.
+      try {
+        Database::Transaction bulk(db);
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 ORDER BY rowid")
+                    .arg(QuoteIdentifier(fresh), freshCols.join(QLatin1String(", ")),
+                         liveCols.join(QLatin1String(", ")), QuoteIdentifier(name)));
+        bulk.commit();
+        copied = true;
+      } catch (const DamagedTableError &) {
+        throw DamagedTableError(name);
+      } catch (const DbError &e) {
+        if (e.kind() == DbErrorKind::DatabaseBusy || db.transactionLost())
+          throw;
+      }
+    }
     if (salvage) {
       for (const QVariantList &row : rescued)
         insert(row);
-    } else if (!common.isEmpty()) {
+    } else if (!copied) {
+      const std::vector<qint64> ids = CandidateRows(db, name);
+      // A sound table reads whole: any shortfall against its count means damaged pages.
+      bool whole = true;
+      try {
+        whole =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QuoteIdentifier(name))).toLongLong() ==
+            static_cast<qint64>(ids.size());
+      } catch (const Error &) {
+        whole = false;
+      }
+      if (!whole)
+        throw DamagedTableError(name);
+      std::optional<Statement> s;
       for (qint64 id : ids) {
         QVariantList row;
         try {
-          Statement s = db.prepare(sel);
-          s.bind(1, id);
-          if (!s.step())
+          if (!s)
+            s.emplace(db.prepare(sel));
+          s->reset();
+          s->bind(1, id);
+          if (!s->step())
             continue;
           for (int i = 0; i < static_cast<int>(common.size()); ++i)
-            row << s.column(i);
+            row << s->column(i);
         } catch (const Error &) {
           throw DamagedTableError(name);
         }
@@ -368,6 +406,8 @@ void RebuildTable(Database &db, const TableDef &templ, bool salvage, VerifyOutco
     for (const QString &ix : freshIndexes)
       db.exec(QStringLiteral("DROP INDEX %1").arg(QuoteIdentifier(ix)));
     db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(QuoteIdentifier(fresh), QuoteIdentifier(name)));
+    if (counter > 0 && db.autoIncCounter(name) < counter)
+      db.setAutoIncCounter(name, counter);
     const QStringList sqls = CreateTableSql(def);
     for (int i = 1; i < sqls.size(); ++i) {
       try {
@@ -461,8 +501,10 @@ bool VerifyFolder(bool common, const QString &folder, const QString &mainDir, co
                   VerifyView &view, VerifyOutcome &outcome) {
   QFile::remove(folder + QStringLiteral("/pdoxusrs.lck"));
   QFile::remove(folder + QStringLiteral("/paradox.lck"));
-  BackupFolder(folder, folder + (common ? QStringLiteral("/VBIN.SQX") : QStringLiteral("/VDANE.SQX")),
-               view.ArchiveWindow());
+  const bool fileSound =
+      BackupFolder(folder, folder + (common ? QStringLiteral("/VBIN.SQX") : QStringLiteral("/VDANE.SQX")),
+                   view.ArchiveWindow())
+          .isEmpty();
 
   Database db(folder, false);
   Database templ(common ? TemplateBinFolder(mainDir) : TemplateFolder(mainDir), false);
@@ -471,7 +513,8 @@ bool VerifyFolder(bool common, const QString &folder, const QString &mainDir, co
     throw Error(QStringLiteral("Za dużo plików .DB w katalogu ") + QDir::toNativeSeparators(folder));
   // Every damaged table is asked about before anything in the folder changes.
   std::map<QString, QStringList> damaged;
-  for (const QString &t : tables) {
+  // A file that checked whole has no damaged table.
+  for (const QString &t : fileSound ? QStringList() : tables) {
     if (!templ.tableExists(t))
       continue;
     const QStringList problems = db.integrityCheck(t);

@@ -71,7 +71,8 @@ void CleanTempFolder(const QString &mainDir);
 
 // Compresses the folder (tables as a snapshot) into archive, then reads it back: the archive must
 // open and its database check as the live one does. Raises with nothing changed in the folder.
-void BackupFolder(const QString &folder, const QString &archive, SqxWindow *window);
+// Returns the live database's integrity problems (empty: sound).
+QStringList BackupFolder(const QString &folder, const QString &archive, SqxWindow *window);
 
 // Rebuilds the table with the template's structure and indexes in one transaction: rows copied one
 // by one past damaged pages, key violations and refusals set aside into the outcome's files.

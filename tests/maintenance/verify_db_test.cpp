@@ -126,6 +126,36 @@ TEST_F(VerifyDbTest, MissingTablesIndexesAndCountersOfTheChosenFolders) {
   EXPECT_EQ(FinalMessage(o), "Weryfikacja zakończona");
 }
 
+// A sound table is rebuilt whole: the identifiers deleted rows had above the greatest "@I" stay
+// used, and a row its template's unique index refuses is set aside while the others stay.
+TEST_F(VerifyDbTest, ASoundTableKeepsItsCounterAndSetsAsideADuplicate) {
+  Database &bin = Db("BIN");
+  bin.exec("DELETE FROM \"URZSKARB.DB\"");
+  bin.exec("INSERT INTO \"URZSKARB.DB\" (\"@I\", \"Nazwa\") VALUES (25, 'US')");
+  bin.setAutoIncCounter("URZSKARB.DB", 100);
+  const IndexDef unique = BankIndex(true);
+  bin.exec("DELETE FROM \"BANK.DB\"");
+  bin.dropIndex("BANK.DB", unique.name);
+  for (const char *bank : {"PIERWSZY", "DRUGI", "TRZECI"})
+    bin.exec("INSERT INTO \"BANK.DB\" (\"Nazwa\", \"Nr banku\") VALUES (?, ?)",
+             {bank, QString(bank) == "TRZECI" ? "10000002" : "10000001"});
+  CloseFolderDatabases();
+  ScriptedView view;
+  VerifyChoice c;
+  c.currentFirm = false;
+  const VerifyOutcome o = VerifyDatabase(Path(""), c, 2, view);
+  EXPECT_TRUE(view.questions.isEmpty());
+  Database b(Bin(), false);
+  EXPECT_EQ(b.autoIncCounter("URZSKARB.DB"), 100);
+  EXPECT_EQ(b.scalar("SELECT \"Nazwa\" FROM \"URZSKARB.DB\" WHERE \"@I\" = 25").toString(), "US");
+  EXPECT_NE(b.tableDef("BANK.DB").findIndex(unique.name), nullptr);
+  EXPECT_EQ(b.scalar("SELECT GROUP_CONCAT(\"Nazwa\") FROM \"BANK.DB\" ORDER BY \"@I\"").toString(),
+            "PIERWSZY,TRZECI");
+  EXPECT_EQ(o.keyViolations, 1);
+  EXPECT_EQ(o.problems, 0);
+  EXPECT_EQ(o.setAsideFiles, QStringList{Bin() + "/KEYVIOL.DB"});
+}
+
 TEST_F(VerifyDbTest, DamagedTableIsAskedAboutAndRebuiltWithTheReadableRows) {
   Database &bin = Db("BIN");
   const IndexDef unique = BankIndex(true);
@@ -234,16 +264,21 @@ TEST_F(VerifyDbTest, ChoicesProtectionAndTheOemText) {
   EXPECT_EQ(FirmFoldersToVerify(Path(""), all, 2),
             (QStringList{Path("") + "/DANE.1", Path("") + "/DANE.2", Path("") + "/DANE.3"}));
 
-  const QString file = Path("DANE.1/") + Database::fileName();
-  ::chmod(QFile::encodeName(file).constData(), 0666);
+  // The databases, the settings and the lock files of the verified folders, open to all before.
+  const QStringList files{Path("DANE.1/") + Database::fileName(), Path("BIN/") + Database::fileName(),
+                          Path("BIN/1024x768.ini"), Path("BIN/WUCHK12.LCK"), Path("BIN/.program.ini.lock")};
+  for (const QString &file : files)
+    ::chmod(QFile::encodeName(file).constData(), 0666);
   CloseFolderDatabases();
   ScriptedView view;
   VerifyChoice c;
   c.protect = true;
   VerifyDatabase(Path(""), c, 1, view);
-  struct stat st {};
-  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07, 0u);
+  for (const QString &file : files) {
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+    EXPECT_EQ(st.st_mode & 0777, 0660u) << file.toStdString();
+  }
 
   EXPECT_EQ(ToOemString("Łódź ąę"), QByteArray("\x9d\xa2\x64\xab \xa5\xa9"));
   EXPECT_TRUE(ToOemString("").isEmpty());
