@@ -147,7 +147,7 @@ TEST_F(VerifyFromMenu, TheCurrentFirmIsMendedAndNoOtherFolderTouched) {
     firm.exec("CREATE TABLE \"WLASNA.DB\" (a TEXT)");
     firm.exec("INSERT INTO \"WLASNA.DB\" VALUES ('moje')");
   } catch (const Error &e) {
-    FAIL() << e.text().toStdString() << e.detail().toStdString();
+    FAIL() << e.text().toStdString() << " / " << e.detail().toStdString();
   }
   {
     QFile inc(db + "/DANE.3/" + CounterFileName("KONTRAH.DB"));
