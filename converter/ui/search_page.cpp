@@ -61,6 +61,8 @@ TMigrat3F::TMigrat3F(const ConverterSwitches &switches, QWidget *parent)
   grid_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
   grid_->installEventFilter(this);
   layout->addWidget(grid_, 1);
+  // Takes the grid's room while the grid is hidden, so the texts stay at the top.
+  layout->addStretch(0);
   edit_ = new QLineEdit;
   edit_->setReadOnly(true);
   layout->addWidget(edit_);

@@ -168,8 +168,8 @@ TEST_F(DosFiles, WhatIsNoPlainFileIsRefusedAtOnce) {
         << name.toStdString();
 }
 
-TEST_F(DosFiles, EveryLayoutReadsItsFields) {
-  const QString f = dir.path();
+// One file of every layout, each with one record whose fields all differ from zero.
+void WriteEveryLayout(const QString &f) {
   WriteDosFile(f, QStringLiteral("main2.dbx"),
                {DosRecordBuilder(240)
                     .Counted(0, QStringLiteral("Przedsiębiorstwo"))
@@ -238,7 +238,11 @@ TEST_F(DosFiles, EveryLayoutReadsItsFields) {
                     .U8(107, 1)
                     .Time(108, 8, 5, 0)
                     .Time(112, 16, 30, 15, 40)});
+}
 
+TEST_F(DosFiles, EveryLayoutReadsItsFields) {
+  const QString f = dir.path();
+  WriteEveryLayout(f);
   auto one = [&]<class L>(const QString &name) {
     std::vector<L> all;
     ReadDosRecords<L>(f, name, [&](const L &r) { all.push_back(r); });
@@ -327,6 +331,26 @@ TEST_F(DosFiles, VersionTests) {
     EXPECT_EQ(SalesDataVersion(folder.path()), c.sales)
         << (c.file ? c.file : "none") << " " << c.bytes.data();
   }
+}
+
+// The fuzz target's seeds, written from the files above when DZ_FUZZ_SEEDS names a folder: the
+// first byte picks the layout as the target reads it.
+TEST_F(DosFiles, FuzzSeeds) {
+  const QString out = qEnvironmentVariable("DZ_FUZZ_SEEDS");
+  if (out.isEmpty())
+    GTEST_SKIP() << "DZ_FUZZ_SEEDS not set";
+  WriteEveryLayout(dir.path());
+  Put(P(QStringLiteral("version")), "6.2b");
+  Put(P(QStringLiteral("program.ver")), QByteArray("3.8e\0", 5));
+  const char *files[] = {"main2.dbx", "KONTRAH.RSF", "jedn.rsf",   "grupy.rsf", "sww.rsf",
+                         "asort.rsf", nullptr,       "7_ko.rsf",   "numer.rsf", "obroty.rsf",
+                         "kasa.rsf",  "version",     "program.ver"};
+  for (int pick = 0; pick < int(std::size(files)); ++pick)
+    if (files[pick])
+      Put(out + QStringLiteral("/%1_%2")
+                    .arg(pick, 2, 10, QLatin1Char('0'))
+                    .arg(QString::fromLatin1(files[pick])),
+          QByteArray(1, char(pick)) + Get(P(QString::fromLatin1(files[pick]))));
 }
 
 } // namespace
