@@ -41,13 +41,13 @@ protected:
     TdmTest::TearDown();
   }
   QString Home(const QString &name) const { return home.filePath(name); }
-  QStringList Arguments(const QString &caller) const {
+  QStringList Arguments(const QString &caller, const QString &kind = QStringLiteral("DOS")) const {
     ConverterSwitches s;
     s.mainDir = root.path();
     s.firmDir = Path(QStringLiteral("DANE.1"));
     s.version = Vars().ProgramVersion;
     s.prefix = caller;
-    s.sourceKind = QStringLiteral("DOS");
+    s.sourceKind = kind;
     return ConverterArguments(s);
   }
   static QStringList Options(TMigrat1F &page) {
@@ -163,6 +163,36 @@ TEST_F(WizardPages, ACallerOutsideTheThreeHasNoProgramToChoose) {
   EXPECT_EQ(script.texts(),
             QStringList{QStringLiteral("Błąd. Nieokreślony program, z którego chcesz przenieść dane")});
   EXPECT_FALSE(wizard.Folder().isVisible());
+}
+
+// This program moves no Windows data: a folder that passes the check gets the pointer to the main
+// program's command, and the page stays.
+TEST_F(WizardPages, AWindowsFolderIsLeftToTheMainProgram) {
+  Put(Home(QStringLiteral("stara/BIN/USERS.DB")), "u");
+  QDir().mkpath(Home(QStringLiteral("stara/DB")));
+  QDir().mkpath(Home(QStringLiteral("stara/Images")));
+  ScriptedUser script;
+  MigratWizard wizard(Arguments(QStringLiteral("RIzuvodiz"), QStringLiteral("WINDOWS")),
+                      Vars().ProgramVersion);
+  bool handed = false;
+  wizard.ShowConversionPage = [&](const ConversionRequest &) { return handed = true; };
+  wizard.Start().show();
+  wizard.Start().NextButton()->click();
+  TMigrat1F &program = wizard.Program();
+  EXPECT_FALSE(program.Tabs()->isTabVisible(0));
+  EXPECT_EQ(program.WindowsPrograms()->currentText(), QStringLiteral("RIZUVODIZ dla Windows w.") +
+                                                          Vars().ProgramVersion +
+                                                          QStringLiteral(" lub wcześniejsza"));
+  program.NextButton()->click();
+  EXPECT_EQ(Vars().ConvSourceFile, QStringLiteral("Users.db"));
+  TMigrat2F &folder = wizard.Folder();
+  folder.DirEdit()->setText(Home(QStringLiteral("stara")));
+  folder.NextButton()->click();
+  EXPECT_EQ(script.texts(),
+            QStringList{QStringLiteral("Dane z wcześniejszej wersji programu przenosi polecenie "
+                                       "„Konwersja danych z wcześniejszej wersji” programu głównego.")});
+  EXPECT_FALSE(handed);
+  EXPECT_TRUE(folder.isVisible());
 }
 
 TEST_F(WizardPages, SearchFindingNothingAndABreakHalfWay) {
