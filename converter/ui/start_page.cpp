@@ -3,7 +3,7 @@
 
 #include "converter/converter_run.h"
 #include "converter/start_checks.h"
-#include "converter/ui/migrat_wizard.h"
+#include "converter/ui/migrat_pages.h"
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
@@ -192,7 +192,7 @@ int RunMigrat(const QStringList &arguments) {
     list.exec();
     return 0;
   }
-  MigratWizard wizard(arguments, v.ProgramVersion);
+  MigratPages wizard(arguments, v.ProgramVersion);
   ConverterModules modules;
   wizard.Start().show();
   return QApplication::exec();

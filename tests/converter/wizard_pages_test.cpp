@@ -1,7 +1,7 @@
 // The converter's wizard as the separate program runs it, offscreen: start, program and folder pages
 // over a fixture folder, the hand-over to a stand-in conversion page and back, the search of the
 // drive with its result, break and nothing found, and the pages' failure messages.
-#include "converter/ui/migrat_wizard.h"
+#include "converter/ui/migrat_pages.h"
 #include "data/tdm_fixture.h"
 #include "foundation/progvars.h"
 #include "support/file_helpers.h"
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(WizardPages, ProgramFolderAndSearchHandOverAndComeBack) {
   ScriptedUser script;
-  MigratWizard wizard(Arguments(QStringLiteral("DOZORE")), Vars().ProgramVersion);
+  MigratPages wizard(Arguments(QStringLiteral("DOZORE")), Vars().ProgramVersion);
   std::vector<ConversionRequest> handed;
   wizard.ShowConversionPage = [&](const ConversionRequest &r) {
     handed.push_back(r);
@@ -153,7 +153,7 @@ TEST_F(WizardPages, ProgramFolderAndSearchHandOverAndComeBack) {
 
 TEST_F(WizardPages, ACallerOutsideTheThreeHasNoProgramToChoose) {
   ScriptedUser script;
-  MigratWizard wizard(Arguments(QStringLiteral("Inny")), Vars().ProgramVersion);
+  MigratPages wizard(Arguments(QStringLiteral("Inny")), Vars().ProgramVersion);
   wizard.Start().show();
   wizard.Start().NextButton()->click();
   TMigrat1F &program = wizard.Program();
@@ -172,7 +172,7 @@ TEST_F(WizardPages, AWindowsFolderIsLeftToTheMainProgram) {
   QDir().mkpath(Home(QStringLiteral("stara/DB")));
   QDir().mkpath(Home(QStringLiteral("stara/Images")));
   ScriptedUser script;
-  MigratWizard wizard(Arguments(QStringLiteral("RIzuvodiz"), QStringLiteral("WINDOWS")),
+  MigratPages wizard(Arguments(QStringLiteral("RIzuvodiz"), QStringLiteral("WINDOWS")),
                       Vars().ProgramVersion);
   bool handed = false;
   wizard.ShowConversionPage = [&](const ConversionRequest &) { return handed = true; };

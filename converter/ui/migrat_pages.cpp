@@ -1,12 +1,12 @@
 // The separate converter's order of pages.
-#include "converter/ui/migrat_wizard.h"
+#include "converter/ui/migrat_pages.h"
 
 #include "foundation/messages.h"
 #include "foundation/progvars.h"
 
 namespace dz {
 
-MigratWizard::MigratWizard(const QStringList &arguments, const QString &version)
+MigratPages::MigratPages(const QStringList &arguments, const QString &version)
     : start_(arguments, version), program_(start_.Switches()), folder_(start_.Switches()),
       search_(start_.Switches()) {
   start_.ShowNextPage = [this] { program_.show(); };
@@ -19,7 +19,7 @@ MigratWizard::MigratWizard(const QStringList &arguments, const QString &version)
   search_.ShowConversion = [this](const QString &folder, QWidget *back) { return HandOver(folder, back); };
 }
 
-bool MigratWizard::HandOver(const QString &folder, QWidget *returnPage) {
+bool MigratPages::HandOver(const QString &folder, QWidget *returnPage) {
   if (start_.Switches().sourceKind != QLatin1String("DOS")) {
     // This program moves no data of an earlier Windows version: the main program's own command does.
     InfoMsg(QStringLiteral("Dane z wcześniejszej wersji programu przenosi polecenie „Konwersja danych z "

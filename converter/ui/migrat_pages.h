@@ -21,10 +21,10 @@ struct ConversionRequest {
   QWidget *returnPage = nullptr; // its "<< &Cofnij" shows it again through ShowConverterReturnPage
 };
 
-class MigratWizard {
+class MigratPages {
 public:
   // `arguments` without the program itself; `version` the converter's own.
-  MigratWizard(const QStringList &arguments, const QString &version);
+  MigratPages(const QStringList &arguments, const QString &version);
 
   // The conversion pages of the DOS programs take over here: the page of `request.kind` shows
   // itself for the folder and answers true. Unset, or answering false, the asking page stays.
