@@ -173,7 +173,7 @@ TEST_F(WizardPages, AWindowsFolderIsLeftToTheMainProgram) {
   QDir().mkpath(Home(QStringLiteral("stara/Images")));
   ScriptedUser script;
   MigratPages wizard(Arguments(QStringLiteral("RIzuvodiz"), QStringLiteral("WINDOWS")),
-                      Vars().ProgramVersion);
+                     Vars().ProgramVersion);
   bool handed = false;
   wizard.ShowConversionPage = [&](const ConversionRequest &) { return handed = true; };
   wizard.Start().show();
