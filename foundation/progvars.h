@@ -89,6 +89,11 @@ struct ProgramVars {
   int ProgressDepth = 0;
   bool ProgressEnabled = false;
   QString ProgressCaption;
+
+  // The converter's source, set by its program page: the kind ("PRZELEW", "GSFC", "GKS", "KASA")
+  // and the file whose presence marks a source folder.
+  QString ConvSourceKind;
+  QString ConvSourceFile;
 };
 
 // The program's one instance.

@@ -3,6 +3,7 @@
 
 #include "converter/converter_run.h"
 #include "converter/start_checks.h"
+#include "converter/ui/migrat_pages.h"
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
@@ -191,9 +192,9 @@ int RunMigrat(const QStringList &arguments) {
     list.exec();
     return 0;
   }
-  TMigrat0F start(arguments, v.ProgramVersion);
+  MigratPages wizard(arguments, v.ProgramVersion);
   ConverterModules modules;
-  start.show();
+  wizard.Start().show();
   return QApplication::exec();
 }
 

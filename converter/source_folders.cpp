@@ -1,0 +1,265 @@
+// The converter wizard's choices and checks of source folders.
+#include "converter/source_folders.h"
+
+#include "converter/dos_files.h"
+#include "foundation/ini_file.h"
+#include "foundation/paths.h"
+#include "foundation/polish_text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <sys/stat.h>
+
+namespace dz {
+
+namespace {
+
+const QString kContractors = QStringLiteral("Kontrahenci");
+
+bool KnownCaller(const QString &caller) {
+  return caller == QLatin1String("RIZUVODIZ") || caller == QLatin1String("ZTFAKTURY") ||
+         caller == QLatin1String("DOZORE");
+}
+
+// The names of the plain files of a folder, in lower case.
+QSet<QString> LowerFileNames(const QString &folder) {
+  QSet<QString> names;
+  const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  for (const QString &e : entries)
+    names.insert(e.toLower());
+  return names;
+}
+
+bool HasMarker(const QString &folder, const QString &marker) {
+  if (!QFileInfo(folder).isDir())
+    return false;
+  const QSet<QString> names = LowerFileNames(folder);
+  if (marker.startsWith(QLatin1Char('?'))) {
+    const QString rest = marker.mid(1).toLower();
+    for (int n = 1; n <= 300; ++n)
+      if (names.contains(QString::number(n) + rest))
+        return true;
+    return false;
+  }
+  return names.contains(marker.toLower());
+}
+
+std::optional<dev_t> DeviceOf(const QString &path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    return std::nullopt;
+  return st.st_dev;
+}
+
+bool IsWithin(const QString &path, const QString &folder) {
+  return path == folder ||
+         path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+} // namespace
+
+QList<DosProgram> DosProgramsFor(const QString &caller) {
+  if (!KnownCaller(caller))
+    return {};
+  QStringList sales{kContractors};
+  if (caller == QLatin1String("ZTFAKTURY"))
+    sales << QStringLiteral("Asortymenty");
+  return {
+      {QStringLiteral("Glimor Veririv dla DOS w.6.2"),
+       kSourceTransfer,
+       QStringLiteral("Evid.dbx"),
+       {kContractors, QStringLiteral("Banki")}},
+      {QStringLiteral("Glimor Sprzedaż/Faktury/Kasa dla DOS w.3.8x"), kSourceSales,
+       QStringLiteral("Asort.rsf"), sales},
+      {QStringLiteral("Glimor Księga dla DOS w.5.8x (kontrahenci LOKALNI)"),
+       kSourceLedger,
+       QStringLiteral("?_ko.rsf"),
+       {kContractors}},
+      {QStringLiteral("Glimor Księga dla DOS w.5.8x (kontrahenci GLOBALNI)"),
+       kSourceLedger,
+       QStringLiteral("Kontr.rsf"),
+       {kContractors}},
+      {QStringLiteral("Glimor Kasa dla DOS w.3.8x"),
+       kSourceCash,
+       QStringLiteral("Kasa.rsf"),
+       {kContractors, QStringLiteral("Kasa")}},
+  };
+}
+
+int PreselectedDosProgram(const QString &caller) {
+  if (caller == QLatin1String("RIZUVODIZ"))
+    return 0;
+  if (caller == QLatin1String("ZTFAKTURY"))
+    return 1;
+  if (caller == QLatin1String("DOZORE"))
+    return 4;
+  return -1;
+}
+
+ConversionOptions OptionsFromTicks(int index, const QString &caller, const QList<bool> &ticks) {
+  auto tick = [&](int line) { return line < ticks.size() && ticks[line]; };
+  ConversionOptions o;
+  o.contractors = tick(0);
+  switch (index) {
+  case 0:
+    o.banks = tick(1);
+    break;
+  case 1:
+    o.assortment = caller == QLatin1String("ZTFAKTURY") && tick(1);
+    break;
+  case 4:
+    o.cash = tick(1);
+    break;
+  default:
+    break;
+  }
+  return o;
+}
+
+QString SuggestedSourceFolder(const QString &root, const QString &version) {
+  const qsizetype n = root.size();
+  if (n < 4 || root.at(n - 4) != QLatin1Char('.') ||
+      (root.at(n - 1) != QLatin1Char('X') && root.at(n - 1) != QLatin1Char('x')) || version.size() < 3 ||
+      !version.at(0).isDigit() || !version.at(2).isDigit())
+    return root;
+  const int a = version.at(0).digitValue();
+  const int b = version.at(2).digitValue();
+  QString out = root.left(n - 3);
+  if (b > 0)
+    out += QString::number(a) + QString::number(b - 1) + QLatin1Char('x');
+  else
+    out += QString::number(a - 1) + QStringLiteral("9x");
+  return out;
+}
+
+SourceFolderCheck CheckSourceFolder(const QString &folder, const QString &marker, bool windows) {
+  const QString f = QDir::fromNativeSeparators(folder);
+  if (f.trimmed().isEmpty())
+    return SourceFolderCheck::NoData;
+  QString looked = f;
+  if (windows) {
+    const std::optional<QString> bin = FindPathNoCase(f, QStringLiteral("BIN"));
+    if (!bin)
+      return SourceFolderCheck::NoData;
+    looked = *bin;
+  }
+  if (!HasMarker(looked, marker))
+    return SourceFolderCheck::NoData;
+  if (windows) {
+    for (const char *sub : {"BIN", "DB", "IMAGES"}) {
+      const std::optional<QString> found = FindPathNoCase(f, QString::fromLatin1(sub));
+      if (!found || !QFileInfo(*found).isDir())
+        return SourceFolderCheck::BadStructure;
+    }
+  }
+  return SourceFolderCheck::Ok;
+}
+
+QString SourceFolderCheckText(SourceFolderCheck check) {
+  switch (check) {
+  case SourceFolderCheck::Ok:
+    return {};
+  case SourceFolderCheck::NoData:
+    return QStringLiteral("Błąd. Wybrany katalog nie zawiera danych źródłowych");
+  case SourceFolderCheck::BadStructure:
+    return QStringLiteral("Błąd. Wybrany katalog ma nieprawidłową strukturę");
+  }
+  return {};
+}
+
+QStringList SearchMasks(const QString &marker) {
+  if (marker.compare(QLatin1String("?_ko.rsf"), Qt::CaseInsensitive) == 0)
+    return {marker, QLatin1Char('?') + marker, QStringLiteral("??") + marker};
+  return {marker};
+}
+
+bool MaskMatches(const QString &mask, const QString &name) {
+  if (mask.size() != name.size())
+    return false;
+  for (qsizetype i = 0; i < mask.size(); ++i) {
+    if (mask[i] == QLatin1Char('?'))
+      continue;
+    if (mask[i] != name[i] && mask[i].toLower() != name[i].toLower())
+      return false;
+  }
+  return true;
+}
+
+QString SearchStartFolder(const QString &folder, const QString &home) {
+  const QString homeCanonical = QFileInfo(home).canonicalFilePath();
+  QString existing;
+  if (!folder.trimmed().isEmpty()) {
+    QString p = QFileInfo(QDir::fromNativeSeparators(folder)).absoluteFilePath();
+    while (true) {
+      const QFileInfo info(p);
+      if (info.isDir()) {
+        existing = info.canonicalFilePath();
+        break;
+      }
+      const QString parent = QFileInfo(p).path();
+      if (parent == p || parent.isEmpty())
+        break;
+      p = parent;
+    }
+  }
+  if (existing.isEmpty())
+    return homeCanonical.isEmpty() ? home : homeCanonical;
+  const std::optional<dev_t> dev = DeviceOf(existing);
+  if (!dev)
+    return existing;
+  if (!homeCanonical.isEmpty() && IsWithin(existing, homeCanonical) && DeviceOf(homeCanonical) == dev)
+    return homeCanonical;
+  QString top = existing;
+  while (true) {
+    const QString parent = QFileInfo(top).path();
+    if (parent == top || DeviceOf(parent) != dev)
+      return top;
+    top = parent;
+  }
+}
+
+QString AcceptedSourceFolder(const SearchAcceptance &how, const QString &folder) {
+  try {
+    if (how.windows) {
+      const QString above = QFileInfo(folder).path();
+      if (above == folder || !FindPathNoCase(above, QStringLiteral("BIN")) ||
+          !FindPathNoCase(above, QStringLiteral("DB")))
+        return {};
+      const QString canonical = QFileInfo(folder).canonicalFilePath();
+      if (!how.ownBin.isEmpty() && canonical == QFileInfo(how.ownBin).canonicalFilePath())
+        return {};
+      const std::optional<QString> iniPath = FindPathNoCase(folder, QStringLiteral("program.ini"));
+      if (!iniPath)
+        return {};
+      const IniFile ini(*iniPath);
+      const QString section = QStringLiteral("Ogólne");
+      const QString name = ini.ReadString(section, QStringLiteral("Nazwa programu"), QString());
+      const QString version = ini.ReadString(section, QStringLiteral("Wersja"), QString());
+      if (name.isEmpty() || version.size() < 3 || how.version.size() < 3)
+        return {};
+      if (version.at(0) > how.version.at(0))
+        return {};
+      if (version.at(0) == how.version.at(0) && version.at(2) > how.version.at(2))
+        return {};
+      if (how.caller.isEmpty() || !UpperCasePL(name).contains(how.caller))
+        return {};
+      return above;
+    }
+    if (how.kind == kSourceTransfer)
+      return TransferDataVersion(folder) == DosVersion::Accepted ? folder : QString();
+    if (how.kind == kSourceSales)
+      return SalesDataVersion(folder) == DosVersion::Accepted ? folder : QString();
+    if (how.kind == kSourceLedger || how.kind == kSourceCash)
+      return folder;
+  } catch (const std::exception &) {
+    // A folder whose files cannot be read is not offered; the search says nothing of it.
+  }
+  return {};
+}
+
+QString FoundFolderDate(const QDateTime &time) {
+  return time.date().toString(QStringLiteral("dd-MM-yyyy"));
+}
+
+} // namespace dz
