@@ -516,7 +516,13 @@ TEST(TextCutterTest, ThePartsExamples) {
   delimited.delimiter = u("\"");
   EXPECT_EQ(CutTextField(u("\"ABC\",12,\"DEF\""), 1, delimited), u("ABC"));
   EXPECT_EQ(CutTextField(u("\"ABC\",12,\"DEF\""), 2, delimited), u("DEF"));
-  EXPECT_EQ(CutTextField(u("\"AB\"\"CD\""), 2, delimited), u("CD")); // a doubled delimiter starts the next
+  // A doubled delimiter inside a value is one delimiter of the value, as the text exports write it.
+  EXPECT_EQ(CutTextField(u("\"AB\"\"CD\""), 1, delimited), u("AB\"CD"));
+  EXPECT_EQ(CutTextField(u("\"AB\"\"CD\""), 2, delimited), QString());
+  EXPECT_EQ(CutTextField(u("\"Firma \"\"ABC\"\"\",\"\"\"\",\"X\""), 1, delimited), u("Firma \"ABC\""));
+  EXPECT_EQ(CutTextField(u("\"Firma \"\"ABC\"\"\",\"\"\"\",\"X\""), 2, delimited), u("\""));
+  EXPECT_EQ(CutTextField(u("\"Firma \"\"ABC\"\"\",\"\"\"\",\"X\""), 3, delimited), u("X"));
+  EXPECT_EQ(CutTextField(u("\"\",\"B\""), 2, delimited), u("B")); // an empty value stays empty
   TextCutter fixed;
   fixed.fixed = true;
   fixed.lengths[0] = 3;
