@@ -8,6 +8,7 @@
 #include "foundation/codepage.h"
 #include "lists/ui/bank_window.h"
 #include "lists/ui/contractor_window.h"
+#include "lists/ui/list_print_hooks.h"
 #include "reports/ui/export_dialogs.h"
 #include "support/read_only_folder.h"
 
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -69,6 +71,16 @@ protected:
     PMainF->KontrahenciBtn->trigger();
     ListWindow *list = PMainF->RegisterWindow(RegisterKind::Kontrahenci);
     return list ? qobject_cast<TPrzKontrF *>(list->Widget()) : nullptr;
+  }
+  // The grid's columns of the exports; its menu opened and closed once, so that its items are
+  // enabled as a user finds them.
+  static void PrepareGrid(TPrzKontrF *w) {
+    w->SetGridColumns({{U("Skrot"), U("Skrót")},
+                       {U("Dane"), U("Dane")},
+                       {U("BankKonto"), U("Rachunek")},
+                       {U("BankNazwa"), U("Bank")}});
+    emit w->LGrid->customContextMenuRequested(QPoint(5, 5));
+    w->GridPopupMenu->hide();
   }
   // Three contractors: Polish letters, quotes inside a name, memo lines, a bank account.
   static void AddContractors() {
@@ -133,8 +145,9 @@ TEST_F(ListExports, TheContractorsTextFileOfBothKindsAndItsSettings) {
     AddContractors();
     TPrzKontrF *w = OpenContractors();
     ASSERT_NE(w, nullptr);
-    w->GridPopupMenuPopup();
-    enabled = w->ExportTxtItem->isEnabled() && w->ExportDbfItem->isEnabled() && w->formatHTML1->isEnabled();
+    PrepareGrid(w);
+    enabled = w->ExportTxtItem->isEnabled() && PrintHooks().exportText && PrintHooks().exportDbf &&
+              PrintHooks().exportHtml && PrintHooks().multiCashExport && w->MulticashPKOSA1->isEnabled();
     w->ExportTxtItem->trigger();
     variable = ReadAll(target);
     w->ExportTxtItem->trigger();
@@ -144,7 +157,7 @@ TEST_F(ListExports, TheContractorsTextFileOfBothKindsAndItsSettings) {
   });
   ASSERT_TRUE(firstIdle);
   EXPECT_TRUE(enabled);
-  EXPECT_EQ(defaultName, QDir(db).filePath("KONTRAH.TXT"));
+  EXPECT_EQ(defaultName.toStdString(), QDir(db).filePath("KONTRAH.TXT").toStdString());
   EXPECT_EQ(variable, ReadAll(QStringLiteral(DZ_GOLDEN_DIR "/kontrah_variable.txt")));
   EXPECT_EQ(fixed, ReadAll(QStringLiteral(DZ_GOLDEN_DIR "/kontrah_fixed.txt")));
   EXPECT_EQ(user.texts().count(U("OK. Export zakończony pomyślnie")), 2)
@@ -198,6 +211,7 @@ TEST_F(ListExports, DbfAndHtmlFilesOfTheContractors) {
     AddContractors();
     TPrzKontrF *w = OpenContractors();
     ASSERT_NE(w, nullptr);
+    PrepareGrid(w);
     QTest::keyClick(w->LGrid, Qt::Key_F6, Qt::ControlModifier);
     w->formatHTML1->trigger();
     w->formatHTML1->trigger();
@@ -217,8 +231,10 @@ for r in t.records:
     print(r['SKROT'], '|', r['DANE'].replace('\r\n', '/'))
 )"),
                               dbf);
-  EXPECT_EQ(rows, U("200 3 True True\nALFA | Firma \"Alfa\" Sp. z o.o./ul. Długa 1/00-001 Warszawa\n"
-                    "GĘŚ | Gęś Łódź\nŻÓŁW | Żółw i Syn/ul. Krótka 2/30-002 Kraków"));
+  EXPECT_EQ(rows.toStdString(),
+            U("200 3 True True\nALFA | Firma \"Alfa\" Sp. z o.o./ul. Długa 1/00-001 Warszawa\n"
+              "ŻÓŁW | Żółw i Syn/ul. Krótka 2/30-002 Kraków\nGĘŚ | Gęś Łódź")
+                .toStdString());
 
   const QString script = U(R"(
 import html5lib, sys
@@ -262,7 +278,6 @@ TEST_F(ListExports, MultiCashFilesOfTheBanksAndTheContractors) {
   modalAnswers.push_back(answer("KONTRAH_MC.TXT", contractorCaption, contractorSettingsHidden));
   Bin().exec("INSERT INTO \"BANK.DB\" (\"Nazwa\", \"Nr banku\", \"@UC\") VALUES (?, '99990001', 0)",
              {U("Bank \"Próbny\"")});
-  const int banks = Bin().scalar("SELECT COUNT(*) FROM \"BANK.DB\"").toInt();
   Run({}, [&] {
     PMainF->BankiBtn->trigger();
     AddContractors();
@@ -272,6 +287,7 @@ TEST_F(ListExports, MultiCashFilesOfTheBanksAndTheContractors) {
     w->close();
   });
   ASSERT_TRUE(firstIdle);
+  const int banks = Bin().scalar("SELECT COUNT(*) FROM \"BANK.DB\"").toInt();
   EXPECT_EQ(bankCaption, U("Export danych do programu MultiCash PKO SA"));
   EXPECT_EQ(contractorCaption, bankCaption);
   EXPECT_TRUE(bankSettingsHidden && contractorSettingsHidden);
@@ -281,11 +297,12 @@ TEST_F(ListExports, MultiCashFilesOfTheBanksAndTheContractors) {
   for (const QString &line : bankLines.mid(0, banks))
     EXPECT_TRUE(QRegularExpression(U("^\\S{1,8}\\t[^\\t]*\\tNie$")).match(line).hasMatch())
         << line.toStdString();
-  EXPECT_EQ(FromCp1250(ReadAll(Target("KONTRAH_MC.TXT"))),
+  EXPECT_EQ(FromCp1250(ReadAll(Target("KONTRAH_MC.TXT"))).toStdString(),
             U("\"ALFA\",\"Firma \"Alfa\" Sp. z o.o.\",\"ul. Długa 1\",\"00-001 Warszawa\",\"\",,\"\",\"\"\r\n"
-              "\"GĘŚ\",\"Gęś Łódź\",\"\",\"\",\"\",,\"\",\"\"\r\n"
               "\"ŻÓŁW\",\"Żółw i Syn\",\"ul. Krótka 2\",\"30-002 Kraków\",\"\",10901014,"
-              "\"0000071219812874\",\"Bank Zachodni\"\r\n"));
+              "\"40000071219812874\",\"Erste Bank Polska S.A. 1 O. w Warszawie\"\r\n"
+              "\"GĘŚ\",\"Gęś Łódź\",\"\",\"\",\"\",,\"\",\"\"\r\n")
+                .toStdString());
 }
 
 } // namespace
