@@ -96,6 +96,25 @@ void BM_Export(benchmark::State &state) {
   state.SetLabel(kTargets[state.range(0)]);
 }
 
+// The table layer's walk over the same rows, each field read as its text: what any export costs
+// before it formats or writes a byte.
+void BM_Walk(benchmark::State &state) {
+  Firm &firm = TheFirm();
+  Dataset &t = *firm.table;
+  std::vector<Field *> fields;
+  for (const ListColumn &c : firm.columns)
+    fields.push_back(t.findField(c.fieldName));
+  for (auto _ : state) {
+    size_t total = 0;
+    t.disableControls();
+    for (t.first(); !t.eof(); t.next())
+      for (Field *f : fields)
+        total += size_t(f->asString().size());
+    t.enableControls();
+    benchmark::DoNotOptimize(total);
+  }
+}
+
 void BM_Baseline(benchmark::State &state) {
   Firm &firm = TheFirm();
   const int kind = int(state.range(0));
@@ -138,6 +157,7 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("BM_Export", dz::BM_Export)->Arg(kind)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Baseline", dz::BM_Baseline)->Arg(kind)->Unit(benchmark::kMillisecond);
   }
+  benchmark::RegisterBenchmark("BM_Walk", dz::BM_Walk)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

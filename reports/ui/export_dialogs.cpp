@@ -90,6 +90,7 @@ TExportBaseF::TExportBaseF(Dataset &dataset, std::vector<ListColumn> columns, QS
     : QDialog(owner), dataset_(dataset), columns_(std::move(columns)), tableFile_(std::move(tableFile)),
       settings_(settings), filter_(filter) {
   setWindowTitle(caption);
+  setMinimumWidth(480);
   auto *top = new QVBoxLayout(this);
   auto *fileRow = new QHBoxLayout;
   fileRow->addWidget(new QLabel(QStringLiteral("Plik docelowy:")));
@@ -107,8 +108,13 @@ TExportBaseF::TExportBaseF(Dataset &dataset, std::vector<ListColumn> columns, QS
   ProgressLbl = new QLabel(QStringLiteral("Export:"));
   ProgressBar = new QProgressBar;
   ProgressBar->setRange(0, 100);
-  ProgressLbl->hide();
-  ProgressBar->hide();
+  // The bar keeps its room while hidden, so the dialog does not jump when an export starts.
+  for (QWidget *w : {static_cast<QWidget *>(ProgressLbl), static_cast<QWidget *>(ProgressBar)}) {
+    QSizePolicy keep = w->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    w->setSizePolicy(keep);
+    w->hide();
+  }
   top->addWidget(ProgressLbl);
   top->addWidget(ProgressBar);
   auto *buttons = new QHBoxLayout;
@@ -183,7 +189,7 @@ void TExportBaseF::StartBtnClick() {
   BreakBtn->setEnabled(false);
   running_ = false;
   if (!failure.isEmpty()) {
-    ErrorMsg(QStringLiteral("Błąd. Export przerwany\n\n") + failure, true, QStringLiteral("Błąd"));
+    ErrorMsg(QStringLiteral("Błąd. Export przerwany\r\n\r\n") + failure, true, QStringLiteral("Błąd"));
     return;
   }
   InfoMsg(QStringLiteral("OK. Export zakończony pomyślnie"));

@@ -366,6 +366,32 @@ TEST_F(DataImportTest, TextFileImportWithDatesAndAmountsOrNothing) {
   EXPECT_EQ(Column("Skrot"), (QStringList{u("Żuraw"), u("Ćma")}));
 }
 
+TEST_F(DataImportTest, ALineOfTheTextExportReadsBackWithItsQuotes) {
+  // As the text export writes them: a delimiter inside a value doubled, an empty value between two.
+  const QString path = File("eksport.txt");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(ToCp1250(u("\"Firma \"\"ABC\"\"\",\"\",\"Żółw \"\"Ż\"\"\"\r\n\"\"\"\"\",\"\",\"x\"\r\n")));
+  f.close();
+  ImportRequest r;
+  r.table = &Kontr();
+  r.joins = ParseJoins({u("1 -> Skrot"), u("3 -> Nazwa 1")});
+  r.openRows = [path] {
+    QFile in(path);
+    in.open(QIODevice::ReadOnly);
+    TextCutter cut;
+    cut.separator = u(",");
+    cut.delimiter = u("\"");
+    return std::make_unique<TextImportRows>(SplitFileLines(in.readAll()), kSourceCp1250, cut, u("DD-MM-RRRR"),
+                                            u("-"), u(","));
+  };
+  user.Clear();
+  AnswerRun(user);
+  EXPECT_TRUE(StartImport(r));
+  EXPECT_EQ(Column("Skrot"), (QStringList{u("Firma \"ABC\""), u("\"")}));
+  EXPECT_EQ(Column("Nazwa 1"), (QStringList{u("Żółw \"Ż\""), u("x")}));
+}
+
 // A disk that reports as much free room as the test says.
 class FreeRoom : public DiskInfo {
 public:

@@ -219,7 +219,7 @@ TEST_F(ListExports, DbfAndHtmlFilesOfTheContractors) {
   });
   ASSERT_TRUE(firstIdle);
   EXPECT_TRUE(stayedOpen);
-  EXPECT_TRUE(refusal.contains(U("Błąd. Export przerwany\n\nBłąd zapisu pliku "))) << refusal.toStdString();
+  EXPECT_TRUE(refusal.contains(U("Błąd. Export przerwany\r\n\r\nBłąd zapisu pliku "))) << refusal.toStdString();
   EXPECT_TRUE(QDir(locked).isEmpty());
 
   const QString rows = Python(U(R"(
