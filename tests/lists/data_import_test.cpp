@@ -371,7 +371,7 @@ TEST_F(DataImportTest, ALineOfTheTextExportReadsBackWithItsQuotes) {
   const QString path = File("eksport.txt");
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(ToCp1250(u("\"Firma \"\"ABC\"\"\",\"\",\"Żółw \"\"Ż\"\"\"\r\n\"\"\"\"\",\"\",\"x\"\r\n")));
+  f.write(ToCp1250(u("\"Firma \"\"ABC\"\"\",\"\",\"Żółw \"\"Ż\"\"\"\r\n\"\"\"\",\"\",\"x\"\r\n")));
   f.close();
   ImportRequest r;
   r.table = &Kontr();
