@@ -218,7 +218,7 @@ QString TextExportLine(const QStringList &values, const TextExportOptions &o) {
       line += separator;
     line += o.delimiter;
     // A delimiter inside the value is written doubled, so the value reads back whole.
-    if (o.delimiter.isEmpty())
+    if (o.delimiter.isEmpty() || !values[i].contains(o.delimiter))
       line += values[i];
     else
       line += QString(values[i]).replace(o.delimiter, doubled);
