@@ -1,6 +1,7 @@
 #include "app/global_instances.h"
 
 #include "app/archive_commands.h"
+#include "app/list_export_hooks.h"
 #include "app/preview_hooks.h"
 #include "app/session_data.h"
 #include "app/verify_commands.h"
@@ -123,6 +124,7 @@ public:
     };
     InstallRegisterFactories(*dm_);
     InstallImportHooks(*dm_);
+    InstallListExports(*PMainF);
     InstallArchiveCommands(*PMainF, *dm_);
     InstallVerifyCommands(*PMainF, *dm_);
   }
@@ -143,6 +145,7 @@ public:
     }
     SharedBankWindow() = nullptr;
     RemoveImportHooks();
+    RemoveListExports();
     firms_->hooks().checkForcedLogout = nullptr;
     firms_->hooks().saveAndCloseListWindows = nullptr;
     firmsWatch_.reset();

@@ -257,8 +257,16 @@ QString CutTextField(const QString &line, int n, const TextCutter &cutter) {
   if (!cutter.delimiter.isEmpty()) {
     bool inside = false;
     int count = 0;
-    for (const QChar c : line) {
+    for (qsizetype i = 0; i < line.size(); ++i) {
+      const QChar c = line[i];
       if (c == delimiter) {
+        // Inside a value a doubled delimiter stands for one, as the text exports write it.
+        if (inside && i + 1 < line.size() && line[i + 1] == delimiter) {
+          if (count == n)
+            out.append(c);
+          ++i;
+          continue;
+        }
         if (inside && count == n)
           break;
         inside = !inside;

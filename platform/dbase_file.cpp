@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 namespace dz {
 
@@ -35,6 +36,14 @@ void PutU32(QByteArray &b, qint64 at, quint32 v) {
 void PutU16(QByteArray &b, qint64 at, quint16 v) {
   b[at] = static_cast<char>(v & 0xFF);
   b[at + 1] = static_cast<char>(v >> 8);
+}
+
+// A character, number, date or logical field's bytes: padded or cut to its length, numbers to the
+// right.
+QByteArray CellBytes(const DbfFieldDef &f, const QByteArray &bytes) {
+  if (f.type == 'N' || f.type == 'F')
+    return bytes.trimmed().rightJustified(f.length, ' ', true);
+  return bytes.leftJustified(f.length, ' ', true);
 }
 
 [[noreturn]] void Broken(const QString &path, const QString &what) {
@@ -376,10 +385,8 @@ void DbfTable::setRawValue(int record, int field, const QByteArray &bytes) {
       cell = QByteArray::number(appendMemo(bytes)).rightJustified(f.length, ' ');
     else
       cell = QByteArray(f.length, ' ');
-  } else if (f.type == 'N' || f.type == 'F') {
-    cell = bytes.trimmed().rightJustified(f.length, ' ', true);
   } else {
-    cell = bytes.leftJustified(f.length, ' ', true);
+    cell = CellBytes(f, bytes);
   }
   data_.replace(recordOffset(record) + f.offset, f.length, cell);
   changed_.insert(record);
@@ -413,11 +420,21 @@ void DbfTable::save() {
 
 void DbfTable::Write(const QString &path, const QList<DbfFieldDef> &fields,
                      const QList<QList<QByteArray>> &records) {
+  qsizetype next = 0;
+  Write(path, fields, [&](QList<QByteArray> &record) {
+    if (next >= records.size())
+      return false;
+    record = records[next++];
+    return true;
+  });
+}
+
+void DbfTable::Write(const QString &path, const QList<DbfFieldDef> &fields, const DbfRecordSource &nextRecord,
+                     quint8 languageDriver) {
   if (fields.isEmpty() || fields.size() > 254)
     throw Error(QStringLiteral("Nieprawidłowa liczba pól tabeli DBF"));
   bool memo = false;
-  DbfTable t;
-  t.path_ = path;
+  QList<DbfFieldDef> laid;
   int offset = 1;
   for (DbfFieldDef f : fields) {
     if (f.type == 'M')
@@ -427,25 +444,23 @@ void DbfTable::Write(const QString &path, const QList<DbfFieldDef> &fields,
     memo = memo || f.type == 'M';
     f.offset = offset;
     offset += f.length;
-    t.fields_.append(f);
+    laid.append(f);
   }
-  t.hasMemo_ = memo;
-  t.recordLength_ = offset;
-  t.headerLength_ = 32 + 32 * static_cast<int>(fields.size()) + 1;
-  t.recordCount_ = static_cast<int>(records.size());
-  if (offset > 0xFFFF)
+  const int recordLength = offset;
+  const int headerLength = 32 + 32 * static_cast<int>(fields.size()) + 1;
+  if (recordLength > 0xFFFF)
     throw Error(QStringLiteral("Zbyt długi rekord tabeli DBF"));
-  QByteArray header(t.headerLength_, '\0');
+  QByteArray header(headerLength, '\0');
   header[0] = static_cast<char>(memo ? 0x83 : 0x03);
   const QDate today = QDate::currentDate();
   header[1] = static_cast<char>(today.year() % 100);
   header[2] = static_cast<char>(today.month());
   header[3] = static_cast<char>(today.day());
-  PutU32(header, 4, static_cast<quint32>(records.size()));
-  PutU16(header, 8, static_cast<quint16>(t.headerLength_));
-  PutU16(header, 10, static_cast<quint16>(t.recordLength_));
-  for (int i = 0; i < t.fields_.size(); ++i) {
-    const DbfFieldDef &f = t.fields_[i];
+  PutU16(header, 8, static_cast<quint16>(headerLength));
+  PutU16(header, 10, static_cast<quint16>(recordLength));
+  header[29] = static_cast<char>(languageDriver);
+  for (int i = 0; i < laid.size(); ++i) {
+    const DbfFieldDef &f = laid[i];
     const qint64 at = 32 + 32 * i;
     const QByteArray name = f.name.toLatin1().toUpper().left(10);
     header.replace(at, name.size(), name);
@@ -453,27 +468,76 @@ void DbfTable::Write(const QString &path, const QList<DbfFieldDef> &fields,
     header[at + 16] = static_cast<char>(f.length);
     header[at + 17] = static_cast<char>(f.decimals);
   }
-  header[t.headerLength_ - 1] = '\r';
-  t.data_ = header + QByteArray(qint64(t.recordLength_) * records.size(), ' ') + '\x1a';
-  if (memo) {
-    t.memo_ = QByteArray(512, '\0');
-    PutU32(t.memo_, 0, 1);
-    t.memo_[16] = 0x03;
-  }
-  for (int r = 0; r < records.size(); ++r)
-    for (int i = 0; i < t.fields_.size() && i < records[r].size(); ++i)
-      t.setRawValue(r, i, records[r][i]);
+  header[headerLength - 1] = '\r';
 
-  auto writeWhole = [](const QString &file, const QByteArray &bytes) {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-      ThrowWriteFailure(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(file), file, errno);
+  // Both files are written beside their targets and take their places only when whole: a failure
+  // or a stop by the source leaves the old files as they were.
+  auto fail = [](const QSaveFile &f) {
+    ThrowWriteFailure(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(f.fileName()),
+                      f.fileName(), errno);
   };
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(header) != header.size())
+    fail(out);
+  std::unique_ptr<QSaveFile> memoOut;
+  constexpr int kBlock = 512;
+  quint32 nextBlock = 1;
   if (memo) {
     const QFileInfo info(path);
-    writeWhole(QDir(info.absolutePath()).filePath(info.completeBaseName() + QStringLiteral(".DBT")), t.memo_);
+    memoOut = std::make_unique<QSaveFile>(
+        QDir(info.absolutePath()).filePath(info.completeBaseName() + QStringLiteral(".DBT")));
+    QByteArray first(kBlock, '\0');
+    first[16] = 0x03;
+    if (!memoOut->open(QIODevice::WriteOnly) || memoOut->write(first) != first.size())
+      fail(*memoOut);
   }
-  writeWhole(path, t.data_);
+
+  quint32 count = 0;
+  QByteArray chunk, record(recordLength, ' ');
+  QList<QByteArray> values;
+  while (nextRecord(values)) {
+    record.fill(' ');
+    for (int i = 0; i < laid.size() && i < values.size(); ++i) {
+      const DbfFieldDef &f = laid[i];
+      QByteArray cell;
+      if (f.type == 'M') {
+        if (!values[i].isEmpty()) {
+          QByteArray block = values[i] + QByteArray("\x1a\x1a");
+          block.resize((block.size() + kBlock - 1) / kBlock * kBlock, '\0');
+          if (memoOut->write(block) != block.size())
+            fail(*memoOut);
+          cell = QByteArray::number(nextBlock).rightJustified(f.length, ' ');
+          nextBlock += static_cast<quint32>(block.size() / kBlock);
+        }
+      } else {
+        cell = CellBytes(f, values[i]);
+      }
+      if (!cell.isEmpty())
+        record.replace(f.offset, f.length, cell);
+    }
+    chunk.append(record);
+    if (count == 0xFFFFFFFFu)
+      throw Error(QStringLiteral("Zbyt wiele rekordów tabeli DBF"));
+    ++count;
+    if (chunk.size() >= (1 << 16)) {
+      if (out.write(chunk) != chunk.size())
+        fail(out);
+      chunk.clear();
+    }
+    values.clear();
+  }
+  chunk.append('\x1a');
+  QByteArray number(4, '\0');
+  PutU32(number, 0, count);
+  if (out.write(chunk) != chunk.size() || !out.seek(4) || out.write(number) != 4)
+    fail(out);
+  if (memoOut) {
+    PutU32(number, 0, nextBlock);
+    if (!memoOut->seek(0) || memoOut->write(number) != 4 || !memoOut->commit())
+      fail(*memoOut);
+  }
+  if (!out.commit())
+    fail(out);
 }
 
 } // namespace dz

@@ -5,7 +5,7 @@
 // Other kinds (FoxPro, Visual FoxPro, dBASE 7) are refused the same way.
 //
 // The table can change a record in place (a field's bytes, a memo's text, the deleted mark) and a
-// new table can be written whole (temporary file, then rename).
+// new table can be written (beside its target, then renamed), its records streamed from a source.
 #pragma once
 
 #include <QByteArray>
@@ -13,6 +13,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <utility>
 
 namespace dz {
@@ -84,6 +85,16 @@ public:
   // bytes as setRawValue takes them. An existing file of the name is replaced.
   static void Write(const QString &path, const QList<DbfFieldDef> &fields,
                     const QList<QList<QByteArray>> &records);
+  // Fills the next record (each field's bytes as setRawValue takes them); false when none is left.
+  // A throw stops the writing.
+  using DbfRecordSource = std::function<bool(QList<QByteArray> &record)>;
+  // The same with the records taken one at a time from the source and written as they come, and
+  // the language driver byte of the header (0xC8: code page 1250). The files are written beside
+  // their targets and renamed only when complete: a failure or a throw of the source leaves an
+  // existing table (and memo file) as it was.
+  static void Write(const QString &path, const QList<DbfFieldDef> &fields, const DbfRecordSource &nextRecord,
+                    quint8 languageDriver = 0);
+  static constexpr quint8 kLanguageDriverCp1250 = 0xC8;
 
 private:
   DbfTable() = default;

@@ -8,7 +8,7 @@ pkgs=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev libarchive-dev pxlib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  python3 python3-dbf python3-dbfread
+  python3 python3-dbf python3-dbfread python3-html5lib
   cups-daemon cups-client fonts-liberation2 poppler-utils
   clang libclang-rt-dev
 )

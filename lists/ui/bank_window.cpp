@@ -3,6 +3,7 @@
 #include "data/tdm.h"
 #include "foundation/ui/command_guards.h"
 #include "lists/bank_library_update.h"
+#include "lists/ui/list_print_hooks.h"
 #include "platform/error.h"
 
 #include <QAction>
@@ -53,12 +54,21 @@ TBankF::TBankF(TDM &dm, QWidget *parent) : TLForm(parent), dm_(dm) {
   miOdczytBankowBreak = GridPopupMenu->insertSeparator(first);
   miOdczytBankowBreak->setObjectName(QStringLiteral("miOdczytBankowBreak"));
 
-  // The MultiCash export waits for the text-export dialog of the reports.
+  // The MultiCash file comes from the text-export dialog of the reports, through the hook the
+  // program installs.
   QMenu *exports = miEksport->menu();
   exports->addSeparator();
   MulticashPKOSA1 = exports->addAction(QStringLiteral("Multicash PKO SA"));
   MulticashPKOSA1->setObjectName(QStringLiteral("MulticashPKOSA1"));
-  MulticashPKOSA1->setEnabled(false);
+  MulticashPKOSA1->setEnabled(bool(PrintHooks().multiCashExport));
+  connect(exports, &QMenu::aboutToShow, this,
+          [this] { MulticashPKOSA1->setEnabled(bool(PrintHooks().multiCashExport)); });
+  connect(MulticashPKOSA1, &QAction::triggered, this, [this] {
+    Guarded(this, [this] {
+      if (PrintHooks().multiCashExport)
+        PrintHooks().multiCashExport(*this, 2);
+    });
+  });
 }
 
 void TBankF::BeforeShow() {

@@ -31,6 +31,9 @@ struct ListPrintHooks {
   std::function<void(TLForm &window)> importDbf, importText;
   // The contractors window's "Naklejki adresowe": the address labels of its table's rows.
   std::function<void(TLForm &window)> addressLabels;
+  // "Multicash PKO SA" of the banks window (mode 2) and the contractors window (mode 3): the text
+  // export's MultiCash file of the window's table.
+  std::function<void(TLForm &window, int mode)> multiCashExport;
 };
 
 ListPrintHooks &PrintHooks();

@@ -366,6 +366,32 @@ TEST_F(DataImportTest, TextFileImportWithDatesAndAmountsOrNothing) {
   EXPECT_EQ(Column("Skrot"), (QStringList{u("Żuraw"), u("Ćma")}));
 }
 
+TEST_F(DataImportTest, ALineOfTheTextExportReadsBackWithItsQuotes) {
+  // As the text export writes them: a delimiter inside a value doubled, an empty value between two.
+  const QString path = File("eksport.txt");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(ToCp1250(u("\"Firma \"\"ABC\"\"\",\"\",\"Żółw \"\"Ż\"\"\"\r\n\"\"\"\",\"\",\"x\"\r\n")));
+  f.close();
+  ImportRequest r;
+  r.table = &Kontr();
+  r.joins = ParseJoins({u("1 -> Skrot"), u("3 -> Nazwa 1")});
+  r.openRows = [path] {
+    QFile in(path);
+    in.open(QIODevice::ReadOnly);
+    TextCutter cut;
+    cut.separator = u(",");
+    cut.delimiter = u("\"");
+    return std::make_unique<TextImportRows>(SplitFileLines(in.readAll()), kSourceCp1250, cut, u("DD-MM-RRRR"),
+                                            u("-"), u(","));
+  };
+  user.Clear();
+  AnswerRun(user);
+  EXPECT_TRUE(StartImport(r));
+  EXPECT_EQ(Column("Skrot"), (QStringList{u("Firma \"ABC\""), u("\"")}));
+  EXPECT_EQ(Column("Nazwa 1"), (QStringList{u("Żółw \"Ż\""), u("x")}));
+}
+
 // A disk that reports as much free room as the test says.
 class FreeRoom : public DiskInfo {
 public:
@@ -516,7 +542,13 @@ TEST(TextCutterTest, ThePartsExamples) {
   delimited.delimiter = u("\"");
   EXPECT_EQ(CutTextField(u("\"ABC\",12,\"DEF\""), 1, delimited), u("ABC"));
   EXPECT_EQ(CutTextField(u("\"ABC\",12,\"DEF\""), 2, delimited), u("DEF"));
-  EXPECT_EQ(CutTextField(u("\"AB\"\"CD\""), 2, delimited), u("CD")); // a doubled delimiter starts the next
+  // A doubled delimiter inside a value is one delimiter of the value, as the text exports write it.
+  EXPECT_EQ(CutTextField(u("\"AB\"\"CD\""), 1, delimited), u("AB\"CD"));
+  EXPECT_EQ(CutTextField(u("\"AB\"\"CD\""), 2, delimited), QString());
+  EXPECT_EQ(CutTextField(u("\"Firma \"\"ABC\"\"\",\"\"\"\",\"X\""), 1, delimited), u("Firma \"ABC\""));
+  EXPECT_EQ(CutTextField(u("\"Firma \"\"ABC\"\"\",\"\"\"\",\"X\""), 2, delimited), u("\""));
+  EXPECT_EQ(CutTextField(u("\"Firma \"\"ABC\"\"\",\"\"\"\",\"X\""), 3, delimited), u("X"));
+  EXPECT_EQ(CutTextField(u("\"\",\"B\""), 2, delimited), u("B")); // an empty value stays empty
   TextCutter fixed;
   fixed.fixed = true;
   fixed.lengths[0] = 3;

@@ -1,0 +1,165 @@
+// The list exports of 100,000 transfers to a text file, a dBASE table and an HTML page, each
+// beside a bare baseline: one sqlite3 statement reading the same columns and the export's own
+// bytes written through one buffer and made durable, as the export's file is before it replaces
+// the target.
+
+#include "platform/db_database.h"
+#include "platform/db_dataset.h"
+#include "reports/list_export.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace dz {
+namespace {
+
+constexpr int kRows = 100000;
+
+QString u(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+struct Firm {
+  QTemporaryDir dir;
+  std::unique_ptr<Database> db;
+  std::unique_ptr<Dataset> table;
+  std::vector<ListColumn> columns;
+  Firm() {
+    db = std::make_unique<Database>(dir.path());
+    TableDef t;
+    t.name = u("NPrzelew.DB");
+    t.fields = {{u("@I"), FieldType::AutoInc},
+                {u("Kwota"), FieldType::Money},
+                {u("Zus"), FieldType::Logical},
+                {u("Nazwa odbiorcy 1"), FieldType::Alpha, 54},
+                {u("Nazwa odbiorcy 2"), FieldType::Alpha, 54},
+                {u("Tytułem 1"), FieldType::Alpha, 54},
+                {u("Data"), FieldType::Date},
+                {u("Nr rachunku odbiorcy"), FieldType::Alpha, 44},
+                {u("Uwagi"), FieldType::Memo}};
+    t.indexes = {{QString(), {u("@I")}, true, false, false, true}};
+    db->createTable(t);
+    {
+      Database::Transaction tr(*db);
+      Statement ins = db->prepare(
+          u("INSERT INTO \"NPrzelew.DB\" (\"Kwota\", \"Zus\", \"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", "
+            "\"Tytułem 1\", \"Data\", \"Nr rachunku odbiorcy\", \"Uwagi\") VALUES (?,?,?,?,?,?,?,?)"));
+      static const char *names[] = {"Kowalski \"K\"", "Łukasiewicz", "Żółkiewski", "Nowak", "Ślusarczyk"};
+      for (int i = 0; i < kRows; ++i) {
+        ins.reset();
+        ins.bindAll({qint64((i * 7919LL) % 100000000) - 5000000, qint64(i % 3 == 0),
+                     u("%1 %2").arg(u(names[i % 5])).arg(i), u("ul. Długa %1").arg(i % 500),
+                     u("Faktura %1/2011").arg(i), QDate(2000, 1, 1).addDays(i % 4000).toString(Qt::ISODate),
+                     u("%1").arg(10000000000000000LL + i), i % 4 == 0 ? u("linia 1\r\nlinia 2") : QString()});
+        ins.step();
+      }
+      tr.commit();
+    }
+    table = std::make_unique<Dataset>(db.get());
+    table->setTableName(t.name);
+    table->open();
+    for (const FieldDef &f : t.fields)
+      columns.push_back({f.name, f.name, 0, 80, 20});
+  }
+  QString Target(const char *name) const { return dir.filePath(u(name)); }
+};
+
+Firm &TheFirm() {
+  static Firm firm;
+  return firm;
+}
+
+enum Kind { Text, Dbf, Html };
+const char *const kTargets[] = {"NPRZELEW.TXT", "NPRZELEW.DBF", "NPRZELEW.HTM"};
+
+void Export(Firm &firm, int kind) {
+  const QString path = firm.Target(kTargets[kind]);
+  if (kind == Text)
+    ExportTextFile(*firm.table, firm.columns, {}, path, [](int) { return true; });
+  else if (kind == Dbf)
+    ExportDbfFile(*firm.table, firm.columns, path, [](int) { return true; });
+  else
+    ExportHtmlFile(*firm.table, firm.columns, path, {}, [](int) { return true; });
+}
+
+void BM_Export(benchmark::State &state) {
+  Firm &firm = TheFirm();
+  for (auto _ : state)
+    Export(firm, int(state.range(0)));
+  state.SetLabel(kTargets[state.range(0)]);
+}
+
+// The table layer's walk over the same rows, each field read as its text: what any export costs
+// before it formats or writes a byte.
+void BM_Walk(benchmark::State &state) {
+  Firm &firm = TheFirm();
+  Dataset &t = *firm.table;
+  std::vector<Field *> fields;
+  for (const ListColumn &c : firm.columns)
+    fields.push_back(t.findField(c.fieldName));
+  for (auto _ : state) {
+    size_t total = 0;
+    t.disableControls();
+    for (t.first(); !t.eof(); t.next())
+      for (Field *f : fields)
+        total += size_t(f->asString().size());
+    t.enableControls();
+    benchmark::DoNotOptimize(total);
+  }
+}
+
+void BM_Baseline(benchmark::State &state) {
+  Firm &firm = TheFirm();
+  const int kind = int(state.range(0));
+  Export(firm, kind);
+  QFile made(firm.Target(kTargets[kind]));
+  made.open(QIODevice::ReadOnly);
+  const QByteArray bytes = made.readAll();
+  const QByteArray sql =
+      u("SELECT \"@I\", \"Kwota\", \"Zus\", \"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", "
+        "\"Tytułem 1\", \"Data\", \"Nr rachunku odbiorcy\", \"Uwagi\" FROM \"NPrzelew.DB\" "
+        "ORDER BY \"@I\"")
+          .toUtf8();
+  for (auto _ : state) {
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(firm.db->handle(), sql.constData(), int(sql.size()), &st, nullptr);
+    size_t total = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < 9; ++c)
+        total += size_t(sqlite3_column_bytes(st, c));
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(total);
+    QFile out(firm.Target("bare"));
+    out.open(QIODevice::WriteOnly);
+    for (qsizetype at = 0; at < bytes.size(); at += 1 << 16)
+      out.write(bytes.mid(at, 1 << 16));
+    out.flush();
+    ::fsync(out.handle());
+    out.close();
+  }
+  state.SetLabel(kTargets[kind]);
+}
+
+} // namespace
+} // namespace dz
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  // Each format's export beside its own baseline; the ratio is read from CPU time.
+  for (int kind = dz::Text; kind <= dz::Html; ++kind) {
+    benchmark::RegisterBenchmark("BM_Export", dz::BM_Export)->Arg(kind)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Baseline", dz::BM_Baseline)->Arg(kind)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("BM_Walk", dz::BM_Walk)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,379 @@
+// The exports of a grid's rows over a small table of every kind of field: the values of the text
+// file, its variable and fixed lines byte for byte, the stored settings, the dBASE table read back
+// by our reader and by python3-dbfread, the HTML page read by python3-html5lib, the MultiCash lines
+// of the banks and contractors tables, and the failures (a Break half-way, a folder nobody may
+// write to) that must leave the previous file as it was and no temporary file behind.
+
+#include "foundation/codepage.h"
+#include "foundation/progvars.h"
+#include "foundation/settings.h"
+#include "platform/db_catalog.h"
+#include "platform/db_database.h"
+#include "platform/db_dataset.h"
+#include "platform/error.h"
+#include "reports/list_export.h"
+#include "support/read_only_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace dz::test {
+namespace {
+
+QString u(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+QByteArray ReadAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// python3 (the system's, where the Debian modules are) run over a script; its output.
+QString Python(const QString &script, const QStringList &args) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+  EXPECT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct Row {
+  const char *nazwa;
+  QVariant kwota; // units of 1/10000
+  QDate data;
+  QVariant aktywny;
+  const char *uwagi;
+  QVariant ilosc;
+};
+
+class ListExportTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u("db")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u("out")));
+    db = std::make_unique<Database>(dir.filePath(u("db")));
+    TableDef def;
+    def.name = QStringLiteral("PROBA.DB");
+    def.fields = {{u("Nazwa odbiorcy 1"), FieldType::Alpha, 12},
+                  {u("Kwota"), FieldType::Money},
+                  {u("Data"), FieldType::Date},
+                  {u("Aktywny"), FieldType::Logical},
+                  {u("Uwagi"), FieldType::Memo},
+                  {u("Ilość"), FieldType::Short}};
+    db->createTable(def);
+    table = std::make_unique<Dataset>(db.get());
+    table->setTableName(def.name);
+    table->open();
+    Add({"Żółć \"ABC\"", qint64(12345000), QDate(2011, 3, 5), true, "linia 1\r\nlinia 2", 7});
+    Add({"Nowak", qint64(-12345000), QDate(2024, 12, 31), false, "", -3});
+    Add({"", QVariant(), QDate(), QVariant(), "", QVariant()});
+    for (const FieldDef &f : def.fields)
+      columns.push_back({f.name, f.name + u(" t"), 0, 64, 8});
+  }
+
+  void Add(const Row &r) {
+    table->append();
+    table->fieldByName(u("Nazwa odbiorcy 1")).setValue(u(r.nazwa));
+    table->fieldByName(u("Kwota")).setValue(r.kwota);
+    table->fieldByName(u("Data")).setValue(r.data.isValid() ? QVariant(r.data) : QVariant());
+    table->fieldByName(u("Aktywny")).setValue(r.aktywny);
+    table->fieldByName(u("Uwagi")).setValue(*r.uwagi ? QVariant(u(r.uwagi)) : QVariant());
+    table->fieldByName(u("Ilość")).setValue(r.ilosc);
+    table->post();
+  }
+
+  QString Out() const { return dir.filePath(u("out")); }
+  QString Target(const char *name) const { return QDir(Out()).filePath(u(name)); }
+  QStringList Files() const { return QDir(Out()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+  QTemporaryDir dir;
+  std::unique_ptr<Database> db;
+  std::unique_ptr<Dataset> table;
+  std::vector<ListColumn> columns;
+};
+
+TEST_F(ListExportTest, ValueTexts) {
+  struct Case {
+    int row;
+    const char *field;
+    const char *text;
+  };
+  const Case cases[] = {
+      {1, "Kwota", "1234,50"}, {2, "Kwota", "-1234,50"},
+      {3, "Kwota", "0,00"},    {1, "Data", "05-03-2011"},
+      {3, "Data", ""},         {1, "Aktywny", "True"},
+      {2, "Aktywny", "False"}, {1, "Uwagi", "linia 1 linia 2"},
+      {3, "Uwagi", ""},        {1, "Nazwa odbiorcy 1", "Żółć \"ABC\""},
+      {2, "Ilość", "-3"},      {3, "Ilość", ""},
+  };
+  for (const Case &c : cases) {
+    table->setRecNo(c.row);
+    EXPECT_EQ(TextExportValue(table->fieldByName(u(c.field))), u(c.text)) << c.row << " " << c.field;
+  }
+}
+
+TEST_F(ListExportTest, LinesOfBothKinds) {
+  TextExportOptions variable;
+  EXPECT_EQ(TextExportLine({u("Firma \"ABC\""), u(""), u("x")}, variable),
+            u("\"Firma \"\"ABC\"\"\",\"\",\"x\""));
+  variable.tab = true;
+  variable.delimiter = u("'");
+  EXPECT_EQ(TextExportLine({u("a'b"), u("c")}, variable), u("'a''b'\t'c'"));
+  variable.tab = false;
+  variable.delimiter.clear();
+  variable.separator = u(";");
+  EXPECT_EQ(TextExportLine({u("a\"b"), u("c")}, variable), u("a\"b;c")); // nothing to double
+  TextExportOptions fixed;
+  fixed.fixed = true;
+  fixed.lengths = {3, 5, 0};
+  EXPECT_EQ(TextExportLine({u("Żółtko"), u("ab"), u("zz")}, fixed), u("Żółab   "));
+}
+
+TEST_F(ListExportTest, TextFileBytes) {
+  table->setRecNo(2);
+  const QString path = Target("PROBA.TXT");
+  ExportTextFile(*table, columns, {}, path);
+  const QByteArray expected =
+      ToCp1250(u("\"Nazwa odbiorcy 1 t\",\"Kwota t\",\"Data t\",\"Aktywny t\",\"Uwagi t\",\"Ilość t\"\r\n"
+                 "\"Żółć \"\"ABC\"\"\",\"1234,50\",\"05-03-2011\",\"True\",\"linia 1 linia 2\",\"7\"\r\n"
+                 "\"Nowak\",\"-1234,50\",\"31-12-2024\",\"False\",\"\",\"-3\"\r\n"
+                 "\"\",\"0,00\",\"\",\"\",\"\",\"\"\r\n"));
+  EXPECT_EQ(ReadAll(path), expected);
+  EXPECT_EQ(table->recNo(), 2); // the window keeps its row
+
+  TextExportOptions fixed;
+  fixed.fixed = true;
+  fixed.headers = false;
+  fixed.lengths = {4, 9, 10, 5, 6, 2};
+  ExportTextFile(*table, columns, fixed, path);
+  const QString blankRow = u("    ") + u("0,00").leftJustified(9) + QString(10 + 5 + 6 + 2, QLatin1Char(' '));
+  EXPECT_EQ(ReadAll(path), ToCp1250(u("Żółć1234,50  05-03-2011True linia 7 \r\n"
+                                      "Nowa-1234,50 31-12-2024False      -3\r\n") +
+                                    blankRow + u("\r\n")));
+  EXPECT_EQ(Files(), QStringList{u("PROBA.TXT")});
+}
+
+TEST_F(ListExportTest, MultiCashLines) {
+  EXPECT_EQ(MultiCashKind(2, u("Bank.db")), 2);
+  EXPECT_EQ(MultiCashKind(3, u("KONTRAH.DB")), 3);
+  EXPECT_EQ(MultiCashKind(2, u("KONTRAH.DB")), 0);
+  EXPECT_EQ(MultiCashKind(3, u("NPrzelew.DB")), 0);
+
+  TableDef banks{
+      u("BANK.DB"), {{u("Nr banku"), FieldType::Alpha, 20}, {u("Nazwa"), FieldType::Alpha, 40}}, {}};
+  TableDef contractors{u("KONTRAH.DB"),
+                       {{u("Skrot"), FieldType::Alpha, 20},
+                        {u("Dane"), FieldType::Memo},
+                        {u("BankNr"), FieldType::Alpha, 20},
+                        {u("BankKonto"), FieldType::Alpha, 40},
+                        {u("BankNazwa"), FieldType::Alpha, 40}},
+                       {}};
+  db->createTable(banks);
+  db->createTable(contractors);
+  Dataset b(db.get()), k(db.get());
+  b.setTableName(banks.name);
+  b.open();
+  b.append();
+  b.fieldByName(u("Nr banku")).setValue(u("10901522-"));
+  b.fieldByName(u("Nazwa")).setValue(u("Bank Zachodni \"WBK\""));
+  b.post();
+  k.setTableName(contractors.name);
+  k.open();
+  k.append();
+  k.fieldByName(u("Skrot")).setValue(u("ŻUK"));
+  k.fieldByName(u("Dane")).setValue(u("Żuk \"Sp\"\r\nul. Długa 5\r\n00-950 Warszawa"));
+  k.fieldByName(u("BankNr")).setValue(u("109015220"));
+  k.fieldByName(u("BankKonto")).setValue(u("12 1090 1522 0000 0000 1234 5678"));
+  k.fieldByName(u("BankNazwa")).setValue(u("BZ WBK"));
+  k.post();
+
+  TextExportOptions o; // headers asked for, yet a MultiCash file has none
+  o.multiCash = 2;
+  ExportTextFile(b, {{u("Nazwa"), u("Nazwa")}}, o, Target("BANK.TXT"));
+  EXPECT_EQ(ReadAll(Target("BANK.TXT")), ToCp1250(u("10901522\tBank Zachodni \"WBK\"\tNie\r\n")));
+  o.multiCash = 3;
+  ExportTextFile(k, {{u("Skrot"), u("Skrot")}}, o, Target("KONTRAH.TXT"));
+  EXPECT_EQ(ReadAll(Target("KONTRAH.TXT")),
+            ToCp1250(u("\"ŻUK\",\"Żuk \"Sp\"\",\"ul. Długa 5\",\"00-950 Warszawa\",\"\",10901522,"
+                       "\"522 0000 0000 1234 5678\",\"BZ WBK\"\r\n")));
+}
+
+TEST_F(ListExportTest, SettingsStoredPerTable) {
+  ResetProgramVars();
+  Vars().MainDir = dir.path();
+  ASSERT_TRUE(QDir(dir.path()).mkdir(u("BIN")));
+  Settings settings;
+  settings.OpenUserFiles(3);
+  TextExportSettings s = ReadTextExportSettings(settings, u("KONTRAH.DB"), columns);
+  EXPECT_TRUE(s.fileName.isEmpty());
+  EXPECT_FALSE(s.options.fixed);
+  EXPECT_EQ(s.options.separator, u(","));
+  EXPECT_EQ(s.options.delimiter, u("\""));
+  EXPECT_FALSE(s.options.tab);
+  EXPECT_TRUE(s.options.headers);
+  EXPECT_EQ(s.options.lengths, QList<int>(6, 8));
+
+  s.fileName = u("/x/K.TXT");
+  s.options.fixed = true;
+  s.options.separator = u(";");
+  s.options.tab = true;
+  s.options.headers = false;
+  s.options.lengths[1] = 15;
+  WriteTextExportSettings(settings, u("KONTRAH.DB"), columns, s);
+  const TextExportSettings back = ReadTextExportSettings(settings, u("KONTRAH.DB"), columns);
+  EXPECT_EQ(back.fileName, s.fileName);
+  EXPECT_TRUE(back.options.fixed);
+  EXPECT_EQ(back.options.separator, u(";"));
+  EXPECT_EQ(back.options.delimiter, u("\""));
+  EXPECT_TRUE(back.options.tab);
+  EXPECT_FALSE(back.options.headers);
+  EXPECT_EQ(back.options.lengths, s.options.lengths);
+  const QString ini = QString::fromLatin1(ReadAll(dir.filePath(u("BIN/user3.ini"))));
+  EXPECT_TRUE(ini.contains(u("[KONTRAH.DB_ExportTXT]"))) << ini.toStdString();
+  for (const char *key :
+       {"Filename=", "Kind=0", "Separator=;", "Delimiter=\"", "Tab=", "Headers=", "Pole_Kwota=15"})
+    EXPECT_TRUE(ini.contains(u(key))) << key;
+  settings.CloseUserFiles();
+
+  EXPECT_EQ(DefaultExportFileName(u("/baza"), u("NPrzelew.DB"), u(".TXT")), u("/baza/NPRZELEW.TXT"));
+  EXPECT_EQ(DefaultExportFileName(u("/baza"), QString(), u(".DBF")), u("/baza/ZESTAW.DBF"));
+  EXPECT_EQ(TextExportSection(u("NPrzelew.DB")), u("NPrzelew.DB_ExportTXT"));
+}
+
+TEST_F(ListExportTest, DbfNames) {
+  EXPECT_EQ(
+      DbfFieldNames({u("Nazwa odbiorcy 1"), u("Nazwa odbiorcy 2"), u("Tytułem 1"), u("Lp."), u("Ilość"),
+                     u("Nazwa odbiorcy 3")}),
+      (QStringList{u("NAZWA_ODBI"), u("NAZWA_ODB2"), u("TYTULEM_1"), u("LP_"), u("ILOSC"), u("NAZWA_ODB3")}));
+}
+
+TEST_F(ListExportTest, DbfTableReadBack) {
+  // A longer memo is cut to the text field's 254 characters.
+  table->first();
+  table->edit();
+  table->fieldByName(u("Uwagi")).setValue(QString(300, QLatin1Char('m')));
+  table->post();
+  const QString path = Target("PROBA.DBF");
+  WriteAll(path, "stary plik");
+  ExportDbfFile(*table, columns, path);
+
+  const DbfTable t = DbfTable::Open(path);
+  EXPECT_EQ(static_cast<unsigned char>(ReadAll(path)[29]), 0xC8);
+  ASSERT_EQ(t.fields().size(), 6);
+  const char *const expected[] = {"NAZWA_ODBI C 12 0", "KWOTA N 20 4",  "DATA D 8 0",
+                                  "AKTYWNY L 1 0",     "UWAGI C 254 0", "ILOSC N 6 0"};
+  for (int i = 0; i < 6; ++i) {
+    const DbfFieldDef &f = t.fields()[i];
+    EXPECT_EQ(QStringLiteral("%1 %2 %3 %4").arg(f.name).arg(QChar(f.type)).arg(f.length).arg(f.decimals),
+              u(expected[i]));
+  }
+  EXPECT_EQ(t.recordCount(), 3);
+  EXPECT_FALSE(t.hasMemoFile());
+
+  const QString script = u(R"(
+import dbfread, sys, json
+t = dbfread.DBF(sys.argv[1], encoding='cp1250')
+out = [[f.name, f.type, f.length, f.decimal_count] for f in t.fields]
+for r in t:
+    out.append([None if v is None else str(v) for v in r.values()])
+print(json.dumps(out, ensure_ascii=False))
+)");
+  const QString read = Python(script, {path}).trimmed();
+  EXPECT_EQ(read, u("[[\"NAZWA_ODBI\", \"C\", 12, 0], [\"KWOTA\", \"N\", 20, 4], [\"DATA\", \"D\", 8, 0], "
+                    "[\"AKTYWNY\", \"L\", 1, 0], [\"UWAGI\", \"C\", 254, 0], [\"ILOSC\", \"N\", 6, 0], "
+                    "[\"Żółć \\\"ABC\\\"\", \"1234.5\", \"2011-03-05\", \"True\", \"") +
+                      QString(254, QLatin1Char('m')) +
+                      u("\", \"7\"], [\"Nowak\", \"-1234.5\", \"2024-12-31\", \"False\", \"\", \"-3\"], "
+                        "[\"\", null, null, null, \"\", null]]"));
+  EXPECT_EQ(Files(), QStringList{u("PROBA.DBF")});
+}
+
+TEST_F(ListExportTest, HtmlPageReadBack) {
+  const QString script = u(R"(
+import html5lib, sys, json
+doc = html5lib.parse(open(sys.argv[1], 'rb').read(), namespaceHTMLElements=False, transport_encoding='cp1250')
+rows = [[''.join(td.itertext()).replace('\xa0', ' ') for td in tr.findall('td')] for tr in doc.iter('tr')]
+print(json.dumps(rows, ensure_ascii=False))
+)");
+  columns[4].width = 0; // a hidden column is no cell of the page
+  columns.push_back({u("Lp."), u("Lp."), 1, 20});
+  for (bool styled : {true, false}) {
+    const QString path = Target("PROBA.HTM");
+    HtmlExportOptions o;
+    o.styled = styled;
+    ExportHtmlFile(*table, columns, path, o);
+    const QString read = Python(script, {path}).trimmed();
+    const QString end = styled ? u("") : u(" ");
+    QString expected =
+        u("[[\"Nazwa odbiorcy 1 t\", \"Kwota t\", \"Data t\", \"Aktywny t\", \"Ilość t\", \"Lp.\"], ");
+    expected +=
+        u("[\"Żółć \\\"ABC\\\"%1\", \"1 234,50%1\", \"05-03-2011%1\", \"X%1\", \"7%1\", \"1%1\"], ").arg(end);
+    expected += u("[\"Nowak%1\", \"-1 234,50%1\", \"31-12-2024%1\", \"  %1\", \"-3%1\", \"2%1\"], ").arg(end);
+    expected += u("[\"%1\", \"0,00%1\", \"%1\", \"  %1\", \"%1\", \"3%1\"]").arg(end);
+    expected += styled ? u(", [\"\"]]") : u("]");
+    EXPECT_EQ(read, expected) << styled;
+    const QByteArray bytes = ReadAll(path);
+    EXPECT_EQ(bytes.contains("<STYLE"), styled);
+    EXPECT_TRUE(bytes.contains(ToCp1250(u("Żółć &quot;ABC&quot;"))));
+  }
+}
+
+TEST_F(ListExportTest, FailuresLeaveThePreviousFile) {
+  const QByteArray before = "poprzedni eksport\r\n";
+  for (const char *name : {"PROBA.TXT", "PROBA.DBF", "PROBA.HTM"})
+    WriteAll(Target(name), before);
+  table->setRecNo(3);
+  // Break after the second of three rows.
+  auto stop = [](int percent) { return percent < 67; };
+  auto message = [](const std::function<void()> &run) {
+    try {
+      run();
+    } catch (const Error &e) {
+      return e.text();
+    }
+    return QString();
+  };
+  EXPECT_EQ(message([&] { ExportTextFile(*table, columns, {}, Target("PROBA.TXT"), stop); }),
+            ExportBreakText());
+  EXPECT_EQ(message([&] { ExportDbfFile(*table, columns, Target("PROBA.DBF"), stop); }), ExportBreakText());
+  EXPECT_EQ(message([&] { ExportHtmlFile(*table, columns, Target("PROBA.HTM"), {}, stop); }),
+            ExportBreakText());
+  EXPECT_EQ(table->recNo(), 3);
+  EXPECT_FALSE(table->controlsDisabled());
+
+  {
+    ReadOnlyFolder locked(Out());
+    for (const char *name : {"PROBA.TXT", "PROBA.DBF", "PROBA.HTM"}) {
+      const QString path = Target(name);
+      const QString text = message([&] {
+        if (QString(name).endsWith(u("TXT")))
+          ExportTextFile(*table, columns, {}, path);
+        else if (QString(name).endsWith(u("DBF")))
+          ExportDbfFile(*table, columns, path);
+        else
+          ExportHtmlFile(*table, columns, path, {});
+      });
+      EXPECT_TRUE(text.startsWith(u("Błąd zapisu pliku ")) && text.contains(name)) << text.toStdString();
+    }
+  }
+  for (const char *name : {"PROBA.TXT", "PROBA.DBF", "PROBA.HTM"})
+    EXPECT_EQ(ReadAll(Target(name)), before) << name;
+  QStringList left = Files();
+  left.sort();
+  EXPECT_EQ(left, (QStringList{u("PROBA.DBF"), u("PROBA.HTM"), u("PROBA.TXT")}));
+}
+
+} // namespace
+} // namespace dz::test
