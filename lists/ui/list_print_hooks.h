@@ -31,6 +31,8 @@ struct ListPrintHooks {
   std::function<void(TLForm &window)> importDbf, importText;
   // The contractors window's "Naklejki adresowe": the address labels of its table's rows.
   std::function<void(TLForm &window)> addressLabels;
+  // The contractors window's "Koperty": the envelope dialog, then the envelopes in the preview.
+  std::function<void(TLForm &window)> envelopes;
 };
 
 ListPrintHooks &PrintHooks();
