@@ -141,8 +141,11 @@ void TBrowseF::PrintRun(bool all) {
     int total = 0;
     if (Pages != 0) {
       for (int d = 0; d < documents; ++d)
-        for (int page = docFrom; page <= docTo; ++page)
-          total += counted(pageFile(d, page));
+        for (int page = docFrom; page <= docTo; ++page) {
+          // A run of counted documents prints each page file as one page.
+          const int printed = counted(pageFile(d, page));
+          total += all ? 1 : printed;
+        }
     } else if (documents < 2) {
       total = pager->PrintedPages(remembered);
     } else {

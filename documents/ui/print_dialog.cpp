@@ -194,6 +194,12 @@ int TStronyF::Execute(bool silent) {
   for (QRadioButton *b : {RadioButton3, RadioButton4})
     b->setEnabled(GroupBox2->isEnabled());
 
+  // Showing the document range counts the printed pages of its page files.
+  if (RecountPrintedPages) {
+    PrintoutPages = RecountPrintedPages(DocFrom, DocTo);
+    PrintTo = PrintoutPages;
+    Edit4->setText(QString::number(PrintTo));
+  }
   chkPinPrinter->setChecked(false);
   chkPinPrinter->hide();
   chkAsOneDoc->setChecked(settings_ && settings_->ReadUserBool(kSection, QStringLiteral("Duplex"), 1, false));
@@ -245,7 +251,7 @@ void TStronyF::Recount(bool from, const QString &text) {
 }
 
 void TStronyF::CountSheets() {
-  if (filling_)
+  if (filling_ || Label7 == nullptr)
     return;
   Range = 0;
   for (int i = 0; i < 3; ++i)
