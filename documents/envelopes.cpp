@@ -145,7 +145,7 @@ void TKopertaHTML::Show(int kind, const QString &nameField, DocumentPreview &pre
     const int count = allRows_ ? table_.recordCount() : 1;
     ProgressRun progress(10, count, QStringLiteral("Koperty"), false, QStringLiteral("Generowanie wydruku"));
     const Field *name = table_.findField(nameField);
-    for (int n = 1; !table_.eof() && !table_.isEmpty(); ++n) {
+    for (int n = 1; !table_.isEmpty() && (!allRows_ || !table_.eof()); ++n) {
       const QString digits = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
       preview.AddDocument(QStringLiteral("[") + digits + QStringLiteral("] ") +
                           (name != nullptr ? name->asString() : QStringLiteral("Koperta")));
