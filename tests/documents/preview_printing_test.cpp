@@ -4,6 +4,7 @@
 // settings, silent mode, the sheet count, the PDF entry choosing one job, a missing page file);
 // the page properties dialog and the printer's paper.
 #include "documents/ui/browse_window.h"
+#include "documents/ui/envelope_dialog.h"
 #include "documents/ui/page_see_dialog.h"
 #include "documents/ui/print_dialog.h"
 
@@ -25,6 +26,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -307,6 +309,49 @@ TEST_F(PreviewPrintingTest, ThePrintersPaper) {
   EXPECT_EQ(w.ShortPaperSideHeight(), 14 * 15);
   ForgetPaperSize(PdfPrinterName());
   EXPECT_THROW(w.SelectPrinter("Nie ma takiej"), Error);
+}
+
+TEST_F(PreviewPrintingTest, TheEnvelopeDialog) {
+  settings.SetFirmSection("Firma_3");
+  TBrowseF w(&settings);
+  QStringList names;
+  {
+    TKopertyDlg d(&settings, &w);
+    // "Plik PDF" offers the standard envelope sizes only.
+    for (const FormatDruku &f : d.Sizes) {
+      EXPECT_GE(f.code, 19);
+      EXPECT_LE(f.code, 38);
+      names << f.name;
+    }
+    EXPECT_GE(names.size(), 5);
+    EXPECT_TRUE(d.cbxDaneFirmy->isChecked());
+    EXPECT_TRUE(d.cbxAdres->isChecked());
+    EXPECT_FALSE(d.cbxUmowa->isChecked());
+    EXPECT_FALSE(d.memUmowa->isReadOnly());
+    d.cbxUmowa->setChecked(true);
+    d.cbxDaneFirmy->setChecked(false);
+    d.memUmowa->setPlainText(U("OPŁATA POBRANA\nUmowa 1"));
+    const int dl = d.cmbRozmiar->findText(QPageSize(QPageSize::EnvelopeDL).name());
+    ASSERT_GE(dl, 0);
+    d.cmbRozmiar->setCurrentIndex(dl);
+    d.Confirm();
+    d.accept();
+    EXPECT_EQ(d.ContractLines(), QStringList({U("OPŁATA POBRANA"), "Umowa 1"}));
+  }
+  EXPECT_EQ(settings.ReadProgramString("Firma_3", "Koperta_umowa", ""), U("OPŁATA POBRANA@$%Umowa 1"));
+  // The envelope is the paper now (its short side 11 cm), until the preview closes.
+  EXPECT_EQ(w.ShortPaperSideHeight(), 14 * 11);
+  {
+    TKopertyDlg d(&settings, &w);
+    EXPECT_TRUE(d.cbxUmowa->isChecked());
+    EXPECT_FALSE(d.cbxDaneFirmy->isChecked());
+    EXPECT_TRUE(d.memUmowa->isReadOnly());
+    EXPECT_EQ(d.cmbRozmiar->currentText(), QPageSize(QPageSize::EnvelopeDL).name());
+    d.reject();
+  }
+  w.show();
+  w.close();
+  EXPECT_EQ(w.ShortPaperSideHeight(), 294);
 }
 
 } // namespace
