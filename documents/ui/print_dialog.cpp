@@ -90,14 +90,15 @@ TStronyF::TStronyF(Settings *settings, QWidget *parent) : QDialog(parent), setti
                          "RadioButton3", "RadioButton4", "Edit3", "Edit4");
   RadioGroup1 = new QGroupBox(QStringLiteral("Zakres"), GroupBox2);
   RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-  RadioGroup1->setGeometry(R(110, 46, 254, 46));
+  RadioGroup1->setGeometry(R(100, 46, 266, 46));
   const QString ranges[3] = {QStringLiteral("Wszystkie"), QStringLiteral("Parzyste"),
                              QStringLiteral("Nieparzyste")};
   auto *rangeButtons = new QButtonGroup(RadioGroup1);
   for (int i = 0; i < 3; ++i) {
     RangeButtons[i] = new QRadioButton(ranges[i], RadioGroup1);
     RangeButtons[i]->setObjectName(QStringLiteral("RadioGroup1_%1").arg(i));
-    RangeButtons[i]->setGeometry(R(8 + 82 * i, 18, 82, 20));
+    const int x[3] = {6, 88, 168}, w[3] = {82, 80, 94};
+    RangeButtons[i]->setGeometry(R(x[i], 18, w[i], 20));
     rangeButtons->addButton(RangeButtons[i], i);
     connect(RangeButtons[i], &QRadioButton::toggled, this, [this](bool on) {
       if (on)
