@@ -1,5 +1,6 @@
 #include "app/preview_hooks.h"
 
+#include "app/envelope_hooks.h"
 #include "app/global_instances.h"
 #include "documents/address_labels.h"
 #include "documents/ui/browse_window.h"
@@ -20,6 +21,7 @@ void Uninstall(TBrowseF *preview) {
   if (BrowseF == preview)
     BrowseF = nullptr;
   RemoveAddressLabels();
+  RemoveEnvelopes();
   if (PMainF) {
     PMainF->ClosePreviewCommand = nullptr;
     PMainF->UserTempDirChanged = nullptr;
@@ -65,6 +67,10 @@ QObject *NewBrowseF() {
     preview->PreviewTempDir = PMainF->UserTempDir;
   }
   InstallAddressLabels(*preview);
+  InstallEnvelopes(*preview);
+  preview->PrintFooter = [](int kind) {
+    return PMainF != nullptr ? PMainF->GetPrintFooter(kind) : QString();
+  };
   QObject::connect(preview, &QObject::destroyed, [preview] { Uninstall(preview); });
   return preview;
 }

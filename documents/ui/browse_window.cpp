@@ -116,6 +116,7 @@ TBrowseF::TBrowseF(Settings *settings, QWidget *parent)
     return !command.isEmpty() && StartDetachedProgram(command.constFirst(), command.mid(1));
   };
 
+  InstallPrinting();
   UpdateCommandStates();
   ArrangeMailButtons();
 }
@@ -655,6 +656,7 @@ void TBrowseF::SavePlacement() {
 }
 
 void TBrowseF::FormClose() {
+  RestorePaperSize();
   try {
     SavePlacement();
   } catch (const Error &) {

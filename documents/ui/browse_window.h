@@ -13,20 +13,24 @@
 #include "printing/pdf_printing.h"
 
 #include <QMainWindow>
+#include <QPageSize>
 #include <QTextBrowser>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QTextDocument;
 class QToolBar;
 
 namespace dz {
 
 class Settings;
+class TStronyF;
 
 // The viewer of the pages, with room around the page beyond the document's own margin.
 class PageViewer : public QTextBrowser {
@@ -143,6 +147,35 @@ private:
   std::unique_ptr<PdfFileAsker> pdfDialog_;
   QTextDocument *shown_ = nullptr;
   int placedForUser_ = -1;
+
+public:
+  // ---- printing from the preview (browse_printing.cpp)
+  void DrukujClick();
+  void DrukujAllClick();
+  void wydrClick();
+  void podgClick();
+  // The current printer's paper size remembered (before the envelope dialog changes it) and put back.
+  void SavePaperSize();
+  void RestorePaperSize();
+  // 14 × the shorter side of the current printer's paper in whole centimetres (A4: 294).
+  int ShortPaperSideHeight() const;
+  // Makes the printer of that name current; "Nie znaleziono sterownika "…"." when there is none.
+  bool SelectPrinter(const QString &name);
+  // Set by the PDF export, mail and save-all runs: the print dialog answers at once, all printed.
+  bool SilentPrint = false;
+  // TMainF.GetPrintFooter: kind 0 the footer text, kind 2 the date and time.
+  std::function<QString(int kind)> PrintFooter;
+  // How a run shows its print dialog (tests answer it); unset: modally.
+  std::function<int(TStronyF &dialog)> ShowPrintDialog;
+  // How "Ustawienia drukarki" asks for the paper (tests answer it); unset: Qt's page-setup dialog.
+  std::function<bool(QPrinter &printer)> ShowPageSetup;
+
+private:
+  void InstallPrinting();
+  void PrintRun(bool all);
+  bool printing_ = false;
+  QString savedPaperPrinter_;
+  std::optional<QPageSize> savedPaper_;
 };
 
 } // namespace dz

@@ -260,6 +260,12 @@ TKontrF::TKontrF(T_KDM &kdm, QWidget *parent) : TLPRForm(parent), kdm_(kdm) {
         PrintHooks().addressLabels(*this);
     });
   });
+  connect(miKoperty, &QAction::triggered, this, [this] {
+    Guarded(this, [this] {
+      if (PrintHooks().envelopes)
+        PrintHooks().envelopes(*this);
+    });
+  });
 
   resize(ScaleToScreen(300) + ScaleToScreen(470), ScaleToScreen(470));
 }
@@ -333,6 +339,7 @@ void TKontrF::PrintMenuPopup() {
   for (QAction *a : {miKoperty, miPelneDaneKontrahenta})
     a->setEnabled(false);
   miNaklejki->setEnabled(bool(PrintHooks().addressLabels));
+  miKoperty->setEnabled(bool(PrintHooks().envelopes));
 }
 
 void TKontrF::actEmailExecute() {

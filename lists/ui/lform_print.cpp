@@ -13,13 +13,13 @@
 #include "lists/list_hooks.h"
 #include "lists/own_documents.h"
 #include "platform/error.h"
+#include "platform/printer_open.h"
 #include "platform/printers.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QToolButton>
 
 namespace dz {
@@ -37,18 +37,7 @@ const QString kNaEi = QStringLiteral("NA_EI");
 void PrintImage(const QImage &image, const QString &printerName, bool pdfEntry, const QString &pdfFile,
                 const QString &documentName) {
   QPrinter printer(QPrinter::HighResolution);
-  if (pdfEntry) {
-    if (pdfFile.isEmpty())
-      throw Error(QStringLiteral("Brak pliku PDF wydruku"));
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdfFile);
-  } else {
-    if (QPrinterInfo::printerInfo(printerName).isNull())
-      throw Error(QStringLiteral("Nie znaleziono drukarki: ") + printerName);
-    printer.setPrinterName(printerName);
-  }
-  printer.setDocName(documentName);
-  printer.setCreator(QStringLiteral("RIzuvodiz"));
+  OpenPrinter(printer, printerName, pdfEntry, pdfFile, documentName);
   QPainter painter;
   if (!painter.begin(&printer))
     throw Error(QStringLiteral("Nie można rozpocząć wydruku na drukarce: ") + printerName);
@@ -57,8 +46,7 @@ void PrintImage(const QImage &image, const QString &printerName, bool pdfEntry, 
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(QRect(QPoint(0, 0), size), image);
   painter.end();
-  if (printer.printerState() == QPrinter::Error)
-    throw Error(QStringLiteral("Drukarka nie przyjęła wydruku: ") + printerName);
+  CheckPrinterAccepted(printer, printerName);
 }
 
 } // namespace

@@ -34,6 +34,8 @@ struct ListPrintHooks {
   // "Multicash PKO SA" of the banks window (mode 2) and the contractors window (mode 3): the text
   // export's MultiCash file of the window's table.
   std::function<void(TLForm &window, int mode)> multiCashExport;
+  // The contractors window's "Koperty": the envelope dialog, then the envelopes in the preview.
+  std::function<void(TLForm &window)> envelopes;
 };
 
 ListPrintHooks &PrintHooks();

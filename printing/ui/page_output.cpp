@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "platform/printer_margins.h"
+#include "platform/printer_open.h"
 #include "printing/page_render.h"
 #include "printing/pdf_printing.h"
 
@@ -60,16 +61,13 @@ void PrintPages(const PageDocument &document, const QString &printerName, int co
     WritePdfFile(document, pdfFile, copies);
     return;
   }
-  const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
-  if (info.isNull())
-    throw Error(QStringLiteral("Nie znaleziono drukarki: ") + printerName);
-  QPrinter printer(info, QPrinter::HighResolution);
+  QPrinter printer(QPrinter::HighResolution);
+  OpenPrinter(printer, printerName, false, {}, document.title);
   SetUp(printer, document);
   printer.setCopyCount(std::max(copies, 1));
   printer.setCollateCopies(true);
   PaintPagesOn(printer, document);
-  if (printer.printerState() == QPrinter::Error)
-    throw Error(QStringLiteral("Drukarka nie przyjęła wydruku: ") + printerName);
+  CheckPrinterAccepted(printer, printerName);
 }
 
 void PreviewPages(const PageDocument &document, const QString &printerName, QWidget *parent) {

@@ -185,9 +185,9 @@ TEST_F(BrowseWindowTest, OnlyTheSerialKindsShowTheMailAndSaveAllCommands) {
   EXPECT_TRUE(w.miSendAll->isVisible());
   EXPECT_TRUE(w.miSaveAll->isVisible());
   EXPECT_EQ(w.SendAllBtn->toolTip(), U("Wyślij jako e-mail do poszczególnych kontrahentów"));
-  // Their handlers come with the mail subsystem.
+  // Their handlers come with the mail subsystem; printing is the window's own.
   EXPECT_FALSE(w.SendAllBtn->isEnabled());
-  EXPECT_FALSE(w.Drukuj->isEnabled());
+  EXPECT_TRUE(w.Drukuj->isEnabled());
   ShowRun(w, 761);
   EXPECT_FALSE(w.SendAllBtn->isVisible());
   EXPECT_FALSE(w.miSendAll->isVisible());

@@ -1,0 +1,140 @@
+// The preview issue's list page of 20,000 rows printed from the preview to "Plik PDF" (laid out on
+// the printer once, both passes, every page painted into the file), beside a bare QTextDocument
+// parsing the same text and laying it out in pages of the same size on the same printer.
+#include "documents/ui/browse_window.h"
+#include "documents/ui/preview_pager.h"
+#include "documents/ui/print_dialog.h"
+
+#include "foundation/codepage.h"
+#include "foundation/progvars.h"
+#include "platform/printers.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace dz;
+
+constexpr int kRows = 20000;
+
+QByteArray ListPage() {
+  QString html = QStringLiteral("<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=\"content-type\" CONTENT=\"text/html; "
+                                "charset=windows-1250\">\r\n<TITLE>Lista</TITLE>\r\n</HEAD>\r\n<BODY>\r\n"
+                                "<TABLE width=100% border=1 cellspacing=0 cellpadding=1>\r\n"
+                                "<TR><TD bgcolor=#bcbcbc>Lp.</TD><TD bgcolor=#bcbcbc>Skrót</TD>"
+                                "<TD bgcolor=#bcbcbc>Nazwa</TD><TD bgcolor=#bcbcbc>Miejscowość</TD>"
+                                "<TD bgcolor=#bcbcbc align=right>Kwota</TD></TR>\r\n");
+  for (int i = 1; i <= kRows; ++i) {
+    const QString shade = i % 2 ? QStringLiteral("#ffffff") : QStringLiteral("#ececec");
+    html += QStringLiteral(
+                "<TR><TD bgcolor=%1>%2</TD><TD bgcolor=%1>KONTR%2</TD><TD bgcolor=%1>Zakład Usługowy "
+                "Żółw nr %2</TD><TD bgcolor=%1>Łódź</TD><TD bgcolor=%1 align=right>%3,%4</TD></TR>\r\n")
+                .arg(shade)
+                .arg(i)
+                .arg(i * 7 % 100000)
+                .arg(i % 100, 2, 10, QLatin1Char('0'));
+  }
+  html += QStringLiteral("</TABLE>\r\n</BODY>\r\n</HTML>\r\n");
+  return ToCp1250(html);
+}
+
+struct PageFile {
+  PageFile() {
+    Vars().WorkDir = dir.path();
+    path = dir.filePath(QStringLiteral("_zest00011.htm"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(ListPage());
+  }
+  QTemporaryDir dir;
+  QString path;
+};
+
+PageFile &Page() {
+  static PageFile page;
+  return page;
+}
+
+void PreviewPrintsTheListPageToPdf(benchmark::State &state) {
+  TBrowseF preview(nullptr);
+  preview.FirmName = [] { return QStringLiteral("Firma"); };
+  preview.PrintFooter = [](int) { return QStringLiteral("Stopka"); };
+  preview.SetPageDefaults(761, 10, 10, 10, 10, 0, QStringLiteral("Arial"), 10, 1, 2, 3, 0, false);
+  preview.ShowDocument(761, 0, Page().path, 0);
+  const QStringList printers = AvailablePrinters();
+  SetCurrentPrinter(printers, int(printers.size()) - 1);
+  ScriptedPdfFileAsker asker;
+  ProgramPdfPrinting().SetAsker(&asker);
+  int pages = 0;
+  preview.ShowPrintDialog = [&pages](TStronyF &d) {
+    pages = d.PrintoutPages;
+    return d.OKBtnClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  };
+  for (auto _ : state) {
+    asker.answers = {Page().dir.filePath(QStringLiteral("lista.pdf"))};
+    preview.DrukujClick();
+  }
+  state.counters["pages"] = pages;
+  preview.hide();
+}
+
+void BareDocumentInPrinterPages(benchmark::State &state) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+  for (auto _ : state) {
+    QFile f(Page().path);
+    f.open(QIODevice::ReadOnly);
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(&printer);
+    doc.setPageSize(page);
+    doc.setHtml(FromCp1250(f.readAll()));
+    benchmark::DoNotOptimize(doc.pageCount());
+  }
+}
+
+// Where the print run's time goes: the layout on the printer, then the painting of every page.
+void PagerLayoutAndPainting(benchmark::State &state) {
+  for (auto _ : state) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Page().dir.filePath(QStringLiteral("pager.pdf")));
+    QElapsedTimer clock;
+    clock.start();
+    PreviewPager pager(printer, PageSettings{}, PagerTexts{6, {}, {}, {}});
+    const int pages = pager.PrintedPages(Page().path);
+    state.counters["layout_ms"] = double(clock.restart());
+    QPainter painter(&printer);
+    for (int i = 0; i < pages; ++i) {
+      if (i > 0)
+        printer.newPage();
+      pager.PaintPage(painter, Page().path, i, i + 1, pages);
+    }
+    painter.end();
+    state.counters["paint_ms"] = double(clock.elapsed());
+  }
+}
+
+BENCHMARK(PagerLayoutAndPainting)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(PreviewPrintsTheListPageToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BareDocumentInPrinterPages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
