@@ -17,8 +17,10 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace dz;
@@ -134,11 +136,18 @@ QString ParadoxFolder() {
       fields[i].px_ftype = specs[i].type;
       fields[i].px_flen = specs[i].len;
     }
-    if (PX_create_file(px, fields, n, QFile::encodeName(db).constData(), pxfFileTypNonIndexDB) < 0)
+    // Written in memory: pxlib reads back block headers in small pieces for every record, which on a
+    // file costs a system call each.
+    const size_t dbCap = size_t(640) << 20, mbCap = size_t(256) << 20;
+    std::unique_ptr<char, decltype(&free)> dbBytes(static_cast<char *>(calloc(1, dbCap)), &free),
+        mbBytes(static_cast<char *>(calloc(1, mbCap)), &free);
+    FILE *dbFp = fmemopen(dbBytes.get(), dbCap, "w+");
+    FILE *mbFp = fmemopen(mbBytes.get(), mbCap, "w+");
+    if (!dbFp || !mbFp || PX_create_fp(px, fields, n, dbFp, pxfFileTypNonIndexDB) < 0)
       std::abort();
     PX_set_value(px, "codepage", 1250);
     pxblob_t *blob = PX_new_blob(px);
-    if (PX_create_blob_file(blob, QFile::encodeName(mb).constData()) < 0)
+    if (PX_create_blob_fp(blob, mbFp) < 0)
       std::abort();
     px->px_blob = blob;
     std::vector<char> rec(size_t(px->px_head->px_recordsize));
@@ -174,6 +183,17 @@ QString ParadoxFolder() {
     PX_close_blob(blob);
     PX_close(px);
     PX_delete(px);
+    const auto save = [](FILE *fp, const char *bytes, const QString &path) {
+      fflush(fp);
+      fseek(fp, 0, SEEK_END);
+      const long size = ftell(fp);
+      QFile out(path);
+      if (size <= 0 || !out.open(QIODevice::WriteOnly) || out.write(bytes, size) != size)
+        std::abort();
+      fclose(fp);
+    };
+    save(dbFp, dbBytes.get(), db);
+    save(mbFp, mbBytes.get(), mb);
     return d;
   }();
   return dir;

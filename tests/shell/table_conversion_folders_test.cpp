@@ -208,10 +208,12 @@ protected:
                   {"Domy\x9Clny", pxfAlpha, 1}},
                  {{1, 1, 3, B("61105012341111111111111111"), B("X")},
                   {2, 1, 42, B("27102056782222222222222222"), QVariant()}});
-    WriteParadox(
-        firm + "/KONTRAH.DB", {{"@I", pxfLong, 4}, {"Nazwa 1", pxfAlpha, 54}, {"Uwagi", pxfMemoBLOb, 15}},
-        {{1, B("\xAF\x61\x62ka"), B("Sta\xB3y odbiorca, p\xB3\x61ci w terminie")}, // "Żabka", "Stały … płaci"
-         {2, B("\xC6ma"), B("kr\xF3tka")}});                                       // "Ćma", "krótka"
+    WriteParadox(firm + "/KONTRAH.DB",
+                 {{"@I", pxfLong, 4}, {"Nazwa 1", pxfAlpha, 54}, {"Uwagi", pxfMemoBLOb, 15}},
+                 {{1, B("\xAF\x61\x62ka"),
+                   B("Sta\xB3y odbiorca, p\xB3"
+                     "aci w terminie")},              // "Żabka", "Stały … płaci"
+                  {2, B("\xC6ma"), B("kr\xF3tka")}}); // "Ćma", "krótka"
     WriteParadox(
         firm + "/NPRZELEW.DB",
         {{"@I", pxfAutoInc, 4},
@@ -295,7 +297,10 @@ TEST_F(TableConversionFolders, APasswordLockedOldTableIsNamedAndTheRestConverts)
   EXPECT_EQ(engine.report().refusedTables, QStringList({"FIRM.DB: tabela zabezpieczona hasłem"}));
   EXPECT_TRUE(engine.report().text().contains("Tabele nieprzeniesione (1):\r\n  FIRM.DB"));
   Database bin(dir.path() + "/BIN", false);
-  EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"FIRM.DB\"").toInt(), 0);
+  // The firm the accounts name is made up like any other missing master.
+  EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"FIRM.DB\"").toInt(), 1);
+  EXPECT_TRUE(engine.report().addedMasters.join("|").contains("FIRM.DB: @I=1"))
+      << engine.report().text().toStdString();
   EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"BANK.DB\"").toInt(), 3);
 }
 
