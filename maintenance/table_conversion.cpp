@@ -422,7 +422,7 @@ void TableConversion::Folder::convertTable(const QString &table, bool stepPage) 
           row.append();
           for (int i = 0; i < n; ++i)
             if (!values[i].isNull())
-              row.field(i).setValue(values[i]);
+              row.setEditStorage(row.field(i), ToStorage(def.fields[size_t(i)], values[i]));
           return true;
         },
         cursor->recordCount(), table);
@@ -606,6 +606,15 @@ void TableConversion::Folder::copyRows(Dataset &src, const std::function<bool()>
   };
 
   Database::Transaction t(tgtDb);
+  // A long table fills faster with its plain secondary indexes built once at the end; the unique
+  // ones stay, they find the repeated keys.
+  std::vector<IndexDef> deferred;
+  if (rows > kLargeTable)
+    for (const IndexDef &ix : def.indexes)
+      if (!ix.primary && !ix.unique && !ix.name.isEmpty()) {
+        deferred.push_back(ix);
+        tgtDb.dropIndex(def.name, ix.name);
+      }
   for (int row = 1; nextRow(); ++row) {
     if (long_ && row % 10 == 0)
       ProgressStep();
@@ -644,12 +653,12 @@ void TableConversion::Folder::copyRows(Dataset &src, const std::function<bool()>
           continue;
         }
         const Field &f = tgt.field(p);
-        QVariant v = ToStorage(def.fields[size_t(p)], f.value());
+        const QVariant &v = tgt.editStorage(f);
         // An empty memo or byte field is its type's default, stored as nothing.
         if (v.isNull() && f.required() && f.type() != FieldType::Memo && f.type() != FieldType::FmtMemo &&
             f.type() != FieldType::Bytes)
           throw RequiredFieldError(f.name());
-        vals << std::move(v);
+        vals << v;
       }
       ins.reset();
       ins.bindAll(vals);
@@ -669,6 +678,8 @@ void TableConversion::Folder::copyRows(Dataset &src, const std::function<bool()>
       throw Error(QStringLiteral("Niezgodność identyfikatorów w pliku ") + upper +
                   QStringLiteral(" w rekordzie:") + describe());
   }
+  for (const IndexDef &ix : deferred)
+    tgtDb.addIndex(def.name, ix);
   t.commit();
   tgt.close();
 }
