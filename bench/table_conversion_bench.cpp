@@ -246,8 +246,9 @@ void ConvertParadoxRowByRow(benchmark::State &state) {
     TableConversion engine(host);
     engine.Run(templ, source, target, false);
     state.PauseTiming();
-    Check(Database(target, false).scalar(QStringLiteral("SELECT COUNT(*) FROM \"NPrzelew.DB\"")).toInt() ==
-          kRows);
+    Database out(target, false);
+    Check(out.scalar(QStringLiteral("SELECT COUNT(*) FROM \"NPrzelew.DB\"")).toInt() == kRows);
+    Check(out.tableDef(kTable).findIndex(QStringLiteral("Wg daty")) != nullptr);
     state.ResumeTiming();
   }
 }
