@@ -1,8 +1,12 @@
 #include "maintenance/table_conversion.h"
 
+#include "data/schema_catalogue.h"
 #include "foundation/cond_messages.h"
 #include "foundation/exception_handler.h"
+#include "foundation/paths.h"
 #include "foundation/polish_text.h"
+#include "foundation/progress.h"
+#include "foundation/record_ids.h"
 #include "maintenance/archive_host.h"
 #include "platform/db_dataset.h"
 #include "platform/db_errors.h"
@@ -14,6 +18,8 @@
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -102,6 +108,34 @@ bool IsEmptyReference(const QVariant &v) {
   return ok && n == 0;
 }
 
+// The last identifier a counter file gave out; nullopt when there is none or it cannot be read
+// (the greatest "@I" of the table still keeps new rows above the old ones).
+std::optional<qint64> ReadCounterFile(const std::optional<QString> &path) {
+  if (!path)
+    return std::nullopt;
+  QFile f(*path);
+  if (!f.open(QIODevice::ReadOnly))
+    return std::nullopt;
+  try {
+    if (const auto v = CounterFromBytes(f.read(4), *path))
+      return *v;
+  } catch (const Error &) {
+  }
+  return std::nullopt;
+}
+
+// "Konwersja katalogu " and the source folder, without the restore's unpacking subfolder.
+QString RestoreRunText(const QString &source) {
+  QString folder = QDir::toNativeSeparators(QDir::cleanPath(source) + QLatin1Char('/'));
+  const QString unpacked = QDir::toNativeSeparators(QStringLiteral("/ARCHIWUM/TMP/"));
+  const qsizetype at = folder.indexOf(unpacked, 0, Qt::CaseInsensitive);
+  if (at >= 0)
+    folder.truncate(at);
+  return QStringLiteral("Konwersja katalogu ") + ShortenMiddle(folder, 50);
+}
+
+constexpr int kLargeTable = 10001;
+
 } // namespace
 
 class TableConversion::Folder {
@@ -135,8 +169,17 @@ private:
   }
   std::optional<Source> findSource(const QString &table);
   void copyWhole(const QString &srcTable, const QString &table);
-  void convertTable(const QString &table);
-  void copyRows(Database &srcDb, const QString &srcTable, const QString &table);
+  // stepPage: false while the main progress run of a restore counts the table instead.
+  void convertTable(const QString &table, bool stepPage = true);
+  // The rows come through the source row buffer `src`: nextRow() puts it on the next source row,
+  // false after the last.
+  void copyRows(Dataset &src, const std::function<bool()> &nextRow, int rows, const QString &table);
+  // The source folder's counter file of the table: the last identifier the old table gave out.
+  qint64 sourceCounterFile(const QString &table) const {
+    return ReadCounterFile(FindPathNoCase(source_, CounterFileName(table))).value_or(0);
+  }
+  // The target goes on above the greatest "@I" and above what the source had given out.
+  void raiseCounter(const QString &table, qint64 sourceCounter);
   QVariant ensureMaster(const ConversionLink &link, const QString &table, const QVariant &value);
   void recountUseCounts();
 
@@ -191,6 +234,8 @@ void TableConversion::Folder::run() {
         continue;
       step(QDir(source_).filePath(t));
       copyWhole(t, t);
+      const TableDef def = source_db_->tableDef(t);
+      raiseCounter(t, std::max(sourceCounterFile(t), def.autoIncField() ? source_db_->autoIncCounter(t) : 0));
     }
     return;
   }
@@ -233,8 +278,19 @@ void TableConversion::Folder::run() {
     (master && dependent ? both : master ? masters : dependent ? dependents : alone) << t;
   }
 
-  for (const QString &t : alone)
-    convertTable(t);
+  if (e_.progress_ && e_.progress_->RestoreRunning()) {
+    // Inside a restore the tables without references go through the main progress run.
+    ProgressRun run(1, alone.size(), QStringLiteral("Konwersja danych do aktualnej wersji"), true,
+                    RestoreRunText(source_));
+    for (const QString &t : alone) {
+      ProgressStep(t);
+      ++done_;
+      convertTable(t, false);
+    }
+  } else {
+    for (const QString &t : alone)
+      convertTable(t);
+  }
   for (const QString &t : masters)
     convertTable(t);
   while (!both.isEmpty()) {
@@ -276,26 +332,52 @@ void TableConversion::Folder::copyWhole(const QString &srcTable, const QString &
   tgt.createTable(made);
   tgt.exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM dz_source.%2")
                .arg(QuoteIdentifier(table), QuoteIdentifier(srcTable)));
-  if (def.autoIncField())
-    tgt.setAutoIncCounter(table, std::max(source_db_->autoIncCounter(srcTable), tgt.autoIncCounter(table)));
   t.commit();
 }
 
-void TableConversion::Folder::convertTable(const QString &table) {
+void TableConversion::Folder::convertTable(const QString &table, bool stepPage) {
   const auto src = findSource(table);
-  step(src ? src->path : QString());
+  if (stepPage)
+    step(src ? src->path : QString());
+  else if (src && e_.progress_)
+    e_.progress_->ShowCurrentFile(src->path);
   if (!src)
     return; // the target keeps the empty template table
+  qint64 counter = sourceCounterFile(table);
   if (src->db) {
-    if (SameStructure(src->db->tableDef(src->table), target_db_->tableDef(table)))
+    const TableDef def = src->db->tableDef(src->table);
+    if (def.autoIncField())
+      counter = std::max(counter, src->db->autoIncCounter(src->table));
+    if (SameStructure(def, target_db_->tableDef(table))) {
       copyWhole(src->table, table);
-    else
-      copyRows(*src->db, src->table, table);
+    } else {
+      Dataset rows(src->db);
+      rows.setTableName(src->table);
+      rows.setReadOnly(true);
+      rows.open();
+      // Read in "@I" order, so the made-up rows and the skipped repeats follow the old order.
+      for (const IndexDef &ix : def.indexes)
+        if (ix.fields.size() == 1 && Same(ix.fields.first(), QStringLiteral("@I")) && !ix.primary)
+          rows.setIndexName(ix.name);
+      bool started = false;
+      copyRows(
+          rows,
+          [&] {
+            started ? rows.next() : rows.first();
+            started = true;
+            return !rows.eof();
+          },
+          src->db->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QuoteIdentifier(src->table))).toInt(),
+          table);
+      rows.close();
+    }
+    raiseCounter(table, counter);
     return;
   }
-  // An old table: its rows are staged through the reader, then copied like ours.
+  // An old table: each row read is put into the buffer of an empty table of its structure, which
+  // the field rules see as the source row; nothing is stored there.
   if (!staging_) {
-    // Staged inside the target, so nothing outside it is written; removed when the folder ends.
+    // Made inside the target, so nothing outside it is written; removed when the folder ends.
     stagingDir_ =
         std::make_unique<QTemporaryDir>(QDir(target_).filePath(QStringLiteral(".konwersja-XXXXXX")));
     if (!stagingDir_->isValid())
@@ -312,43 +394,73 @@ void TableConversion::Folder::convertTable(const QString &table) {
     return;
   }
   TableDef def = cursor->structure();
+  if (def.autoIncField())
+    counter = std::max(counter, cursor->autoIncCounter());
   def.name = table;
-  def.indexes.clear(); // the old keys are checked by the target's
-  for (FieldDef &f : def.fields)
+  def.indexes.clear();
+  for (FieldDef &f : def.fields) {
     f.required = false;
-  if (def.findField(QStringLiteral("@I"))) {
-    IndexDef sort;
-    sort.name = QStringLiteral("Isort");
-    sort.fields << def.findField(QStringLiteral("@I"))->name;
-    def.indexes.push_back(sort);
+    if (f.type == FieldType::AutoInc)
+      f.type = FieldType::Long; // the buffer takes the old "@I" as it stands
   }
   Database &st = *staging_;
+  if (st.tableExists(table))
+    st.dropTable(table);
+  st.createTable(def);
   {
-    Database::Transaction t(st);
-    if (st.tableExists(table))
-      st.dropTable(table);
-    st.createTable(def);
-    QStringList cols, marks;
-    for (const FieldDef &f : def.fields) {
-      cols << QuoteIdentifier(f.name);
-      marks << QStringLiteral("?");
-    }
-    Statement ins = st.prepare(
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(QuoteIdentifier(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-    QVariantList row, vals;
-    while (cursor->next(row)) {
-      vals.clear();
-      for (size_t i = 0; i < def.fields.size(); ++i)
-        vals << ToStorage(def.fields[i], row[int(i)]);
-      ins.reset();
-      ins.bindAll(vals);
-      ins.step();
-    }
-    t.commit();
+    Dataset row(&st);
+    row.setTableName(table);
+    row.open();
+    QVariantList values;
+    const int n = int(def.fields.size());
+    copyRows(
+        row,
+        [&] {
+          row.cancel();
+          if (!cursor->next(values))
+            return false;
+          row.append();
+          for (int i = 0; i < n; ++i)
+            if (!values[i].isNull())
+              row.setEditStorage(row.field(i), ToStorage(def.fields[size_t(i)], values[i]));
+          return true;
+        },
+        cursor->recordCount(), table);
+    row.cancel();
+    row.close();
   }
-  copyRows(st, table, table);
   st.dropTable(table);
+  raiseCounter(table, counter);
+}
+
+void TableConversion::Folder::raiseCounter(const QString &table, qint64 sourceCounter) {
+  Database &tgt = *target_db_;
+  const TableDef def = tgt.tableDef(table);
+  const FieldDef *id = def.findField(QStringLiteral("@I"));
+  if (!id)
+    return;
+  const qint64 greatest = tgt.scalar(QStringLiteral("SELECT MAX(%1) FROM %2")
+                                         .arg(QuoteIdentifier(id->name), QuoteIdentifier(def.name)))
+                              .toLongLong();
+  const qint64 want = std::max(greatest, sourceCounter);
+  if (id->type == FieldType::AutoInc) {
+    if (want > tgt.autoIncCounter(def.name))
+      tgt.setAutoIncCounter(def.name, want);
+    return;
+  }
+  if (id->type != FieldType::Long && id->type != FieldType::Short)
+    return;
+  // Tables numbered otherwise (the lowest free number) keep no counter file.
+  if (const CatalogueTable *cat = FindCatalogueTable(def.name); cat && cat->idSource != IdSource::CounterFile)
+    return;
+  const QString path = ResolvePathNoCase(target_, CounterFileName(def.name));
+  if (want <= 0 || ReadCounterFile(path).value_or(0) >= want)
+    return;
+  QFile f(path);
+  const qint64 value = std::min<qint64>(want, std::numeric_limits<int32_t>::max());
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      f.write(CounterBytes(static_cast<int32_t>(value))) != 4 || !f.flush())
+    throw Error(QStringLiteral("Nie można zapisać pliku ") + QDir::toNativeSeparators(path));
 }
 
 QVariant TableConversion::Folder::ensureMaster(const ConversionLink &link, const QString &table,
@@ -404,25 +516,21 @@ QVariant TableConversion::Folder::ensureMaster(const ConversionLink &link, const
   return result;
 }
 
-void TableConversion::Folder::copyRows(Database &srcDb, const QString &srcTable, const QString &table) {
+void TableConversion::Folder::copyRows(Dataset &src, const std::function<bool()> &nextRow, int rows,
+                                       const QString &table) {
   ArchiveHost &host = e_.host_;
   Database &tgtDb = *target_db_;
   host.ReenableCondMessage(kKeyViolationMessage, CondStorageUser);
   host.BeforeTableConversion();
 
-  Dataset src(&srcDb);
-  src.setTableName(srcTable);
-  src.setReadOnly(true);
   Dataset tgt(&tgtDb);
   tgt.setTableName(table);
-  src.open();
-  for (const IndexDef &ix : src.tableDef().indexes)
-    if (ix.fields.size() == 1 && Same(ix.fields.first(), QStringLiteral("@I")) && !ix.primary)
-      src.setIndexName(ix.name);
   tgt.open();
+  const TableDef def = tgt.tableDef();
+  const int n = int(def.fields.size());
 
-  std::vector<int> map(size_t(tgt.fieldCount()), -1);
-  for (int p = 0; p < tgt.fieldCount(); ++p)
+  std::vector<int> map(size_t(n), -1);
+  for (int p = 0; p < n; ++p)
     for (int s = 0; s < src.fieldCount(); ++s)
       if (Same(tgt.field(p).name(), src.field(s).name())) {
         map[size_t(p)] = s;
@@ -434,62 +542,98 @@ void TableConversion::Folder::copyRows(Database &srcDb, const QString &srcTable,
       links.push_back(&l);
 
   Field *srcId = src.findField(QStringLiteral("@I"));
-  const FieldDef *autoInc = tgt.tableDef().autoIncField();
-  Field *tgtId = autoInc ? tgt.findField(autoInc->name) : nullptr;
+  const FieldDef *idDef = def.findField(QStringLiteral("@I"));
+  const int idPos = idDef ? def.fieldIndex(idDef->name) : -1;
+  const bool autoId = idDef && idDef->type == FieldType::AutoInc;
+  // An integer "@I" the source lacks is numbered here, above what the target already gave out.
+  const bool ownIds = idDef && !autoId &&
+                      (idDef->type == FieldType::Long || idDef->type == FieldType::Short) &&
+                      map[size_t(idPos)] < 0;
+  qint64 lastOwn = 0;
+  if (ownIds)
+    lastOwn = std::max(ReadCounterFile(FindPathNoCase(target_, CounterFileName(def.name))).value_or(0),
+                       tgtDb
+                           .scalar(QStringLiteral("SELECT MAX(%1) FROM %2")
+                                       .arg(QuoteIdentifier(idDef->name), QuoteIdentifier(def.name)))
+                           .toLongLong());
   const QString upper = UpperCasePL(table);
 
-  Database::Transaction t(tgtDb);
-  for (src.first(); !src.eof(); src.next()) {
+  QStringList cols, marks;
+  for (const FieldDef &f : def.fields) {
+    cols << QuoteIdentifier(f.name);
+    marks << QStringLiteral("?");
+  }
+  Statement ins = tgtDb.prepare(
+      QStringLiteral("INSERT INTO main.%1 (%2) VALUES (%3)")
+          .arg(QuoteIdentifier(def.name), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+  QVariantList vals;
+  vals.reserve(n);
+
+  // A long table gets its own, second-level run, stepped every 10 rows.
+  std::optional<ProgressRun> long_;
+  if (rows > kLargeTable)
+    long_.emplace(5, (rows - 1) / 10, QStringLiteral("Konwersja danych do aktualnej wersji"), true,
+                  QStringLiteral("Konwersja tabeli ") + upper);
+
+  // The first five fields of the source row for the messages, built only when one is shown.
+  const auto describe = [&] {
     QString description;
     try {
       int shown = 0;
       for (int s = 0; s < src.fieldCount() && shown < 5; ++s) {
-        const QString n = src.field(s).name();
-        if (n.contains(QLatin1Char('@')) && n != QLatin1String("@I"))
+        const QString name = src.field(s).name();
+        if (name.contains(QLatin1Char('@')) && name != QLatin1String("@I"))
           continue;
-        description += QStringLiteral("\r\n") + n + QStringLiteral(": ") + src.field(s).asString();
+        description += QStringLiteral("\r\n") + name + QStringLiteral(": ") + src.field(s).asString();
         ++shown;
       }
     } catch (const std::exception &) {
       // The description only helps the message.
     }
-    const auto skip = [&] {
-      host.ShowCondMessage(
-          kKeyViolationMessage,
-          QStringLiteral("Wystąpił błąd \"Taka pozycja już istnieje\" w trakcie konwersji pliku ") + upper +
-              QStringLiteral(" w rekordzie:") + description +
-              QStringLiteral("\r\n\r\nRekord ten zostanie pominięty."),
-          CondStorageUser, CondWarning);
-      QString flat = description;
-      flat.replace(QStringLiteral("\r\n"), QStringLiteral("; "));
-      e_.report_.skippedRows << upper + QStringLiteral(":") + flat.mid(1);
-    };
+    return description;
+  };
+  const auto skip = [&] {
+    const QString description = describe();
+    host.ShowCondMessage(
+        kKeyViolationMessage,
+        QStringLiteral("Wystąpił błąd \"Taka pozycja już istnieje\" w trakcie konwersji pliku ") + upper +
+            QStringLiteral(" w rekordzie:") + description +
+            QStringLiteral("\r\n\r\nRekord ten zostanie pominięty."),
+        CondStorageUser, CondWarning);
+    QString flat = description;
+    flat.replace(QStringLiteral("\r\n"), QStringLiteral("; "));
+    e_.report_.skippedRows << upper + QStringLiteral(":") + flat.mid(1);
+  };
 
-    const qint64 id = srcId && !srcId->isNull() ? srcId->value().toLongLong() : -1;
-    if (tgtId && id > 0) {
-      // "@I" is kept: the counter goes to just below it; a repeated one is a repeated key.
-      if (tgtDb
-              .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?")
-                          .arg(QuoteIdentifier(table), QuoteIdentifier(autoInc->name)),
-                      {id})
-              .isValid()) {
-        skip();
-        continue;
+  Database::Transaction t(tgtDb);
+  // A long table fills faster with its plain secondary indexes built once at the end; the unique
+  // ones stay, they find the repeated keys.
+  std::vector<IndexDef> deferred;
+  if (rows > kLargeTable)
+    for (const IndexDef &ix : def.indexes)
+      if (!ix.primary && !ix.unique && !ix.name.isEmpty()) {
+        deferred.push_back(ix);
+        tgtDb.dropIndex(def.name, ix.name);
       }
-      tgtDb.setAutoIncCounter(table, id - 1);
-    }
+  for (int row = 1; nextRow(); ++row) {
+    if (long_ && row % 10 == 0)
+      ProgressStep();
+    // "@I" is kept exactly: the row is written with it, a repeated one is a repeated key.
+    const qint64 id = srcId && !srcId->isNull() ? srcId->value().toLongLong() : -1;
     tgt.append();
-    for (int p = 0; p < tgt.fieldCount(); ++p) {
+    for (int p = 0; p < n; ++p) {
       Field &f = tgt.field(p);
-      if (map[size_t(p)] < 0) {
-        if (host.DefaultNewFieldValue(tgt, src, p) || !f.required() || f.type() == FieldType::AutoInc)
-          continue;
+      if (p == idPos && autoId)
+        continue;
+      if (map[size_t(p)] >= 0) {
+        host.ConvertFieldValue(tgt, src, p, map[size_t(p)]);
+      } else if (p == idPos && ownIds) {
+        f.setValue(++lastOwn);
+      } else if (!host.DefaultNewFieldValue(tgt, src, p) && f.required()) {
         if (IsTextType(f.type()))
           f.setString(nextPlaceholder());
         else
           f.setValue(DefaultByType(f.type()));
-      } else if (f.type() != FieldType::AutoInc) {
-        host.ConvertFieldValue(tgt, src, p, map[size_t(p)]);
       }
     }
     for (const ConversionLink *l : links) {
@@ -502,7 +646,23 @@ void TableConversion::Folder::copyRows(Database &srcDb, const QString &srcTable,
         f->setValue(now);
     }
     try {
-      tgt.post();
+      vals.clear();
+      for (int p = 0; p < n; ++p) {
+        if (p == idPos && autoId) {
+          vals << (id > 0 ? QVariant(id) : QVariant());
+          continue;
+        }
+        const Field &f = tgt.field(p);
+        const QVariant &v = tgt.editStorage(f);
+        // An empty memo or byte field is its type's default, stored as nothing.
+        if (v.isNull() && f.required() && f.type() != FieldType::Memo && f.type() != FieldType::FmtMemo &&
+            f.type() != FieldType::Bytes)
+          throw RequiredFieldError(f.name());
+        vals << v;
+      }
+      ins.reset();
+      ins.bindAll(vals);
+      ins.step();
     } catch (const KeyViolationError &) {
       tgt.cancel();
       skip();
@@ -511,22 +671,17 @@ void TableConversion::Folder::copyRows(Database &srcDb, const QString &srcTable,
       tgt.cancel();
       throw Error(QStringLiteral("Wystąpił błąd ") + ExceptionText(err) +
                   QStringLiteral(" w trakcie konwersji pliku ") + upper + QStringLiteral(" w rekordzie:") +
-                  description);
+                  describe());
     }
-    if (tgtId && id > 0 && tgtId->value().toLongLong() != id)
+    tgt.cancel();
+    if (autoId && id > 0 && sqlite3_last_insert_rowid(tgtDb.handle()) != id)
       throw Error(QStringLiteral("Niezgodność identyfikatorów w pliku ") + upper +
-                  QStringLiteral(" w rekordzie:") + description);
+                  QStringLiteral(" w rekordzie:") + describe());
   }
-  if (autoInc) {
-    // The table goes on above the greatest "@I" the old one gave out.
-    qint64 counter = tgtDb.autoIncCounter(table);
-    if (srcDb.tableDef(srcTable).autoIncField())
-      counter = std::max(counter, srcDb.autoIncCounter(srcTable));
-    tgtDb.setAutoIncCounter(table, counter);
-  }
+  for (const IndexDef &ix : deferred)
+    tgtDb.addIndex(def.name, ix);
   t.commit();
   tgt.close();
-  src.close();
 }
 
 void TableConversion::Folder::recountUseCounts() {

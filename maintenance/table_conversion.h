@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace dz {
@@ -27,6 +28,31 @@ public:
   virtual ~ConversionProgress() = default;
   virtual void StepProgress(int n) = 0;
   virtual void ShowCurrentFile(const QString &path) = 0;
+  // True while a restore whose archive information has been read runs the conversion: the tables
+  // without references then go through the main progress run, one step each, not the page.
+  virtual bool RestoreRunning() const { return false; }
+};
+
+// The progress of a conversion started by a restore: while `infoRead` says the restore window
+// exists with its archive information read, the engine reports through the main progress run;
+// the other steps go to `page` (none: nowhere).
+class RestoreConversionProgress : public ConversionProgress {
+public:
+  explicit RestoreConversionProgress(std::function<bool()> infoRead, ConversionProgress *page = nullptr)
+      : infoRead_(std::move(infoRead)), page_(page) {}
+  void StepProgress(int n) override {
+    if (page_)
+      page_->StepProgress(n);
+  }
+  void ShowCurrentFile(const QString &path) override {
+    if (page_)
+      page_->ShowCurrentFile(path);
+  }
+  bool RestoreRunning() const override { return infoRead_ && infoRead_(); }
+
+private:
+  std::function<bool()> infoRead_;
+  ConversionProgress *page_;
 };
 
 // What the conversion did beyond copying: rows skipped, masters made up, values replaced, tables

@@ -1150,6 +1150,24 @@ QVariant Dataset::fieldValue(const Field &f) const {
   return {};
 }
 
+const QVariant &Dataset::editStorage(const Field &f) const {
+  static const QVariant none;
+  if ((state_ != DatasetState::Edit && state_ != DatasetState::Insert) || f.column_ < 0 ||
+      static_cast<size_t>(f.column_) >= editBuf_.size())
+    return none;
+  return editBuf_[static_cast<size_t>(f.column_)];
+}
+
+void Dataset::setEditStorage(Field &f, QVariant stored) {
+  if ((state_ != DatasetState::Edit && state_ != DatasetState::Insert) || f.column_ < 0 ||
+      static_cast<size_t>(f.column_) >= editBuf_.size())
+    throw DbError(DbErrorKind::WrongState,
+                  QStringLiteral("Zbiór danych %1 nie jest w trybie edycji").arg(tableName_.toUpper()));
+  editBuf_[static_cast<size_t>(f.column_)] = std::move(stored);
+  changed_[static_cast<size_t>(f.column_)] = 1;
+  modified_ = true;
+}
+
 void Dataset::setFieldValue(Field &f, const QVariant &v) {
   requireOpen();
   if (f.kind() == FieldKind::Calculated) {

@@ -193,6 +193,12 @@ public:
   // A second cursor: the same database, table, index, filter, range, record filter and link.
   void copySettingsFrom(const Dataset &other);
 
+  // For bulk copies of many rows: the stored form of a data field of the row being edited or
+  // inserted (null outside those states), and setting it from a stored form without the checks,
+  // field events and notifications of setValue.
+  const QVariant &editStorage(const Field &f) const;
+  void setEditStorage(Field &f, QVariant stored);
+
   // ---- events: the data module's handlers; a Before-handler vetoes by throwing dz::Abort
   std::function<void(Dataset &)> beforeOpen, afterOpen, beforeClose, afterClose, beforeInsert, afterInsert,
       beforeEdit, afterEdit, beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete,

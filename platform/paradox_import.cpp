@@ -406,6 +406,10 @@ const TableDef &ParadoxCursor::structure() const {
   return d_->def;
 }
 
+qint64 ParadoxCursor::autoIncCounter() const {
+  return std::max<qint64>(0, d_->doc.get()->px_head->px_autoinc);
+}
+
 bool ParadoxCursor::next(QVariantList &values) {
   if (row_ >= records_)
     return false;

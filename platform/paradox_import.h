@@ -25,6 +25,8 @@ public:
 
   const TableDef &structure() const;
   int recordCount() const { return records_; }
+  // The header's auto-increment counter: the last value the table gave out (0: none yet).
+  qint64 autoIncCounter() const;
   // The next row's values in field order; false after the last row. A damaged row raises.
   bool next(QVariantList &values);
 

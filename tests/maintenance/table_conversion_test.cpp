@@ -154,6 +154,8 @@ TEST_F(TableConversionTest, OlderDatabaseOfOursArrivesByNameWithIdentifiersKept)
   EXPECT_EQ(out.scalar("SELECT Login FROM \"USERS.DB\" WHERE \"@I\" = 5").toString(), "jan");
   EXPECT_EQ(out.autoIncCounter("USERS.DB"), 11);
   EXPECT_FALSE(out.tableExists("PREUS.DB"));
+  // Row by row only the two changed tables; USERS.DB went whole.
+  EXPECT_EQ(host.beforeTable, 2);
 
   // Masters before dependents.
   EXPECT_LT(order.files.indexOf("FIRM.DB"), order.files.indexOf("KONTRAH.DB"));
@@ -318,6 +320,170 @@ TEST_F(TableConversionTest, PasswordLockedOldTableIsNamedInTheReport) {
   EXPECT_EQ(engine.report().refusedTables, QStringList({"FIRM.DB: tabela zabezpieczona hasłem"}));
   EXPECT_TRUE(engine.report().text().contains("FIRM.DB"));
   EXPECT_EQ(Database(target, false).scalar("SELECT COUNT(*) FROM \"FIRM.DB\"").toInt(), 0);
+}
+
+} // namespace
+
+#include "foundation/polish_text.h"
+#include "foundation/progress.h"
+#include "foundation/progvars.h"
+#include "foundation/record_ids.h"
+
+namespace {
+
+// The old FIRM.DB's header says its auto-increment counter had reached `counter`.
+void SetHeaderCounter(const QString &dbPath, qint32 counter) {
+  QFile f(dbPath);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  f.seek(0x49);
+  f.write(CounterBytes(counter));
+}
+
+void PutCounter(const QString &path, qint32 value) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(CounterBytes(value));
+}
+
+qint32 CounterIn(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    return -1;
+  return CounterFromBytes(f.readAll(), path).value_or(-1);
+}
+
+TEST_F(TableConversionTest, TargetsGoOnAboveWhatTheOldTablesGaveOut) {
+  // Old tables whose rows above the greatest "@I" were deleted: the counters are higher.
+  WriteOldFirm(source + "/FIRM.DB", source + "/FIRM.MB"); // "@I" 3 and 7
+  SetHeaderCounter(source + "/FIRM.DB", 20);
+  {
+    Database t(templ, false);
+    t.createTable(Table("KONTA.DB", {F("@I", FieldType::Long, 0, true), F("Nazwa", FieldType::Alpha, 20)}));
+    TableDef fresh;
+    fresh.name = "NOWE.DB";
+    fresh.fields = {F("@I", FieldType::Long, 0, true), F("Nazwa", FieldType::Alpha, 20)};
+    t.createTable(fresh);
+  }
+  TableConversion paradox(host);
+  paradox.Run(templ, source, target, false);
+  {
+    Database out(target, false);
+    out.exec("INSERT INTO \"FIRM.DB\" (Nazwa, Skrot, Liczba, Flaga) VALUES ('Nowa', 'n', 0, 0)");
+    EXPECT_EQ(out.scalar("SELECT MAX(\"@I\") FROM \"FIRM.DB\"").toLongLong(), 21);
+  }
+
+  // A database of ours: an integer "@I" drawn from its counter file, changed structure (row by row).
+  const QString ours = dir.path() + "/nasze", target2 = dir.path() + "/nowe2";
+  QDir().mkpath(ours);
+  {
+    Database s(ours, true);
+    s.createTable(Table("KONTA.DB", {F("@I", FieldType::Long), F("Nazwa", FieldType::Alpha, 20),
+                                     F("Stare", FieldType::Alpha, 3)}));
+    s.exec("INSERT INTO \"KONTA.DB\" VALUES (1, 'a', NULL), (4, 'b', NULL)");
+    TableDef fresh;
+    fresh.name = "NOWE.DB";
+    fresh.fields = {F("Nazwa", FieldType::Alpha, 20)};
+    s.createTable(fresh);
+    s.exec("INSERT INTO \"NOWE.DB\" VALUES ('x'), ('y')");
+  }
+  PutCounter(ours + "/KONTA.INC", 40);
+  TableConversion engine(host);
+  engine.Run(templ, ours, target2, false);
+  Database out(target2, false);
+  EXPECT_EQ(
+      out.scalar("SELECT group_concat(\"@I\") FROM (SELECT \"@I\" FROM \"KONTA.DB\" ORDER BY 1)").toString(),
+      "1,4");
+  EXPECT_EQ(CounterIn(target2 + "/KONTA.INC"), 40);
+  EXPECT_EQ(DrawCounterId(target2, "KONTA.DB", 4, 1), 41);
+  // No "@I" in the source: the target numbers the rows and keeps its counter with them.
+  EXPECT_EQ(out.scalar("SELECT group_concat(\"@I\" || Nazwa) FROM (SELECT * FROM \"NOWE.DB\" ORDER BY 1)")
+                .toString(),
+            "1x,2y");
+  EXPECT_EQ(CounterIn(target2 + "/NOWE.INC"), 2);
+}
+
+// The main progress run as a window would show it.
+class RecordingUi : public ProgressUi {
+public:
+  RecordingUi() {
+    Vars().ProgressEnabled = true;
+    previous_ = SetProgressUi(this);
+  }
+  ~RecordingUi() override {
+    ResetProgress();
+    SetProgressUi(previous_);
+    Vars().ProgressEnabled = false;
+  }
+  class View : public ProgressView {
+  public:
+    explicit View(RecordingUi &ui) : ui_(ui) {}
+    void ShowRun(const QString &caption, const QString &message, bool) override {
+      ui_.lines << caption + "|" + message;
+    }
+    void SetMessage(const QString &m) override { ui_.lines << m; }
+    void SetBar(int) override {}
+    void SetPercent(const QString &) override {}
+    void SetRemaining(const QString &) override {}
+    void SetElapsed(const QString &) override {}
+    void ProcessPendingEvents() override {}
+    void ProcessOwnEvent() override {}
+    void HideWindow() override { ui_.lines << "koniec"; }
+
+  private:
+    RecordingUi &ui_;
+  };
+  std::unique_ptr<ProgressView> CreateView(TProgress &, int) override {
+    return std::make_unique<View>(*this);
+  }
+  bool CursorIsDefault() override { return true; }
+  void SetBusyCursor(Cursor) override {}
+  void RestoreDefaultCursor() override {}
+  QStringList lines;
+
+private:
+  ProgressUi *previous_ = nullptr;
+};
+
+class Page : public ConversionProgress {
+public:
+  QStringList steps;
+  void StepProgress(int n) override { steps << QString::number(n); }
+  void ShowCurrentFile(const QString &path) override { steps << QFileInfo(path).fileName(); }
+};
+
+TEST_F(TableConversionTest, ARestoreShowsTheTablesWithoutReferencesInTheMainProgressRun) {
+  // The restore unpacks the archive into ARCHIWUM/TMP of the folder converted.
+  source = dir.path() + "/DANE.1/ARCHIWUM/TMP";
+  QDir().mkpath(source);
+  WriteOldDatabase();
+  bool infoRead = true;
+  Page page;
+  RestoreConversionProgress progress([&] { return infoRead; }, &page);
+  {
+    RecordingUi ui;
+    TableConversion engine(host, &progress);
+    engine.setLinks(Links());
+    engine.Run(templ, source, target, false);
+    // USERS.DB is alone (FIRM.DB and KONTRAH.DB are joined): a run of one step, then the page.
+    ASSERT_FALSE(ui.lines.isEmpty());
+    // The window adds its own " . . ." to the text.
+    EXPECT_TRUE(ui.lines[0].startsWith("Konwersja danych do aktualnej wersji|Konwersja katalogu " +
+                                       ShortenMiddle(QDir::toNativeSeparators(dir.path() + "/DANE.1"), 50) +
+                                       " "))
+        << ui.lines.join(" / ").toStdString();
+    EXPECT_TRUE(ui.lines.contains("USERS.DB"));
+    EXPECT_EQ(ui.lines.last(), "koniec");
+    EXPECT_EQ(page.steps, QStringList({"USERS.DB", "1", "FIRM.DB", "2", "KONTRAH.DB"}));
+  }
+  // Without the restore's information read, everything goes to the page.
+  infoRead = false;
+  page.steps.clear();
+  RecordingUi ui;
+  TableConversion engine(host, &progress);
+  engine.setLinks(Links());
+  engine.Run(templ, source, dir.path() + "/nowe2", false);
+  EXPECT_TRUE(ui.lines.isEmpty()) << ui.lines.join(" / ").toStdString();
+  EXPECT_EQ(page.steps, QStringList({"0", "USERS.DB", "1", "FIRM.DB", "2", "KONTRAH.DB"}));
 }
 
 } // namespace

@@ -1,0 +1,307 @@
+// An earlier Windows version's folders, written with pxlib at test time (old names, fewer fields,
+// cp1250 texts, memos), converted into targets made from the current templates with the program's
+// own field rules: the general folder first, then a firm's, by one engine.
+#include "data/schema_catalogue.h"
+#include "foundation/record_ids.h"
+#include "foundation/settings.h"
+#include "maintenance/archive_host.h"
+#include "maintenance/table_conversion.h"
+#include "platform/db_database.h"
+#include "platform/error.h"
+#include "shell/conversion_field_rules.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <paradox.h>
+}
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace dz;
+
+namespace {
+
+class ProgramRulesHost : public ArchiveHost {
+public:
+  Settings &settings() override { return settings_; }
+  void RequireExclusiveUse() override {}
+  void ReleaseExclusiveUse() override {}
+  void SaveAndCloseListWindows() override {}
+  void RestoreWorkspace() override {}
+  void CloseAllTables() override {}
+  void ReopenTables() override {}
+  void PackTables(const QString &, const QString &) override {}
+  QString DictionaryFiles() const override { return {}; }
+  QString LayoutFiles() const override { return {}; }
+  QString ArchiveDir() const override { return {}; }
+  void SetArchiveDir(const QString &) override {}
+  QString ArchiveFileName() const override { return {}; }
+  void SetArchiveFileName(const QString &) override {}
+  bool CompressArchive() const override { return false; }
+  void SetCompressArchive(bool) override {}
+  bool DiagnosticsOn() const override { return false; }
+  int FirmCount() override { return 1; }
+  std::vector<ArchiveFirm> FirmsByName() override { return {}; }
+  void StampCurrentFirmArchive() override {}
+  void WriteProgramString(const QString &, const QString &, const QString &) override {}
+
+  void ConvertFieldValue(Dataset &target, Dataset &source, int targetPos, int sourcePos) override {
+    CopyUpgradeFieldValue(target, source, sourcePos, targetPos);
+  }
+  bool DefaultNewFieldValue(Dataset &target, Dataset &source, int targetPos) override {
+    return DefaultForNewField(target, source, targetPos);
+  }
+  // The user ticks "Nie pokazuj &więcej tego komunikatu" at the first message of a table.
+  int ShowCondMessage(int number, const QString &text, int, int) override {
+    if (!silenced)
+      shown << QString::number(number) + "|" + text;
+    silenced = true;
+    return 1;
+  }
+  void ReenableCondMessage(int, int) override { silenced = false; }
+
+  QStringList shown;
+  bool silenced = false;
+
+private:
+  Settings settings_;
+};
+
+struct Column {
+  const char *name; // cp1250 bytes
+  char type;
+  int len;
+};
+
+// One old table: integers for the integer types, cp1250 bytes for texts and memos, doubles for
+// amounts, dates, Booleans. `counter` goes into the header's auto-increment counter when set.
+void WriteParadox(const QString &dbPath, const std::vector<Column> &columns,
+                  const std::vector<std::vector<QVariant>> &rows, qint32 counter = 0) {
+  pxdoc_t *px = PX_new();
+  const int n = int(columns.size());
+  auto *fields = static_cast<pxfield_t *>(calloc(size_t(n), sizeof(pxfield_t)));
+  bool memos = false;
+  for (int i = 0; i < n; ++i) {
+    fields[i].px_fname = strdup(columns[size_t(i)].name);
+    fields[i].px_ftype = columns[size_t(i)].type;
+    fields[i].px_flen = columns[size_t(i)].len;
+    memos |= columns[size_t(i)].type == pxfMemoBLOb;
+  }
+  ASSERT_GE(PX_create_file(px, fields, n, QFile::encodeName(dbPath).constData(), pxfFileTypNonIndexDB), 0);
+  PX_set_value(px, "codepage", 1250);
+  pxblob_t *blob = nullptr;
+  if (memos) {
+    blob = PX_new_blob(px);
+    QString mb = dbPath;
+    mb.replace(".DB", ".MB");
+    ASSERT_GE(PX_create_blob_file(blob, QFile::encodeName(mb).constData()), 0);
+    px->px_blob = blob;
+  }
+  std::vector<char> rec(size_t(px->px_head->px_recordsize));
+  for (const auto &row : rows) {
+    std::fill(rec.begin(), rec.end(), 0);
+    char *p = rec.data();
+    for (int i = 0; i < n; ++i) {
+      const Column &c = columns[size_t(i)];
+      const QVariant &v = row[size_t(i)];
+      if (!v.isNull()) {
+        switch (c.type) {
+        case pxfAutoInc:
+        case pxfLong:
+          PX_put_data_long(px, p, 4, v.toInt());
+          break;
+        case pxfCurrency:
+          PX_put_data_double(px, p, 8, v.toDouble());
+          break;
+        case pxfDate: {
+          const QDate d = v.toDate();
+          PX_put_data_long(px, p, 4, PX_GregorianToSdn(d.year(), d.month(), d.day()) - 1721425);
+          break;
+        }
+        case pxfLogical:
+          PX_put_data_byte(px, p, 1, v.toBool() ? 1 : 0);
+          break;
+        case pxfMemoBLOb: {
+          QByteArray b = v.toByteArray();
+          PX_put_data_blob(px, p, c.len, b.data(), int(b.size()));
+          break;
+        }
+        default: {
+          QByteArray b = v.toByteArray();
+          PX_put_data_alpha(px, p, c.len, b.data());
+        }
+        }
+      }
+      p += c.len;
+    }
+    ASSERT_GE(PX_put_record(px, rec.data()), 0);
+  }
+  if (blob)
+    PX_close_blob(blob);
+  PX_close(px);
+  PX_delete(px);
+  if (counter) {
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(0x49);
+    f.write(CounterBytes(counter));
+  }
+}
+
+QByteArray B(const char *bytes) {
+  return QByteArray(bytes);
+}
+
+QStringList Rows(Database &db, const QString &sql) {
+  QStringList out;
+  Statement s = db.prepare(sql);
+  while (s.step()) {
+    QStringList cols;
+    for (int i = 0; i < s.columnCount(); ++i)
+      cols << (s.column(i).isNull() ? QStringLiteral("null") : s.column(i).toString());
+    out << cols.join(",");
+  }
+  return out;
+}
+
+class TableConversionFolders : public ::testing::Test {
+protected:
+  QTemporaryDir dir;
+  ProgramRulesHost host;
+  QString Dir(const QString &rel) {
+    const QString d = dir.path() + "/" + rel;
+    QDir().mkpath(d);
+    return d;
+  }
+
+  void SetUp() override {
+    {
+      Database bin(Dir("DB/BIN"), true);
+      CreateMissingTables(bin, TableFolder::Common);
+      Database firm(Dir("DB"), true);
+      CreateMissingTables(firm, TableFolder::Firm);
+    }
+    const QString bin = Dir("stare/BIN"), firm = Dir("stare/DANE.1");
+    WriteParadox(bin + "/USERS.DB", {{"@I", pxfLong, 4}, {"Login", pxfAlpha, 20}}, {{1, B("jan")}});
+    WriteParadox(bin + "/FIRM.DB", {{"@I", pxfLong, 4}, {"Nazwa", pxfAlpha, 50}, {"NIP", pxfAlpha, 15}},
+                 {{1, B("Firma \xA3\xF3\x64\x9F"), B("1234563218")}}); // "Łódź"
+    // Two rows repeat the unique bank number of the first.
+    WriteParadox(bin + "/BANK.DB",
+                 {{"@I", pxfAutoInc, 4}, {"Nazwa", pxfAlpha, 40}, {"Nr banku", pxfAlpha, 15}},
+                 {{3, B("Bank \x8Cl\xB9ski"), B("10501234")},
+                  {5, B("Kopia"), B("10501234")},
+                  {6, B("Kopia 2"), B("10501234")},
+                  {7, B("Bank \xAFu\xB3\x61w"), B("10205678")}});
+    // "Domyślny" was a text marked "X"; the second account names a bank that is gone.
+    WriteParadox(bin + "/BANKACC.DB",
+                 {{"@I", pxfAutoInc, 4},
+                  {"@IFirma", pxfLong, 4},
+                  {"@IBank", pxfLong, 4},
+                  {"Konto", pxfAlpha, 50},
+                  {"Domy\x9Clny", pxfAlpha, 1}},
+                 {{1, 1, 3, B("61105012341111111111111111"), B("X")},
+                  {2, 1, 42, B("27102056782222222222222222"), QVariant()}});
+    WriteParadox(firm + "/KONTRAH.DB",
+                 {{"@I", pxfLong, 4}, {"Nazwa 1", pxfAlpha, 54}, {"Uwagi", pxfMemoBLOb, 15}},
+                 {{1, B("\xAF\x61\x62ka"),
+                   B("Sta\xB3y odbiorca, p\xB3"
+                     "aci w terminie")},              // "Żabka", "Stały … płaci"
+                  {2, B("\xC6ma"), B("kr\xF3tka")}}); // "Ćma", "krótka"
+    WriteParadox(
+        firm + "/NPRZELEW.DB",
+        {{"@I", pxfAutoInc, 4},
+         {"Nazwa odbiorcy 1", pxfAlpha, 54},
+         {"Kwota", pxfCurrency, 8},
+         {"Data", pxfDate, 4},
+         {"@IOdbiorca", pxfLong, 4},
+         {"Uwagi", pxfMemoBLOb, 12}},
+        {{3, B("\xAF\x61\x62ka"), 123.45, QDate(2011, 3, 1), 1, B("zap\xB3\x61ta za towar z magazynu")},
+         {7, B("\xC6ma"), 0.1, QDate(2011, 3, 2), 2, QVariant()}});
+    // The old program had drawn contractors up to 30.
+    QFile inc(firm + "/KONTRAH.INC");
+    ASSERT_TRUE(inc.open(QIODevice::WriteOnly));
+    inc.write(CounterBytes(30));
+  }
+
+  std::vector<ConversionLink> Links() {
+    return {{"BANKACC.DB", "@IBank", "BANK.DB", "@I"},
+            {"BANKACC.DB", "@IFirma", "FIRM.DB", "@I"},
+            {"NPrzelew.DB", "@IOdbiorca", "KONTRAH.DB", "@I"}};
+  }
+};
+
+TEST_F(TableConversionFolders, EarlierVersionFoldersArriveInTheCurrentTables) {
+  TableConversion engine(host);
+  engine.setLinks(Links());
+  engine.Run(dir.path() + "/DB/BIN", dir.path() + "/stare/BIN", Dir("BIN"), false);
+  engine.Run(dir.path() + "/DB", dir.path() + "/stare/DANE.1", Dir("DANE.1"), false);
+
+  Database bin(dir.path() + "/BIN", false);
+  Database firm(dir.path() + "/DANE.1", false);
+  // Values by name, cp1250 texts in UTF-8, memos, amounts to the 1/10000 scale, dates.
+  EXPECT_EQ(Rows(bin, "SELECT \"@I\", Nazwa, NIP FROM \"FIRM.DB\""),
+            QStringList({"1,Firma Łódź,1234563218"}));
+  EXPECT_EQ(Rows(firm, "SELECT \"@I\", \"Nazwa 1\", Uwagi FROM \"KONTRAH.DB\" ORDER BY 1"),
+            QStringList({"1,Żabka,Stały odbiorca, płaci w terminie", "2,Ćma,krótka"}));
+  EXPECT_EQ(Rows(firm,
+                 "SELECT \"@I\", \"Nazwa odbiorcy 1\", Kwota, Data, \"@IOdbiorca\" FROM \"NPrzelew.DB\" "
+                 "ORDER BY 1"),
+            QStringList({"3,Żabka,1234500,2011-03-01,1", "7,Ćma,1000,2011-03-02,2"}));
+
+  // "@I" 3 and 7 kept; the next new transfer gets 8.
+  firm.exec("INSERT INTO \"NPrzelew.DB\" (\"Nazwa odbiorcy 1\") VALUES ('nowy')");
+  EXPECT_EQ(firm.scalar("SELECT MAX(\"@I\") FROM \"NPrzelew.DB\"").toInt(), 8);
+  // The contractors go on above what the old counter file had given out.
+  EXPECT_EQ(DrawCounterId(dir.path() + "/DANE.1", "KONTRAH.DB", 2, 1), 31);
+
+  // New required texts: "NN<k>" counted on across both folders, in the order the tables came.
+  EXPECT_EQ(Rows(bin, "SELECT Nazwa FROM \"USERS.DB\""), QStringList({"NN0"}));
+  EXPECT_EQ(Rows(bin, "SELECT Nazwa, \"Domyślny\", Aktywny FROM \"BANKACC.DB\" ORDER BY \"@I\""),
+            QStringList({"NN1,1,1", "NN2,0,1"}));
+  EXPECT_EQ(Rows(firm, "SELECT Skrot FROM \"KONTRAH.DB\" ORDER BY \"@I\""), QStringList({"NN3", "NN4"}));
+
+  // The repeated bank numbers: message 16 once for the table, both rows in the report.
+  ASSERT_EQ(host.shown.size(), 1);
+  EXPECT_EQ(host.shown[0],
+            "16|Wystąpił błąd \"Taka pozycja już istnieje\" w trakcie konwersji pliku BANK.DB w "
+            "rekordzie:\r\n@I: 5\r\nNazwa: Kopia\r\nNr banku: 10501234\r\n\r\nRekord ten zostanie "
+            "pominięty.");
+  EXPECT_EQ(engine.report().skippedRows, QStringList({"BANK.DB: @I: 5; Nazwa: Kopia; Nr banku: 10501234",
+                                                      "BANK.DB: @I: 6; Nazwa: Kopia 2; Nr banku: 10501234"}));
+
+  // The account of the vanished bank gets a made-up bank, listed with the replaced reference.
+  EXPECT_EQ(Rows(bin, "SELECT \"@I\", Nazwa, \"Nr banku\" FROM \"BANK.DB\" ORDER BY 1"),
+            QStringList({"3,Bank Śląski,10501234", "7,Bank Żuław,10205678", "8,null,null"}));
+  EXPECT_EQ(Rows(bin, "SELECT \"@IBank\" FROM \"BANKACC.DB\" ORDER BY \"@I\""), QStringList({"3", "8"}));
+  EXPECT_EQ(engine.report().addedMasters, QStringList({"BANK.DB: @I=8 (dla BANKACC.DB)"}));
+  EXPECT_EQ(engine.report().replacedValues, QStringList({"BANKACC.DB.@IBank: 42 zamieniono na 8"}));
+  EXPECT_EQ(Rows(bin, "SELECT \"@UC\" FROM \"BANK.DB\" ORDER BY \"@I\""), QStringList({"1", "0", "1"}));
+}
+
+TEST_F(TableConversionFolders, APasswordLockedOldTableIsNamedAndTheRestConverts) {
+  QFile f(dir.path() + "/stare/BIN/FIRM.DB");
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  f.seek(0x25);
+  f.write(QByteArray("\x12\x34\x56\x78", 4)); // the lock word of a table with a password
+  f.close();
+  TableConversion engine(host);
+  engine.setLinks(Links());
+  engine.Run(dir.path() + "/DB/BIN", dir.path() + "/stare/BIN", Dir("BIN"), false);
+  EXPECT_EQ(engine.report().refusedTables, QStringList({"FIRM.DB: tabela zabezpieczona hasłem"}));
+  EXPECT_TRUE(engine.report().text().contains("Tabele nieprzeniesione (1):\r\n  FIRM.DB"));
+  Database bin(dir.path() + "/BIN", false);
+  // The firm the accounts name is made up like any other missing master.
+  EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"FIRM.DB\"").toInt(), 1);
+  EXPECT_TRUE(engine.report().addedMasters.join("|").contains("FIRM.DB: @I=1"))
+      << engine.report().text().toStdString();
+  EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"BANK.DB\"").toInt(), 3);
+}
+
+} // namespace
