@@ -324,6 +324,7 @@ void TKontrF::PrintMenuPopup() {
   for (QAction *a : {miKoperty, miPelneDaneKontrahenta})
     a->setEnabled(false);
   miNaklejki->setEnabled(bool(PrintHooks().addressLabels));
+  PrepareContractorCard();
 }
 
 void TKontrF::actEmailExecute() {

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QAction;
+
 namespace dz {
 
 class TLForm;
@@ -31,6 +33,11 @@ struct ListPrintHooks {
   std::function<void(TLForm &window)> importDbf, importText;
   // The contractors window's "Naklejki adresowe": the address labels of its table's rows.
   std::function<void(TLForm &window)> addressLabels;
+  // A template document's print-menu item (an own document, the contractor card): one sub-item per
+  // template variant offered in menus, or `print` as the item's own click.
+  std::function<void(QAction *item, int number, std::function<void()> print)> fillTemplateMenu;
+  // The contractors window's "Pełne dane &kontrahenta": the card of its current contractor.
+  std::function<void(TLForm &window)> contractorCard;
 };
 
 ListPrintHooks &PrintHooks();
