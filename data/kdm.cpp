@@ -283,6 +283,9 @@ void T_KDM::DeclareContractorFields() {
   t.declareField(kKod).setDisplayLabel(QStringLiteral("Kod poczt."));
   t.declareField(QStringLiteral("KontoZakupow")).setDisplayLabel(QStringLiteral("Konto zak."));
   t.declareField(QStringLiteral("KontoDostawcy")).setDisplayLabel(QStringLiteral("Konto dost."));
+  // The sales program's marks are system columns here: no template tag, no column of the register.
+  for (const char *mark : {"UE", "INNY", "Staly", "Odbiorca", "Dostawca"})
+    t.declareField(U(mark)).setDisplayLabel(QLatin1Char('@') + U(mark));
   // The stored "Forma" is shown as the calculated field it became: always empty.
   t.declareField(QStringLiteral("Forma")).onGetText = [](const Field &) { return QString(); };
 

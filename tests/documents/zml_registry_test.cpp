@@ -3,6 +3,7 @@
 // only the tables a template mentions, looped binding over the register's view with its progress
 // and Break, own documents from Dokument.ini, the header and footer flags, the contractor card and
 // the template variants of a print-menu item.
+#include "data/firm_wiring.h"
 #include "data/przdm_fixture.h"
 #include "documents/program_template_data.h"
 #include "documents/ui/browse_window.h"
@@ -30,10 +31,13 @@ protected:
     QDir(root.path()).mkpath(QStringLiteral("work"));
     Vars().WorkDir = Path("work");
     Vars().ProgressEnabled = true;
+    // The firm table with the labels the program gives it.
+    firmRules = MakeFirmRules(Dm());
   }
   void TearDown() override {
     ZMLObjF = nullptr;
     registry.reset();
+    firmRules.reset();
     PrzdmTest::TearDown();
   }
 
@@ -90,6 +94,7 @@ protected:
   }
   QString RenderOwn(int number) { return FromCp1250(Get(registry->RenderDocument(number, {}, false))); }
 
+  std::unique_ptr<FirmRules> firmRules;
   std::unique_ptr<TZMLObjF> registry;
   TemplateTables tables;
   QStringList firmTags;
@@ -182,19 +187,28 @@ TEST_F(TemplateData, GoldenTagLists) {
                                                      "Grupa"});
   ASSERT_EQ(goldenTransfers.size(), 33);
   ASSERT_EQ(goldenContractors.size(), 39);
-  // The templates rely on the names; the order is the editor's.
-  auto sorted = [](QStringList l) {
-    l.sort();
-    return l;
+  // The templates rely on the names; the order is the editor's. Differences are named both ways.
+  auto differences = [](const QStringList &made, const QStringList &golden) {
+    QStringList out;
+    for (const QString &t : made)
+      if (!golden.contains(t))
+        out << "+" + t;
+    for (const QString &t : golden)
+      if (!made.contains(t))
+        out << "-" + t;
+    return out.join(' ').toStdString();
   };
-  EXPECT_EQ(sorted(transfers), sorted(goldenTransfers));
-  EXPECT_EQ(sorted(contractors), sorted(goldenContractors));
+  EXPECT_EQ(differences(transfers, goldenTransfers), "");
+  EXPECT_EQ(transfers.size(), goldenTransfers.size());
+  EXPECT_EQ(differences(contractors, goldenContractors), "");
+  EXPECT_EQ(contractors.size(), goldenContractors.size());
   for (const char *label : {"Nazwa", "Pełna nazwa", "NIP", "Regon", "Ulica", "Nr domu", "Kod pocztowy",
                             "Miejscowość", "Telefon", "Email"})
-    EXPECT_TRUE(firmTags.contains(CommonTagName("F", QString::fromUtf8(label)))) << label;
+    EXPECT_TRUE(firmTags.contains(CommonTagName("F", QString::fromUtf8(label))))
+        << label << " among " << firmTags.join(' ').toStdString();
   for (const QString &tag : firmTags)
-    EXPECT_FALSE(tag.contains(QLatin1Char('@'))) << tag;
-  // Every tag once, sorted by its upper-cased name in the registry.
+    EXPECT_FALSE(tag.contains(QLatin1Char('@'))) << tag.toStdString();
+  // Every tag once in the registry.
   EXPECT_EQ(registry->CommonTags().size(), 33 + 39 + firmTags.size());
 }
 
@@ -202,10 +216,9 @@ TEST_F(TemplateData, ValuesOfTheFieldKinds) {
   Insert({{"Skrot", u("ŁÓDŹ & SYN")}, {"Uwagi", u("Pierwsza\r\nDruga")}, {"PlatnikVat", true}});
   Insert({{"Skrot", u("PUSTY")}, {"Uwagi", QString()}, {"PlatnikVat", false}});
   AddTransfers(1);
+  Db(QStringLiteral("DANE.1")).exec(u("UPDATE \"NPrzelew.DB\" SET \"Kwota\" = 12345000"));
+  Prz().RefreshKeepPosition();
   Prz().first();
-  Prz().edit();
-  P("Kwota").setMoneyUnits(12345000);
-  Prz().post();
   TZMLObjF &r = Registry();
   ASSERT_TRUE(Kontr().locate(u("Skrot"), u("ŁÓDŹ & SYN")));
   r.BindTable(37, Kontr(), ";KON;", ";", {});
@@ -323,7 +336,7 @@ TEST_F(TemplateData, ContractorCard) {
   TZMLObjF &r = Registry();
   Kontr().first();
   const QString file = r.RenderDocument(800, {}, false);
-  EXPECT_TRUE(file.endsWith("_ko08001.htm")) << file;
+  EXPECT_TRUE(file.endsWith("_ko08001.htm")) << file.toStdString();
   const QString page = FromCp1250(Get(file));
   // DZ_WRITE_GOLDEN=1 writes the reference (review before committing).
   const QString golden = QStringLiteral(DZ_GOLDEN_DIR "/_ko08001.htm");
