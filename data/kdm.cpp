@@ -283,9 +283,6 @@ void T_KDM::DeclareContractorFields() {
   t.declareField(kKod).setDisplayLabel(QStringLiteral("Kod poczt."));
   t.declareField(QStringLiteral("KontoZakupow")).setDisplayLabel(QStringLiteral("Konto zak."));
   t.declareField(QStringLiteral("KontoDostawcy")).setDisplayLabel(QStringLiteral("Konto dost."));
-  // The sales program's marks are system columns here: no template tag, no column of the register.
-  for (const char *mark : {"UE", "INNY", "Staly", "Odbiorca", "Dostawca"})
-    t.declareField(U(mark)).setDisplayLabel(QLatin1Char('@') + U(mark));
   // The stored "Forma" is shown as the calculated field it became: always empty.
   t.declareField(QStringLiteral("Forma")).onGetText = [](const Field &) { return QString(); };
 
@@ -401,6 +398,11 @@ bool T_KDM::FirmForeignTransactions() {
 }
 
 void T_KDM::KontrTAfterOpen() {
+  // The sales program's marks are system columns here: no template tag, no column of the register.
+  // Labelled once open, since an older table may lack them until its upgrade.
+  for (const char *mark : {"UE", "INNY", "Staly", "Odbiorca", "Dostawca"})
+    if (Field *f = KontrT.findField(U(mark)))
+      f->setDisplayLabel(QLatin1Char('@') + U(mark));
   dm_.tblKOD.EnsureOpen();
   // The banks and currencies serve the looked-up columns; without them those stay empty.
   try {
