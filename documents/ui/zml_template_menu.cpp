@@ -32,6 +32,11 @@ void SetItemClick(QAction *item, std::function<void()> onClick) {
 
 void PrepareDocumentItem(TZMLObjF *registry, QAction *item, int number, std::function<void()> print) {
   if (registry == nullptr) {
+    // Variants of a registry that was freed go with it.
+    if (QMenu *menu = item->menu()) {
+      item->setMenu(static_cast<QMenu *>(nullptr));
+      menu->deleteLater();
+    }
     SetItemClick(item, std::move(print));
     return;
   }
@@ -70,7 +75,11 @@ void TZMLObjF::FillTemplateMenu(QAction *item, int documentNumber, ClickHandler 
   for (const MenuTemplate &t : offered) {
     QAction *sub = menu->addAction(t.description);
     sub->setData(tag);
-    QObject::connect(sub, &QAction::triggered, sub, [this, sub] { VariantItemClick(sub); });
+    // Through the registry of the moment: a sub-item left from a freed one finds nothing.
+    QObject::connect(sub, &QAction::triggered, sub, [sub] {
+      if (ZMLObjF != nullptr)
+        ZMLObjF->VariantItemClick(sub);
+    });
     variantItems_.push_back(TpmiArrayItem{sub, item, onClick, int(index), t.file});
   }
   // The active template comes first (MenuTemplates put it there), then the separator.
