@@ -219,8 +219,8 @@ TEST_F(ContractorWindowTest, MailAndWebActionsOpenOnlyPlainAddresses) {
     item->disconnect();
     QObject::connect(item, &QAction::triggered, item, print);
   };
-  PrintHooks().contractorCard = [&](TLForm &window) {
-    EXPECT_EQ(&window, &w);
+  PrintHooks().contractorCard = [&](TLForm &shown) {
+    EXPECT_EQ(&shown, &w);
     ++cards;
   };
   w.PrintMenuPopup();
