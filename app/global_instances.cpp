@@ -5,6 +5,7 @@
 #include "app/preview_hooks.h"
 #include "app/session_data.h"
 #include "app/verify_commands.h"
+#include "app/template_hooks.h"
 #include "app/transfer_register_hooks.h"
 #include "data/firm_wiring.h"
 #include "foundation/downloader.h"
@@ -272,8 +273,10 @@ public:
     };
     InstallPayrollImport(*przdm_);
     InstallTransferPrintAndExport(*przdm_);
+    InstallTemplateHooks(*DM, *KDM, *przdm_);
   }
   ~PrzDmHolder() override {
+    RemoveTemplateHooks();
     RemoveTransferPrintAndExport();
     TransferHooks().sharedContractorWindow = nullptr;
     TransferHooks().newContractorWindow = nullptr;

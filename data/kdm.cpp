@@ -398,6 +398,11 @@ bool T_KDM::FirmForeignTransactions() {
 }
 
 void T_KDM::KontrTAfterOpen() {
+  // The sales program's marks are system columns here: no template tag, no column of the register.
+  // Labelled once open, since an older table may lack them until its upgrade.
+  for (const char *mark : {"UE", "INNY", "Staly", "Odbiorca", "Dostawca"})
+    if (Field *f = KontrT.findField(U(mark)))
+      f->setDisplayLabel(QLatin1Char('@') + U(mark));
   dm_.tblKOD.EnsureOpen();
   // The banks and currencies serve the looked-up columns; without them those stay empty.
   try {

@@ -1,6 +1,7 @@
 #include "documents/preview_files.h"
 
 #include "documents/page_settings.h"
+#include "documents/zml_registry.h"
 #include "foundation/codepage.h"
 #include "foundation/files.h"
 #include "foundation/polish_text.h"
@@ -84,7 +85,7 @@ QString PageStatusText(int page, int pages, int fewest) {
 }
 
 QString SaveFileNameFor(int kind, int page, int pages) {
-  QString name = ReplaceChar(DocumentName(kind), QLatin1Char('/'), QLatin1Char(' '));
+  QString name = ReplaceChar(ShownDocumentName(kind), QLatin1Char('/'), QLatin1Char(' '));
   if (pages > 0)
     name += QStringLiteral(" (%1 z %2)").arg(page).arg(pages);
   return name;

@@ -369,6 +369,13 @@ QString TZML::Render(Mode mode, Source source, const QString &path, const QStrin
 
   registry_.RefreshShadeTags();
   registry_.ClearCommonTagValues();
+  // The names do not change during a rendering; the values are read through the lists.
+  commonIndex_.clear();
+  for (qsizetype i = 0; i < registry_.CommonTags().size(); ++i)
+    commonIndex_.insert(registry_.CommonTags()[i].Name, i);
+  ownIndex_.clear();
+  for (qsizetype i = 0; i < tags_.size(); ++i)
+    ownIndex_.insert(tags_[i].Name, i);
   for (TTag &t : tags_) {
     t.Value.clear();
     t.Values.clear();
@@ -464,8 +471,8 @@ void TZML::ProcessLine(Mode mode, QString &line) {
     line.remove(QStringLiteral("$J"));
     if (mode == Normal) {
       ExpandCalculations(line);
-      ReplaceTags(line, registry_.CommonTags());
-      ReplaceTags(line, tags_);
+      ReplaceTags(line, registry_.CommonTags(), commonIndex_);
+      ReplaceTags(line, tags_, ownIndex_);
     } else {
       for (const TTag &t : std::as_const(tags_))
         if (t.Name.contains(QLatin1String("#$")))
@@ -569,12 +576,21 @@ bool TZML::IsLoopTag(const QString &name) const {
   return loopActive_ && loopRow_ >= 1 && TagPrefix(name) == loopPrefix_;
 }
 
-void TZML::ReplaceTags(QString &line, const QList<TTag> &tags) {
-  for (const TTag &tag : tags) {
-    if (!line.contains(QLatin1Char('#')))
+void TZML::ReplaceTags(QString &line, const QList<TTag> &tags, const QHash<QString, qsizetype> &index) {
+  // Each "#...#" of the line is looked up once by name: values are escaped, so what a replacement
+  // writes is never searched again and the scan goes on after it.
+  qsizetype pos = line.indexOf(QLatin1Char('#'));
+  while (pos >= 0) {
+    const qsizetype close = line.indexOf(QLatin1Char('#'), pos + 1);
+    if (close < 0)
       return;
-    qsizetype pos = line.indexOf(tag.Name);
-    while (pos >= 0) {
+    const auto found = index.constFind(line.mid(pos, close - pos + 1));
+    if (found == index.constEnd()) {
+      pos = close;
+      continue;
+    }
+    const TTag &tag = tags[*found];
+    {
       const qsizetype after = pos + tag.Name.size();
       Modifier modifier = Modifier::None;
       qsizetype modifierLength = 0;
@@ -636,10 +652,11 @@ void TZML::ReplaceTags(QString &line, const QList<TTag> &tags) {
         replacement = ZmlAmountText(SumOfValues(tag, false));
         break;
       }
-      line.replace(pos, tag.Name.size() + modifierLength, EscapeValue(replacement));
+      const QString escaped = EscapeValue(replacement);
+      line.replace(pos, tag.Name.size() + modifierLength, escaped);
       if (line.size() > kMaxRenderedLineLength)
         Raise(QStringLiteral("Linia wydruku jest za długa (ponad %1 znaków)").arg(kMaxRenderedLineLength));
-      pos = line.indexOf(tag.Name);
+      pos = line.indexOf(QLatin1Char('#'), pos + escaped.size());
     }
   }
 }

@@ -18,6 +18,7 @@
 #include "documents/template_registry.h"
 #include "documents/zml_config.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -130,7 +131,7 @@ protected:
 
 private:
   void ProcessLine(Mode mode, QString &line);
-  void ReplaceTags(QString &line, const QList<TTag> &tags);
+  void ReplaceTags(QString &line, const QList<TTag> &tags, const QHash<QString, qsizetype> &index);
   void ReplaceCounters(QString &line) const;
   void IncrementCounter(const QString &name);
   bool EvaluateCondition(const QString &condition);
@@ -158,6 +159,9 @@ private:
   TZMLCfg currentCfg_;
   QStringList lines_;
   QList<TTag> tags_;
+  // The tags' places by name, made at the start of each rendering.
+  QHash<QString, qsizetype> commonIndex_;
+  QHash<QString, qsizetype> ownIndex_;
   QList<TValue> counters_;
   QList<bool> ifStack_;
   bool collectingLoop_ = false;

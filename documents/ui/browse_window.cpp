@@ -1,5 +1,6 @@
 #include "documents/ui/browse_window.h"
 
+#include "documents/zml_registry.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/progress.h"
@@ -290,7 +291,8 @@ void TBrowseF::ErasePageSettings(int kind) {
 }
 
 QString TBrowseF::DocumentName(int kind) {
-  return dz::DocumentName(kind);
+  // An own document is named by the registry; Print.ini keeps the table's name as its section.
+  return ShownDocumentName(kind);
 }
 
 void TBrowseF::CheckOrientation(int kind, int orientation) const {

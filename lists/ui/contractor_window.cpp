@@ -340,6 +340,7 @@ void TKontrF::PrintMenuPopup() {
     a->setEnabled(false);
   miNaklejki->setEnabled(bool(PrintHooks().addressLabels));
   miKoperty->setEnabled(bool(PrintHooks().envelopes));
+  PrepareContractorCard();
 }
 
 void TKontrF::actEmailExecute() {

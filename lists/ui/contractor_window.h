@@ -78,6 +78,12 @@ protected:
   T_KDM &kdm_;
   // The page's controls with the contractor's fields they show.
   FieldBindings fields_;
+
+public:
+  // "Pełne dane &kontrahenta" made ready as the print menu opens: the card's template variants, or
+  // the card of the current contractor as the item's click; disabled without the hooks
+  // (contractor_card_item.cpp).
+  void PrepareContractorCard();
 };
 
 class TPrzKontrF : public TKontrF {

@@ -230,6 +230,8 @@ public:
   virtual void PrintMenuPopup();
   void FillOwnDocuments();
   void OwnDocumentClick(QAction *item);
+  // Renders own document `number` over this window; failures as "Błąd wydruku dokumentu.\r…".
+  void OwnDocumentPrint(int number);
   // The document a clicked caption names (the first number above 899 of that name).
   std::optional<int> OwnDocumentNumber(const QString &caption) const;
   void miPrintOknoClick();

@@ -153,6 +153,13 @@ void TLForm::FillOwnDocuments() {
   for (const OwnDocument &d : documents) {
     QAction *item = miDokumenty->addAction(d.name);
     item->setEnabled(bool(PrintHooks().showOwnDocument));
+    if (PrintHooks().fillTemplateMenu && PrintHooks().showOwnDocument) {
+      // The item may hold the document's template variants; each prints the number.
+      PrintHooks().fillTemplateMenu(item, d.number, [this, number = d.number] {
+        Guarded(this, [this, number] { OwnDocumentPrint(number); });
+      });
+      continue;
+    }
     connect(item, &QAction::triggered, this,
             [this, item] { Guarded(this, [this, item] { OwnDocumentClick(item); }); });
   }
@@ -164,11 +171,15 @@ std::optional<int> TLForm::OwnDocumentNumber(const QString &caption) const {
 }
 
 void TLForm::OwnDocumentClick(QAction *item) {
-  const std::optional<int> number = OwnDocumentNumber(item->text());
-  if (!number || !PrintHooks().showOwnDocument)
+  if (const std::optional<int> number = OwnDocumentNumber(item->text()))
+    OwnDocumentPrint(*number);
+}
+
+void TLForm::OwnDocumentPrint(int number) {
+  if (!PrintHooks().showOwnDocument)
     return;
   try {
-    PrintHooks().showOwnDocument(*number, *this);
+    PrintHooks().showOwnDocument(number, *this);
   } catch (const Abort &) {
     throw;
   } catch (const std::exception &e) {

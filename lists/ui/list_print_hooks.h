@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QAction;
+
 namespace dz {
 
 class TLForm;
@@ -36,6 +38,11 @@ struct ListPrintHooks {
   std::function<void(TLForm &window, int mode)> multiCashExport;
   // The contractors window's "Koperty": the envelope dialog, then the envelopes in the preview.
   std::function<void(TLForm &window)> envelopes;
+  // A template document's print-menu item (an own document, the contractor card): one sub-item per
+  // template variant offered in menus, or `print` as the item's own click.
+  std::function<void(QAction *item, int number, std::function<void()> print)> fillTemplateMenu;
+  // The contractors window's "Pełne dane &kontrahenta": the card of its current contractor.
+  std::function<void(TLForm &window)> contractorCard;
 };
 
 ListPrintHooks &PrintHooks();

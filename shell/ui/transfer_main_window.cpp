@@ -163,6 +163,8 @@ void TPMainF::CreateProgramMenus() {
   mnuDokumenty = mnuRaporty->addMenu(QStringLiteral("&Dokumenty własne"));
   mnuDokumenty->setObjectName(QStringLiteral("mnuDokumenty"));
   miDokumenty = mnuDokumenty->menuAction();
+  // The items follow the template variants offered in menus, which the manager may have changed.
+  connect(mnuDokumenty, &QMenu::aboutToShow, this, [this] { PrepareDocumentItems(); });
   miDokumenty->setObjectName(QStringLiteral("miDokumenty"));
   miDokumentySeparator->setVisible(false);
   miDokumenty->setVisible(false);
@@ -531,12 +533,12 @@ void TPMainF::BuildDocumentsMenu() {
                                            ? QList<OwnDocument>()
                                            : MainWindowDocuments(IniFile(DocumentIniPath()).Read());
   for (const OwnDocument &d : documents) {
-    // Listed for the user to see; printing them needs the template registry, which this program
-    // does not have yet, so they carry no handler.
     QAction *item = NewItem(mnuDokumenty, "", d.name);
     item->setObjectName(QStringLiteral("Dokument%1").arg(d.number));
+    item->setData(d.number);
     mnuDokumenty->addAction(item);
   }
+  PrepareDocumentItems();
   miDokumenty->setVisible(!documents.isEmpty());
   miDokumentySeparator->setVisible(!documents.isEmpty());
 }
@@ -641,6 +643,9 @@ void TPMainF::FirmChanged() {
     for (Dataset *ds : module->Components())
       if (ds->isOpen() && ds->database() != nullptr && !SamePath(ds->database()->folder(), common))
         ds->close();
+  // A start without a firm loads the templates with the first firm chosen.
+  if (Vars().FirmNo > 0)
+    LoadTemplates();
 }
 
 void TPMainF::WorkingDateChanged() {
@@ -651,6 +656,7 @@ void TPMainF::WorkingDateChanged() {
 
 void TPMainF::SetCurrentUser(int userNo) {
   TMainF::SetCurrentUser(userNo);
+  ReadTemplateFontKeys();
   ProgramVars &v = Vars();
   // Without a stored date (or with one that is no date) the closing date stays as it is.
   const QString stored =

@@ -61,6 +61,22 @@ public:
   void YumaFKClick();
   void PikFKClick();
 
+  // ---- document templates (transfer_main_window_templates.cpp)
+  // What the program installs: making and freeing the template registry, printing a document by
+  // its number, and preparing a document's menu item (its template variants, or the print as its
+  // click). Without them the templates are not loaded and the own documents' items do nothing.
+  std::function<void()> TemplatesLoader, TemplatesFreer;
+  std::function<void(int number)> DocumentPrinter;
+  std::function<void(QAction *item, int number, std::function<void()> print)> DocumentItemPreparer;
+  // Once until freed: the registry of the current database.
+  void LoadTemplates() override;
+  void FreeTemplates() override;
+  bool TemplatesLoaded() const { return templatesLoaded_; }
+  // An own document of the main menu printed ("Błąd wydruku dokumentu." before a failure's text).
+  void PrintOwnDocument(int number);
+  // The "ZML" font keys of the user who became current, read with their defaults and written back.
+  void ReadTemplateFontKeys();
+
   // ---- own documents and start-time housekeeping
   void BuildDocumentsMenu();
   void MoveFormPictures();
@@ -110,6 +126,9 @@ public:
   QAction *PikFK = nullptr;
 
 protected:
+  // The templates are loaded after the first logon with a firm and freed when the database closes.
+  void AfterLogin() override;
+  void OpenDatabase(int mode, int logonKind) override;
   void RegisterReferences() override;
   // A database without its program.ini gets the default one.
   void BeforeSessionOpen() override;
@@ -158,6 +177,8 @@ private:
   // The window that was active before the main window took the focus.
   QPointer<QWidget> lastActive_;
   bool programShown_ = false;
+  bool templatesLoaded_ = false;
+  void PrepareDocumentItems();
 };
 
 // The program's main window.

@@ -1,3 +1,4 @@
+#include "foundation/amount_field.h"
 #include "foundation/money.h"
 #include "platform/error.h"
 
@@ -134,4 +135,30 @@ TEST(Money, OverflowThrowsInsteadOfWrapping) {
   EXPECT_THROW(max * 2, dz::Error);
   EXPECT_THROW(Money::FromGrosze(std::numeric_limits<int64_t>::max() / 10), dz::Error);
   EXPECT_THROW(max.MultipliedBy(Money::FromZloty(2)), dz::Error);
+}
+
+// An amount field as templates print it: the format's digit placeholders give the decimals (a
+// currency sign after them is no decimal), no-break spaces between thousands, a decimal comma.
+TEST(Money, AmountFieldText) {
+  const QString nbsp(QChar(0xA0));
+  struct Case {
+    std::optional<Money> value;
+    const char *format;
+    QString text;
+  };
+  const Case cases[] = {
+      {Money::Parse("1234,5"), ",0.00;-,0.00", "1" + nbsp + "234,50"},
+      {Money::Parse("-12"), ",0.00", "-12,00"},
+      {std::nullopt, ",0.00", "0,00"},
+      {Money::Parse("1234,5"), "", "1" + nbsp + "234,50"},
+      {Money::Parse("7"), "0.00 zł", "7,00"},
+      {Money::Parse("-1234567,891"), "#,##0.000", "-1" + nbsp + "234" + nbsp + "567,891"},
+      {Money::Parse("12"), "0", "12"},
+      // A stored value with more decimals than the format keeps them all.
+      {Money::Parse("1,2345"), ",0.00", "1,2345"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(dz::FormatAmountField(c.value, QString::fromUtf8(c.format)), c.text) << c.format;
+  EXPECT_EQ(dz::AmountFormatDecimals(QString::fromUtf8("0.00 zł")), 2);
+  EXPECT_EQ(dz::AmountFormatDecimals("0;-0.000"), 0) << "only the first section counts";
 }

@@ -13,6 +13,7 @@
 #include "lists/ui/bank_window.h"
 #include "lists/ui/contractor_window.h"
 #include "lists/ui/db_memo.h"
+#include "lists/ui/list_print_hooks.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -208,6 +209,28 @@ TEST_F(ContractorWindowTest, MailAndWebActionsOpenOnlyPlainAddresses) {
   w.GridPopupMenu->hide();
   for (QAction *a : {w.miKoperty, w.miNaklejki, w.miPelneDaneKontrahenta})
     EXPECT_FALSE(a->isEnabled());
+
+  // The card prints through the program's hooks: its item is prepared as document 800 each time
+  // the print menu opens and prints the window's current contractor.
+  std::vector<int> prepared;
+  int cards = 0;
+  PrintHooks().fillTemplateMenu = [&](QAction *item, int number, std::function<void()> print) {
+    prepared.push_back(number);
+    item->disconnect();
+    QObject::connect(item, &QAction::triggered, item, print);
+  };
+  PrintHooks().contractorCard = [&](TLForm &shown) {
+    EXPECT_EQ(&shown, &w);
+    ++cards;
+  };
+  w.PrintMenuPopup();
+  w.PrintMenuPopup();
+  EXPECT_TRUE(w.miPelneDaneKontrahenta->isEnabled());
+  EXPECT_EQ(prepared, (std::vector<int>{800, 800}));
+  w.miPelneDaneKontrahenta->trigger();
+  EXPECT_EQ(cards, 1);
+  PrintHooks().fillTemplateMenu = nullptr;
+  PrintHooks().contractorCard = nullptr;
   w.close();
 }
 

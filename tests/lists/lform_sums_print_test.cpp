@@ -261,6 +261,22 @@ TEST_F(ListSumsPrintTest, F2OpensThePrintMenuWithTheWindowsOwnDocuments) {
   w.miDokumenty->actions().front()->trigger();
   EXPECT_EQ(user.texts().value(0), QStringLiteral("Błąd wydruku dokumentu.\rBrak szablonu"));
 
+  // With the template menus installed each item is prepared for its own number and prints it, so
+  // of two documents of one name each prints itself.
+  std::vector<int> prepared;
+  PrintHooks().fillTemplateMenu = [&](QAction *item, int number, std::function<void()> print) {
+    prepared.push_back(number);
+    QObject::connect(item, &QAction::triggered, item, print);
+  };
+  PrintHooks().showOwnDocument = [&](int number, TLForm &) { shown.push_back(number); };
+  shown.clear();
+  w.PrintMenuPopup();
+  EXPECT_EQ(prepared, (std::vector<int>{905, 906, 910, 920}));
+  w.miDokumenty->actions()[2]->trigger();
+  w.miDokumenty->actions()[3]->trigger();
+  EXPECT_EQ(shown, (std::vector<int>{910, 920}));
+  PrintHooks().fillTemplateMenu = nullptr;
+
   // The contractors' code, and a window without documents.
   w.DataKind = 37;
   w.PrintMenuPopup();

@@ -262,6 +262,60 @@ TEST_F(TransferMainWindow, OwnDocumentsMenu) {
   EXPECT_FALSE(main->miDokumentySeparator->isVisible());
 }
 
+TEST_F(TransferMainWindow, OwnDocumentsPrintThroughTheTemplates) {
+  test::Put(
+      Path("BIN/Dokument.ini"),
+      ToCp1250(QStringLiteral("[WJakichOknach]\r\n905=;PRZ;MEN;\r\n[NazwyDokumentów]\r\n905=Nota\r\n")));
+  QList<int> printed;
+  int prepared = 0;
+  main->DocumentPrinter = [&](int number) { printed << number; };
+  main->DocumentItemPreparer = [&](QAction *item, int, std::function<void()> print) {
+    ++prepared;
+    item->disconnect();
+    QObject::connect(item, &QAction::triggered, item, print);
+  };
+  main->BuildDocumentsMenu();
+  ASSERT_EQ(main->mnuDokumenty->actions().size(), 1);
+  QAction *item = main->mnuDokumenty->actions().first();
+  EXPECT_TRUE(item->isEnabled());
+  item->trigger();
+  EXPECT_EQ(printed, QList<int>({905}));
+  // Opening the menu prepares the items again (the variants may have changed).
+  emit main->mnuDokumenty->aboutToShow();
+  EXPECT_EQ(prepared, 2);
+
+  main->DocumentPrinter = [](int) { throw Error(QStringLiteral("Brak makiety")); };
+  EXPECT_EQ(test::ErrorText([&] { main->PrintOwnDocument(905); }), "Błąd wydruku dokumentu.\rBrak makiety");
+}
+
+TEST_F(TransferMainWindow, TemplatesLoadedOnceAndFreedWithReplacedData) {
+  int loads = 0, frees = 0;
+  main->TemplatesLoader = [&] { ++loads; };
+  main->TemplatesFreer = [&] { ++frees; };
+  main->LoadTemplates();
+  main->LoadTemplates();
+  EXPECT_EQ(loads, 1);
+  EXPECT_TRUE(main->TemplatesLoaded());
+  main->CloseAllTables(true);
+  EXPECT_EQ(frees, 0) << "an ordinary close keeps them";
+  main->ReplacingGeneralData = true;
+  main->CloseAllTables(true);
+  main->ReplacingGeneralData = false;
+  EXPECT_EQ(frees, 1);
+  main->LoadTemplates();
+  EXPECT_EQ(loads, 2);
+}
+
+TEST_F(TransferMainWindow, TemplateFontKeysOfTheUser) {
+  main->settings().WriteUserString("ZML", "SON", 1, "<small>");
+  main->ReadTemplateFontKeys();
+  const Settings &s = main->settings();
+  EXPECT_EQ(s.ReadUserString("ZML", "SON", 1, ""), "<small>");
+  EXPECT_EQ(s.ReadUserString("ZML", "SOF", 1, ""), "</FONT>") << "written back with its default";
+  EXPECT_EQ(s.ReadUserString("ZML", "AON", 1, ""), "<FONT Face=\"Arial\"><b>");
+  EXPECT_EQ(s.ReadUserString("ZML", "AOF", 1, ""), "</b></FONT>");
+}
+
 TEST_F(TransferMainWindow, BookkeepingChoiceInProgramIni) {
   auto checked = [this] {
     QStringList on;
