@@ -65,8 +65,17 @@ public:
     while (!text.isEmpty()) {
       const qsizetype n = std::min(text.size(), Room(text.size()));
       char *out = buffer_.get() + used_;
-      for (const QChar c : text.left(n))
-        *out++ = table_[c.unicode()];
+      const char16_t *in = text.utf16();
+      // Plain ASCII (the most of any export) narrowed in one pass the compiler can widen.
+      char16_t any = 0;
+      for (qsizetype i = 0; i < n; ++i)
+        any |= in[i];
+      if (any < 0x80)
+        for (qsizetype i = 0; i < n; ++i)
+          out[i] = char(in[i]);
+      else
+        for (qsizetype i = 0; i < n; ++i)
+          out[i] = table_[in[i]];
       used_ += n;
       text = text.mid(n);
     }
@@ -79,6 +88,8 @@ public:
       ascii = ascii.mid(n);
     }
   }
+  // Bytes already in code page 1250.
+  void AppendBytes(QByteArrayView bytes) { Append(QLatin1StringView(bytes.data(), bytes.size())); }
   void Blanks(qsizetype n) {
     while (n > 0) {
       const qsizetype k = std::min(n, Room(n));
@@ -261,7 +272,9 @@ void CellFromValue(FieldType type, const QVariant &v, Cell &cell) {
 
 // The column's stored value as FromStorage makes it, read straight where its storage is the usual.
 void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell) {
-  const int kind = sqlite3_column_type(st, c);
+  // The column's value asked once: each column call of its own would lock the connection again.
+  sqlite3_value *value = sqlite3_column_value(st, c);
+  const int kind = sqlite3_value_type(value);
   if (kind == SQLITE_NULL) {
     cell.null = true;
     return;
@@ -271,25 +284,19 @@ void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell) {
   case FieldType::Memo:
   case FieldType::FmtMemo:
     if (kind == SQLITE_TEXT) {
-      const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-      const int n = sqlite3_column_bytes(st, c);
+      const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+      const int n = sqlite3_value_bytes(value);
       cell.null = false;
       // Plain ASCII widened into the cell's own buffer: no allocation for most values.
-      int ascii = 0;
-      while (ascii < n && static_cast<unsigned char>(text[ascii]) < 0x80)
-        ++ascii;
-      if (ascii < n) {
-        cell.text = QString::fromUtf8(text, n);
-        return;
-      }
-      if (cell.text.isNull() || n == 0) {
-        cell.text = QString::fromUtf8(text, n);
-        return;
-      }
-      cell.text.resize(n);
-      QChar *out = cell.text.data();
+      unsigned char any = 0;
       for (int i = 0; i < n; ++i)
-        out[i] = QLatin1Char(text[i]);
+        any |= static_cast<unsigned char>(text[i]);
+      if (any >= 0x80 || cell.text.isNull() || n == 0) {
+        cell.text = QString::fromUtf8(text, n);
+        return;
+      }
+      cell.text.resize(0);
+      cell.text.append(QLatin1StringView(text, n));
       return;
     }
     break;
@@ -299,7 +306,7 @@ void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell) {
   case FieldType::Money:
   case FieldType::Logical:
     if (kind == SQLITE_INTEGER) {
-      const qint64 v = sqlite3_column_int64(st, c);
+      const qint64 v = sqlite3_value_int64(value);
       cell.integer = type == FieldType::Money     ? v
                      : type == FieldType::Logical ? qint64(v != 0)
                                                   : static_cast<int>(v);
@@ -309,8 +316,8 @@ void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell) {
     break;
   case FieldType::Date:
     if (kind == SQLITE_TEXT) {
-      const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-      if (sqlite3_column_bytes(st, c) == 10 && t[4] == '-' && t[7] == '-') {
+      const char *t = reinterpret_cast<const char *>(sqlite3_value_text(value));
+      if (sqlite3_value_bytes(value) == 10 && t[4] == '-' && t[7] == '-') {
         int part[3] = {0, 0, 0};
         bool digits = true;
         for (int i = 0, p = 0; i < 10 && digits; ++i) {
@@ -515,6 +522,10 @@ QString FileNameOf(const QString &tableFile) {
 
 QString ExportBreakText() {
   return QStringLiteral("Export przerwany przez użytkownika");
+}
+
+bool ExportReadsOneStatement(const Dataset &dataset, const std::vector<ListColumn> &columns) {
+  return SqlReadable(dataset, ExportColumns(dataset, columns));
 }
 
 // ---------------------------------------------------------------- names and settings
@@ -1126,14 +1137,14 @@ void ExportHtmlFile(Dataset &dataset, const std::vector<ListColumn> &columns, co
   }
   out.Line(QStringLiteral("</TR>"));
 
-  std::vector<QString> openings(columns.size());
+  std::vector<QByteArray> openings(columns.size()); // in code page 1250, made once
   for (size_t i = 0; i < columns.size(); ++i) {
     const ListColumn &c = columns[i];
     QString td = QStringLiteral("<TD");
     if (o.styled)
       td += (i == 0 ? QStringLiteral(" class=\"stylLBR\"") : QStringLiteral(" class=\"stylBR\"")) +
             CellStyle(c, o);
-    openings[i] = td + ColourAttr(c);
+    openings[i] = ToCp1250(td + ColourAttr(c));
   }
   const QLatin1StringView close = o.styled ? QLatin1StringView("</TD>") : QLatin1StringView("&nbsp;</TD>");
   ExportRows rows(dataset, columns, progress);
@@ -1145,7 +1156,7 @@ void ExportHtmlFile(Dataset &dataset, const std::vector<ListColumn> &columns, co
     for (size_t i = 0; i < columns.size(); ++i) {
       if (columns[i].width == 0)
         continue;
-      out.Append(openings[i]);
+      out.AppendBytes(openings[i]);
       WriteHtmlValue(out, rows, i, columns[i], o.styled, number, scratch);
       out.Append(close);
       out.EndLine();
