@@ -5,6 +5,8 @@
 // write to) that must leave the previous file as it was and no temporary file behind.
 
 #include "foundation/codepage.h"
+#include "foundation/money.h"
+#include "foundation/polish_text.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "platform/db_catalog.h"
@@ -405,11 +407,13 @@ TEST(ListExportPaths, OneStatementAndWalkWriteTheSameBytes) {
       {u("Łódź\tkoniec'"), 0, 0, 0.0, qint64(5000), 0, u("2024-12-31"), null, null, u("<&>"), u(""), 5},
       {u(""), 1, 1, 1e-7, qint64(-9999), 1, u("2000-01-01"), null, null, null, null, 6},
   };
-  QStringList names;
-  for (const FieldDef &f : def.fields)
-    names << QuoteIdentifier(f.name);
+  QStringList names, sqlNames;
+  for (const FieldDef &f : def.fields) {
+    names << f.name;
+    sqlNames << QuoteIdentifier(f.name);
+  }
   for (const QVariantList &r : rows)
-    db.exec(u("INSERT INTO \"WSZYSTKO.DB\" (") + names.join(u(", ")) +
+    db.exec(u("INSERT INTO \"WSZYSTKO.DB\" (") + sqlNames.join(u(", ")) +
                 u(") VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
             r);
 
@@ -454,7 +458,23 @@ TEST(ListExportPaths, OneStatementAndWalkWriteTheSameBytes) {
     exports[i](path);
     EXPECT_EQ(ReadAll(path), byStatement[i]) << i;
   }
-  // Five rows past the filter, newest name first, the header line first.
+  // Each value as the fields themselves give it: the memo's lines joined, the amount to the grosz,
+  // any other field its display text.
+  QByteArray expected = ToCp1250(TextExportLine(names, {}) + u("\r\n"));
+  for (table.first(); !table.eof(); table.next()) {
+    QStringList values;
+    for (const FieldDef &f : def.fields) {
+      const Field &field = table.fieldByName(f.name);
+      values << (f.type == FieldType::Memo || f.type == FieldType::FmtMemo
+                     ? MemoFieldToString(field.asString(), true, u(" "))
+                 : f.type == FieldType::Money
+                     ? Money::FromUnits(field.isNull() ? 0 : field.asMoneyUnits()).Format(2, QLatin1Char(','))
+                     : field.displayText());
+    }
+    expected += ToCp1250(TextExportLine(values, {}) + u("\r\n"));
+  }
+  EXPECT_EQ(byStatement[0], expected);
+  // Five rows past the filter, the header line first.
   EXPECT_EQ(byStatement[0].count("\r\n"), 6);
   EXPECT_TRUE(byStatement[0].startsWith("\"Nazwa\""));
   EXPECT_TRUE(
