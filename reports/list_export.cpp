@@ -236,6 +236,10 @@ struct Cell {
   bool null = true;
   qint64 integer = 0; // integers, amounts in units, Booleans
   QString text;       // texts and memos
+  // A stored text of plain ASCII left in the statement's own buffer (see ExportRows::keepAscii),
+  // `text` then not set; valid until the next row.
+  const char *ascii = nullptr;
+  int asciiSize = 0;
   QDate date;
   QVariant other; // any other type, as the field gives it
 };
@@ -271,7 +275,8 @@ void CellFromValue(FieldType type, const QVariant &v, Cell &cell) {
 }
 
 // The column's stored value as FromStorage makes it, read straight where its storage is the usual.
-void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell) {
+void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell, bool keepAscii) {
+  cell.ascii = nullptr;
   // The column's value asked once: each column call of its own would lock the connection again.
   sqlite3_value *value = sqlite3_column_value(st, c);
   const int kind = sqlite3_value_type(value);
@@ -291,6 +296,11 @@ void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell) {
       unsigned char any = 0;
       for (int i = 0; i < n; ++i)
         any |= static_cast<unsigned char>(text[i]);
+      if (keepAscii && any < 0x80 && type == FieldType::Alpha) {
+        cell.ascii = text;
+        cell.asciiSize = n;
+        return;
+      }
       if (any >= 0x80 || cell.text.isNull() || n == 0) {
         cell.text = QString::fromUtf8(text, n);
         return;
@@ -381,9 +391,11 @@ public:
     if (!statement_->step())
       return false;
     for (size_t i = 0; i < columns_.size(); ++i)
-      CellFromColumn(columns_[i].type, statement_->get(), int(i), cells_[i]);
+      CellFromColumn(columns_[i].type, statement_->get(), int(i), cells_[i], keepAscii_);
     return true;
   }
+  // Plain ASCII texts of the statement left as its bytes (Cell::ascii), for a reader that takes them.
+  void keepAscii() { keepAscii_ = true; }
   size_t size() const { return columns_.size(); }
   const ExportColumn &column(size_t i) const { return columns_[i]; }
   // The column's value in the current row, as its field gives it (plain columns only).
@@ -396,6 +408,7 @@ private:
   std::optional<RowProgress> progress_;
   std::optional<Statement> statement_;
   bool started_ = false;
+  bool keepAscii_ = false;
 };
 
 void AppendDigits(QString &out, quint64 v) {
@@ -621,7 +634,31 @@ QStringView TextValueOf(const ExportRows &rows, size_t i, QString &scratch) {
 void WriteTextLine(TargetFile &out, const ExportRows &rows, const TextExportOptions &o, QString &scratch) {
   const QStringView separator = o.tab ? QStringView(u"\t") : QStringView(o.separator);
   for (size_t i = 0; i < rows.size(); ++i) {
-    const QStringView value = TextValueOf(rows, i, scratch);
+    if (const Cell &cell = rows.cell(i); cell.ascii != nullptr) {
+      // ASCII is its own code page 1250: the stored bytes go out as they are.
+      const QByteArrayView bytes(cell.ascii, cell.asciiSize);
+      if (o.fixed) {
+        const int length = qsizetype(i) < o.lengths.size() ? std::max(0, o.lengths[qsizetype(i)]) : 0;
+        const QByteArrayView cut = bytes.first(std::min<qsizetype>(length, bytes.size()));
+        out.AppendBytes(cut);
+        out.Blanks(length - cut.size());
+        continue;
+      }
+      const bool holds =
+          !o.delimiter.isEmpty() && (o.delimiter.size() > 1 || o.delimiter.front().unicode() >= 0x80 ||
+                                     bytes.contains(char(o.delimiter.front().unicode())));
+      if (!holds) {
+        if (i > 0)
+          out.Append(separator);
+        out.Append(o.delimiter);
+        out.AppendBytes(bytes);
+        out.Append(o.delimiter);
+        continue;
+      }
+      scratch = QString::fromLatin1(bytes);
+    }
+    const QStringView value =
+        rows.cell(i).ascii != nullptr ? QStringView(scratch) : TextValueOf(rows, i, scratch);
     if (o.fixed) {
       const int length = qsizetype(i) < o.lengths.size() ? std::max(0, o.lengths[qsizetype(i)]) : 0;
       const QStringView cut = value.left(length);
@@ -729,6 +766,7 @@ void ExportTextFile(Dataset &dataset, const std::vector<ListColumn> &columns,
     out.Line(TextExportLine(titles, options));
   }
   ExportRows rows(dataset, columns, progress);
+  rows.keepAscii();
   QString scratch;
   while (rows.Next())
     WriteTextLine(out, rows, options, scratch);
