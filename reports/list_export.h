@@ -43,6 +43,11 @@ using ExportProgress = std::function<bool(int percent)>;
 // "Export przerwany przez użytkownika"
 QString ExportBreakText();
 
+// Whether the exports read the rows by one statement over the dataset's view (every column a stored
+// field of the table whose value gives its own text, no record filter SQL cannot see) rather than
+// by walking the dataset; either way the bytes are the same.
+bool ExportReadsOneStatement(const Dataset &dataset, const std::vector<ListColumn> &columns);
+
 // ---- file names and settings
 
 // The main folder + the table's file name without ".DB" ("Zestaw" for a query: no table name) in

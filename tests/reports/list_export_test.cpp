@@ -5,6 +5,8 @@
 // write to) that must leave the previous file as it was and no temporary file behind.
 
 #include "foundation/codepage.h"
+#include "foundation/money.h"
+#include "foundation/polish_text.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "platform/db_catalog.h"
@@ -20,6 +22,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace dz::test {
 namespace {
@@ -373,6 +376,112 @@ TEST_F(ListExportTest, FailuresLeaveThePreviousFile) {
   QStringList left = Files();
   left.sort();
   EXPECT_EQ(left, (QStringList{u("PROBA.DBF"), u("PROBA.HTM"), u("PROBA.TXT")}));
+}
+
+// The rows read by one statement over the view and by the dataset's walk give the same bytes in
+// every format: every kind of field, Polish letters, nulls, empty texts, memos of several lines,
+// values stored in an unusual form, an index in descending order and a filter.
+TEST(ListExportPaths, OneStatementAndWalkWriteTheSameBytes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Database db(dir.path());
+  TableDef def;
+  def.name = u("WSZYSTKO.DB");
+  def.fields = {{u("Nazwa"), FieldType::Alpha, 30},  {u("Krótka"), FieldType::Short},
+                {u("Liczba"), FieldType::Long},      {u("Ułamek"), FieldType::Number},
+                {u("Kwota"), FieldType::Money},      {u("Tak"), FieldType::Logical},
+                {u("Data"), FieldType::Date},        {u("Czas"), FieldType::Time},
+                {u("Chwila"), FieldType::Timestamp}, {u("Uwagi"), FieldType::Memo},
+                {u("Opis"), FieldType::FmtMemo},     {u("Nr"), FieldType::AutoInc}};
+  def.indexes = {{QString(), {u("Nr")}, true, false, false, true},
+                 {u("PoNazwie"), {u("Nazwa")}, false, true, true, false}};
+  db.createTable(def);
+  const QVariant null;
+  const QVariantList rows[] = {
+      {u("Żółć \"ABC\" <b>&"), 7, 123456, 1.5, qint64(12345678), 1, u("2011-03-05"), u("08:30:00.000"),
+       u("2011-03-05 08:30:15.000"), u("linia 1\r\nlinia 2"), u("Ąę <i>\r\n\"x\""), 1},
+      {null, null, null, null, null, null, null, null, null, null, null, 2},
+      {u("Nowak, \"Jan\" O'Brien"), -3, -7, -0.25, qint64(-50), 0, u("0999-05-01"), null, null, u(""),
+       u("jedna"), 3},
+      {qint64(42), u("12"), 2147483647, 98765.4321, qint64(123456789012345), 5, u("2011-02-30"),
+       u("23:59:59.999"), u("1999-12-31 23:59:59.000"), u("a\r\n\r\nb"), null, 4},
+      {u("Łódź\tkoniec'"), 0, 0, 0.0, qint64(5000), 0, u("2024-12-31"), null, null, u("<&>"), u(""), 5},
+      {u(""), 1, 1, 1e-7, qint64(-9999), 1, u("2000-01-01"), null, null, null, null, 6},
+  };
+  QStringList names, sqlNames;
+  for (const FieldDef &f : def.fields) {
+    names << f.name;
+    sqlNames << QuoteIdentifier(f.name);
+  }
+  for (const QVariantList &r : rows)
+    db.exec(u("INSERT INTO \"WSZYSTKO.DB\" (") + sqlNames.join(u(", ")) +
+                u(") VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+            r);
+
+  Dataset table(&db);
+  table.setTableName(def.name);
+  table.setIndexName(u("PoNazwie"));
+  table.setFilter(u("[Nr] <> 6"));
+  table.setFiltered(true);
+  table.open();
+  std::vector<ListColumn> columns;
+  for (const FieldDef &f : def.fields)
+    columns.push_back({f.name, f.name, 0, 64, 6});
+
+  TextExportOptions fixed;
+  fixed.fixed = true;
+  for (int i = 0; i < 12; ++i)
+    fixed.lengths << 6;
+  TextExportOptions quoted;
+  quoted.tab = true;
+  quoted.delimiter = u("'");
+  HtmlExportOptions plain;
+  plain.styled = false;
+  const std::vector<std::function<void(const QString &)>> exports = {
+      [&](const QString &path) { ExportTextFile(table, columns, {}, path); },
+      [&](const QString &path) { ExportTextFile(table, columns, fixed, path); },
+      [&](const QString &path) { ExportTextFile(table, columns, quoted, path); },
+      [&](const QString &path) { ExportDbfFile(table, columns, path); },
+      [&](const QString &path) { ExportHtmlFile(table, columns, path, {}); },
+      [&](const QString &path) { ExportHtmlFile(table, columns, path, plain); },
+  };
+  const QString path = dir.filePath(u("WYNIK"));
+  ASSERT_TRUE(ExportReadsOneStatement(table, columns));
+  std::vector<QByteArray> byStatement;
+  for (const auto &e : exports) {
+    e(path);
+    byStatement.push_back(ReadAll(path));
+  }
+  // A record filter SQL cannot see (though it takes every row) sends the exports through the walk.
+  table.onFilterRecord = [](Dataset &) { return true; };
+  ASSERT_FALSE(ExportReadsOneStatement(table, columns));
+  for (size_t i = 0; i < exports.size(); ++i) {
+    exports[i](path);
+    EXPECT_EQ(ReadAll(path), byStatement[i]) << i;
+  }
+  // Each value as the fields themselves give it: the memo's lines joined, the amount to the grosz,
+  // any other field its display text.
+  QByteArray expected = ToCp1250(TextExportLine(names, {}) + u("\r\n"));
+  for (table.first(); !table.eof(); table.next()) {
+    QStringList values;
+    for (const FieldDef &f : def.fields) {
+      const Field &field = table.fieldByName(f.name);
+      values << (f.type == FieldType::Memo || f.type == FieldType::FmtMemo
+                     ? MemoFieldToString(field.asString(), true, u(" "))
+                 : f.type == FieldType::Money
+                     ? Money::FromUnits(field.isNull() ? 0 : field.asMoneyUnits()).Format(2, QLatin1Char(','))
+                     : field.displayText());
+    }
+    expected += ToCp1250(TextExportLine(values, {}) + u("\r\n"));
+  }
+  EXPECT_EQ(byStatement[0], expected);
+  // Five rows past the filter, the header line first.
+  EXPECT_EQ(byStatement[0].count("\r\n"), 6);
+  EXPECT_TRUE(byStatement[0].startsWith("\"Nazwa\""));
+  EXPECT_TRUE(
+      byStatement[0].contains(ToCp1250(u("\r\n\"Żółć \"\"ABC\"\" <b>&\",\"7\",\"123456\",\"1.5\",\"1234,57\","
+                                         "\"True\",\"05-03-2011\",\"08:30:00\",\"05-03-2011 08:30:15\","
+                                         "\"linia 1 linia 2\",\"Ąę <i> \"\"x\"\"\",\"1\"\r\n"))));
 }
 
 } // namespace
