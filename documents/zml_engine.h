@@ -26,6 +26,8 @@
 #include <functional>
 #include <optional>
 
+class QAction;
+
 namespace dz {
 
 // A counter of #INC: its name without '#' and its value in decimal.
@@ -67,6 +69,10 @@ public:
   // "Nie znaleziono taga <name> w obiekcie <DOKUMENT>".
   void SetTag(const QString &name, const QString &value, const QString &def);
   const QList<TTag> &Tags() const { return tags_; }
+  // The editor's menu of own tags (documents/ui/zml_editor_menus.cpp): one sub-item per tag,
+  // "name - description" (the name alone without one); clicks go to onClick with the sub-item.
+  void FillTagMenu(QAction *item, const std::function<void(QAction *)> &onClick) const;
+  static void ClearTagMenu(QAction *item);
 
   // --- files ---
   // <MainDir>/BIN/<name>, found without regard to letter case.

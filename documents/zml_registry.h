@@ -117,6 +117,16 @@ public:
   void FillTemplateMenu(QAction *item, int documentNumber, ClickHandler onClick, int tag);
   void VariantItemClick(QAction *sender);
 
+  // ---- the template editor's menus (documents/ui/zml_editor_menus.cpp); each item's click goes
+  // to onClick with the item, whose text is the caption
+  // The data tags of the object's kinds in menu order (sub-items per kind), then "&Inne" with its
+  // own tags.
+  void FillDataTagMenu(QAction *item, TZML &object, const ClickHandler &onClick);
+  void FillControlTagMenu(QAction *item, const ClickHandler &onClick);
+  // One item per data kind of the object, captioned with the kind's name.
+  void FillLoopMenu(QAction *item, TZML &object, const ClickHandler &onClick);
+  static void ClearMenu(QAction *item);
+
   // ---- template files
   static QString ReadTemplateName(const QString &file);
   static QString ReadTemplateDescription(const QString &file);

@@ -401,3 +401,50 @@ TEST_F(TemplateData, PreviewNamesTheOwnDocument) {
 
 } // namespace
 } // namespace dz::test
+
+namespace dz::test {
+namespace {
+
+QStringList Captions(QAction *item) {
+  QStringList out;
+  for (QAction *a : item->menu()->actions())
+    out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return out;
+}
+
+} // namespace
+
+TEST_F(TemplateData, EditorMenusOfTheContractorCard) {
+  TZMLObjF &r = Registry();
+  TZML *card = r.FirstTemplate(800);
+  ASSERT_NE(card, nullptr);
+  QAction data(QStringLiteral("Wstaw &dane")), control(QStringLiteral("Wstaw znaki &sterujące")),
+      loop(QStringLiteral("Wstaw pętlę"));
+  QStringList clicked;
+  const auto onClick = [&](QAction *a) { clicked << a->text(); };
+  r.FillDataTagMenu(&data, *card, onClick);
+  r.FillControlTagMenu(&control, onClick);
+  r.FillLoopMenu(&loop, *card, onClick);
+  EXPECT_EQ(Captions(&data),
+            (QStringList{QStringLiteral("(&F) Firmy"), "-", QStringLiteral("(&PRZ) Veririv"),
+                         QStringLiteral("(&KON) Kontrahenci"), "-", QStringLiteral("&Inne")}));
+  QAction *contractors = data.menu()->actions()[3];
+  EXPECT_TRUE(Captions(contractors).contains(QStringLiteral("#KON_Nip#")));
+  for (const QString &c : Captions(contractors))
+    EXPECT_TRUE(c.contains(QStringLiteral("#KON_"))) << c.toStdString();
+  EXPECT_EQ(Captions(&loop),
+            (QStringList{QStringLiteral("Firmy"), QStringLiteral("Veririv"), QStringLiteral("Kontrahenci")}));
+  EXPECT_TRUE(Captions(&control).contains(QStringLiteral("#AON# - Zmień czcionkę na ARIAL i wytłuść")));
+  contractors->menu()->actions()[0]->trigger();
+  ASSERT_EQ(clicked.size(), 1);
+  EXPECT_TRUE(clicked[0].startsWith(QStringLiteral("#KON_")));
+  // Refilling replaces the items; clearing frees them.
+  r.FillLoopMenu(&loop, *card, onClick);
+  EXPECT_EQ(Captions(&loop).size(), 3);
+  TZMLObjF::ClearMenu(&data);
+  TZMLObjF::ClearMenu(&loop);
+  TZMLObjF::ClearMenu(&control);
+  EXPECT_EQ(data.menu(), nullptr);
+}
+
+} // namespace dz::test
