@@ -12,6 +12,7 @@
 #include "platform/error.h"
 #include "shell/ui/transfer_main_window.h"
 
+#include <functional>
 #include <memory>
 
 namespace dz {
@@ -23,6 +24,21 @@ constexpr int kContractorCard = 800;
 std::unique_ptr<TZMLObjF> &Registry() {
   static std::unique_ptr<TZMLObjF> registry;
   return registry;
+}
+
+// The table tags, declared before the registry's first rendering: opening the firm, transfer and
+// contractor tables at logon would run their open-time checks and questions before the user asked
+// for any of them.
+std::function<void()> &PendingTags() {
+  static std::function<void()> pending;
+  return pending;
+}
+
+void DeclarePendingTags() {
+  if (std::function<void()> declare = std::move(PendingTags())) {
+    PendingTags() = nullptr;
+    declare();
+  }
 }
 
 ZmlFontTags UserFontTags() {
@@ -39,6 +55,7 @@ ZmlFontTags UserFontTags() {
 }
 
 void FreeRegistry() {
+  PendingTags() = nullptr;
   std::unique_ptr<TZMLObjF> registry = std::move(Registry());
   if (ZMLObjF == registry.get())
     ZMLObjF = nullptr;
@@ -49,12 +66,6 @@ void LoadRegistry(TDM &dm, TKDM &kdm, TPrzDM &przdm) {
   auto registry = std::make_unique<TZMLObjF>(UserFontTags());
   registry->Preview = []() -> DocumentPreview * { return BrowseF; };
   const TemplateTables tables{&dm.FirmT, &przdm.NPrzelewT, &kdm.KontrT};
-  {
-    const bool opened = dm.FirmT.EnsureOpen();
-    registry->DeclareTableTags(2, dm.FirmT);
-    if (opened)
-      dm.FirmT.close();
-  }
   registry->RegisterDataKind(1, 1);
   registry->RegisterDataKind(2, 3, 64);
   registry->RegisterDataKind(8, 3, 60);
@@ -69,8 +80,17 @@ void LoadRegistry(TDM &dm, TKDM &kdm, TPrzDM &przdm) {
                                if (PMainF)
                                  PMainF->ReenableCondMessage(number, 1);
                              }});
-  RegisterTemplateData(*registry, tables);
+  RegisterTemplateDocuments(*registry, tables);
   registry->LoadOwnDocuments();
+  PendingTags() = [r = registry.get(), tables, &dm] {
+    {
+      const bool opened = dm.FirmT.EnsureOpen();
+      r->DeclareTableTags(2, dm.FirmT);
+      if (opened)
+        dm.FirmT.close();
+    }
+    DeclareTemplateTags(*r, tables);
+  };
   ZMLObjF = registry.get();
   Registry() = std::move(registry);
 }
@@ -84,6 +104,7 @@ void PrepareItem(QAction *item, int number, std::function<void()> print) {
 void PrintTemplateDocument(int number) {
   if (ZMLObjF == nullptr)
     return;
+  DeclarePendingTags();
   const QString file = ZMLObjF->RenderDocument(number, QString(), true);
   if (file.isEmpty())
     return;

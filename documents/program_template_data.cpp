@@ -38,7 +38,7 @@ struct OpenForScope {
 
 } // namespace
 
-void RegisterTemplateData(TZMLObjF &registry, const TemplateTables &tables) {
+void DeclareTemplateTags(TZMLObjF &registry, const TemplateTables &tables) {
   if (tables.transfers != nullptr) {
     OpenForScope open(*tables.transfers);
     registry.DeclareTableTags(kTransferKind, *tables.transfers);
@@ -47,8 +47,16 @@ void RegisterTemplateData(TZMLObjF &registry, const TemplateTables &tables) {
     OpenForScope open(*tables.contractors);
     registry.DeclareTableTags(kContractorKind, *tables.contractors);
   }
+}
+
+void RegisterTemplateDocuments(TZMLObjF &registry, const TemplateTables &tables) {
   registry.AddTemplate(
       std::make_unique<ZMLDaneKontrahenta>(registry, registry.DataKindSetOf(), tables.contractors));
+}
+
+void RegisterTemplateData(TZMLObjF &registry, const TemplateTables &tables) {
+  DeclareTemplateTags(registry, tables);
+  RegisterTemplateDocuments(registry, tables);
 }
 
 void BindTemplateData(TZMLObjF &registry, const TemplateTables &tables, const QStringList &lines,

@@ -19,6 +19,10 @@ struct TemplateTables {
 
 // The tags of the transfer and contractor tables, then the contractor card added.
 void RegisterTemplateData(TZMLObjF &registry, const TemplateTables &tables);
+// The two halves of the above: the tags of the transfer and contractor tables (opening them if
+// closed) and the program's own template documents (no table touched).
+void DeclareTemplateTags(TZMLObjF &registry, const TemplateTables &tables);
+void RegisterTemplateDocuments(TZMLObjF &registry, const TemplateTables &tables);
 
 // The registry's binding: the tables whose tags the template mentions are bound (from the current
 // row, or every row of the view for a table it loops over); the others are left alone.
