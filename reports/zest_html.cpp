@@ -184,7 +184,8 @@ QString TZestHTML::FloatText(double value) {
 }
 
 QString ZestPageFile(const QString &workDir, int page) {
-  return QDir(workDir).filePath(QStringLiteral("_zest%11.htm").arg(page, 4, 10, QLatin1Char('0')));
+  return QDir(workDir).filePath(QStringLiteral("_zest%1").arg(page, 4, 10, QLatin1Char('0')) +
+                                QStringLiteral("1.htm"));
 }
 
 QString TZestHTML::RenderList(Dataset &dataset, const std::vector<ListColumn> &columns,
