@@ -1,7 +1,11 @@
 #include "reports/zest_html.h"
 
+#include "documents/preview_files.h"
 #include "foundation/money.h"
 #include "foundation/polish_text.h"
+#include "foundation/print_shades.h"
+#include "foundation/progress.h"
+#include "foundation/progvars.h"
 #include "reports/export_files.h"
 
 #include <QDir>
@@ -181,6 +185,36 @@ QString TZestHTML::FormatAmount(const Field &f) {
 QString TZestHTML::FloatText(double value) {
   return QString::number(value, 'g', QLocale::FloatingPointShortest)
       .replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString TZestHTML::ShowList(int kind, Dataset &dataset, const std::vector<ListColumn> &columns,
+                            const QStringList &titleLines, bool frames, bool portrait,
+                            DocumentPreview &preview, const std::function<void()> &afterDefaults) {
+  preview.SetPageDefaults(kind, 10, 10, 10, 10, portrait ? 0 : 1, QStringLiteral("Arial"), 10, 1, 2, 3, 0,
+                          false);
+  if (afterDefaults)
+    afterDefaults();
+  // The shade texts as the page defaults just left them.
+  const ShadeAttributes &attrs = ShadeAttrs();
+  const HtmlShades shades{attrs[3], attrs[2], attrs[1], attrs[0]};
+  std::vector<ListColumn> visible;
+  for (const ListColumn &c : columns)
+    if (c.width != 0)
+      visible.push_back(c);
+  QString file;
+  {
+    ProgressBegin(100, dataset.recordCount(), QStringLiteral("Wydruk"), false,
+                  QStringLiteral("Generowanie podglądu wydruku"));
+    struct End {
+      ~End() { ProgressEnd(); }
+    } end;
+    file = RenderList(dataset, visible, titleLines, frames, Vars().WorkDir, shades, [](int) {
+      ProgressStep();
+      return !ProgressBreakRequested();
+    });
+  }
+  preview.ShowDocument(kind, 0, file, 0);
+  return file;
 }
 
 QString ZestPageFile(const QString &workDir, int page) {

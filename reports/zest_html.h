@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace dz {
@@ -15,6 +16,7 @@ namespace dz {
 class Dataset;
 class Field;
 class Money;
+class DocumentPreview;
 
 // The preview's shade attributes (" bgcolor=#xxxxxx " each), read before every rendering.
 struct HtmlShades {
@@ -46,6 +48,13 @@ public:
   QString RenderList(Dataset &dataset, const std::vector<ListColumn> &columns, const QStringList &titleLines,
                      bool frames, const QString &workDir, const HtmlShades &shades,
                      const ExportProgress &progress = {});
+
+  // The list printout: the preview's page defaults for the kind (margins 10 mm, "Arial" 10, shades
+  // 1, 2, 3, 0, greys on), then `afterDefaults` (the chosen orientation wins over a saved one), the
+  // page under the progress "Wydruk" (from 100 rows), and the page shown. Only visible columns.
+  QString ShowList(int kind, Dataset &dataset, const std::vector<ListColumn> &columns,
+                   const QStringList &titleLines, bool frames, bool portrait, DocumentPreview &preview,
+                   const std::function<void()> &afterDefaults);
 
   // The export page: all columns but those of width 0, no totals.
   void ExportHtml(Dataset &dataset, const std::vector<ListColumn> &columns, const QString &path,
