@@ -2,6 +2,7 @@
 
 #include "app/envelope_hooks.h"
 #include "app/global_instances.h"
+#include "app/list_print_command.h"
 #include "documents/address_labels.h"
 #include "documents/ui/browse_window.h"
 #include "foundation/progvars.h"
@@ -22,6 +23,7 @@ void Uninstall(TBrowseF *preview) {
     BrowseF = nullptr;
   RemoveAddressLabels();
   RemoveEnvelopes();
+  RemoveListPrint();
   if (PMainF) {
     PMainF->ClosePreviewCommand = nullptr;
     PMainF->UserTempDirChanged = nullptr;
@@ -68,6 +70,7 @@ QObject *NewBrowseF() {
   }
   InstallAddressLabels(*preview);
   InstallEnvelopes(*preview);
+  InstallListPrint(*preview);
   preview->PrintFooter = [](int kind) {
     return PMainF != nullptr ? PMainF->GetPrintFooter(kind) : QString();
   };

@@ -1,0 +1,548 @@
+// The files the exports and the HTML pages write, the walk over a dataset's rows they share, and
+// the rows' values read by one statement over the view where it can.
+#pragma once
+
+#include "foundation/codepage.h"
+#include "foundation/money.h"
+#include "foundation/polish_text.h"
+#include "platform/db_catalog.h"
+#include "platform/db_database.h"
+#include "platform/db_dataset.h"
+#include "platform/error.h"
+#include "platform/write_errors.h"
+#include "reports/list_export.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace dz::export_files {
+
+inline const QString kCrLf = QStringLiteral("\r\n");
+
+[[noreturn]] inline void WriteFailed(const QSaveFile &f) {
+  ThrowWriteFailure(QStringLiteral("Błąd zapisu pliku ") + QDir::toNativeSeparators(f.fileName()),
+                    f.fileName(), errno);
+}
+
+// Each UTF-16 unit's byte in code page 1250, taken once from the program's own table.
+inline const std::array<char, 65536> &Cp1250Bytes() {
+  static const std::array<char, 65536> bytes = [] {
+    QString all(65536, Qt::Uninitialized);
+    for (int u = 0; u < 65536; ++u)
+      all[u] = QChar(char16_t(u));
+    const QByteArray b = ToCp1250(all);
+    std::array<char, 65536> t{};
+    for (int u = 0; u < 65536 && u < b.size(); ++u)
+      t[size_t(u)] = b[u];
+    return t;
+  }();
+  return bytes;
+}
+
+// The target, written beside itself: QSaveFile renames it into place on commit and removes it
+// when dropped, so nothing is left of a failed or stopped export.
+class TargetFile {
+public:
+  explicit TargetFile(const QString &path)
+      : file_(path), table_(Cp1250Bytes()), buffer_(std::make_unique<char[]>(kCapacity)) {
+    if (path.trimmed().isEmpty())
+      throw Error(QStringLiteral("Nie podano nazwy pliku docelowego"));
+    if (!file_.open(QIODevice::WriteOnly))
+      WriteFailed(file_);
+  }
+  // Text in code page 1250, gathered and written in large pieces.
+  void Append(QStringView text) {
+    while (!text.isEmpty()) {
+      const qsizetype n = std::min(text.size(), Room(text.size()));
+      char *out = buffer_.get() + used_;
+      const char16_t *in = text.utf16();
+      // Plain ASCII (the most of any export) narrowed in one pass the compiler can widen.
+      char16_t any = 0;
+      for (qsizetype i = 0; i < n; ++i)
+        any |= in[i];
+      if (any < 0x80)
+        for (qsizetype i = 0; i < n; ++i)
+          out[i] = char(in[i]);
+      else
+        for (qsizetype i = 0; i < n; ++i)
+          out[i] = table_[in[i]];
+      used_ += n;
+      text = text.mid(n);
+    }
+  }
+  void Append(QLatin1StringView ascii) {
+    while (!ascii.isEmpty()) {
+      const qsizetype n = std::min(ascii.size(), Room(ascii.size()));
+      std::memcpy(buffer_.get() + used_, ascii.data(), size_t(n));
+      used_ += n;
+      ascii = ascii.mid(n);
+    }
+  }
+  // Bytes already in code page 1250.
+  void AppendBytes(QByteArrayView bytes) { Append(QLatin1StringView(bytes.data(), bytes.size())); }
+  void Blanks(qsizetype n) {
+    while (n > 0) {
+      const qsizetype k = std::min(n, Room(n));
+      std::memset(buffer_.get() + used_, ' ', size_t(k));
+      used_ += k;
+      n -= k;
+    }
+  }
+  void Line(QStringView text) {
+    Append(text);
+    EndLine();
+  }
+  void Line(QLatin1StringView ascii) {
+    Append(ascii);
+    EndLine();
+  }
+  void EndLine() { Append(QLatin1StringView("\r\n")); }
+  void Commit() {
+    Flush();
+    if (!file_.commit())
+      WriteFailed(file_);
+  }
+
+private:
+  static constexpr qsizetype kCapacity = 1 << 16;
+  // Room for up to `wanted` bytes, the buffer written out first when full.
+  qsizetype Room(qsizetype wanted) {
+    if (kCapacity - used_ < wanted && used_ > 0 && kCapacity - used_ < 256)
+      Flush();
+    return std::max<qsizetype>(1, std::min(wanted, kCapacity - used_));
+  }
+  void Flush() {
+    if (used_ > 0 && file_.write(buffer_.get(), used_) != used_)
+      WriteFailed(file_);
+    used_ = 0;
+  }
+  QSaveFile file_;
+  const std::array<char, 65536> &table_;
+  std::unique_ptr<char[]> buffer_;
+  qsizetype used_ = 0;
+};
+
+// The progress of a walk: asked after each row done.
+class RowProgress {
+public:
+  RowProgress(const ExportProgress &progress, int rows) : progress_(progress), rows_(rows) {}
+  // False when the user stopped.
+  bool Continue() {
+    ++done_;
+    if (!progress_)
+      return true;
+    const int percent = rows_ > 0 ? int(std::lround(done_ * 100.0 / rows_)) : 100;
+    return progress_(std::min(percent, 100));
+  }
+  void RowDone() {
+    if (!Continue())
+      throw Error(ExportBreakText());
+  }
+
+private:
+  const ExportProgress &progress_;
+  const int rows_;
+  int done_ = 0;
+};
+
+// Every row of the view from the first, the dataset's controls disabled; its row is put back
+// however the walk ends. Next() makes the next row current (the first at the first call), asking
+// the progress callback about each row done.
+class RowWalk {
+public:
+  // With breakEnds a stop ends the walk quietly (a printout still completes its page) instead of
+  // raising "Export przerwany przez użytkownika".
+  RowWalk(Dataset &ds, const ExportProgress &progress, bool breakEnds = false)
+      : ds_(ds), progress_(progress, ds.recordCount()), breakEnds_(breakEnds),
+        mark_(ds.isEmpty() ? QByteArray() : ds.bookmark()) {
+    ds_.disableControls();
+  }
+  ~RowWalk() {
+    try {
+      if (!mark_.isEmpty() && ds_.bookmarkValid(mark_))
+        ds_.gotoBookmark(mark_);
+    } catch (...) {
+      // The row went away meanwhile: the view stays where the walk left it.
+    }
+    ds_.enableControls();
+  }
+  RowWalk(const RowWalk &) = delete;
+  RowWalk &operator=(const RowWalk &) = delete;
+
+  bool Next() {
+    if (!started_) {
+      started_ = true;
+      ds_.first();
+      return !ds_.eof();
+    }
+    if (breakEnds_) {
+      if (!progress_.Continue())
+        return false;
+    } else {
+      progress_.RowDone();
+    }
+    ds_.next();
+    return !ds_.eof();
+  }
+
+private:
+  Dataset &ds_;
+  RowProgress progress_;
+  const bool breakEnds_;
+  const QByteArray mark_;
+  bool started_ = false;
+};
+
+// One exported column: its field and whether its value formats on its own (no text handler, no
+// code texts), so that the stored value alone gives its text.
+struct ExportColumn {
+  Field *field = nullptr;
+  FieldType type = FieldType::Alpha;
+  bool plain = false;
+  int tableColumn = -1; // in the table's stored columns
+};
+
+inline bool PlainField(const Field &f) {
+  return !f.onGetText && f.codeTexts().isEmpty();
+}
+
+inline std::vector<ExportColumn> ExportColumns(const Dataset &ds, const std::vector<ListColumn> &columns) {
+  std::vector<ExportColumn> out;
+  out.reserve(columns.size());
+  for (const ListColumn &c : columns) {
+    ExportColumn e;
+    e.field = ds.findField(c.fieldName);
+    if (e.field) {
+      e.type = e.field->type();
+      e.plain = PlainField(*e.field);
+      if (e.field->kind() == FieldKind::Data)
+        e.tableColumn = ds.tableDef().fieldIndex(e.field->name());
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+// Whether one statement over the view reads the rows: every column a stored field of the table
+// that formats on its own, no record filter SQL cannot see, the dataset not editing a row.
+inline bool SqlReadable(const Dataset &ds, const std::vector<ExportColumn> &columns) {
+  if (ds.database() == nullptr || ds.state() != DatasetState::Browse || columns.empty())
+    return false;
+  for (const ExportColumn &c : columns)
+    if (c.field == nullptr || !c.plain || c.tableColumn < 0)
+      return false;
+  return ds.viewSql().complete;
+}
+
+// A value as the exports read it: what the field's value holds, without a QVariant around it.
+struct Cell {
+  bool null = true;
+  qint64 integer = 0; // integers, amounts in units, Booleans
+  QString text;       // texts and memos
+  // A stored text of plain ASCII left in the statement's own buffer (see ExportRows::keepAscii),
+  // `text` then not set; valid until the next row.
+  const char *ascii = nullptr;
+  int asciiSize = 0;
+  QDate date;
+  QVariant other; // any other type, as the field gives it
+};
+
+inline void CellFromValue(FieldType type, const QVariant &v, Cell &cell) {
+  cell.null = v.isNull();
+  if (cell.null)
+    return;
+  switch (type) {
+  case FieldType::Alpha:
+  case FieldType::Memo:
+  case FieldType::FmtMemo:
+    cell.text = v.toString();
+    break;
+  case FieldType::Short:
+  case FieldType::Long:
+  case FieldType::AutoInc:
+    cell.integer = v.toInt();
+    break;
+  case FieldType::Money:
+    cell.integer = v.toLongLong();
+    break;
+  case FieldType::Logical:
+    cell.integer = v.toBool() ? 1 : 0;
+    break;
+  case FieldType::Date:
+    cell.date = v.toDate();
+    break;
+  default:
+    cell.other = v;
+    break;
+  }
+}
+
+// The column's stored value as FromStorage makes it, read straight where its storage is the usual.
+inline void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell, bool keepAscii) {
+  cell.ascii = nullptr;
+  // The column's value asked once: each column call of its own would lock the connection again.
+  sqlite3_value *value = sqlite3_column_value(st, c);
+  const int kind = sqlite3_value_type(value);
+  if (kind == SQLITE_NULL) {
+    cell.null = true;
+    return;
+  }
+  switch (type) {
+  case FieldType::Alpha:
+  case FieldType::Memo:
+  case FieldType::FmtMemo:
+    if (kind == SQLITE_TEXT) {
+      const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+      const int n = sqlite3_value_bytes(value);
+      cell.null = false;
+      // Plain ASCII widened into the cell's own buffer: no allocation for most values.
+      unsigned char any = 0;
+      for (int i = 0; i < n; ++i)
+        any |= static_cast<unsigned char>(text[i]);
+      if (keepAscii && any < 0x80 && type == FieldType::Alpha) {
+        cell.ascii = text;
+        cell.asciiSize = n;
+        return;
+      }
+      if (any >= 0x80 || cell.text.isNull() || n == 0) {
+        cell.text = QString::fromUtf8(text, n);
+        return;
+      }
+      cell.text.resize(0);
+      cell.text.append(QLatin1StringView(text, n));
+      return;
+    }
+    break;
+  case FieldType::Short:
+  case FieldType::Long:
+  case FieldType::AutoInc:
+  case FieldType::Money:
+  case FieldType::Logical:
+    if (kind == SQLITE_INTEGER) {
+      const qint64 v = sqlite3_value_int64(value);
+      cell.integer = type == FieldType::Money     ? v
+                     : type == FieldType::Logical ? qint64(v != 0)
+                                                  : static_cast<int>(v);
+      cell.null = false;
+      return;
+    }
+    break;
+  case FieldType::Date:
+    if (kind == SQLITE_TEXT) {
+      const char *t = reinterpret_cast<const char *>(sqlite3_value_text(value));
+      if (sqlite3_value_bytes(value) == 10 && t[4] == '-' && t[7] == '-') {
+        int part[3] = {0, 0, 0};
+        bool digits = true;
+        for (int i = 0, p = 0; i < 10 && digits; ++i) {
+          if (i == 4 || i == 7) {
+            ++p;
+            continue;
+          }
+          digits = t[i] >= '0' && t[i] <= '9';
+          part[p] = part[p] * 10 + (t[i] - '0');
+        }
+        if (digits) {
+          cell.date = QDate(part[0], part[1], part[2]);
+          cell.null = false;
+          return;
+        }
+      }
+    }
+    break;
+  default:
+    break;
+  }
+  CellFromValue(type, FromStorage(type, ColumnStorage(st, c)), cell);
+}
+
+// The exported columns' values row by row: by one statement over the view where it can say the
+// view, else by the dataset's walk. Either way each value is what the column's field would give.
+class ExportRows {
+public:
+  ExportRows(Dataset &ds, const std::vector<ListColumn> &columns, const ExportProgress &progress)
+      : columns_(ExportColumns(ds, columns)), cells_(columns_.size()) {
+    if (SqlReadable(ds, columns_)) {
+      const Dataset::ViewSql view = ds.viewSql();
+      QStringList names;
+      for (const ExportColumn &c : columns_)
+        names << QuoteIdentifier(ds.tableDef().fields[size_t(c.tableColumn)].name);
+      QString sql = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                    view.table;
+      if (!view.where.sql.isEmpty())
+        sql += QStringLiteral(" WHERE ") + view.where.sql;
+      if (!view.order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + view.order;
+      progress_.emplace(progress, ds.recordCount());
+      statement_.emplace(ds.database()->prepare(sql));
+      statement_->bindAll(view.where.params);
+    } else {
+      walk_.emplace(ds, progress);
+    }
+  }
+  bool Next() {
+    if (walk_) {
+      if (!walk_->Next())
+        return false;
+      for (size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i].field && columns_[i].plain)
+          CellFromValue(columns_[i].type, columns_[i].field->value(), cells_[i]);
+      return true;
+    }
+    if (started_)
+      progress_->RowDone();
+    started_ = true;
+    if (!statement_->step())
+      return false;
+    for (size_t i = 0; i < columns_.size(); ++i)
+      CellFromColumn(columns_[i].type, statement_->get(), int(i), cells_[i], keepAscii_);
+    return true;
+  }
+  // Plain ASCII texts of the statement left as its bytes (Cell::ascii), for a reader that takes them.
+  void keepAscii() { keepAscii_ = true; }
+  size_t size() const { return columns_.size(); }
+  const ExportColumn &column(size_t i) const { return columns_[i]; }
+  // The column's value in the current row, as its field gives it (plain columns only).
+  const Cell &cell(size_t i) const { return cells_[i]; }
+
+private:
+  std::vector<ExportColumn> columns_;
+  std::vector<Cell> cells_;
+  std::optional<RowWalk> walk_;
+  std::optional<RowProgress> progress_;
+  std::optional<Statement> statement_;
+  bool started_ = false;
+  bool keepAscii_ = false;
+};
+
+inline void AppendDigits(QString &out, quint64 v) {
+  char16_t buf[24];
+  int at = 24;
+  do {
+    buf[--at] = char16_t(u'0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  out.append(QStringView(buf + at, 24 - at));
+}
+
+// A date in the program's own form (dd-MM-yyyy), as Field::asString writes it.
+inline void AppendDate(QString &out, const QDate &d) {
+  int y = 0, m = 0, day = 0;
+  d.getDate(&y, &m, &day);
+  if (!d.isValid() || y < 1000 || y > 9999) {
+    out += d.toString(QStringLiteral("dd-MM-yyyy"));
+    return;
+  }
+  const char16_t text[10] = {
+      char16_t(u'0' + day / 10), char16_t(u'0' + day % 10),     u'-',
+      char16_t(u'0' + m / 10),   char16_t(u'0' + m % 10),       u'-',
+      char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+      char16_t(u'0' + y % 10)};
+  out.append(QStringView(text, 10));
+}
+
+// An amount as Money::Format writes it (rounded half away from zero).
+inline void AppendAmount(QString &out, qint64 units, int decimals, QChar decimalSeparator,
+                         QChar thousandsSeparator = QChar()) {
+  static constexpr int64_t kPow10[] = {1, 10, 100, 1000, 10000};
+  const qint64 rounded = Money::FromUnits(units).Rounded(decimals).units();
+  const bool negative = rounded < 0;
+  const unsigned __int128 v = negative ? -static_cast<__int128>(rounded) : static_cast<__int128>(rounded);
+  unsigned __int128 whole = v / 10000;
+  const int64_t frac = static_cast<int64_t>(v % 10000) / kPow10[4 - decimals];
+  char16_t buf[64];
+  int at = 64;
+  for (int place = 0; place < decimals; ++place)
+    buf[--at] = char16_t(u'0' + (frac / kPow10[place]) % 10);
+  if (decimals > 0)
+    buf[--at] = decimalSeparator.unicode();
+  int digits = 0;
+  do {
+    if (digits > 0 && digits % 3 == 0 && !thousandsSeparator.isNull())
+      buf[--at] = thousandsSeparator.unicode();
+    buf[--at] = char16_t(u'0' + int(whole % 10));
+    whole /= 10;
+    ++digits;
+  } while (whole > 0);
+  if (negative)
+    buf[--at] = u'-';
+  out.append(QStringView(buf + at, 64 - at));
+}
+
+// A value's text as Field::asString gives it, appended.
+inline void AppendStoredText(QString &out, FieldType type, const Cell &c) {
+  if (c.null)
+    return;
+  switch (type) {
+  case FieldType::Date:
+    AppendDate(out, c.date);
+    return;
+  case FieldType::Time:
+    out += c.other.toTime().toString(QStringLiteral("HH:mm:ss"));
+    return;
+  case FieldType::Timestamp:
+    out += c.other.toDateTime().toString(QStringLiteral("dd-MM-yyyy HH:mm:ss"));
+    return;
+  case FieldType::Logical:
+    out += c.integer != 0 ? QLatin1StringView("True") : QLatin1StringView("False");
+    return;
+  case FieldType::Alpha:
+  case FieldType::Memo:
+  case FieldType::FmtMemo:
+    out += c.text;
+    return;
+  case FieldType::Short:
+  case FieldType::Long:
+  case FieldType::AutoInc:
+    if (c.integer < 0)
+      out += QLatin1Char('-');
+    AppendDigits(out, c.integer < 0 ? quint64(-c.integer) : quint64(c.integer));
+    return;
+  case FieldType::Money: {
+    const qint64 u = c.integer;
+    const quint64 a = u < 0 ? static_cast<quint64>(-(u + 1)) + 1 : static_cast<quint64>(u);
+    if (u < 0)
+      out += QLatin1Char('-');
+    AppendDigits(out, a / kMoneyScale);
+    QString frac = QString::number(a % kMoneyScale).rightJustified(4, QLatin1Char('0'));
+    while (frac.endsWith(QLatin1Char('0')))
+      frac.chop(1);
+    if (!frac.isEmpty())
+      out += QLatin1Char('.') + frac;
+    return;
+  }
+  default:
+    out += c.other.toString();
+    return;
+  }
+}
+
+// Whether a memo's text is its own one-line form (no end mark, no line break).
+inline bool OneLineMemo(QStringView text) {
+  for (const QChar ch : text) {
+    const char16_t u = ch.unicode();
+    if (u == 0 || u == u'\r' || u == u'\n')
+      return false;
+  }
+  return true;
+}
+
+inline std::vector<Field *> ColumnFields(const Dataset &ds, const std::vector<ListColumn> &columns) {
+  std::vector<Field *> fields;
+  fields.reserve(columns.size());
+  for (const ListColumn &c : columns)
+    fields.push_back(ds.findField(c.fieldName));
+  return fields;
+}
+
+} // namespace dz::export_files

@@ -1,0 +1,76 @@
+// The one writer of HTML pages for list printouts and list exports: a list page for the preview
+// (title lines, every visible column, a grand total of the amounts) and the export page, styled
+// or plain. Pages are code page 1250 with CR LF.
+#pragma once
+
+#include "reports/list_export.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace dz {
+
+class Dataset;
+class Field;
+class Money;
+class DocumentPreview;
+
+// The preview's shade attributes (" bgcolor=#xxxxxx " each), read before every rendering.
+struct HtmlShades {
+  QString dark;
+  QString medium;
+  QString light;
+  QString white;
+};
+
+class TZestHTML {
+public:
+  // fontSize 0 or less: 8; an empty font name: "Arial".
+  explicit TZestHTML(const QString &filterText = {}, int fontSize = 0, const QString &fontName = {});
+
+  // The filter text of a list window: the non-empty status-bar texts from the sixth on, joined by
+  // ", ", and "TYLKO PODŚWIETLONE POZYCJE" when only highlighted rows are shown.
+  static QString FilterText(const QStringList &panelTexts, int firstPanel, bool highlightedOnly);
+
+  // An amount as the pages print it: decimals from the display format, rounded, grouped by three
+  // with a no-break space, a decimal comma; null prints "0,00".
+  static QString FormatAmount(const Field &field);
+  static QString FormatAmount(Money value, int decimals);
+  static int FormatDecimals(const QString &displayFormat);
+  // The shortest decimal text of a floating sum, with a decimal comma.
+  static QString FloatText(double value);
+
+  // Renders a list page (title "LISTA", the header lines, a grand total) to WorkDir/_zest00011.htm
+  // and returns its name. A stop in the progress ends the rows; the page is still completed.
+  QString RenderList(Dataset &dataset, const std::vector<ListColumn> &columns, const QStringList &titleLines,
+                     bool frames, const QString &workDir, const HtmlShades &shades,
+                     const ExportProgress &progress = {});
+
+  // The list printout: the preview's page defaults for the kind (margins 10 mm, "Arial" 10, shades
+  // 1, 2, 3, 0, greys on), then `afterDefaults` (the chosen orientation wins over a saved one), the
+  // page under the progress "Wydruk" (from 100 rows), and the page shown. Only visible columns.
+  QString ShowList(int kind, Dataset &dataset, const std::vector<ListColumn> &columns,
+                   const QStringList &titleLines, bool frames, bool portrait, DocumentPreview &preview,
+                   const std::function<void()> &afterDefaults);
+
+  // The export page: all columns but those of width 0, no totals.
+  void ExportHtml(Dataset &dataset, const std::vector<ListColumn> &columns, const QString &path,
+                  const HtmlExportOptions &options, const ExportProgress &progress = {});
+
+  const QString &filterText() const { return filterText_; }
+  const QString &pageFont() const { return pageFont_; }
+  const QString &pageSize() const { return pageSize_; }
+
+private:
+  QString filterText_;
+  QString pageFont_;
+  QString pageSize_;
+};
+
+// "_zest" + the page as four digits + "1.htm" in the work folder.
+QString ZestPageFile(const QString &workDir, int page);
+
+} // namespace dz
