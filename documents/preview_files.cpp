@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace dz {
@@ -76,6 +77,21 @@ QString ReadPageFile(const QString &file) {
   if (!f.open(QIODevice::ReadOnly))
     return {};
   return FromCp1250(f.readAll());
+}
+
+QString PageHtmlForLayout(QString html) {
+  static const QRegularExpression side(
+      QStringLiteral(
+          "border-(top|left|right|bottom)\\s*:\\s*(#[0-9A-Fa-f]{3,6})\\s+([a-z]+)\\s+([0-9.]+px)\\s*;"),
+      QRegularExpression::CaseInsensitiveOption);
+  // Only the style block: the same words in the page's data are text.
+  const qsizetype open = html.indexOf(QLatin1String("<style"), 0, Qt::CaseInsensitive);
+  const qsizetype close = open < 0 ? -1 : html.indexOf(QLatin1String("</style>"), open, Qt::CaseInsensitive);
+  if (close < 0)
+    return html;
+  QString style = html.mid(open, close - open);
+  style.replace(side, QStringLiteral("border-\\1-width:\\4; border-\\1-style:\\3; border-\\1-color:\\2;"));
+  return html.replace(open, close - open, style);
 }
 
 QString PageStatusText(int page, int pages, int fewest) {

@@ -42,6 +42,10 @@ int CountPageFiles(const QString &file);
 QString ReadDocumentTitle(const QString &file);
 // A page file as text: the program writes them in code page 1250 whatever their META line says.
 QString ReadPageFile(const QString &file);
+// A page's text as the rich-text layout takes it: the one-side border shorthands of the page's style
+// classes ("border-top : #000000 solid 1px;") spelt out, since the layout draws a cell's side only
+// from its width, style and colour given apart.
+QString PageHtmlForLayout(QString html);
 // "Strona dokumentu 2 z 3", or empty for a document of one page or an uncounted one.
 QString PageStatusText(int page, int pages, int fewest);
 // The proposed name of a saved printout: the document name with "/" made blanks, and " (2 z 3)"

@@ -374,7 +374,7 @@ void TBrowseF::LoadCurrentFile() {
   HTMLViewer->SetPageMargins(marginWidth - common, marginHeight - common);
   doc->setBaseUrl(QUrl::fromLocalFile(folder + QLatin1Char('/')));
   HTMLViewer->setSearchPaths({folder});
-  doc->setHtml(ReadPageFile(PageFile));
+  doc->setHtml(PageHtmlForLayout(ReadPageFile(PageFile)));
   HTMLViewer->verticalScrollBar()->setValue(0);
   shown_ = doc;
 }

@@ -60,7 +60,7 @@ QTextDocument &PreviewPager::Layout(const QString &file) {
   doc->setDocumentMargin(0);
   doc->setPageSize(body_.size());
   doc->setBaseUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath() + QLatin1Char('/')));
-  doc->setHtml(ReadPageFile(file));
+  doc->setHtml(PageHtmlForLayout(ReadPageFile(file)));
   laidOut_.insert(file, doc);
   return *doc;
 }

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -301,3 +302,31 @@ TEST_F(BrowseWindowTest, EscapeClosesAndTheRunsFilesGo) {
 }
 
 } // namespace
+
+// A list page frames its cells through one-side border classes: the preview's layout must draw
+// them, and the same words among the page's data stay as they are.
+TEST_F(BrowseWindowTest, CellsFramedByTheStyleClassesShowTheirSides) {
+  WriteFile(Page(1, 1),
+            ToCp1250(QStringLiteral("<HTML><HEAD><STYLE type=\"text/css\">\r\n.stylTRB{\r\n"
+                                    "  border-top    : #000000 solid 1px;\r\n"
+                                    "  border-bottom : #000000 solid 1px;\r\n}\r\n</STYLE></HEAD>\r\n"
+                                    "<BODY><TABLE><TR><TD class=\"stylTRB\">border-top : #000000 solid 1px;"
+                                    "</TD><TD>Łódź</TD></TR></TABLE></BODY></HTML>\r\n")));
+  TBrowseF w(nullptr);
+  w.SetPageDefaults(761, 10, 10, 10, 10, 0, "Arial", 10, 1, 2, 3, 0, false);
+  w.ShowDocument(761, 0, Page(1, 1), 0);
+  QTextDocument *doc = w.ShownDocument();
+  ASSERT_NE(doc, nullptr);
+  QTextTable *table = nullptr;
+  for (QTextFrame *f : doc->rootFrame()->childFrames())
+    if ((table = qobject_cast<QTextTable *>(f)) != nullptr)
+      break;
+  ASSERT_NE(table, nullptr);
+  const QTextTableCellFormat framed = table->cellAt(0, 0).format().toTableCellFormat();
+  EXPECT_EQ(framed.topBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+  EXPECT_GT(framed.topBorder(), 0);
+  EXPECT_GT(framed.bottomBorder(), 0);
+  EXPECT_EQ(table->cellAt(0, 1).format().toTableCellFormat().topBorder(), 0);
+  EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("border-top : #000000 solid 1px;")));
+  w.hide();
+}
