@@ -36,16 +36,10 @@ TMigrat2F::TMigrat2F(const ConverterSwitches &switches, QWidget *parent)
   searchRow->addStretch();
   layout->addLayout(searchRow);
   layout->addStretch();
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch();
-  back_ = AddButton(buttons, QStringLiteral("<< &Cofnij"));
-  close_ = AddButton(buttons, QStringLiteral("&Zakończ"));
-  next_ = AddButton(buttons, QStringLiteral("&Dalej >>"));
-  layout->addLayout(buttons);
+  AddNavigationRow(layout);
   connect(browse_, &QToolButton::clicked, this, [this] { BrowseBtnClick(); });
   connect(search_, &QPushButton::clicked, this, [this] { SearchBtnClick(); });
   connect(back_, &QPushButton::clicked, this, [this] { BackBtnClick(); });
-  connect(close_, &QPushButton::clicked, this, [this] { close(); });
   connect(next_, &QPushButton::clicked, this, [this] { NextBtnClick(); });
   resize(520, 220);
 }

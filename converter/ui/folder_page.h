@@ -40,9 +40,6 @@ public:
   QLineEdit *DirEdit() const { return dirEdit_; }
   QToolButton *BrowseButton() const { return browse_; }
   QPushButton *SearchButton() const { return search_; }
-  QPushButton *BackButton() const { return back_; }
-  QPushButton *CloseButton() const { return close_; }
-  QPushButton *NextButton() const { return next_; }
 
 protected:
   void PageShown() override { FormShow(); }
@@ -54,9 +51,6 @@ private:
   QLineEdit *dirEdit_ = nullptr;
   QToolButton *browse_ = nullptr;
   QPushButton *search_ = nullptr;
-  QPushButton *back_ = nullptr;
-  QPushButton *close_ = nullptr;
-  QPushButton *next_ = nullptr;
 };
 
 } // namespace dz

@@ -39,16 +39,10 @@ TMigrat1F::TMigrat1F(const ConverterSwitches &switches, QWidget *parent)
   windowsLayout->addStretch();
   tabs_->addTab(windows, QStringLiteral("WINDOWS"));
   layout->addWidget(tabs_);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch();
-  back_ = AddButton(buttons, QStringLiteral("<< &Cofnij"));
-  close_ = AddButton(buttons, QStringLiteral("&Zakończ"));
-  next_ = AddButton(buttons, QStringLiteral("&Dalej >>"));
-  layout->addLayout(buttons);
+  AddNavigationRow(layout);
   connect(dosCombo_, &QComboBox::currentTextChanged, this, [this] { ProgramComboDosChange(); });
   connect(windowsCombo_, &QComboBox::currentTextChanged, this, [this] { ProgramComboDosChange(); });
   connect(back_, &QPushButton::clicked, this, [this] { BackBtnClick(); });
-  connect(close_, &QPushButton::clicked, this, [this] { close(); });
   connect(next_, &QPushButton::clicked, this, [this] { NextBtnClick(); });
   resize(520, 320);
 }

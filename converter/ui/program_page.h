@@ -44,9 +44,6 @@ public:
   QComboBox *DosPrograms() const { return dosCombo_; }
   QComboBox *WindowsPrograms() const { return windowsCombo_; }
   QListWidget *OptionList() const { return optionList_; }
-  QPushButton *BackButton() const { return back_; }
-  QPushButton *CloseButton() const { return close_; }
-  QPushButton *NextButton() const { return next_; }
 
 protected:
   void PageShown() override { FormShow(); }
@@ -59,9 +56,6 @@ private:
   QComboBox *dosCombo_ = nullptr;
   QComboBox *windowsCombo_ = nullptr;
   QListWidget *optionList_ = nullptr;
-  QPushButton *back_ = nullptr;
-  QPushButton *close_ = nullptr;
-  QPushButton *next_ = nullptr;
 };
 
 } // namespace dz

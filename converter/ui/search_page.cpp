@@ -66,16 +66,10 @@ TMigrat3F::TMigrat3F(const ConverterSwitches &switches, QWidget *parent)
   edit_ = new QLineEdit;
   edit_->setReadOnly(true);
   layout->addWidget(edit_);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch();
-  back_ = AddButton(buttons, QStringLiteral("<< &Cofnij"));
-  close_ = AddButton(buttons, QStringLiteral("&Zakończ"));
-  next_ = AddButton(buttons, QStringLiteral("&Dalej >>"));
-  layout->addLayout(buttons);
+  AddNavigationRow(layout);
   connect(search_, &QPushButton::clicked, this, [this] { SearchBtnClick(); });
   connect(breakButton_, &QPushButton::clicked, this, [this] { BreakBtnClick(); });
   connect(back_, &QPushButton::clicked, this, [this] { BackBtnClick(); });
-  connect(close_, &QPushButton::clicked, this, [this] { close(); });
   connect(next_, &QPushButton::clicked, this, [this] { NextBtnClick(); });
   connect(grid_, &QTableWidget::currentCellChanged, this, [this] { ShowSelected(); });
   connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { next_->setFocus(); });

@@ -44,9 +44,6 @@ public:
   QLineEdit *FolderEdit() const { return edit_; }
   QPushButton *SearchButton() const { return search_; }
   QPushButton *BreakButton() const { return breakButton_; }
-  QPushButton *BackButton() const { return back_; }
-  QPushButton *CloseButton() const { return close_; }
-  QPushButton *NextButton() const { return next_; }
 
 protected:
   void closeEvent(QCloseEvent *event) override;
@@ -67,9 +64,6 @@ private:
   QLineEdit *edit_ = nullptr;
   QPushButton *search_ = nullptr;
   QPushButton *breakButton_ = nullptr;
-  QPushButton *back_ = nullptr;
-  QPushButton *close_ = nullptr;
-  QPushButton *next_ = nullptr;
 };
 
 // A conversion page's way back: the search page in result mode, any other page as it was.

@@ -26,6 +26,16 @@ QPushButton *ConverterWizardPage::AddButton(QHBoxLayout *row, const QString &tex
   return button;
 }
 
+void ConverterWizardPage::AddNavigationRow(QBoxLayout *layout) {
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  back_ = AddButton(buttons, QStringLiteral("<< &Cofnij"));
+  close_ = AddButton(buttons, QStringLiteral("&Zakończ"));
+  next_ = AddButton(buttons, QStringLiteral("&Dalej >>"));
+  layout->addLayout(buttons);
+  connect(close_, &QPushButton::clicked, this, [this] { close(); });
+}
+
 void ConverterWizardPage::showEvent(QShowEvent *event) {
   QWidget::showEvent(event);
   if (!centred_) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QCloseEvent;
+class QBoxLayout;
 class QHBoxLayout;
 class QPushButton;
 class QShowEvent;
@@ -21,13 +22,22 @@ public:
   void SetAskOnClose(bool ask) { askOnClose_ = ask; }
   // `ProductPrefix`, " w." and `ProgramVersion`.
   void SetProgramCaption();
+  QPushButton *BackButton() const { return back_; }
+  QPushButton *CloseButton() const { return close_; }
+  QPushButton *NextButton() const { return next_; }
 
 protected:
   // Called at every showing, after the first one's centring.
   virtual void PageShown() {}
   QPushButton *AddButton(QHBoxLayout *row, const QString &text);
+  // The bottom row "<< &Cofnij", "&Zakończ" (closes the page), "&Dalej >>", added to `layout`.
+  void AddNavigationRow(QBoxLayout *layout);
   void showEvent(QShowEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+
+  QPushButton *back_ = nullptr;
+  QPushButton *close_ = nullptr;
+  QPushButton *next_ = nullptr;
 
 private:
   bool askOnClose_ = false;
