@@ -12,6 +12,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace dz {
 
@@ -256,6 +257,15 @@ QString TZestHTML::FormatAmount(const Field &f) {
 QString TZestHTML::FloatText(double value) {
   return QString::number(value, 'g', QLocale::FloatingPointShortest)
       .replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+TZestHTML TZestHTML::CreateForQueryForm(const QStringList &panelTexts, bool selectedOnly, int fontSize,
+                                        const QString &fontName) {
+  return TZestHTML(FilterText(panelTexts, 0, selectedOnly), fontSize, fontName);
+}
+
+QString TZestHTML::ShowReport(int, Dataset &, const std::vector<ListColumn> &, Dataset &, DocumentPreview &) {
+  throw std::runtime_error("report printout not built");
 }
 
 QString TZestHTML::ShowList(int kind, Dataset &dataset, const std::vector<ListColumn> &columns,

@@ -49,6 +49,15 @@ public:
                      bool frames, const QString &workDir, const HtmlShades &shades,
                      const ExportProgress &progress = {});
 
+  // The filter text of a query window: every non-empty status-bar text joined by ", ", and
+  // "TYLKO PODŚWIETLONE POZYCJE" when its table's "Selekcja" is 1.
+  static TZestHTML CreateForQueryForm(const QStringList &panelTexts, bool selectedOnly, int fontSize = 0,
+                                      const QString &fontName = {});
+  // The report printout of the definitions' current row (grouping, sums, firm heading, header and
+  // footer, page split): `gridColumns` are the result grid's columns by the result's field order.
+  // Returns the file of the last page rendered.
+  QString ShowReport(int kind, Dataset &result, const std::vector<ListColumn> &gridColumns,
+                     Dataset &definitions, DocumentPreview &preview);
   // The list printout: the preview's page defaults for the kind (margins 10 mm, "Arial" 10, shades
   // 1, 2, 3, 0, greys on), then `afterDefaults` (the chosen orientation wins over a saved one), the
   // page under the progress "Wydruk" (from 100 rows), and the page shown. Only visible columns.
