@@ -3,10 +3,11 @@
 #include "app/archive_commands.h"
 #include "app/list_export_hooks.h"
 #include "app/preview_hooks.h"
+#include "app/report_window_hooks.h"
 #include "app/session_data.h"
-#include "app/verify_commands.h"
 #include "app/template_hooks.h"
 #include "app/transfer_register_hooks.h"
+#include "app/verify_commands.h"
 #include "data/firm_wiring.h"
 #include "foundation/downloader.h"
 #include "foundation/progvars.h"
@@ -126,6 +127,7 @@ public:
     InstallRegisterFactories(*dm_);
     InstallImportHooks(*dm_);
     InstallListExports(*PMainF);
+    InstallReportWindow(*PMainF, *dm_);
     InstallArchiveCommands(*PMainF, *dm_);
     InstallVerifyCommands(*PMainF, *dm_);
   }
@@ -147,6 +149,7 @@ public:
     SharedBankWindow() = nullptr;
     RemoveImportHooks();
     RemoveListExports();
+    RemoveReportWindow();
     firms_->hooks().checkForcedLogout = nullptr;
     firms_->hooks().saveAndCloseListWindows = nullptr;
     firmsWatch_.reset();

@@ -66,9 +66,10 @@ void ApplyIndexName(ZTable &table, const QString &name) {
   }
 }
 
-QString ComposeWindowFilter(const QString &base, const QString &rights, const QString &property) {
+QString ComposeWindowFilter(const QString &base, const QString &rights, const QString &property,
+                            const QString &window) {
   QString out;
-  for (const QString &part : {base, rights, property}) {
+  for (const QString &part : {base, rights, property, window}) {
     if (part.isEmpty())
       continue;
     if (!out.isEmpty())

@@ -35,7 +35,8 @@ void ApplyIndexName(ZTable &table, const QString &name);
 // ---- filters of a list window
 
 // The window's filter: the parts that exist, each in parentheses, joined by "AND" without blanks.
-QString ComposeWindowFilter(const QString &base, const QString &rights, const QString &property);
+QString ComposeWindowFilter(const QString &base, const QString &rights, const QString &property,
+                            const QString &window = {});
 // `current` AND-ed with `extra` for the counting: "(" current ") AND (" extra ")", the extra alone
 // without a current text, the current alone without an extra.
 QString AndFilter(const QString &current, const QString &extra);

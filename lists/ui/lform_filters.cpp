@@ -76,7 +76,10 @@ void TLForm::ApplyFilter(bool counting) {
   try {
     ZTable::SilentGuard silent(*table_);
     ZTable::DisableGuard detached(*table_, 1);
-    const QString base = table_->BaseFilter;
+    const QString window = table_->WindowCondition;
+    // The counts see the window's condition with the base: rows outside it are not the window's.
+    const QString base =
+        window.isEmpty() ? table_->BaseFilter : ComposeWindowFilter(table_->BaseFilter, {}, {}, window);
     const QString rights = RightsFilterText(*table_);
     counting = counting && table_->isOpen();
     if (counting) {
@@ -95,7 +98,7 @@ void TLForm::ApplyFilter(bool counting) {
         table_->SetBaseFilter(AndFilter(table_->filter(), property), true);
       CountAfterProperties = table_->recordCount();
     } else {
-      table_->SetBaseFilter(ComposeWindowFilter(base, rights, property), true);
+      table_->SetBaseFilter(ComposeWindowFilter(table_->BaseFilter, rights, property, window), true);
     }
     if (wasFiltered && table_->HighlightedOnly && !table_->filtered())
       table_->setFiltered(true);

@@ -319,6 +319,12 @@ TEST(WindowFilterTest, ComposedFromThePartsThatExist) {
     EXPECT_EQ(ComposeWindowFilter(QString::fromLatin1(c.base), QString::fromLatin1(c.rights),
                                   QString::fromLatin1(c.property)),
               QString::fromLatin1(c.expected));
+  // The window's own condition is the fourth part, kept in its own parentheses.
+  const QString window = QStringLiteral("([OwnerTableName]='NPrzelew')");
+  EXPECT_EQ(ComposeWindowFilter({}, {}, {}, window), QStringLiteral("(([OwnerTableName]='NPrzelew'))"));
+  EXPECT_EQ(ComposeWindowFilter(QStringLiteral("[A]=1"), QStringLiteral("[@F7]=1"), QStringLiteral("[B]>2"),
+                                window),
+            QStringLiteral("([A]=1)AND([@F7]=1)AND([B]>2)AND(([OwnerTableName]='NPrzelew'))"));
   EXPECT_EQ(AndFilter(QStringLiteral("[A]=1"), QStringLiteral("[B]=2")),
             QStringLiteral("([A]=1) AND ([B]=2)"));
   EXPECT_EQ(AndFilter(QString(), QStringLiteral("[B]=2")), QStringLiteral("[B]=2"));

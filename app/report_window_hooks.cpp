@@ -1,0 +1,36 @@
+#include "app/report_window_hooks.h"
+
+#include "app/global_instances.h"
+#include "lists/ui/list_print_hooks.h"
+#include "reports/ui/zestaw_window.h"
+#include "shell/ui/main_window.h"
+
+namespace dz {
+
+namespace {
+
+TZestawF *ZestawF = nullptr;
+
+} // namespace
+
+TZestawF *ReportWindow() {
+  return ZestawF;
+}
+
+void InstallReportWindow(TMainF &main, TDM &dm) {
+  PrintHooks().showReports = [&main, &dm](TLForm &window) {
+    if (ZestawF == nullptr) {
+      ZestawF = new TZestawF(dm, main.settings(), RDM);
+      ZestawF->Preview = []() -> DocumentPreview * { return BrowseF; };
+    }
+    ZestawF->ShowForListForm(window);
+  };
+}
+
+void RemoveReportWindow() {
+  PrintHooks().showReports = nullptr;
+  delete ZestawF;
+  ZestawF = nullptr;
+}
+
+} // namespace dz

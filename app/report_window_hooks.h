@@ -1,0 +1,17 @@
+// The "Zestawienia" entries of every list window: the one report window of the run, made at its
+// first use over the central data module and shown for the list window that asked.
+#pragma once
+
+namespace dz {
+
+class TDM;
+class TMainF;
+class TZestawF;
+
+// The report window, once made (null before its first use).
+TZestawF *ReportWindow();
+void InstallReportWindow(TMainF &main, TDM &dm);
+// Frees the window with the data module it stands on.
+void RemoveReportWindow();
+
+} // namespace dz
