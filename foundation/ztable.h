@@ -116,9 +116,6 @@ public:
   QString PropertyFilter; // set by the list window
   QString RightsFilter;   // from the user's table rights
   QString BaseFilter;     // the table's own filter, applied at every open
-  // The window's own condition on its rows (the report window: the definitions of its owner),
-  // joined by the list window's filter operation to the other parts.
-  QString WindowCondition;
   bool HighlightedOnly = false;
   bool FolderFixed = false; // the folder (database) was set by hand: placement leaves it alone
 

@@ -14,6 +14,7 @@
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/dbx_navigator.h"
+#include "lists/filter_rules.h"
 #include "lists/ui/columns_dialog.h"
 #include "lists/ui/db_check_box.h"
 #include "lists/ui/db_memo.h"
@@ -461,7 +462,7 @@ void TZestawF::FormShow() {
     throw Error(U("Brak okna, dla którego przygotowuje się zestawienie"));
   ZTable &t = dm_.ZestawT;
   t.BaseFilter.clear();
-  t.WindowCondition = engine_.WindowCondition();
+  SetWindowCondition(t, engine_.WindowCondition());
   ApplyFilter(false);
   engine_.SetOwner(owner_.get());
   InsertMenu->clear();
@@ -508,6 +509,7 @@ bool TZestawF::FormCloseQuery() {
 
 void TZestawF::FormClose() {
   TLPRForm::FormClose();
+  SetWindowCondition(dm_.ZestawT, {});
   DetachGrid();
   engine_.CloseResult();
   engine_.WorkTable().close();
