@@ -1,0 +1,300 @@
+// The report window "ZESTAWIENIA" reached from the transfer register in the running program: the
+// built-in reports installed once and only the register's own definitions listed, the insert menu
+// and its templates, a run with the grid in the built-in font, a widened column kept in the
+// definition, "&Selekcja" narrowing the next run, the refusals of a vanished section label and of a
+// statement that is no SELECT, the DBF export of a result read back by python3-dbfread, and the
+// printout of "Odbiorcy sumarycznie" read by python3-html5lib.
+#include "main_window_fixture.h"
+
+#include "app/report_window_hooks.h"
+#include "data/tdm.h"
+#include "documents/ui/browse_window.h"
+#include "foundation/folder_databases.h"
+#include "foundation/progvars.h"
+#include "lists/ui/grid_model.h"
+#include "lists/ui/list_grid.h"
+#include "lists/ui/selection_dialog.h"
+#include "lists/ui/transfer_window.h"
+#include "platform/error.h"
+#include "reports/ui/export_dialogs.h"
+#include "reports/ui/zestaw_window.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+using namespace dz;
+using namespace dz::test;
+
+QString U(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+QString Python(const QString &script, const QString &arg) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, arg});
+  EXPECT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Amounts in units of 1/10000 zł.
+struct Transfer {
+  const char *payee;
+  qint64 amount;
+};
+const Transfer kTransfers[] = {{"Hurtownia Zieleń", 1500000},
+                               {"Hurtownia Zieleń", 500000},
+                               {"Bank Ślązak", 2000000},
+                               {"Kowalski Jan", 800000}};
+
+class ReportWindow : public MainWindowRun {
+protected:
+  void SetUp() override {
+    MainWindowRun::SetUp();
+    MakeDatabase();
+    RememberDatabaseFolder();
+  }
+  static void AddTransfers() {
+    Database &firm = FolderDatabase(Vars().FirmDir);
+    const QString date = Vars().mainCurDate.toString(Qt::ISODate);
+    for (const Transfer &t : kTransfers)
+      firm.exec(U("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", "
+                  "\"Tytułem 1\", "
+                  "\"Nazwa zleceniodawcy 1\", \"Nr rachunku zleceniodawcy\", \"ZLk\", \"Nazwa odbiorcy 1\", "
+                  "\"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Wyeksportowany\") VALUES "
+                  "(0, 'P', ?, ?, 'PLN', 'Faktura', 'Firma', '1020 1026 0000 1102 0012 3456', '45', ?, "
+                  "'10901522', '0000 0000 5225 5177', '94', 0)"),
+                {date, t.amount, U(t.payee)});
+  }
+  // A definition of another list, which the transfer register's window never shows.
+  void AddForeignDefinition() {
+    Bin().exec(U("INSERT INTO \"ZESTAW.DB\" (\"Nazwa\", \"Grupowanie\", \"OwnerTableName\") VALUES "
+                 "('Obcy', 'S', 'KONTRAH')"));
+  }
+  static TPrzelewF *OpenRegister() {
+    PMainF->PrzelewyBtn->trigger();
+    ListWindow *list = PMainF->RegisterWindow(RegisterKind::Przelewy);
+    return list ? qobject_cast<TPrzelewF *>(list->Widget()) : nullptr;
+  }
+  // "Zestawienia" of the register's print menu (F2).
+  static void OpenReports(TPrzelewF &w) {
+    w.PrintMenuPopup();
+    for (QAction *a : w.PrintMenu->actions())
+      if (a->objectName() == QLatin1String("ZestawieniaMenuItem")) {
+        EXPECT_TRUE(a->isEnabled());
+        a->trigger();
+        return;
+      }
+    ADD_FAILURE() << "no Zestawienia";
+  }
+  // The window answered as a modal one; kept by the program, so it is to be answered again.
+  void AnswerReports(std::function<void(TZestawF &)> answer) {
+    modalAnswers.push_back([answer](QWidget *w) {
+      auto *z = qobject_cast<TZestawF *>(w);
+      if (z == nullptr) {
+        ADD_FAILURE() << "ZESTAWIENIA was expected, not " << w->metaObject()->className();
+        w->close();
+        return;
+      }
+      answer(*z);
+      z->setProperty("answered", false);
+      z->close();
+    });
+  }
+  static QString Stored(const char *column, const char *name) {
+    Statement st =
+        Bin().prepare(QStringLiteral("SELECT \"%1\" FROM \"ZESTAW.DB\" WHERE \"Nazwa\" = ?").arg(U(column)));
+    st.bind(1, U(name));
+    return st.step() ? st.column(0).toString() : QStringLiteral("<brak>");
+  }
+  // The result's rows as "payee=sum" (sums in 1/10000 zł).
+  static QStringList ResultRows(Dataset &r) {
+    QStringList out;
+    for (r.first(); !r.eof(); r.next())
+      out << r.field(0).asString() + QLatin1Char('=') + QString::number(r.field(1).value().toLongLong());
+    out.sort();
+    return out;
+  }
+};
+
+TEST_F(ReportWindow, DefiningRunningAndKeepingReportsOfTheTransferRegister) {
+  ScriptedUser user;
+  int listed = -1, insertItems = -1, afterPost = -1, resultColumns = 0;
+  bool mark = false, insertPending = false, forcedFont = true, storedOnWiden = false, unchangedKept = false;
+  QString chosenName, noResult, sectionRefusal, deleteRefusal, triples;
+  QStringList sums, selected, dbfRows;
+  const QString dbf = root.filePath("zestaw.dbf");
+  AnswerReports([&](TZestawF &z) {
+    ZTable &t = z.Engine().Definitions();
+    listed = t.recordCount();
+    mark = PMainF->settings().ReadProgramBool("Zestaw", "NPrzelew.DB", false);
+    int items = 0;
+    for (QAction *a : z.InsertMenu->actions())
+      items += a->isSeparator() || !a->text().isEmpty() ? 1 : 0;
+    insertItems = items;
+
+    // A template fills the row, not posted; renamed and posted it stays.
+    z.InsertMenuChosen(U("Zleceniodawcy sumarycznie"));
+    insertPending = t.state() == DatasetState::Insert;
+    chosenName = t.fieldByName("Nazwa").asString();
+    t.fieldByName("Nazwa").setString(U("Moi zleceniodawcy"));
+    t.post();
+    afterPost = t.recordCount();
+
+    // Ctrl+F4 without a result.
+    try {
+      z.ColumnDialog();
+    } catch (const Error &e) {
+      noResult = e.text();
+    }
+
+    // A run in the built-in font; a widened column is kept at the page change.
+    ASSERT_TRUE(t.locate("Nazwa", U("Odbiorcy sumarycznie")));
+    const QString before = Stored("DefinicjeKolumn", "Odbiorcy sumarycznie");
+    z.ShowResult();
+    ASSERT_NE(z.Engine().Result(), nullptr);
+    sums = ResultRows(*z.Engine().Result());
+    for (const GridColumn &c : z.ZGrid->gridModel()->columns()) {
+      ++resultColumns;
+      forcedFont = forcedFont && c.look && c.look->fontName == U("Arial") && c.look->fontSize == 7;
+    }
+    z.SetActivePage(z.Lista);
+    unchangedKept = Stored("DefinicjeKolumn", "Odbiorcy sumarycznie") == before;
+    z.ShowResult();
+    QHeaderView *h = z.ZGrid->horizontalHeader();
+    h->resizeSection(0, h->sectionSize(0) + 60);
+    z.SetActivePage(z.Lista);
+    storedOnWiden =
+        Stored("DefinicjeKolumn", "Odbiorcy sumarycznie") != before &&
+        Stored("DefinicjeKolumn", "Odbiorcy sumarycznie").contains(QString::number(h->sectionSize(0)));
+
+    // The result's DBF export (Ctrl+F6 on the grid).
+    z.ShowResult();
+    z.ExportResult(0);
+
+    // "&Selekcja": Kwota > 100 narrows the next run.
+    z.SelekcjaClick();
+    if (t.state() != DatasetState::Browse)
+      t.post();
+    triples = t.fieldByName("Warunek1").asString();
+    z.ShowResult();
+    selected = ResultRows(*z.Engine().Result());
+
+    // A section label the owner no longer has keeps the row in edit.
+    t.edit();
+    t.fieldByName(U("Z podziałem na 1")).setString(U("Nieistniejące pole"));
+    try {
+      t.post();
+    } catch (const std::exception &e) {
+      sectionRefusal = ExceptionText(e);
+    }
+    if (t.state() != DatasetState::Browse)
+      t.cancel();
+
+    // A statement that is no SELECT runs nothing.
+    t.edit();
+    t.fieldByName("SQL").setString(U("DELETE FROM \"NPrzelew.DB\""));
+    t.post();
+    try {
+      z.Engine().RunReport();
+    } catch (const Error &e) {
+      deleteRefusal = e.text();
+    }
+  });
+  modalAnswers.push_back([&](QWidget *w) {
+    auto *f = qobject_cast<TExportDbfF *>(w);
+    ASSERT_NE(f, nullptr) << w->metaObject()->className();
+    f->FilenameEdit->setText(dbf);
+    f->StartBtn->click();
+    f->close();
+  });
+  modalAnswers.push_back([&](QWidget *w) {
+    auto *d = qobject_cast<TQueryF *>(w);
+    ASSERT_NE(d, nullptr) << w->metaObject()->className();
+    d->Conditions.SetRow("Kwota", ">", "100");
+    d->OkBtn->click();
+    d->setProperty("answered", false);
+  });
+  int transfersAfter = -1;
+  Run({}, [&] {
+    AddForeignDefinition();
+    AddTransfers();
+    TPrzelewF *w = OpenRegister();
+    ASSERT_NE(w, nullptr);
+    OpenReports(*w);
+    Statement st = FolderDatabase(Vars().FirmDir).prepare(U("SELECT COUNT(*) FROM \"NPrzelew.DB\""));
+    transfersAfter = st.step() ? st.column(0).toInt() : -1;
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(listed, 4) << "the four built-in reports, never another list's";
+  EXPECT_TRUE(mark);
+  EXPECT_EQ(insertItems, 6);
+  EXPECT_TRUE(insertPending);
+  EXPECT_EQ(chosenName, U("Zleceniodawcy sumarycznie"));
+  EXPECT_EQ(afterPost, 5);
+  EXPECT_EQ(noResult, U("Najpierw przygotuj zestawienie"));
+  EXPECT_EQ(sums,
+            (QStringList{U("Bank Ślązak=2000000"), U("Hurtownia Zieleń=2000000"), U("Kowalski Jan=800000")}));
+  EXPECT_EQ(resultColumns, 2);
+  EXPECT_TRUE(forcedFont);
+  EXPECT_TRUE(unchangedKept);
+  EXPECT_TRUE(storedOnWiden);
+  EXPECT_TRUE(triples.contains(U("Kwota"))) << triples.toStdString();
+  EXPECT_EQ(selected, (QStringList{U("Bank Ślązak=2000000"), U("Hurtownia Zieleń=1500000")}));
+  EXPECT_EQ(sectionRefusal, U("Brak pola o DisplayLabel=Nieistniejące pole"));
+  EXPECT_TRUE(deleteRefusal.startsWith(U("Nie można przygotować tego zestawienia:   \r(")))
+      << deleteRefusal.toStdString();
+  EXPECT_EQ(transfersAfter, 4);
+  const QString read = Python(U(R"(
+import dbfread, sys
+for r in dbfread.DBF(sys.argv[1], encoding='cp1250'):
+    print('|'.join(str(v) for v in r.values()))
+)"),
+                              dbf);
+  EXPECT_EQ(read.split('\n').size(), 3) << read.toStdString();
+  EXPECT_TRUE(read.contains(U("Hurtownia Zieleń"))) << read.toStdString();
+}
+
+// The printout needs the report builder of the preview.
+TEST_F(ReportWindow, ThePayeesReportPrintsOneRowPerPayeeAndTheTotal) {
+  ScriptedUser user;
+  QString page;
+  AnswerReports([&](TZestawF &z) {
+    ZTable &t = z.Engine().Definitions();
+    ASSERT_TRUE(t.locate("Nazwa", U("Odbiorcy sumarycznie")));
+    z.SetActivePage(z.Lista);
+    z.PrintReport();
+    ASSERT_NE(BrowseF, nullptr);
+    page = BrowseF->PageFile;
+    QFile::copy(page, root.filePath("zestaw.htm"));
+  });
+  Run({}, [&] {
+    AddTransfers();
+    TPrzelewF *w = OpenRegister();
+    ASSERT_NE(w, nullptr);
+    OpenReports(*w);
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  ASSERT_FALSE(page.isEmpty());
+  const QString read = Python(U(R"(
+import html5lib, sys
+doc = html5lib.parse(open(sys.argv[1], 'rb').read(), namespaceHTMLElements=False)
+print(' '.join(' '.join(doc.find('.//body').itertext()).split()))
+)"),
+                              root.filePath("zestaw.htm"));
+  EXPECT_TRUE(read.contains(U("SUMARYCZNIE"))) << read.toStdString();
+  for (const char *text : {"Hurtownia Zieleń", "Bank Ślązak", "Kowalski Jan", "200,00", "80,00", "480,00"})
+    EXPECT_TRUE(read.contains(U(text))) << text << "\n" << read.toStdString();
+}
+
+} // namespace
