@@ -9,6 +9,7 @@
 #include "app/report_window_hooks.h"
 #include "data/tdm.h"
 #include "documents/ui/browse_window.h"
+#include "foundation/exception_handler.h"
 #include "foundation/folder_databases.h"
 #include "foundation/progvars.h"
 #include "lists/ui/grid_model.h"
@@ -109,11 +110,11 @@ protected:
       z->close();
     });
   }
-  static QString Stored(const char *column, const char *name) {
-    Statement st =
-        Bin().prepare(QStringLiteral("SELECT \"%1\" FROM \"ZESTAW.DB\" WHERE \"Nazwa\" = ?").arg(U(column)));
-    st.bind(1, U(name));
-    return st.step() ? st.column(0).toString() : QStringLiteral("<brak>");
+  QString Stored(const char *column, const char *name) {
+    return Bin()
+        .scalar(QStringLiteral("SELECT \"%1\" FROM \"ZESTAW.DB\" WHERE \"Nazwa\" = ?").arg(U(column)),
+                {U(name)})
+        .toString();
   }
   // The result's rows as "payee=sum" (sums in 1/10000 zł).
   static QStringList ResultRows(Dataset &r) {
@@ -128,7 +129,8 @@ protected:
 TEST_F(ReportWindow, DefiningRunningAndKeepingReportsOfTheTransferRegister) {
   ScriptedUser user;
   int listed = -1, insertItems = -1, afterPost = -1, resultColumns = 0;
-  bool mark = false, insertPending = false, forcedFont = true, storedOnWiden = false, unchangedKept = false;
+  bool mark = false, insertPending = false, stayedInEdit = false, forcedFont = true, storedOnWiden = false,
+       unchangedKept = false;
   QString chosenName, noResult, sectionRefusal, deleteRefusal, triples;
   QStringList sums, selected, dbfRows;
   const QString dbf = root.filePath("zestaw.dbf");
@@ -189,13 +191,15 @@ TEST_F(ReportWindow, DefiningRunningAndKeepingReportsOfTheTransferRegister) {
     selected = ResultRows(*z.Engine().Result());
 
     // A section label the owner no longer has keeps the row in edit.
-    t.edit();
-    t.fieldByName(U("Z podziałem na 1")).setString(U("Nieistniejące pole"));
+    ASSERT_TRUE(t.locate("Nazwa", U("Przelewy z podziałem na odbiorców")));
     try {
+      t.edit();
+      t.fieldByName(U("Z podziałem na 1")).setString(U("Nieistniejące pole"));
       t.post();
     } catch (const std::exception &e) {
       sectionRefusal = ExceptionText(e);
     }
+    stayedInEdit = t.state() == DatasetState::Edit;
     if (t.state() != DatasetState::Browse)
       t.cancel();
 
@@ -251,6 +255,7 @@ TEST_F(ReportWindow, DefiningRunningAndKeepingReportsOfTheTransferRegister) {
   EXPECT_TRUE(triples.contains(U("Kwota"))) << triples.toStdString();
   EXPECT_EQ(selected, (QStringList{U("Bank Ślązak=2000000"), U("Hurtownia Zieleń=1500000")}));
   EXPECT_EQ(sectionRefusal, U("Brak pola o DisplayLabel=Nieistniejące pole"));
+  EXPECT_TRUE(stayedInEdit);
   EXPECT_TRUE(deleteRefusal.startsWith(U("Nie można przygotować tego zestawienia:   \r(")))
       << deleteRefusal.toStdString();
   EXPECT_EQ(transfersAfter, 4);
