@@ -6,6 +6,7 @@
 #include "documents/rtf_writer.h"
 #include "documents/ui/rtf_editor.h"
 #include "foundation/codepage.h"
+#include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
@@ -27,6 +28,7 @@
 #include "reports/zest_html.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -495,6 +497,15 @@ void TZestawF::FormShow() {
   LockByReadOnly();
 }
 
+void TZestawF::FormActivate() {
+  TLPRForm::FormActivate();
+  ZTable &t = dm_.ZestawT;
+  if (t.isOpen() && t.isEmpty()) {
+    DostepneKolumny->clear();
+    AktywneKolumny->clear();
+  }
+}
+
 bool TZestawF::FormCloseQuery() {
   if (!TLPRForm::FormCloseQuery())
     CloseRefused = false;
@@ -534,6 +545,7 @@ void TZestawF::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, 
     return;
   case UM_REPORTDEFSCROLLED:
     RowMoved();
+    LockByReadOnly();
     return;
   case UM_AFTERSCROLL:
     TLPRForm::OnTableMessage(table, message, wParam, lParam);
@@ -788,7 +800,7 @@ void TZestawF::LoadRichTexts() {
 
 void TZestawF::WriteRichText(int which) {
   ZTable &t = dm_.ZestawT;
-  if (!t.isOpen() || t.isEmpty() && t.state() == DatasetState::Browse)
+  if (!t.isOpen() || (t.isEmpty() && t.state() == DatasetState::Browse))
     return;
   if (t.state() == DatasetState::Browse)
     EditWithRetry(t);

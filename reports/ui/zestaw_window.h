@@ -116,6 +116,7 @@ protected:
   void FormShow() override;
   void FormClose() override;
   bool FormCloseQuery() override;
+  void FormActivate() override;
   void OnTableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam) override;
   void MainPageChange() override;
   void GridEnterPressed() override;
