@@ -568,10 +568,16 @@ void TZestawF::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, 
     HideResultPage();
     return;
   case UM_AFTERCANCEL:
+    // The lists come back from the row as stored: a dropped edit must not leave its lists behind
+    // to be stored with the next post.
     TLPRForm::OnTableMessage(table, message, wParam, lParam);
+    DetachGrid();
     rememberedId_ = 0;
+    if (owner_)
+      engine_.SetOwner(owner_.get());
     RowMoved();
     LoadRichTexts();
+    LockByReadOnly();
     return;
   default:
     TLPRForm::OnTableMessage(table, message, wParam, lParam);
@@ -766,14 +772,21 @@ void TZestawF::SelekcjaClick() {
   dialog->ReportTable = &engine_.WorkTable();
   dialog->ReportShowSystemColumns = owner_->ShowSystemColumns();
   dialog->ReportConditions = t.fieldByName(QStringLiteral("Warunek1")).asString();
-  if (dialog->Execute(3) != QDialog::Accepted)
+  // The dialog closes its conditions table before Execute returns: the triples are taken as OK
+  // ends it.
+  QString triples;
+  const QMetaObject::Connection taken = connect(
+      dialog, &QDialog::accepted, this, [dialog, &triples] { triples = dialog->Conditions.Triples(); });
+  const int answer = dialog->Execute(3);
+  disconnect(taken);
+  if (answer != QDialog::Accepted)
     return;
   if (t.state() == DatasetState::Browse)
     EditWithRetry(t);
   t.fieldByName(QStringLiteral("Selekcja SQL")).setString(dialog->QueryString->toPlainText());
   Field &conditions = t.fieldByName(QStringLiteral("Warunek1"));
   conditions.setString(QString());
-  conditions.setString(dialog->Conditions.Triples());
+  conditions.setString(triples);
 }
 
 // ---------------------------------------------------------------- header and footer

@@ -277,7 +277,7 @@ TEST_F(ReportWindow, ThePayeesReportPrintsOneRowPerPayeeAndTheTotal) {
     ZTable &t = z.Engine().Definitions();
     ASSERT_TRUE(t.locate("Nazwa", U("Odbiorcy sumarycznie")));
     z.SetActivePage(z.Lista);
-    z.PrintReport();
+    z.WydrukZestawienia->trigger();
     ASSERT_NE(BrowseF, nullptr);
     page = BrowseF->PageFile;
     QFile::copy(page, root.filePath("zestaw.htm"));
