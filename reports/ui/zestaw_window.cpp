@@ -318,6 +318,7 @@ void TZestawF::BuildColumnsPage() {
   std::sort(families.begin(), families.end(),
             [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
   Czcionka->SetItemList(families);
+  Czcionka->insertItem(0, QString());
   Label(QStringLiteral("Rozmiar"), p, 206, 262);
   Rozmiar = new ZDBEdit(p);
   Rozmiar->setObjectName(QStringLiteral("Rozmiar"));
@@ -480,10 +481,15 @@ void TZestawF::FormShow() {
   QStringList labels = ReportFieldLabels(owner_->ReportDataset(), owner_->ShowSystemColumns());
   std::sort(labels.begin(), labels.end(),
             [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
-  for (ZDBComboBox *c : Group)
+  // The empty item stands for a row, section or ordering not used: an empty field shows it.
+  for (ZDBComboBox *c : Group) {
     c->SetItemList(labels);
-  for (ZDBComboBox *c : Order)
+    c->insertItem(0, QString());
+  }
+  for (ZDBComboBox *c : Order) {
     c->SetItemList(labels);
+    c->insertItem(0, QString());
+  }
   t.setIndexName(ReportIndexName());
   PageControl->setCurrentWidget(Definicja);
   const bool rows89 = t.findField(QStringLiteral("Wiersz 8")) != nullptr;
