@@ -319,6 +319,8 @@ void TZestawF::BuildColumnsPage() {
             [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
   Czcionka->SetItemList(families);
   Czcionka->insertItem(0, QString());
+  // A font the definition names shows even where it is not installed here.
+  Czcionka->setEditable(true);
   Label(QStringLiteral("Rozmiar"), p, 206, 262);
   Rozmiar = new ZDBEdit(p);
   Rozmiar->setObjectName(QStringLiteral("Rozmiar"));
