@@ -7,11 +7,13 @@
 #include "main_window_fixture.h"
 
 #include "app/report_window_hooks.h"
+#include "data/kdm.h"
 #include "data/tdm.h"
 #include "documents/ui/browse_window.h"
 #include "foundation/exception_handler.h"
 #include "foundation/folder_databases.h"
 #include "foundation/progvars.h"
+#include "lists/ui/contractor_window.h"
 #include "lists/ui/grid_model.h"
 #include "lists/ui/list_grid.h"
 #include "lists/ui/selection_dialog.h"
@@ -86,10 +88,10 @@ protected:
     return list ? qobject_cast<TPrzelewF *>(list->Widget()) : nullptr;
   }
   // "Zestawienia" of the register's print menu (F2).
-  static void OpenReports(TPrzelewF &w) {
+  static void OpenReports(TLForm &w) {
     w.PrintMenuPopup();
     for (QAction *a : w.PrintMenu->actions())
-      if (a->objectName() == QLatin1String("ZestawieniaMenuItem")) {
+      if (a->objectName() == QLatin1String("ZestawieniaMenuItem") && a->isVisible()) {
         EXPECT_TRUE(a->isEnabled());
         a->trigger();
         return;
@@ -300,6 +302,53 @@ print(' '.join(' '.join(doc.find('.//body').itertext()).split()))
   EXPECT_TRUE(read.contains(U("SUMARYCZNIE"))) << read.toStdString();
   for (const char *text : {"Hurtownia Zieleń", "Bank Ślązak", "Kowalski Jan", "200,00", "80,00", "480,00"})
     EXPECT_TRUE(read.contains(U(text))) << text << "\n" << read.toStdString();
+}
+
+TEST_F(ReportWindow, TheContractorsHaveTheirOwnSet) {
+  ScriptedUser user;
+  int listed = -1, insertItems = -1, afterCancel = -1;
+  bool blank = false;
+  QStringList labels;
+  AnswerReports([&](TZestawF &z) {
+    ZTable &t = z.Engine().Definitions();
+    listed = t.recordCount();
+    int items = 0;
+    for (QAction *a : z.InsertMenu->actions())
+      items += a->isSeparator() || !a->text().isEmpty() ? 1 : 0;
+    insertItems = items;
+    // "Inne": a blank definition; cancelled, nothing changes.
+    z.InsertMenuChosen(U("Inne"));
+    blank = t.state() == DatasetState::Insert && t.fieldByName("Nazwa").asString().isEmpty();
+    t.cancel();
+    afterCancel = t.recordCount();
+    ASSERT_TRUE(t.locate("Nazwa", U("Lista kontrahentów")));
+    z.ShowResult();
+    ASSERT_NE(z.Engine().Result(), nullptr);
+    for (int i = 0; i < z.Engine().Result()->fieldCount(); ++i)
+      labels << z.Engine().Result()->field(i).displayLabel();
+  });
+  Run({}, [&] {
+    ZTable &k = KDM->KontrT;
+    k.EnsureOpen();
+    k.BeforePostConfirmation = false;
+    k.insert();
+    k.fieldByName("Skrot").setString(U("ŻÓŁW"));
+    k.fieldByName("Dane").setString(U("Żółw i Syn"));
+    k.post();
+    PMainF->KontrahenciBtn->trigger();
+    ListWindow *list = PMainF->RegisterWindow(RegisterKind::Kontrahenci);
+    ASSERT_NE(list, nullptr);
+    auto *w = qobject_cast<TLForm *>(list->Widget());
+    ASSERT_NE(w, nullptr);
+    OpenReports(*w);
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(insertItems, 3);
+  EXPECT_TRUE(blank);
+  EXPECT_EQ(afterCancel, 1);
+  EXPECT_TRUE(labels.contains(U("Skrót"))) << labels.join(", ").toStdString();
 }
 
 } // namespace
