@@ -131,10 +131,9 @@ protected:
 TEST_F(ReportWindow, DefiningRunningAndKeepingReportsOfTheTransferRegister) {
   ScriptedUser user;
   int listed = -1, insertItems = -1, afterPost = -1, resultColumns = 0;
-  bool mark = false, insertPending = false, stayedInEdit = false, forcedFont = true, storedOnWiden = false,
-       unchangedKept = false;
-  QString chosenName, noResult, sectionRefusal, deleteRefusal, triples;
-  QStringList sums, selected, dbfRows;
+  bool mark = false, insertPending = false, forcedFont = true, storedOnWiden = false, unchangedKept = false;
+  QString chosenName, noResult;
+  QStringList sums;
   const QString dbf = root.filePath("zestaw.dbf");
   AnswerReports([&](TZestawF &z) {
     ZTable &t = z.Engine().Definitions();
@@ -180,11 +179,58 @@ TEST_F(ReportWindow, DefiningRunningAndKeepingReportsOfTheTransferRegister) {
         Stored("DefinicjeKolumn", "Odbiorcy sumarycznie") != before &&
         Stored("DefinicjeKolumn", "Odbiorcy sumarycznie").contains(QString::number(h->sectionSize(0)));
 
-    // The result's DBF export (Ctrl+F6 on the grid).
+    // The result's DBF export.
     z.ShowResult();
     z.ExportResult(0);
+  });
+  modalAnswers.push_back([&](QWidget *w) {
+    auto *f = qobject_cast<TExportDbfF *>(w);
+    ASSERT_NE(f, nullptr) << w->metaObject()->className();
+    f->FilenameEdit->setText(dbf);
+    f->StartBtn->click();
+    f->close();
+  });
+  Run({}, [&] {
+    AddForeignDefinition();
+    AddTransfers();
+    TPrzelewF *w = OpenRegister();
+    ASSERT_NE(w, nullptr);
+    OpenReports(*w);
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(listed, 4) << "the four built-in reports, never another list's";
+  EXPECT_TRUE(mark);
+  EXPECT_EQ(insertItems, 6);
+  EXPECT_TRUE(insertPending);
+  EXPECT_EQ(chosenName, U("Zleceniodawcy sumarycznie"));
+  EXPECT_EQ(afterPost, 5);
+  EXPECT_EQ(noResult, U("Najpierw przygotuj zestawienie"));
+  EXPECT_EQ(sums,
+            (QStringList{U("Bank Ślązak=2000000"), U("Hurtownia Zieleń=2000000"), U("Kowalski Jan=800000")}));
+  EXPECT_EQ(resultColumns, 2);
+  EXPECT_TRUE(forcedFont);
+  EXPECT_TRUE(unchangedKept);
+  EXPECT_TRUE(storedOnWiden);
+  const QString read = Python(U(R"(
+import dbfread, sys
+for r in dbfread.DBF(sys.argv[1], encoding='cp1250'):
+    print('|'.join(str(v) for v in r.values()))
+)"),
+                              dbf);
+  EXPECT_EQ(read.split('\n').size(), 3) << read.toStdString();
+  EXPECT_TRUE(read.contains(U("Hurtownia Zieleń"))) << read.toStdString();
+}
 
+TEST_F(ReportWindow, SelectionAndRefusals) {
+  ScriptedUser user;
+  bool stayedInEdit = false;
+  QString sectionRefusal, deleteRefusal, triples;
+  QStringList selected;
+  AnswerReports([&](TZestawF &z) {
+    ZTable &t = z.Engine().Definitions();
     // "&Selekcja": Kwota > 100 narrows the next run.
+    ASSERT_TRUE(t.locate("Nazwa", U("Odbiorcy sumarycznie")));
     z.SelekcjaClick();
     if (t.state() != DatasetState::Browse)
       t.post();
@@ -216,13 +262,6 @@ TEST_F(ReportWindow, DefiningRunningAndKeepingReportsOfTheTransferRegister) {
     }
   });
   modalAnswers.push_back([&](QWidget *w) {
-    auto *f = qobject_cast<TExportDbfF *>(w);
-    ASSERT_NE(f, nullptr) << w->metaObject()->className();
-    f->FilenameEdit->setText(dbf);
-    f->StartBtn->click();
-    f->close();
-  });
-  modalAnswers.push_back([&](QWidget *w) {
     auto *d = qobject_cast<TQueryF *>(w);
     ASSERT_NE(d, nullptr) << w->metaObject()->className();
     d->Conditions.SetRow("Kwota", ">", "100");
@@ -231,7 +270,6 @@ TEST_F(ReportWindow, DefiningRunningAndKeepingReportsOfTheTransferRegister) {
   });
   int transfersAfter = -1;
   Run({}, [&] {
-    AddForeignDefinition();
     AddTransfers();
     TPrzelewF *w = OpenRegister();
     ASSERT_NE(w, nullptr);
@@ -241,19 +279,6 @@ TEST_F(ReportWindow, DefiningRunningAndKeepingReportsOfTheTransferRegister) {
     w->close();
   });
   ASSERT_TRUE(firstIdle);
-  EXPECT_EQ(listed, 4) << "the four built-in reports, never another list's";
-  EXPECT_TRUE(mark);
-  EXPECT_EQ(insertItems, 6);
-  EXPECT_TRUE(insertPending);
-  EXPECT_EQ(chosenName, U("Zleceniodawcy sumarycznie"));
-  EXPECT_EQ(afterPost, 5);
-  EXPECT_EQ(noResult, U("Najpierw przygotuj zestawienie"));
-  EXPECT_EQ(sums,
-            (QStringList{U("Bank Ślązak=2000000"), U("Hurtownia Zieleń=2000000"), U("Kowalski Jan=800000")}));
-  EXPECT_EQ(resultColumns, 2);
-  EXPECT_TRUE(forcedFont);
-  EXPECT_TRUE(unchangedKept);
-  EXPECT_TRUE(storedOnWiden);
   EXPECT_TRUE(triples.contains(U("Kwota"))) << triples.toStdString();
   EXPECT_EQ(selected, (QStringList{U("Bank Ślązak=2000000"), U("Hurtownia Zieleń=1500000")}));
   EXPECT_EQ(sectionRefusal, U("Brak pola o DisplayLabel=Nieistniejące pole"));
@@ -261,14 +286,6 @@ TEST_F(ReportWindow, DefiningRunningAndKeepingReportsOfTheTransferRegister) {
   EXPECT_TRUE(deleteRefusal.startsWith(U("Nie można przygotować tego zestawienia:   \r(")))
       << deleteRefusal.toStdString();
   EXPECT_EQ(transfersAfter, 4);
-  const QString read = Python(U(R"(
-import dbfread, sys
-for r in dbfread.DBF(sys.argv[1], encoding='cp1250'):
-    print('|'.join(str(v) for v in r.values()))
-)"),
-                              dbf);
-  EXPECT_EQ(read.split('\n').size(), 3) << read.toStdString();
-  EXPECT_TRUE(read.contains(U("Hurtownia Zieleń"))) << read.toStdString();
 }
 
 // The printout needs the report builder of the preview.
