@@ -1,9 +1,9 @@
-// The report window "ZESTAWIENIA" reached from the transfer register in the running program: the
-// built-in reports installed once and only the register's own definitions listed, the insert menu
-// and its templates, a run with the grid in the built-in font, a widened column kept in the
-// definition, "&Selekcja" narrowing the next run, the refusals of a vanished section label and of a
-// statement that is no SELECT, the DBF export of a result read back by python3-dbfread, and the
-// printout of "Odbiorcy sumarycznie" read by python3-html5lib.
+// The report window "ZESTAWIENIA" reached from the registers in the running program: the built-in
+// reports installed once and only the register's own definitions listed, the insert menu and its
+// templates, a run with the grid in the built-in font, a widened column kept in the definition, the
+// DBF export of a result read back by python3-dbfread; "&Selekcja" narrowing the next run and the
+// refusals of a vanished section label and of a statement that is no SELECT; the contractors' own
+// set; the printout of "Odbiorcy sumarycznie" read by python3-html5lib.
 #include "main_window_fixture.h"
 
 #include "app/report_window_hooks.h"
