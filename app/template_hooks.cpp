@@ -114,6 +114,10 @@ void PrintTemplateDocument(int number) {
     BrowseF->ShowDocument(number, 1, file, uint16_t(flags));
 }
 
+void DeclarePendingTemplateTags() {
+  DeclarePendingTags();
+}
+
 void InstallTemplateHooks(TDM &dm, TKDM &kdm, TPrzDM &przdm) {
   ListPrintHooks &hooks = PrintHooks();
   hooks.showOwnDocument = [](int number, TLForm &) { PrintTemplateDocument(number); };

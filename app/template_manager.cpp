@@ -1,6 +1,7 @@
 #include "app/template_manager.h"
 
 #include "app/global_instances.h"
+#include "app/template_hooks.h"
 #include "documents/ui/zml_manager_window.h"
 #include "documents/zml_registry.h"
 #include "platform/error.h"
@@ -14,6 +15,8 @@ void InstallTemplateManager() {
   PMainF->SetTemplateManager([] {
     if (ZMLObjF == nullptr)
       throw Error(QStringLiteral("Makiety dokumentów nie są wczytane."));
+    // The previews and the editor's check know every table tag.
+    DeclarePendingTemplateTags();
     auto *window = new TZMLObjForm(*ZMLObjF);
     window->DocumentsWritten = [] {
       if (PMainF != nullptr)

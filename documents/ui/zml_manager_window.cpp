@@ -12,6 +12,7 @@
 #include "foundation/ui/command_guards.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/db_edits.h"
+#include "foundation/ui/dbx_navigator.h"
 #include "lists/list_hooks.h"
 #include "platform/error.h"
 
@@ -214,6 +215,15 @@ TZMLObjForm::TZMLObjForm(TZMLObjF &registry, QWidget *parent)
 
 TZMLObjForm::~TZMLObjForm() {
   store_->TemplatesChanged = nullptr;
+  // The base lets go of the table, which goes with the store before it.
+  if (store_->Table().OwnerWindow == this)
+    store_->Table().OwnerWindow = nullptr;
+  LGrid->gridModel()->setDataset(nullptr);
+  Navigator->setDataSource(nullptr);
+  fields_.Bind(nullptr);
+  // The sum bar's watch of the table too.
+  delete findChild<QObject *>(QStringLiteral("dzSumsWatch"), Qt::FindDirectChildrenOnly);
+  SetTable(nullptr);
 }
 
 void TZMLObjForm::BeforeShow() {
