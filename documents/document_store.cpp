@@ -184,7 +184,8 @@ void DocumentStore::HookTable() {
       object->SetDocumentName(ds.fieldByName(QStringLiteral("Dokument")).asString());
     wasInsert_ = false;
     insertedObject_ = nullptr;
-    LoadTemplateList();
+    if (!walking_)
+      LoadTemplateList();
   };
   t.beforeCancel = [this](Dataset &ds) { wasInsert_ = ds.state() == DatasetState::Insert; };
   t.afterCancel = [this](Dataset &) {
@@ -202,7 +203,10 @@ void DocumentStore::HookTable() {
     if (CurrentIsSystem())
       throw Error(QStringLiteral("Dokumentów systemowych nie można usunąć"));
   };
-  t.afterScroll = [this](Dataset &) { LoadTemplateList(); };
+  t.afterScroll = [this](Dataset &) {
+    if (!walking_)
+      LoadTemplateList();
+  };
 }
 
 // ---------------------------------------------------------------- documents
@@ -573,6 +577,7 @@ bool DocumentStore::SetAllStandard() {
   const bool confirm = t.BeforePostConfirmation;
   t.BeforePostConfirmation = false;
   try {
+    Restore walking(walking_, true);
     t.first();
     while (!t.eof()) {
       const int number = CurrentNumber();
@@ -582,12 +587,13 @@ bool DocumentStore::SetAllStandard() {
       t.post();
       t.next();
     }
-    t.first();
   } catch (...) {
     t.BeforePostConfirmation = confirm;
     throw;
   }
   t.BeforePostConfirmation = confirm;
+  t.first();
+  LoadTemplateList();
   InfoMsg(QStringLiteral("OK. Standardowe makiety ustawione jako aktywne."));
   return true;
 }
@@ -615,6 +621,7 @@ void DocumentStore::SaveDocumentIni(const std::function<void()> &rebuildMenu) {
   };
   std::vector<Row> rows;
   {
+    Restore walking(walking_, true);
     ZTable &t = *table_;
     ZTable::SilentGuard silent(t);
     t.first();

@@ -122,6 +122,8 @@ private:
   std::unique_ptr<ZTable> table_;
   QList<TemplateRow> templates_;
   bool importing_ = false;
+  // Walks over every row refill nothing on the way.
+  bool walking_ = false;
   bool wasInsert_ = false;
   int insertNumber_ = -1;
   TZML *insertedObject_ = nullptr;
