@@ -1,6 +1,7 @@
 #include "app/template_hooks.h"
 
 #include "app/global_instances.h"
+#include "app/template_manager.h"
 #include "data/kdm.h"
 #include "data/przdm.h"
 #include "data/tdm.h"
@@ -113,6 +114,10 @@ void PrintTemplateDocument(int number) {
     BrowseF->ShowDocument(number, 1, file, uint16_t(flags));
 }
 
+void DeclarePendingTemplateTags() {
+  DeclarePendingTags();
+}
+
 void InstallTemplateHooks(TDM &dm, TKDM &kdm, TPrzDM &przdm) {
   ListPrintHooks &hooks = PrintHooks();
   hooks.showOwnDocument = [](int number, TLForm &) { PrintTemplateDocument(number); };
@@ -124,6 +129,7 @@ void InstallTemplateHooks(TDM &dm, TKDM &kdm, TPrzDM &przdm) {
   PMainF->TemplatesFreer = FreeRegistry;
   PMainF->DocumentPrinter = PrintTemplateDocument;
   PMainF->DocumentItemPreparer = PrepareItem;
+  InstallTemplateManager();
 }
 
 void RemoveTemplateHooks() {
@@ -138,6 +144,7 @@ void RemoveTemplateHooks() {
     PMainF->DocumentPrinter = nullptr;
     PMainF->DocumentItemPreparer = nullptr;
   }
+  RemoveTemplateManager();
   FreeRegistry();
 }
 

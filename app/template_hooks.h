@@ -16,5 +16,7 @@ void RemoveTemplateHooks();
 // Renders the document through the registry and shows it in the preview; nothing when the
 // templates are not loaded or no template object has the number.
 void PrintTemplateDocument(int number);
+// The table tags of the registry, declared once before anything renders or checks a template.
+void DeclarePendingTemplateTags();
 
 } // namespace dz

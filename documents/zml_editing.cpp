@@ -179,6 +179,12 @@ std::array<QString, 3> PreviewShadeColours(const TZMLCfg &cfg, bool withoutGreys
           palette[size_t(ShownShade(cfg.DarkShade, 3))]};
 }
 
+void ApplyPreviewShades(const TZMLCfg &cfg, bool withoutGreys) {
+  const ShadePalette &palette = HtmlPalette();
+  const std::array<QString, 3> shades = PreviewShadeColours(cfg, withoutGreys);
+  SetCellShadeAttrs(palette[0], shades[0], shades[1], shades[2], withoutGreys ? palette[0] : palette[4]);
+}
+
 bool IsReadOnlyTemplate(const QString &fileName) {
   const QString name = QFileInfo(fileName).fileName();
   if (name.size() != 8 || !name.endsWith(QStringLiteral(".zml"), Qt::CaseInsensitive))

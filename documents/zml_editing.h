@@ -69,6 +69,9 @@ int ShownShade(int index, int defaultIndex);
 // The cell colours light, normal and dark of the editor's preview: white with the grey-shade
 // switch on, otherwise the palette's colours of the configuration's shades.
 std::array<QString, 3> PreviewShadeColours(const TZMLCfg &cfg, bool withoutGreys);
+// Sets the five cell shade texts of a template preview: all white with the switch on (black cells
+// too), otherwise the palette's white and black around the configuration's three shades.
+void ApplyPreviewShades(const TZMLCfg &cfg, bool withoutGreys);
 // Whether a template file is read-only in the editor: a standard name below 900.
 bool IsReadOnlyTemplate(const QString &fileName);
 

@@ -266,6 +266,18 @@ void TZMLObjF::AddTemplate(std::unique_ptr<TZML> object) {
   templates_.push_back(std::move(object));
 }
 
+void TZMLObjF::RemoveTemplate(const TZML *object) {
+  const qsizetype index = TemplateIndex(object);
+  if (index < 0)
+    return;
+  // Menu items of its variants point at positions: the later objects move down by one.
+  std::erase_if(variantItems_, [index](const TpmiArrayItem &item) { return item.templateIndex == index; });
+  for (TpmiArrayItem &item : variantItems_)
+    if (item.templateIndex > index)
+      --item.templateIndex;
+  templates_.erase(templates_.begin() + index);
+}
+
 void TZMLObjF::SetCondMessages(ZmlCondMessages messages) {
   messages_ = std::move(messages);
   for (const auto &t : templates_)

@@ -85,6 +85,8 @@ public:
 
   // ---- template objects
   void AddTemplate(std::unique_ptr<TZML> object);
+  // Frees an own document's object (the manager's cancelled or deleted document).
+  void RemoveTemplate(const TZML *object);
   const std::vector<std::unique_ptr<TZML>> &Templates() const { return templates_; }
   TZML *FirstTemplate(int documentNumber) const;
   TZML *LastTemplate(int documentNumber) const;

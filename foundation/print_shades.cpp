@@ -85,13 +85,18 @@ void SetHtmlPalette(const ShadePalette &palette) {
 }
 
 void SetCellShadeAttrs(const QString &light, const QString &medium, const QString &dark) {
+  SetCellShadeAttrs(Palette()[0], light, medium, dark, Palette()[4]);
+}
+
+void SetCellShadeAttrs(const QString &white, const QString &light, const QString &medium, const QString &dark,
+                       const QString &black) {
   auto attr = [](const QString &shade) { return QStringLiteral(" bgcolor=") + shade + QLatin1Char(' '); };
   ShadeAttributes &a = Attributes();
-  a[0] = attr(Palette()[0]);
+  a[0] = attr(white);
   a[1] = attr(light);
   a[2] = attr(medium);
   a[3] = attr(dark);
-  a[4] = attr(Palette()[4]);
+  a[4] = attr(black);
 }
 
 void LoadHtmlPalette(const Settings &settings) {

@@ -42,6 +42,10 @@ void SetHtmlPalette(const ShadePalette &palette);
 // The page settings of the printout about to be written: the white and black texts from the
 // palette, the light, medium and dark ones from the given colours; the sixth stays.
 void SetCellShadeAttrs(const QString &light, const QString &medium, const QString &dark);
+// The same with the white and black texts given too (the template previews without grey shades,
+// where every cell is white).
+void SetCellShadeAttrs(const QString &white, const QString &light, const QString &medium, const QString &dark,
+                       const QString &black);
 // The palette of program.ini; a key that is missing, or holds no shade text, gives its default
 // (a stored value is written into every printout, so only a colour text is taken).
 void LoadHtmlPalette(const Settings &settings);

@@ -232,8 +232,7 @@ void TZMLEditF::ApplyPreviewSettings() {
   marginLeft_ = int(cfg_.LeftMargin / 25.375 * dpi);
   marginTop_ = int(cfg_.TopMargin / 25.375 * dpi);
   ApplyMargins();
-  const std::array<QString, 3> shades = PreviewShadeColours(cfg_, withoutGreys_);
-  SetCellShadeAttrs(shades[0], shades[1], shades[2]);
+  ApplyPreviewShades(cfg_, withoutGreys_);
 }
 
 void TZMLEditF::ShowPage(const QString &page) {

@@ -299,6 +299,30 @@ void TPMainF::SetPayrollImport(std::function<void()> run) {
   UpdateImportMenu(DatabaseBroken);
 }
 
+void TPMainF::SetTemplateManager(std::function<void()> show) {
+  templateManager_ = std::move(show);
+  if (templateManager_ && !ItemHasHandler(miMakietyDokumentow))
+    ConnectItem(miMakietyDokumentow, [this] { miMakietyDokumentowClick(); });
+  UpdateSettingsMenus();
+}
+
+void TPMainF::miMakietyDokumentowClick() {
+  if (!templateManager_)
+    return;
+  // The manager rewrites the templates every copy of the program reads.
+  RequireExclusiveUse();
+  try {
+    templateManager_();
+  } catch (...) {
+    try {
+      ReleaseExclusiveUse();
+    } catch (const std::exception &) {
+    }
+    throw;
+  }
+  ReleaseExclusiveUse();
+}
+
 void TPMainF::UpdateImportMenu(bool broken) {
   miImport->setEnabled(bool(payrollImport_) && !broken && GroupRight(QStringLiteral("NA_EI")) &&
                        ItemHasHandler(PrzelewyzprogramuGlimorPaceKadry1));

@@ -52,6 +52,10 @@ public:
   // "&Import danych" → "&Przelewy z programu glimorPłace": what it runs is installed by the program
   // (it opens NPrzelew.DB and shows the import dialog); until then the item has no handler.
   void SetPayrollImport(std::function<void()> run);
+  // "&Ustawienia" -> "Makiety dokumentów": the template manager the program installs, shown modally
+  // while the program holds sole use of the database; until then the item has no handler.
+  void SetTemplateManager(std::function<void()> show);
+  void miMakietyDokumentowClick();
   void PrzelewyzprogramuGlimorPaceKadry1Click();
 
   // ---- book-keeping program
@@ -168,6 +172,7 @@ private:
   bool RightsReadable() const;
   void UpdateImportMenu(bool broken);
   std::function<void()> payrollImport_;
+  std::function<void()> templateManager_;
   void CheckBookkeepingItem(QAction *item);
   void AfterDataReplaced(bool restore, const QString &dataVersion);
   void NoteActiveWindow();

@@ -10,6 +10,7 @@
 #include "support/scripted_user.h"
 
 #include "foundation/codepage.h"
+#include "foundation/print_shades.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -187,6 +188,30 @@ TEST_F(ZmlEditor, FindWrapsAndSaveAsGoesOnWithTheNewVariant) {
   EXPECT_TRUE(lines.contains(QStringLiteral("Razem ZŁ, dalej zł")));
   EXPECT_EQ(editor.windowTitle(), QStringLiteral("0800B.ZML - Edytor makiet"));
   EXPECT_FALSE(editor.Modified());
+}
+
+// With the grey-shade switch on the preview's cells are all white, black ones included.
+TEST_F(ZmlEditor, WithoutGreysMakesEveryCellShadeWhite) {
+  TZMLEditF editor;
+  Open(editor, own);
+  QStringList lines = Lines(editor);
+  lines.insert(22, QStringLiteral("<table><tr><td#bgCzarny#>a</td><td#bgCiemny#>b</td></tr></table>"));
+  editor.SourceMemo->setPlainText(lines.join('\n'));
+  auto rendered = [&] {
+    TZMLCfg cfg;
+    const QString page = Card().Render(TZML::Check, TZML::FromLines, own, Lines(editor), cfg, false, {});
+    return FromCp1250(Get(page));
+  };
+  EXPECT_TRUE(rendered().contains(QStringLiteral("<td bgcolor=") + HtmlPalette()[4]));
+  editor.SetWithoutGreys(true);
+  const QString page = rendered();
+  const QString white = QStringLiteral("<td bgcolor=") + HtmlPalette()[0] + QStringLiteral(" >");
+  EXPECT_TRUE(page.contains(white + QStringLiteral("a</td>") + white + QStringLiteral("b</td>")))
+      << page.toStdString();
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(ShadeAttrs()[size_t(i)], QStringLiteral(" bgcolor=") + HtmlPalette()[0] + QLatin1Char(' '));
+  editor.SetWithoutGreys(false);
+  EXPECT_TRUE(rendered().contains(QStringLiteral("<td bgcolor=") + HtmlPalette()[4]));
 }
 
 } // namespace dz::test

@@ -1,0 +1,42 @@
+// `TZMLImpF`, "Importuj makietę": a template file from outside brought into BIN, for a registered
+// document or as a new own document. The refusals of a chosen file keep the dialog open; OK closes
+// it whatever the outcome.
+#pragma once
+
+#include "documents/document_store.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace dz {
+
+class TZMLImpF : public QDialog {
+  Q_OBJECT
+public:
+  explicit TZMLImpF(DocumentStore &store, QWidget *parent = nullptr);
+
+  // Every change of the file edit.
+  void FileChosen();
+  void OkBtnClick();
+
+  QLineEdit *FilenameEdit = nullptr;
+  QPushButton *BrowseBtn = nullptr;
+  QLineEdit *NazwaEdit = nullptr;
+  QLineEdit *OpisEdit = nullptr;
+  QCheckBox *SetAsActiveBox = nullptr;
+  QPushButton *OkBtn = nullptr;
+  QPushButton *PowrotBtn = nullptr;
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  DocumentStore &store_;
+  DocumentStore::ImportChoice choice_;
+  bool quiet_ = false;
+};
+
+} // namespace dz
