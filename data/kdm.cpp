@@ -597,6 +597,14 @@ void T_KDM::CheckUniqueSkrot() {
   if (skrot.isEmpty())
     return;
   OpenCloseDataSetTable(KontrT);
+  if (!SkrotTaken(skrot))
+    return;
+  throw Error(U("Nie można zatwierdzić kontrahenta:\rskrót: ") + skrot + U("\rnip: ") +
+              KontrT.fieldByName(kNip).asString() + U("\rdane:\r") + KontrT.fieldByName(kDane).asString() +
+              U("\r\rKontrahent o takim skrócie już istnieje."));
+}
+
+bool T_KDM::SkrotTaken(const QString &skrot) {
   const bool editing = KontrT.state() == DatasetState::Edit;
   Query q(*KontrT.database());
   q.setSql(editing ? QStringLiteral("SELECT K.\"@I\" FROM \"KONTRAH.DB\" K WHERE K.\"Skrot\" = :Skrot AND "
@@ -608,11 +616,7 @@ void T_KDM::CheckUniqueSkrot() {
   q.open();
   const bool found = q.next();
   q.close();
-  if (!found)
-    return;
-  throw Error(U("Nie można zatwierdzić kontrahenta:\rskrót: ") + skrot + U("\rnip: ") +
-              KontrT.fieldByName(kNip).asString() + U("\rdane:\r") + KontrT.fieldByName(kDane).asString() +
-              U("\r\rKontrahent o takim skrócie już istnieje."));
+  return found;
 }
 
 void T_KDM::KontrTBeforePost() {

@@ -69,6 +69,10 @@ void ChangeRows(ZTable &t, const QString &field, const std::function<bool()> &wa
 
 } // namespace
 
+std::pair<QString, QString> NamesFromDane(const QString &joined) {
+  return {joined.mid(0, 54).trimmed(), joined.mid(54, 54).trimmed()};
+}
+
 bool T_KDM::UpgradeDone(const QString &key) const {
   return settings_.ReadProgramBool(shell_.FirmSection(), key, false);
 }
@@ -100,8 +104,9 @@ void T_KDM::UpgradeNamesFromDane() {
     if (t.fieldByName(kNazwa1).asString().isEmpty() && !t.fieldByName(kDane).asString().isEmpty()) {
       const QString text = MemoFieldToString(t.fieldByName(kDane), true, QStringLiteral(" "));
       EditWithRetry(t);
-      t.fieldByName(kNazwa1).setString(text.mid(0, 54).trimmed());
-      t.fieldByName(kNazwa2).setString(text.mid(54, 54).trimmed());
+      const auto [name1, name2] = NamesFromDane(text);
+      t.fieldByName(kNazwa1).setString(name1);
+      t.fieldByName(kNazwa2).setString(name2);
       PostChecked(t);
     }
     if (ProgressBreakRequested())

@@ -776,14 +776,15 @@ void Dataset::open() {
   doBeforeOpen();
   auto ref = db_->resolveTable(tableName_);
   const bool temporary = ref && ref->schema == QLatin1String("temp");
-  if (!ref || (ref->schema != QLatin1String("main") && !temporary))
+  const bool common = ref && commonSchemaAllowed_ && ref->schema == QLatin1String("bin");
+  if (!ref || (ref->schema != QLatin1String("main") && !temporary && !common))
     throw TableMissingError(tableName_);
   def_ = db_->tableDef(tableName_);
   if (!indexName_.isEmpty() && !def_.findIndex(indexName_))
     throw DbError(DbErrorKind::IndexMissing, QStringLiteral("Brak indeksu: ") + indexName_);
   schemaTable_ = ref->schema + QLatin1Char('.') + QuoteIdentifier(def_.name);
   // A private table of the connection: no other copy sees it, so the lock file knows nothing of it.
-  if (!temporary) {
+  if (!temporary && !common) {
     db_->locks().openTable(def_.name, exclusive_);
     tableLocked_ = true;
   }
