@@ -119,10 +119,6 @@ void RecordProgress::Finish() {
 
 ContractorTarget::ContractorTarget(T_KDM &kdm) : kdm_(kdm) {}
 
-ContractorTarget::~ContractorTarget() {
-  delete silent_;
-}
-
 ZTable &ContractorTarget::Table() {
   return kdm_.KontrT;
 }
@@ -138,8 +134,8 @@ bool ContractorTarget::Prepare(const ConversionHost &host, bool chosen) {
   deletion_ = AskDeletion(host, chosen, QStringLiteral("kontrahentami"), t.recordCount());
   if (deletion_ == Deletion::Cancelled)
     return false;
-  delete silent_;
-  silent_ = new ZTable::SilentGuard(t);
+  // No confirmation, no stamp of the last editor, no notification for each row.
+  silentPost_ = std::make_unique<ZTable::FlagGuard>(t, ZTable::FlagGuard::Post, true);
   return true;
 }
 
@@ -252,7 +248,7 @@ bool BankTarget::Prepare(const ConversionHost &host, bool chosen) {
 
 int BankTarget::Begin() {
   OpenCommonTableInFirm(banks_);
-  banks_.SetSilent(true);
+  banks_.SetSilentPost(true);
   if (deletion_ != Deletion::Delete)
     return 0;
   Database &db = *banks_.database();

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace dz {
 
@@ -93,7 +94,6 @@ private:
 class ContractorTarget {
 public:
   explicit ContractorTarget(T_KDM &kdm);
-  ~ContractorTarget();
   ContractorTarget(const ContractorTarget &) = delete;
   ContractorTarget &operator=(const ContractorTarget &) = delete;
 
@@ -122,7 +122,7 @@ private:
   T_KDM &kdm_;
   Deletion deletion_ = Deletion::Keep;
   int duplicates_ = 0;
-  ZTable::SilentGuard *silent_ = nullptr;
+  std::unique_ptr<ZTable::FlagGuard> silentPost_;
 };
 
 // Banks of BANK.DB as the transfer program's conversion writes them: on the firm's connection,

@@ -7,6 +7,7 @@
 #include "data/tdm_fixture.h"
 #include "dos_fixture.h"
 #include "foundation/messages.h"
+#include "foundation/user_log.h"
 
 namespace dz::test {
 namespace {
@@ -116,10 +117,14 @@ TEST_F(DosConversion, FiveTransferRecordsGiveTheirContractorsAndBanks) {
                 Main2(QStringLiteral("Bez konta"), {}, QStringLiteral("Bank bez numeru"), "123456"),
                 Main2(QStringLiteral("Numer znany"), {}, QStringLiteral("Inna nazwa"), "10501445-77"),
                 Main2(QStringLiteral("ACME"), {}, QStringLiteral("BANK ŚLĄSKI"), "10501445-1")});
+  answers = {IdNo};
   const ConversionOutcome outcome = Transfer();
   EXPECT_TRUE(outcome.done);
   EXPECT_EQ(outcome.kept, 0);
-  EXPECT_TRUE(questions.isEmpty()) << questions.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(questions,
+            QStringList{QStringLiteral("W pliku z bankami jest już %1 pozycji.\r\nUsunąć te pozycje "
+                                       "przed konwersją?")
+                            .arg(banksBefore.size())});
   EXPECT_EQ(labels, QStringList{QStringLiteral("0:Kontrahenci (5)")});
   EXPECT_EQ(bars, (QStringList{QStringLiteral("0:100"), QStringLiteral("1:100")}));
 
@@ -314,11 +319,10 @@ TEST_F(DosConversion, TheLedgerTakesItsGlobalOrFirstLocalFile) {
       Rows(Firm(), QStringLiteral("KONTRAH.DB"),
            QStringLiteral("\"Skrot\", \"Nip\", \"Nip1\", \"PlatnikVat\", \"Dane\", \"Uwagi\", \"Nazwa 1\", "
                           "\"KodPocztowy\", \"BankKonto\", \"@IB\"")),
-      (QStringList{
-          QStringLiteral("Zero|123-456-32-18|1234563218|true|Zero Sp. z o.o.\r\n00-950 Warszawa|uwaga|"
-                         "Zero Sp. z o.o. 00-950 Warszawa|00-950|10901014-0000-1|") +
-              QString::number(known),
-          QStringLiteral("NN1|||true|Bez skrótu||Bez skrótu||99999999-1|")}));
+      (QStringList{QStringLiteral("Zero|123-456-32-18|1234563218|1|Zero Sp. z o.o.\r\n00-950 Warszawa|uwaga|"
+                                  "Zero Sp. z o.o. 00-950 Warszawa|00-950|10901014-0000-1|") +
+                       QString::number(known),
+                   QStringLiteral("NN1|||1|Bez skrótu||Bez skrótu||99999999-1|")}));
 
   ASSERT_TRUE(
       ConvertLedgerContractors(ledger, QStringLiteral("kontr.rsf"), {true}, modules->Kdm(), host).done);
