@@ -202,8 +202,10 @@ void ContractorTarget::Post(const QString &place) {
     Field &nip1 = t.fieldByName(kNip1);
     nip1.setString(FitToField(nip1, NormalizeNip(t.fieldByName(kNip).asString())));
     kdm_.UpdatePostalCode();
-    if (Vars().HomeCurrencyId > 0)
-      t.fieldByName(kIWaluta).setInteger(Vars().HomeCurrencyId);
+    // The new row's default when the module knows the home currency, else the run's.
+    Field &currency = t.fieldByName(kIWaluta);
+    if (currency.asInteger() <= 0 && Vars().HomeCurrencyId > 0)
+      currency.setInteger(Vars().HomeCurrencyId);
     PostChecked(t);
   } catch (const Abort &) {
     throw;
