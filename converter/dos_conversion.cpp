@@ -2,12 +2,13 @@
 // the contractor rows.
 #include "converter/dos_conversion.h"
 
+#include "data/contractor_names.h"
 #include "data/kdm.h"
 #include "data/library_rows.h"
 #include "data/tdm.h"
 #include "data/transfer_fields.h"
 #include "foundation/account_numbers.h"
-#include "foundation/folder_databases.h"
+#include "foundation/common_tables.h"
 #include "foundation/messages.h"
 #include "foundation/progvars.h"
 #include "foundation/table_helpers.h"
@@ -177,7 +178,7 @@ void ContractorTarget::SetMemo(const QString &field, const QStringList &texts) {
 void ContractorTarget::UniqueShortName() {
   Field &f = kdm_.KontrT.fieldByName(kSkrot);
   const QString name = f.asString();
-  if (name.isEmpty() || !kdm_.SkrotTaken(name))
+  if (name.isEmpty() || !ContractorSkrotTaken(kdm_, name))
     return;
   // The main program refuses every later save of either of two rows with one short name.
   QString unique;
@@ -185,7 +186,7 @@ void ContractorTarget::UniqueShortName() {
     const QString suffix = QStringLiteral("dbl ") + QString::number(++duplicates_);
     const int room = f.size() > 0 ? std::max<int>(0, f.size() - int(suffix.size())) : int(name.size());
     unique = name.left(room) + suffix;
-  } while (kdm_.SkrotTaken(unique));
+  } while (ContractorSkrotTaken(kdm_, unique));
   f.setString(unique);
 }
 

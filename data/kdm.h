@@ -23,7 +23,6 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
-#include <utility>
 
 namespace dz {
 
@@ -65,9 +64,6 @@ QString NipWithCountryPrefix(const QString &nip, int kraj);
 // The validity line of an address row from its "DataOd" and "DataDo" (null, invalid or the zero
 // date count as empty).
 QString AddressValidityLine(const QDateTime &from, const QDateTime &to);
-// "Nazwa 1" and "Nazwa 2" from the full data text joined into one line: its first 54 characters
-// and the next 54, each trimmed.
-std::pair<QString, QString> NamesFromDane(const QString &joined);
 // The question asked when a contractor is saved with another address.
 QString AddressChangeQuestion();
 
@@ -146,8 +142,6 @@ public:
   void UpdatePostalCode();
   // Refuses the post when another row of the table's folder has the short name.
   void CheckUniqueSkrot();
-  // Whether another row of the table's folder has the short name (the check's own query).
-  bool SkrotTaken(const QString &skrot);
   // The voivodeship 0 … 15 of a postal code in KOD.DB; nothing when the code is not there.
   std::optional<int> VoivodeshipOfPostalCode(const QString &code);
 

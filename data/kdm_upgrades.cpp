@@ -2,6 +2,7 @@
 // is marked done in the firm's section of program.ini only after it succeeded, so one that failed
 // runs again at the next open. The row-by-row upgrades work detached from the register window with
 // the post-time work silenced, in one transaction; the SQL upgrades go through the local SQL.
+#include "data/contractor_names.h"
 #include "data/kdm.h"
 #include "data/tdm.h"
 #include "foundation/account_numbers.h"

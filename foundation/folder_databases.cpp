@@ -1,10 +1,12 @@
 #include "foundation/folder_databases.h"
+#include "foundation/common_tables.h"
 
 #include "foundation/archive_zpk.h"
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
 #include "foundation/ztable.h"
+#include "platform/db_common_schema.h"
 #include "platform/error.h"
 
 #include <QDir>
@@ -89,7 +91,7 @@ void OpenCommonTableInFirm(Dataset &table) {
   table.close();
   if (auto *z = dynamic_cast<ZTable *>(&table))
     z->FolderFixed = true;
-  table.setCommonSchemaAllowed(true);
+  SetCommonSchemaAllowed(table, true);
   table.setDatabase(&FolderDatabase(NativePath(Vars().FirmDir)));
   table.open();
 }

@@ -35,9 +35,4 @@ bool CloseFolderDatabase(const QString &folder);
 // Polish upper case) is closed, moved and opened. An open table already there stays as it is.
 void OpenTableInFolder(Dataset &table, bool inBin);
 
-// Opens a table of the common folder on the current firm's connection, where it is seen under the
-// schema "bin", so its changes commit with the firm's in one transaction and every read of the
-// same connection sees them. An open table is closed first; a ZTable keeps the folder so given.
-void OpenCommonTableInFirm(Dataset &table);
-
 } // namespace dz

@@ -67,10 +67,6 @@ public:
   bool readOnly() const { return readOnly_; }
   void setExclusive(bool e) { exclusive_ = e; }
   bool exclusive() const { return exclusive_; }
-  // A table of the common folder seen through a firm folder's connection (the schema "bin"), so its
-  // changes commit with the firm's in one transaction. The common folder's lock file is not this
-  // connection's, so such an open takes no table entry there; the transaction guards the writes.
-  void setCommonSchemaAllowed(bool on) { commonSchemaAllowed_ = on; }
 
   // ---- fields
   // Declares a stored field's metadata before the dataset opens; kept across opens.
@@ -330,7 +326,6 @@ private:
   QString indexName_;
   bool readOnly_ = false;
   bool exclusive_ = false;
-  bool commonSchemaAllowed_ = false;
   bool tableLocked_ = false;
   TableDef def_;
   QString schemaTable_; // qualified, quoted table name for SQL

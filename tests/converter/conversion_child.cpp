@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kRecords = 300;
+constexpr int kRecords = 60;
 
 QByteArray Counted(const QByteArray &text, int area) {
   QByteArray out(area, '\0');

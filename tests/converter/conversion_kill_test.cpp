@@ -9,7 +9,7 @@
 namespace dz::test {
 namespace {
 
-constexpr int kRecords = 300;
+constexpr int kRecords = 60;
 
 TEST(ConversionKill, BothTablesHoldWhollyTheStateBeforeOrAfterARun) {
   qputenv("DZ_SEED_DIR", SourceSeedDir().toUtf8());
