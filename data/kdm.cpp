@@ -1,6 +1,7 @@
 // The contractors module: its tables, the rules of a contractor row and the opening of KONTRAH.DB.
 #include "data/kdm.h"
 
+#include "data/contractor_names.h"
 #include "data/currency_codes.h"
 #include "data/database_folder.h"
 #include "data/dictionary_rules.h"
@@ -597,22 +598,27 @@ void T_KDM::CheckUniqueSkrot() {
   if (skrot.isEmpty())
     return;
   OpenCloseDataSetTable(KontrT);
-  const bool editing = KontrT.state() == DatasetState::Edit;
-  Query q(*KontrT.database());
+  if (!ContractorSkrotTaken(*this, skrot))
+    return;
+  throw Error(U("Nie można zatwierdzić kontrahenta:\rskrót: ") + skrot + U("\rnip: ") +
+              KontrT.fieldByName(kNip).asString() + U("\rdane:\r") + KontrT.fieldByName(kDane).asString() +
+              U("\r\rKontrahent o takim skrócie już istnieje."));
+}
+
+bool ContractorSkrotTaken(T_KDM &kdm, const QString &skrot) {
+  ZTable &t = kdm.KontrT;
+  const bool editing = t.state() == DatasetState::Edit;
+  Query q(*t.database());
   q.setSql(editing ? QStringLiteral("SELECT K.\"@I\" FROM \"KONTRAH.DB\" K WHERE K.\"Skrot\" = :Skrot AND "
                                     "K.\"@I\" <> :I")
                    : QStringLiteral("SELECT K.\"@I\" FROM \"KONTRAH.DB\" K WHERE K.\"Skrot\" = :Skrot"));
   q.bind(QStringLiteral("Skrot"), skrot);
   if (editing)
-    q.bind(QStringLiteral("I"), KontrT.fieldByName(kI).asInteger());
+    q.bind(QStringLiteral("I"), t.fieldByName(kI).asInteger());
   q.open();
   const bool found = q.next();
   q.close();
-  if (!found)
-    return;
-  throw Error(U("Nie można zatwierdzić kontrahenta:\rskrót: ") + skrot + U("\rnip: ") +
-              KontrT.fieldByName(kNip).asString() + U("\rdane:\r") + KontrT.fieldByName(kDane).asString() +
-              U("\r\rKontrahent o takim skrócie już istnieje."));
+  return found;
 }
 
 void T_KDM::KontrTBeforePost() {

@@ -2,6 +2,7 @@
 // is marked done in the firm's section of program.ini only after it succeeded, so one that failed
 // runs again at the next open. The row-by-row upgrades work detached from the register window with
 // the post-time work silenced, in one transaction; the SQL upgrades go through the local SQL.
+#include "data/contractor_names.h"
 #include "data/kdm.h"
 #include "data/tdm.h"
 #include "foundation/account_numbers.h"
@@ -69,6 +70,10 @@ void ChangeRows(ZTable &t, const QString &field, const std::function<bool()> &wa
 
 } // namespace
 
+std::pair<QString, QString> NamesFromDane(const QString &joined) {
+  return {joined.mid(0, 54).trimmed(), joined.mid(54, 54).trimmed()};
+}
+
 bool T_KDM::UpgradeDone(const QString &key) const {
   return settings_.ReadProgramBool(shell_.FirmSection(), key, false);
 }
@@ -100,8 +105,9 @@ void T_KDM::UpgradeNamesFromDane() {
     if (t.fieldByName(kNazwa1).asString().isEmpty() && !t.fieldByName(kDane).asString().isEmpty()) {
       const QString text = MemoFieldToString(t.fieldByName(kDane), true, QStringLiteral(" "));
       EditWithRetry(t);
-      t.fieldByName(kNazwa1).setString(text.mid(0, 54).trimmed());
-      t.fieldByName(kNazwa2).setString(text.mid(54, 54).trimmed());
+      const auto [name1, name2] = NamesFromDane(text);
+      t.fieldByName(kNazwa1).setString(name1);
+      t.fieldByName(kNazwa2).setString(name2);
       PostChecked(t);
     }
     if (ProgressBreakRequested())

@@ -1,9 +1,12 @@
 #include "foundation/folder_databases.h"
+#include "foundation/common_tables.h"
 
 #include "foundation/archive_zpk.h"
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
+#include "foundation/ztable.h"
+#include "platform/db_common_schema.h"
 #include "platform/error.h"
 
 #include <QDir>
@@ -79,6 +82,17 @@ void OpenTableInFolder(Dataset &table, bool inBin) {
     table.close();
   }
   table.setDatabase(&FolderDatabase(folder));
+  table.open();
+}
+
+void OpenCommonTableInFirm(Dataset &table) {
+  if (Vars().FirmDir.isEmpty() || Vars().MainDir.isEmpty())
+    throw Error(QStringLiteral("Nieokreślona firma"));
+  table.close();
+  if (auto *z = dynamic_cast<ZTable *>(&table))
+    z->FolderFixed = true;
+  SetCommonSchemaAllowed(table, true);
+  table.setDatabase(&FolderDatabase(NativePath(Vars().FirmDir)));
   table.open();
 }
 

@@ -25,17 +25,6 @@ const QString kFile = QStringLiteral("banki.csv");
 const QString kBankNumber = QStringLiteral("Nr banku");
 const QString kName = QStringLiteral("Nazwa");
 
-// The tables of the common folder whose rows point at a bank; the contractors lie in every firm's
-// folder.
-const std::vector<LibraryReference> &CommonBankUsers() {
-  static const std::vector<LibraryReference> users = {
-      {QStringLiteral("BANKACC.DB"), QStringLiteral("@IBank")},
-      {QStringLiteral("URZSKARB.DB"), QStringLiteral("@IBank")},
-      {QStringLiteral("Owners.DB"), QStringLiteral("@IBank")}};
-  return users;
-}
-const LibraryReference kContractorBanks{QStringLiteral("KONTRAH.DB"), QStringLiteral("@IB")};
-
 struct StoredBank {
   qint64 id = 0;
   QString name;
@@ -108,7 +97,7 @@ bool BankLibraryUpdate::Update(HttpDownloader &downloader) {
   {
     HourglassCursor searching;
     unused = UnusedRows(db, banks.tableName(), CommonBankUsers(),
-                        IdsUsedInFolders(dm_.FirmFolders(), kContractorBanks));
+                        IdsUsedInFolders(dm_.FirmFolders(), ContractorBankReference()));
   }
   // Every update asks again about every bank whose stored name differs from the library.
   dm_.shell().ReenableCondMessage(507, CondStorageUser);

@@ -8,6 +8,8 @@
 // or a Break leaves the register as it was.
 #pragma once
 
+#include "data/library_rows.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -37,25 +39,6 @@ std::vector<LibraryLine> LibraryLines(const QByteArray &bytes);
 
 // The problem of a line, named with the file and the line: "<problem>\r\rPlik <file>, wiersz <n>:\r<text>".
 QString LibraryLineMessage(const QString &problem, const QString &fileName, const LibraryLine &line);
-
-// A column of a table that points at the rows being purged.
-struct LibraryReference {
-  QString table;
-  QString column;
-};
-
-// The identifiers a column holds in the table of each firm folder (folders and tables that do not
-// exist, or tables without the column, add nothing).
-QSet<qint64> IdsUsedInFolders(const QStringList &folders, const LibraryReference &reference);
-
-// The rows of the common folder's table that nothing uses: use count "@UC" not above 0 and no row
-// of the common tables' columns pointing at them; minus the ids used in the firm folders.
-QList<qint64> UnusedRows(Database &common, const QString &table,
-                         const std::vector<LibraryReference> &references, const QSet<qint64> &usedElsewhere);
-// Deletes those rows that are still unused at the time; returns how many went. Run inside the
-// update's transaction.
-int DeleteUnusedRows(Database &common, const QString &table, const std::vector<LibraryReference> &references,
-                     const QList<qint64> &ids);
 
 // After every `every` written lines of a file of `lines` lines one step of the progress run:
 // every ⌊lines / 14⌋ lines, every line for a file of fewer than 14 lines.

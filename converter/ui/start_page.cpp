@@ -3,6 +3,7 @@
 
 #include "converter/converter_run.h"
 #include "converter/start_checks.h"
+#include "converter/ui/dos_conversion_pages.h"
 #include "converter/ui/migrat_pages.h"
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
@@ -194,6 +195,8 @@ int RunMigrat(const QStringList &arguments) {
   }
   MigratPages wizard(arguments, v.ProgramVersion);
   ConverterModules modules;
+  DosConversionPages conversions(modules.Kdm());
+  wizard.ShowConversionPage = [&](const ConversionRequest &request) { return conversions.Show(request); };
   wizard.Start().show();
   return QApplication::exec();
 }

@@ -17,6 +17,7 @@
 #include "platform/db_errors.h"
 #include "platform/zip_archive.h"
 #include "support/file_helpers.h"
+#include "support/kill_child.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -34,129 +35,6 @@
 namespace dz::test {
 namespace {
 
-int Rounds() {
-  const QByteArray n = qgetenv("DZ_KILL_ROUNDS");
-  return n.isEmpty() ? 12 : n.toInt();
-}
-
-QRandomGenerator &Random() {
-  static QRandomGenerator random = [] {
-    const QByteArray s = qgetenv("DZ_KILL_SEED");
-    const quint32 seed = s.isEmpty() ? QRandomGenerator::system()->generate() : s.toUInt();
-    std::printf("DZ_KILL_SEED=%u\n", seed);
-    return QRandomGenerator(seed);
-  }();
-  return random;
-}
-
-// The child's lines up to its death.
-class Child {
-public:
-  explicit Child(const QStringList &args) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-      return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(fds[1], 1);
-      ::close(fds[0]);
-      ::close(fds[1]);
-      std::vector<QByteArray> bytes;
-      std::vector<char *> argv;
-      bytes.push_back(QByteArray(DZ_CRASH_CHILD));
-      for (const QString &a : args)
-        bytes.push_back(QFile::encodeName(a));
-      for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    fd_ = fds[0];
-  }
-  ~Child() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (fd_ >= 0)
-      ::close(fd_);
-  }
-  // Reads for up to ms milliseconds (or until the line "ready" when untilReady).
-  bool read(int ms, bool untilReady = false) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0)
-        return !untilReady;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, int(left.count())) <= 0)
-        continue;
-      char buf[4096];
-      const ssize_t n = ::read(fd_, buf, sizeof buf);
-      if (n <= 0)
-        return false;
-      pending_.append(buf, n);
-      split();
-      if (untilReady && ready_)
-        return true;
-    }
-  }
-  // SIGKILL, then everything it wrote before.
-  int kill() {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    reaped_ = true;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fd_, buf, sizeof buf)) > 0)
-      pending_.append(buf, n);
-    split();
-    return status;
-  }
-  // Waits for the end of a child that ends by itself.
-  int wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return status;
-  }
-  std::vector<QByteArray> lines;
-
-private:
-  void split() {
-    qsizetype nl;
-    while ((nl = pending_.indexOf('\n')) >= 0) {
-      const QByteArray line = pending_.left(nl);
-      pending_.remove(0, nl + 1);
-      if (line == "ready")
-        ready_ = true;
-      else
-        lines.push_back(line);
-    }
-  }
-  pid_t pid_ = -1;
-  int fd_ = -1;
-  bool reaped_ = false;
-  bool ready_ = false;
-  QByteArray pending_;
-};
-
-// A kill at a random moment after the child is at work; a failure tells how the child ended.
-::testing::AssertionResult KillSomewhere(Child &child, int maxMs) {
-  const bool ready = child.read(120000, true);
-  if (ready)
-    child.read(int(Random().bounded(maxMs + 1)));
-  const int status = child.kill();
-  if (ready && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "the child ended by itself" << (ready ? "" : " before it was ready") << ": status " << status;
-}
-
 QString IntegrityOf(Database &db) {
   return db.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
 }
@@ -165,7 +43,7 @@ TEST(KillRounds, PostingEditingAndDeletingThroughTheTable) {
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
   {
-    Child init({QStringLiteral("init"), root.path()});
+    Child init(DZ_CRASH_CHILD, {QStringLiteral("init"), root.path()});
     ASSERT_EQ(init.wait(), 0);
   }
   std::map<qint64, int> version; // committed rows and their last reported version
@@ -173,7 +51,7 @@ TEST(KillRounds, PostingEditingAndDeletingThroughTheTable) {
   int lines = 0;
   for (int round = 0; round < Rounds(); ++round) {
     SCOPED_TRACE(round);
-    Child child({QStringLiteral("post"), root.path(), QString::number(Random().generate())});
+    Child child(DZ_CRASH_CHILD, {QStringLiteral("post"), root.path(), QString::number(Random().generate())});
     ASSERT_TRUE(KillSomewhere(child, 400));
     for (const QByteArray &line : child.lines) {
       const QList<QByteArray> w = line.split(' ');
@@ -271,7 +149,7 @@ TEST(KillRounds, SettingsWrites) {
   static const QRegularExpression line(QStringLiteral("^(\\[Sekcja\\]|k[0-9]+=[0-9]+)$"));
   for (int round = 0; round < Rounds(); ++round) {
     SCOPED_TRACE(round);
-    Child child({QStringLiteral("settings"), path});
+    Child child(DZ_CRASH_CHILD, {QStringLiteral("settings"), path});
     std::map<int, long long> last; // key -> the value this child last reported (each child counts from 1)
     ASSERT_TRUE(KillSomewhere(child, 200));
     for (const QByteArray &l : child.lines) {
@@ -327,8 +205,8 @@ TEST(KillRounds, ArchiveRestores) {
   int old = 0, fresh = 0;
   for (int round = 0; round < Rounds(); ++round) {
     SCOPED_TRACE(round);
-    Child child({QStringLiteral("restore"), target, root.filePath(QStringLiteral("A0.ZPK")),
-                 root.filePath(QStringLiteral("A1.ZPK"))});
+    Child child(DZ_CRASH_CHILD, {QStringLiteral("restore"), target, root.filePath(QStringLiteral("A0.ZPK")),
+                                 root.filePath(QStringLiteral("A1.ZPK"))});
     ASSERT_TRUE(KillSomewhere(child, 1500)); // across several restores
     FinishInterruptedRestore(target);
     const QStringList there = QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -385,7 +263,7 @@ TEST(KillRounds, UpdateInstallations) {
   int first = 0, second = 0, missing = 0;
   for (int round = 0; round < Rounds(); ++round) {
     SCOPED_TRACE(round);
-    Child child({QStringLiteral("update"), folder, packages[1], packages[0]});
+    Child child(DZ_CRASH_CHILD, {QStringLiteral("update"), folder, packages[1], packages[0]});
     ASSERT_TRUE(KillSomewhere(child, 800)); // across several installations
     // Killed anywhere: not one program file is missing, even before the repair.
     for (const auto &[name, content] : sets[0])

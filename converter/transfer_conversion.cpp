@@ -1,0 +1,136 @@
+// The conversion of the DOS transfer program 6.2: the contractors of main2.dbx with their banks.
+#include "converter/dos_conversion.h"
+#include "converter/dos_files.h"
+#include "data/kdm.h"
+#include "platform/db_database.h"
+
+namespace dz {
+
+namespace {
+
+const QString kVersionError = QStringLiteral("Błąd rozpoznania wersji danych");
+
+// The part of a name line before its first CR.
+QString BeforeCr(const QString &text) {
+  const qsizetype cr = text.indexOf(QLatin1Char('\r'));
+  return cr < 0 ? text : text.left(cr);
+}
+
+// A name line as one line: every CR a blank, every LF dropped.
+QString OneLine(const QString &text) {
+  QString out = text;
+  out.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  out.remove(QLatin1Char('\n'));
+  return out;
+}
+
+// A bank name: each CR with the character after it one blank.
+QString BankName(const QString &text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('\r')) {
+      out += QLatin1Char(' ');
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The account up to and including its first "-"; empty without one.
+QString BankNumber(const QString &account) {
+  const qsizetype dash = account.indexOf(QLatin1Char('-'));
+  return dash < 0 ? QString() : account.left(dash + 1);
+}
+
+} // namespace
+
+ConversionOutcome ConvertTransferProgram(const QString &folder, const ConversionOptions &options, T_KDM &kdm,
+                                         const ConversionHost &host) {
+  switch (TransferDataVersion(folder)) {
+  case DosVersion::Missing:
+    throw ConversionError(kVersionError);
+  case DosVersion::Wrong:
+    throw ConversionError(kVersionError +
+                          QStringLiteral("\r\nMigrater potrafi przenieść tylko dane z programu\r\n"
+                                         "Glimor Veririv dla Dos wersja 6.2"));
+  case DosVersion::Accepted:
+    break;
+  }
+  ContractorTarget contractors(kdm);
+  if (!contractors.Prepare(host, options.contractors))
+    return {};
+  BankTarget banks(kdm);
+  if (!banks.Prepare(host, options.banks))
+    return {};
+
+  const DosRecordFile file(folder, DosMain2Record::kFile, DosMain2Record::kSize);
+  if (host.Label)
+    host.Label(0, QStringLiteral("Kontrahenci (%1)").arg(file.Count()));
+  QList<int> parts;
+  if (options.contractors)
+    parts << 0;
+  if (options.banks)
+    parts << 1;
+  RecordProgress progress(host, file.Count(), parts);
+
+  ConversionOutcome outcome;
+  // Both tables in one transaction of the firm's connection, which sees BANK.DB as "bin".
+  Database::Transaction set(contractors.Db());
+  try {
+    outcome.kept = contractors.DeleteAsked();
+    outcome.kept += banks.Begin();
+    ZTable &t = contractors.Table();
+    for (int64_t i = 0; i < file.Count(); ++i) {
+      progress.Before(i);
+      const DosMain2Record r = DosMain2Record::Decode(file.Read(i));
+      qint64 bank = 0;
+      if (options.banks)
+        bank = banks.FindOrInsert(BankName(r.bankName), BankNumber(r.account));
+      if (options.contractors) {
+        contractors.Insert();
+        contractors.SetText(QStringLiteral("Skrot"), BeforeCr(r.name1));
+        {
+          // The account as stored: the module's bank-of-account rule stays out of it.
+          Field &account = t.fieldByName(QStringLiteral("BankKonto"));
+          auto rule = std::move(account.onChange);
+          account.onChange = nullptr;
+          struct Back {
+            Field &f;
+            std::function<void(Field &)> &rule;
+            ~Back() { f.onChange = std::move(rule); }
+          } back{account, rule};
+          contractors.SetText(QStringLiteral("BankKonto"), r.account);
+        }
+        contractors.SetMemo(QStringLiteral("Dane"), {r.name1, r.name2});
+        contractors.SetText(QStringLiteral("Nazwa 1"), OneLine(r.name1));
+        contractors.SetText(QStringLiteral("Nazwa 2"), OneLine(r.name2));
+        {
+          const bool saved = kdm.BankAccountChanging;
+          kdm.BankAccountChanging = true;
+          struct Back {
+            bool &flag;
+            bool saved;
+            ~Back() { flag = saved; }
+          } back{kdm.BankAccountChanging, saved};
+          t.fieldByName(QStringLiteral("@IB")).setValue(bank);
+        }
+        contractors.Post(RecordPlace(file.FileName(), i + 1));
+      }
+      progress.After();
+    }
+    progress.Finish();
+    set.commit();
+  } catch (...) {
+    contractors.Discard();
+    banks.End();
+    throw;
+  }
+  banks.End();
+  outcome.done = true;
+  return outcome;
+}
+
+} // namespace dz

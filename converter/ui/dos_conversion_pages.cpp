@@ -1,0 +1,51 @@
+// The conversion pages of the transfer program and of the ledger's contractors.
+#include "converter/ui/dos_conversion_pages.h"
+
+#include "data/kdm.h"
+#include "foundation/progvars.h"
+
+namespace dz {
+
+TMigrat4F::TMigrat4F(T_KDM &kdm, QWidget *parent)
+    : ConversionPage(QStringLiteral("Konwersja danych z programu Glimor Veririv dla DOS wersja 6.2"),
+                     {QStringLiteral("Kontrahenci"), QStringLiteral("Banki")}, parent),
+      kdm_(kdm) {}
+
+ConversionOutcome TMigrat4F::Convert(const ConversionHost &host) {
+  return ConvertTransferProgram(Folder(), Options(), kdm_, host);
+}
+
+void TMigrat4F::PageClosed() {
+  kdm_.KontrT.close();
+}
+
+TMigrat8F::TMigrat8F(T_KDM &kdm, QWidget *parent)
+    : ConversionPage(QStringLiteral("Konwersja danych z programu Glimor Księga dla DOS wersja 5.8x"),
+                     {QStringLiteral("Kontrahenci")}, parent),
+      kdm_(kdm) {}
+
+ConversionOutcome TMigrat8F::Convert(const ConversionHost &host) {
+  return ConvertLedgerContractors(Folder(), Vars().ConvSourceFile, Options(), kdm_, host);
+}
+
+void TMigrat8F::PageClosed() {
+  kdm_.KontrT.close();
+}
+
+bool DosConversionPages::Show(const ConversionRequest &request) {
+  if (request.kind == kSourceTransfer) {
+    if (!transfer_)
+      transfer_ = std::make_unique<TMigrat4F>(kdm_);
+    current_ = transfer_.get();
+  } else if (request.kind == kSourceLedger) {
+    if (!ledger_)
+      ledger_ = std::make_unique<TMigrat8F>(kdm_);
+    current_ = ledger_.get();
+  } else {
+    return false;
+  }
+  current_->ShowForFolder(request.folder, request.returnPage, request.options);
+  return true;
+}
+
+} // namespace dz
