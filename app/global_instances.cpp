@@ -1,12 +1,13 @@
 #include "app/global_instances.h"
 
 #include "app/archive_commands.h"
+#include "app/conversion_commands.h"
 #include "app/list_export_hooks.h"
 #include "app/preview_hooks.h"
 #include "app/session_data.h"
-#include "app/verify_commands.h"
 #include "app/template_hooks.h"
 #include "app/transfer_register_hooks.h"
+#include "app/verify_commands.h"
 #include "data/firm_wiring.h"
 #include "foundation/downloader.h"
 #include "foundation/progvars.h"
@@ -128,9 +129,11 @@ public:
     InstallListExports(*PMainF);
     InstallArchiveCommands(*PMainF, *dm_);
     InstallVerifyCommands(*PMainF, *dm_);
+    InstallConversionCommands(*PMainF, *dm_);
   }
   ~DmHolder() override {
     if (PMainF) {
+      RemoveConversionCommands(*PMainF);
       RemoveVerifyCommands(*PMainF);
       RemoveArchiveCommands(*PMainF);
       PMainF->SetStartData(nullptr, nullptr);
