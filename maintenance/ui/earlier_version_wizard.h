@@ -29,7 +29,6 @@ struct ConversionWizardState {
 
 // The folder conversion page.
 class TMigrat6F : public ConverterWizardPage, public ConversionProgress {
-  Q_OBJECT
 public:
   TMigrat6F(ArchiveHost &host, ConversionWizardState &state, QWidget *parent = nullptr);
 

@@ -360,7 +360,7 @@ TEST(KillRounds, FolderReplacements) {
   std::vector<std::map<QString, QByteArray>> sets(2);
   for (int a = 0; a < 2; ++a) {
     const QString src = root.filePath(QStringLiteral("src%1").arg(a));
-    for (const QString folder : {QStringLiteral("BIN"), QStringLiteral("DANE.1"), QStringLiteral("DANE.3")})
+    for (const QString &folder : QStringList{"BIN", "DANE.1", "DANE.3"})
       for (int f = 0; f < 4; ++f) {
         const QString name = folder + QStringLiteral("/plik%1.dat").arg(f);
         const QByteArray content = QByteArray(80000 + f * 100, char('a' + a)) + name.toLatin1();

@@ -33,7 +33,7 @@ QByteArray Hash(const QString &file) {
 }
 
 class EarlierVersion : public ArchiveTest {
-protected:
+public:
   QTemporaryDir oldDir;
   QString old;
 
@@ -50,7 +50,7 @@ protected:
 
     for (const char *f : {"BIN", "DB", "IMAGES", "DANE.1", "DANE.3", "DANE.0", "DANE.X1"})
       QDir().mkpath(old + "/" + f);
-    WriteParadox(old + "/BIN/USERS.DB", {{"@I", pxfLong, 4}, {"Login", pxfAlpha, 20}}, {{1, B("jan")}});
+    WriteParadox(old + "/BIN/USERS.DB", {{"@I", pxfLong, 4}, {"Nazwa", pxfAlpha, 20}}, {{1, B("jan")}});
     WriteParadox(old + "/BIN/FIRM.DB",
                  {{"@I", pxfLong, 4}, {"Nazwa", pxfAlpha, 50}, {"Katalog", pxfAlpha, 40}},
                  {{1, B("Stara Alfa"), B("DANE.1")}, {3, B("Stara Gamma"), B("DANE.3")}});
@@ -91,7 +91,6 @@ protected:
 };
 
 TEST_F(EarlierVersion, TheGeneralAndFirmFoldersConvertAndTheSettingsComeAlong) {
-  ArchiveTestHost host(settings);
   EarlierVersionConversion run(host);
   QStringList captions;
   run.FolderCaption = [&](const QString &c) { captions << c; };
@@ -105,7 +104,7 @@ TEST_F(EarlierVersion, TheGeneralAndFirmFoldersConvertAndTheSettingsComeAlong) {
   EXPECT_GE(replaced, 1);
   {
     Database bin(Path("BIN"), false);
-    EXPECT_EQ(bin.scalar("SELECT Login FROM \"USERS.DB\"").toString(), "jan");
+    EXPECT_EQ(bin.scalar("SELECT Nazwa FROM \"USERS.DB\"").toString(), "jan");
     EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"FIRM.DB\"").toInt(), 2);
     Database one(Path("DANE.1"), false), three(Path("DANE.3"), false);
     EXPECT_EQ(one.scalar("SELECT \"Nazwa 1\" FROM \"KONTRAH.DB\" WHERE \"@I\" = 5").toString(),
@@ -134,7 +133,6 @@ TEST_F(EarlierVersion, TheGeneralAndFirmFoldersConvertAndTheSettingsComeAlong) {
 }
 
 TEST_F(EarlierVersion, WithoutTheSettingsTheFirmSectionsGoAndOnlyTheLanguageFileComes) {
-  ArchiveTestHost host(settings);
   OldFile("BIN/polasys.ini", "[język]");
   EarlierVersionConversion::Request r = Request();
   r.carrySettings = false;
@@ -173,7 +171,6 @@ TEST_F(EarlierVersion, AFailureOrAHeldLockFileLeavesTheDatabaseAsItWas) {
     SCOPED_TRACE(c.what);
     c.spoil(*this);
     const auto before = Snapshot();
-    ArchiveTestHost host(settings);
     QString error;
     try {
       EarlierVersionConversion(host).Run(Request());
@@ -203,12 +200,10 @@ TEST_F(EarlierVersion, TheSameVersionOfOursIsCopiedWhole) {
   }
   const ProgramFolderInfo oldInfo = ReadProgramFolder(ours.path());
   const ProgramFolderInfo newInfo = ReadProgramFolder(root.path());
-  ScriptedUser user;
   user.Answer(IdYes, "Dane z tej samej wersji programu. Przenieść dane bez konwersji?");
   const EarlierVersionCheck check = CheckEarlierVersion(ours.path(), root.path(), oldInfo, newInfo,
                                                         "RIzuvodiz", HoldsOurDatabase(ours.path() + "/BIN"));
   ASSERT_EQ(check.start, EarlierVersionStart::CopyOnly);
-  ArchiveTestHost host(settings);
   EarlierVersionConversion::Request r = Request();
   r.oldFolder = ours.path();
   r.copyOnly = true;
@@ -303,22 +298,25 @@ TEST(EarlierVersionChecks, NumbersNamesAndCaptions) {
 }
 
 TEST_F(EarlierVersion, TheLedgerSwitchWithARestoredFolderRunsWithoutAPage) {
+  // A restore's general data, unpacked, converted into the restore's own folder.
+  QTemporaryDir target;
   ConverterSwitches s;
   s.mainDir = root.path();
   s.firmDir = Path("DANE.2");
   s.version = "4.01";
   s.prefix = "RIzuvodiz";
   s.sourceKind = "WINDOWS";
-  s.archiveDir = old;
+  s.archiveKind = 1;
+  s.archiveDir = old + "/BIN";
+  s.targetDir = target.path();
   s.ledgerRequested = true;
-  ArchiveTestHost host(settings);
   int pages = 0;
-  ScriptedUser user;
   EXPECT_TRUE(RunMigratWizard(ConverterSwitchString(s), nullptr, host, [&](QWidget *) { ++pages; }));
   EXPECT_EQ(pages, 0);
   EXPECT_EQ(host.program["Ogólne/Wersja"], Vars().ProgramVersion);
-  Database three(Path("DANE.3"), false);
-  EXPECT_EQ(three.scalar("SELECT \"Nazwa 1\" FROM \"KONTRAH.DB\"").toString(), "Kontrahent z DANE.3");
+  Database bin(target.path(), false);
+  EXPECT_EQ(bin.scalar("SELECT Nazwa FROM \"USERS.DB\"").toString(), "jan");
+  EXPECT_EQ(Read(target.path() + "/0902.zml"), "<stary szablon>");
 }
 
 } // namespace
