@@ -60,7 +60,8 @@ protected:
       user = {s.column(0), ToCp1250(s.column(1).toString()), s.column(2)};
     }
     WriteParadox(old + "/BIN/USERS.DB",
-                 {{"@I", pxfLong, 4}, {"Nazwa", pxfAlpha, 20}, {"@IRights", pxfLong, 4}}, {user});
+                 {{"@I", pxfLong, 4}, {"Nazwa", pxfAlpha, 20}, {"@IRights", pxfLong, 4}},
+                 {std::vector<QVariant>(user.begin(), user.end())});
     WriteParadox(old + "/BIN/FIRM.DB",
                  {{"@I", pxfLong, 4}, {"Nazwa", pxfAlpha, 50}, {"Katalog", pxfAlpha, 50}},
                  {{1, QByteArray("Stara Alfa"), QByteArray("DANE.1")},
@@ -73,6 +74,7 @@ protected:
     ini.WriteString("Ogólne", "Wersja", "3.30");
     ini.WriteString("Ogólne", "Nazwa programu", "RIzuvodiz");
     ini.WriteString("Stare", "klucz", "z poprzedniej wersji");
+    ini.WriteString("Zaawansowane", "ArchRemain", "1");
     QFile layout(old + "/BIN/1024x768.ini");
     ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
     layout.write("[stary]");
@@ -121,6 +123,8 @@ TEST_F(EarlierVersionFromMenu, AnEarlierRootIsConvertedThroughThePages) {
     page->StartButton()->click();
   });
   ScriptedUser user;
+  // The old firm table knows nothing of the user's last firm: the program asks for one.
+  user.Answer(IdNo, U("Nieokreślona firma."));
   Run(
       {}, [] { PMainF->miKonwersja->trigger(); },
       [this](TPMainF &main) { main.SetCondMessageWindow(&cond); });
@@ -138,7 +142,10 @@ TEST_F(EarlierVersionFromMenu, AnEarlierRootIsConvertedThroughThePages) {
     EXPECT_EQ(firm.scalar("SELECT \"Nazwa 1\" FROM \"KONTRAH.DB\" WHERE \"@I\" = 5").toString(),
               QString("Kontrahent z ") + f);
   }
-  EXPECT_FALSE(QFileInfo::exists(db + "/DANE.0"));
+  // The folders that are no firm's stay as they were: DANE.0 the program's own, DANE.X1 none.
+  Database zero(db + "/DANE.0", false);
+  EXPECT_EQ(zero.scalar("SELECT COUNT(*) FROM \"KONTRAH.DB\" WHERE \"Nazwa 1\" LIKE 'Kontrahent z%'").toInt(),
+            0);
   EXPECT_FALSE(QFileInfo::exists(db + "/DANE.X1"));
   IniFile ini(liveIni);
   EXPECT_EQ(ini.ReadString("Ogólne", "Wersja", ""), Vars().ProgramVersion);
