@@ -4,6 +4,7 @@
 #include "data/firm_wiring.h"
 #include "data/tdm.h"
 #include "foundation/folder_databases.h"
+#include "foundation/help.h"
 #include "foundation/progvars.h"
 #include "maintenance/ui/archive_commands.h"
 #include "platform/db_dataset.h"
@@ -116,6 +117,22 @@ void MainWindowArchiveHost::StampCurrentFirmArchive() {
 void MainWindowArchiveHost::WriteProgramString(const QString &section, const QString &key,
                                                const QString &value) {
   main_.settings().WriteProgramString(section, key, value);
+}
+
+void MainWindowArchiveHost::StampDatabaseVersion() {
+  main_.StampDatabaseVersion();
+}
+
+void MainWindowArchiveHost::CloseTablesFinally() {
+  main_.CloseAllTables(true);
+}
+
+void MainWindowArchiveHost::SetConvertedDataVersion(const QString &version) {
+  main_.ConvertedDataVersion = version;
+}
+
+void MainWindowArchiveHost::ShowHelp(int context) {
+  main_.CallHelp(HelpContext, context);
 }
 
 void MainWindowArchiveHost::BeforeTableConversion() {

@@ -37,6 +37,10 @@ public:
   std::vector<ArchiveFirm> FirmsByName() override;
   void StampCurrentFirmArchive() override;
   void WriteProgramString(const QString &section, const QString &key, const QString &value) override;
+  void StampDatabaseVersion() override;
+  void CloseTablesFinally() override;
+  void SetConvertedDataVersion(const QString &version) override;
+  void ShowHelp(int context) override;
   void BeforeTableConversion() override;
   void ConvertFieldValue(Dataset &target, Dataset &source, int targetPos, int sourcePos) override;
   bool DefaultNewFieldValue(Dataset &target, Dataset &source, int targetPos) override;

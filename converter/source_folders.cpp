@@ -5,6 +5,7 @@
 #include "foundation/ini_file.h"
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
+#include "platform/db_database.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,7 +43,25 @@ bool HasMarker(const QString &folder, const QString &marker) {
         return true;
     return false;
   }
-  return names.contains(marker.toLower());
+  if (names.contains(marker.toLower()))
+    return true;
+  // A folder of ours keeps its tables in its database: the marker is a table there.
+  if (marker.endsWith(QLatin1String(".db"), Qt::CaseInsensitive) && names.contains(Database::fileName())) {
+    try {
+      Database db(folder, false);
+      return db.resolveTable(marker).has_value();
+    } catch (const std::exception &) {
+    }
+  }
+  return false;
+}
+
+// The version's family: the major number and the first digit after the point ("10.0" is 10 and 0).
+std::pair<int, int> VersionFamily(const QString &version) {
+  const qsizetype point = version.indexOf(QLatin1Char('.'));
+  const int major = version.left(point < 0 ? version.size() : point).trimmed().left(6).toInt();
+  const QChar minor = point >= 0 && point + 1 < version.size() ? version.at(point + 1) : QChar(u'0');
+  return {major, minor.isDigit() ? minor.digitValue() : 0};
 }
 
 std::optional<dev_t> DeviceOf(const QString &path) {
@@ -171,6 +190,9 @@ QString SourceFolderCheckText(SourceFolderCheck check) {
 QStringList SearchMasks(const QString &marker) {
   if (marker.compare(QLatin1String("?_ko.rsf"), Qt::CaseInsensitive) == 0)
     return {marker, QLatin1Char('?') + marker, QStringLiteral("??") + marker};
+  // A folder of ours holds the marker's table in its database file.
+  if (marker.compare(kWindowsMarker, Qt::CaseInsensitive) == 0)
+    return {marker, Database::fileName()};
   return {marker};
 }
 
@@ -238,9 +260,7 @@ QString AcceptedSourceFolder(const SearchAcceptance &how, const QString &folder)
       const QString version = ini.ReadString(section, QStringLiteral("Wersja"), QString());
       if (name.isEmpty() || version.size() < 3 || how.version.size() < 3)
         return {};
-      if (version.at(0) > how.version.at(0))
-        return {};
-      if (version.at(0) == how.version.at(0) && version.at(2) > how.version.at(2))
+      if (VersionFamily(version) > VersionFamily(how.version))
         return {};
       if (how.caller.isEmpty() || !UpperCasePL(name).contains(how.caller))
         return {};

@@ -61,7 +61,8 @@ SourceFolderCheck CheckSourceFolder(const QString &folder, const QString &marker
 // The failure's message, empty for Ok.
 QString SourceFolderCheckText(SourceFolderCheck check);
 
-// The masks a search looks for: the marker, and for "?_ko.rsf" also "??_ko.rsf" and "???_ko.rsf".
+// The masks a search looks for: the marker, and for "?_ko.rsf" also "??_ko.rsf" and "???_ko.rsf";
+// for "Users.db" also our database file, whose folder holds the table (the check learns the same).
 QStringList SearchMasks(const QString &marker);
 // "?" stands for one character of any kind; letters are compared without regard to case.
 bool MaskMatches(const QString &mask, const QString &name);

@@ -185,6 +185,12 @@ void SyncFolder(const QString &folder) {
   }
 }
 
+// A folder itself, not a link to one.
+bool IsFolder(const QString &path) {
+  struct stat st {};
+  return ::lstat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool Rename(const QString &from, const QString &to) {
   return ::rename(Native(from).constData(), Native(to).constData()) == 0;
 }
@@ -206,7 +212,8 @@ bool RollBack(const QString &folder, const QString &staging, const QStringList &
   for (const QString &name : names)
     if (!Exists(JoinPath(fresh, name)) && Exists(JoinPath(folder, name)))
       ok = Rename(JoinPath(folder, name), JoinPath(fresh, name)) && ok;
-  for (const QString &name : QDir(old).entryList(QDir::Files | QDir::Hidden | QDir::System))
+  for (const QString &name :
+       QDir(old).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
     ok = Rename(JoinPath(old, name), JoinPath(folder, name)) && ok;
   SyncFolder(folder);
   return ok;
@@ -287,16 +294,20 @@ void WriteDurably(const QString &path, const QByteArray &bytes) {
 void PlaceFiles(const QString &folder, StagingFolder &staging, const QStringList &names) {
   const QStringList existing =
       QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  QStringList replaced; // every spelling on disk of an archived name
-  for (const QString &name : names)
+  QStringList replaced; // every spelling on disk of a staged name
+  for (const QString &name : names) {
+    const bool stagedFolder = IsFolder(JoinPath(staging.fresh(), name));
     for (const QString &entry : existing)
       if (entry.compare(name, Qt::CaseInsensitive) == 0) {
-        struct stat st {};
         const QString path = JoinPath(folder, entry);
-        if (::lstat(Native(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-          throw Error(QStringLiteral("W miejscu zbioru %1 jest katalog").arg(path));
+        // A file takes the place of a file, a folder that of a folder.
+        if (IsFolder(path) != stagedFolder)
+          throw Error((stagedFolder ? QStringLiteral("W miejscu katalogu %1 jest zbiór")
+                                    : QStringLiteral("W miejscu zbioru %1 jest katalog"))
+                          .arg(path));
         replaced << entry;
       }
+  }
 
   QByteArray list;
   for (const QString &name : names)
@@ -694,6 +705,66 @@ void AppendFileChecksum(const QString &path) {
 
 // ---- Unpacking -----------------------------------------------------------------------------
 
+namespace {
+
+QStringList UnpackEntries(QFile &in, int64_t end, bool newFormat, const QString &fresh, TProgress *progress,
+                          int64_t &counter) {
+  QStringList names;
+  in.seek(0);
+  WriteArchiveHeader(in, 0, {}, {}, 0, HeaderSkip, newFormat);
+  while (in.pos() < end) {
+    if (end - in.pos() < kNameField + 4)
+      throw Error(Corrupt(QStringLiteral("niepełny opis zbioru")));
+    const QByteArray head = ReadExactly(in, kNameField + 4, QStringLiteral("niepełny opis zbioru"));
+    const int nameLength = uchar(head[0]);
+    const QString name = nameLength <= kMaxName ? FromCp1250(head.mid(1, nameLength)) : QString();
+    if (!PlainName(name))
+      throw Error(Corrupt(QStringLiteral("niedozwolona nazwa zbioru")));
+    const int32_t size = int32_t(GetLe(head, kNameField, 4));
+    if (size < 0)
+      throw Error(Corrupt(QStringLiteral("niepoprawny rozmiar zbioru %1").arg(name)));
+
+    const QString stagedPath = JoinPath(fresh, name);
+    QFile::remove(stagedPath);
+    QFile staged(stagedPath);
+    if (!staged.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      throw Error(QStringLiteral("Błąd otwarcia zbioru: %1 (%2)").arg(stagedPath, staged.errorString()));
+    int64_t written = 0;
+    while (written < size) {
+      const QByteArray lengths = ReadExactly(in, 4, QStringLiteral("niepełny blok"));
+      const int u = int(GetLe(lengths, 0, 2));
+      const int p = int(GetLe(lengths, 2, 2));
+      if (u < 1 || p < 1 || u > kBuffer || p > kBuffer || written + u > size || in.pos() + p > end)
+        throw Error(Corrupt(QStringLiteral("niepoprawna długość bloku zbioru %1").arg(name)));
+      if (BreakSeen(progress))
+        throw Error(kUnpackBroken);
+      const QByteArray packed = ReadExactly(in, p, QStringLiteral("niepełny blok"));
+      counter += p;
+      if (progress)
+        progress->SetPosition(counter);
+      const QByteArray block = UnpackBlock(packed, u);
+      if (staged.write(block) != block.size())
+        ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(stagedPath), stagedPath, errno);
+      written += u;
+    }
+    if (!staged.flush())
+      ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(stagedPath), stagedPath, errno);
+    staged.close();
+    // A later entry of the same name in another letter case replaces the earlier one.
+    for (qsizetype i = 0; i < names.size(); ++i)
+      if (names[i] != name && names[i].compare(name, Qt::CaseInsensitive) == 0) {
+        QFile::remove(JoinPath(fresh, names[i]));
+        names.removeAt(i--);
+      }
+    if (!names.contains(name))
+      names << name;
+  }
+  // Everything unpacked: the files take their places, replacing any spelling of the same name.
+  return names;
+}
+
+} // namespace
+
 void UnpackArchive(const QString &containerPath, const QString &targetFolder, TProgress *progress,
                    int64_t &counter) {
   const QString folder = StripTrailingBackslash(targetFolder);
@@ -726,67 +797,23 @@ void UnpackArchive(const QString &containerPath, const QString &targetFolder, TP
       throw Error(Corrupt(QStringLiteral("niezgodna suma kontrolna")));
 
     ForceDirs(folder);
-    FinishInterruptedRestore(folder);
-    StagingFolder staging(folder);
-    QStringList names;
-    in.seek(0);
-    WriteArchiveHeader(in, 0, {}, {}, 0, HeaderSkip, newFormat);
-    while (in.pos() < end) {
-      if (end - in.pos() < kNameField + 4)
-        throw Error(Corrupt(QStringLiteral("niepełny opis zbioru")));
-      const QByteArray head = ReadExactly(in, kNameField + 4, QStringLiteral("niepełny opis zbioru"));
-      const int nameLength = uchar(head[0]);
-      const QString name = nameLength <= kMaxName ? FromCp1250(head.mid(1, nameLength)) : QString();
-      if (!PlainName(name))
-        throw Error(Corrupt(QStringLiteral("niedozwolona nazwa zbioru")));
-      const int32_t size = int32_t(GetLe(head, kNameField, 4));
-      if (size < 0)
-        throw Error(Corrupt(QStringLiteral("niepoprawny rozmiar zbioru %1").arg(name)));
-
-      const QString stagedPath = JoinPath(staging.fresh(), name);
-      QFile::remove(stagedPath);
-      QFile staged(stagedPath);
-      if (!staged.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Error(QStringLiteral("Błąd otwarcia zbioru: %1 (%2)").arg(stagedPath, staged.errorString()));
-      int64_t written = 0;
-      while (written < size) {
-        const QByteArray lengths = ReadExactly(in, 4, QStringLiteral("niepełny blok"));
-        const int u = int(GetLe(lengths, 0, 2));
-        const int p = int(GetLe(lengths, 2, 2));
-        if (u < 1 || p < 1 || u > kBuffer || p > kBuffer || written + u > size || in.pos() + p > end)
-          throw Error(Corrupt(QStringLiteral("niepoprawna długość bloku zbioru %1").arg(name)));
-        if (BreakSeen(progress))
-          throw Error(kUnpackBroken);
-        const QByteArray packed = ReadExactly(in, p, QStringLiteral("niepełny blok"));
-        counter += p;
-        if (progress)
-          progress->SetPosition(counter);
-        const QByteArray block = UnpackBlock(packed, u);
-        if (staged.write(block) != block.size())
-          ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(stagedPath), stagedPath, errno);
-        written += u;
-      }
-      if (!staged.flush())
-        ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(stagedPath), stagedPath, errno);
-      staged.close();
-      // A later entry of the same name in another letter case replaces the earlier one.
-      for (qsizetype i = 0; i < names.size(); ++i)
-        if (names[i] != name && names[i].compare(name, Qt::CaseInsensitive) == 0) {
-          QFile::remove(JoinPath(staging.fresh(), names[i]));
-          names.removeAt(i--);
-        }
-      if (!names.contains(name))
-        names << name;
-    }
-
-    // Everything unpacked: the files take their places, replacing any spelling of the same name.
-    PlaceFiles(folder, staging, names);
+    ReplaceFolderEntries(folder, [&](const QString &stagedFolder) {
+      return UnpackEntries(in, end, newFormat, stagedFolder, progress, counter);
+    });
   } catch (const Error &e) {
     if (!folderExisted)
       QDir().rmdir(folder);
     ErrorMsg(QStringLiteral("Błąd odtwarzania (%1)").arg(e.text()), true, QStringLiteral("Błąd"));
     throw;
   }
+}
+
+void ReplaceFolderEntries(const QString &folder,
+                          const std::function<QStringList(const QString &stagedFolder)> &fill) {
+  FinishInterruptedRestore(folder);
+  StagingFolder staging(folder);
+  const QStringList names = fill(staging.fresh());
+  PlaceFiles(folder, staging, names);
 }
 
 void FinishInterruptedRestore(const QString &folder) {

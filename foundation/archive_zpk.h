@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace dz {
 
@@ -81,6 +82,15 @@ bool PlainName(const QString &name);
 // and raises, with the folder left as it was.
 void UnpackArchive(const QString &containerPath, const QString &targetFolder, TProgress *progress,
                    int64_t &counter);
+
+// Replaces entries of the folder all or nothing: `fill` puts the new entries (files, or whole
+// folders in place of folders) into the staging folder it gets and returns their names; then they
+// take their places, the entries they replace (any letter case) kept aside until the last one is in
+// place, and any failure puts everything back. A run killed at any moment leaves the folder wholly
+// as before or wholly replaced once FinishInterruptedRestore has run. A failure of `fill` changes
+// nothing. Restores and conversions of whole database folders go through here.
+void ReplaceFolderEntries(const QString &folder,
+                          const std::function<QStringList(const QString &stagedFolder)> &fill);
 
 // A restore into the folder that was killed on the way is finished: the folder goes back to its
 // files from before that restore, or, when all its files were already in place, keeps them; the

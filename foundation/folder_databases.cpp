@@ -43,6 +43,10 @@ Database &FolderDatabase(const QString &folder) {
     // A restore into this folder killed on the way is finished before anything reads it.
     try {
       FinishInterruptedRestore(key);
+      // The general folder opens first: a replacement of the root's folders killed on the way
+      // is finished before any of them is read.
+      if (!Vars().MainDir.isEmpty() && key == FolderKey(CommonFolder()))
+        FinishInterruptedRestore(FolderKey(Vars().MainDir));
     } catch (const std::exception &) {
     }
     auto db = std::make_unique<Database>(key, false, Vars().UserName);

@@ -60,6 +60,14 @@ public:
   // Writes a key of BIN/program.ini.
   virtual void WriteProgramString(const QString &section, const QString &key, const QString &value) = 0;
 
+  // The conversion of an earlier version's folders: the running database's "Ogólne" stamped with
+  // this program's name and version, every table closed for good before its folders are replaced,
+  // the version of the converted data for the main window's after-conversion steps, and the help.
+  virtual void StampDatabaseVersion() {}
+  virtual void CloseTablesFinally() {}
+  virtual void SetConvertedDataVersion(const QString &) {}
+  virtual void ShowHelp(int) {}
+
   // The conversion of older tables: the main window's field rules and its conditional messages.
   // The defaults copy the value as it stands, set no new field and show nothing.
   virtual void BeforeTableConversion() {}

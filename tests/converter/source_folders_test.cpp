@@ -4,6 +4,7 @@
 // a break half-way, nothing found).
 #include "converter/folder_walk.h"
 #include "converter/source_folders.h"
+#include "platform/db_database.h"
 #include "support/file_helpers.h"
 
 #include <QTemporaryDir>
@@ -250,11 +251,28 @@ TEST(AcceptedSourceFolder, WindowsFoldersByTheirProgramAndVersion) {
       {make(QStringLiteral("c"), ini("RIzuvodiz", "3.90")), true},
       {make(QStringLiteral("d"), ini("ZTfaktury", "3.90")), false},
       {make(QStringLiteral("e"), "[Inne]\r\nWersja=3.90\r\n"), false},
+      // Versions by number: 10.0 is newer than 4.01, 4.0x of the same family is not.
+      {make(QStringLiteral("f"), ini("RIzuvodiz", "10.0")), false},
+      {make(QStringLiteral("g"), ini("RIzuvodiz", "4.02")), true},
       {own, false},
   };
   for (const Case &c : cases)
     EXPECT_EQ(AcceptedSourceFolder(how, c.root + QStringLiteral("/BIN")), c.offered ? c.root : QString())
         << c.root.toStdString();
+}
+
+// A root of ours keeps the users' table in its database: it counts as holding the marker.
+TEST(CheckSourceFolder, ARootOfOursByTheTableInItsDatabase) {
+  QTemporaryDir t;
+  for (const char *f : {"BIN", "DB", "IMAGES"})
+    QDir().mkpath(t.filePath(QString::fromLatin1(f)));
+  EXPECT_EQ(CheckSourceFolder(t.path(), kWindowsMarker, true), SourceFolderCheck::NoData);
+  {
+    Database bin(t.filePath(QStringLiteral("BIN")), true);
+    bin.exec(QStringLiteral("CREATE TABLE \"USERS.DB\" (a TEXT)"));
+  }
+  EXPECT_EQ(CheckSourceFolder(t.path(), kWindowsMarker, true), SourceFolderCheck::Ok);
+  EXPECT_EQ(SearchMasks(kWindowsMarker), QStringList({kWindowsMarker, Database::fileName()}));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 //   crash_child settings <file>    writes keys of a settings file
 //   crash_child restore <target> <first.zpk> <second.zpk>   restores the two archives in turn
 //   crash_child update <folder> <first.zip> <second.zip>      installs the two update packages in turn
+//   crash_child folders <root> <first> <second>   replaces the root's folders by copies of the
+//                                                 folders of <first> and <second> in turn
 #include "foundation/archive_zpk.h"
 #include "foundation/folder_databases.h"
 #include "foundation/ini_file.h"
@@ -20,6 +22,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 using namespace dz;
@@ -152,6 +155,37 @@ int Update(const QString &folder, const QString &first, const QString &second) {
   }
 }
 
+// Copies the folders of `from` (files only inside) into `to`, each file written through.
+QStringList CopyFolders(const QString &from, const QString &to) {
+  QStringList names;
+  for (const QString &folder : QDir(from).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QDir().mkpath(to + u'/' + folder);
+    for (const QString &file : QDir(from + u'/' + folder).entryList(QDir::Files)) {
+      QFile in(from + u'/' + folder + u'/' + file), out(to + u'/' + folder + u'/' + file);
+      if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 ||
+          !out.flush())
+        throw Error(QStringLiteral("copy failed: ") + file);
+      ::fsync(out.handle());
+    }
+    names << folder;
+  }
+  return names;
+}
+
+int Folders(const QString &root, const QString &first, const QString &second) {
+  Report("ready\n");
+  for (long long i = 0;; ++i) {
+    try {
+      ReplaceFolderEntries(
+          root, [&](const QString &staged) { return CopyFolders(i % 2 ? second : first, staged); });
+    } catch (const Error &e) {
+      std::fprintf(stderr, "%s\n", qPrintable(e.text() + u' ' + e.detail()));
+      return 2;
+    }
+    Report("F %lld\n", i % 2);
+  }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -171,6 +205,8 @@ int main(int argc, char **argv) {
     return Restore(args[2], args[3], args[4]);
   if (args.size() >= 5 && args[1] == QLatin1String("update"))
     return Update(args[2], args[3], args[4]);
-  std::fprintf(stderr, "crash_child init|post|settings|restore|update …\n");
+  if (args.size() >= 5 && args[1] == QLatin1String("folders"))
+    return Folders(args[2], args[3], args[4]);
+  std::fprintf(stderr, "crash_child init|post|settings|restore|update|folders …\n");
   return 1;
 }

@@ -231,6 +231,44 @@ TEST(KillRounds, ArchiveRestores) {
   std::printf("%d rounds: %d wholly first, %d wholly second\n", Rounds(), old, fresh);
 }
 
+TEST(KillRounds, FolderReplacements) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  // Two sets of the same three folders with other contents: each replacement swaps all three.
+  std::vector<std::map<QString, QByteArray>> sets(2);
+  for (int a = 0; a < 2; ++a) {
+    const QString src = root.filePath(QStringLiteral("src%1").arg(a));
+    for (const QString &folder : QStringList{"BIN", "DANE.1", "DANE.3"})
+      for (int f = 0; f < 4; ++f) {
+        const QString name = folder + QStringLiteral("/plik%1.dat").arg(f);
+        const QByteArray content = QByteArray(80000 + f * 100, char('a' + a)) + name.toLatin1();
+        sets[a][name] = content;
+        Put(src + u'/' + name, content);
+      }
+  }
+  const QString target = root.filePath(QStringLiteral("baza"));
+  QDir().mkpath(target);
+  int old = 0, fresh = 0;
+  for (int round = 0; round < Rounds(); ++round) {
+    SCOPED_TRACE(round);
+    Child child({QStringLiteral("folders"), target, root.filePath(QStringLiteral("src0")),
+                 root.filePath(QStringLiteral("src1"))});
+    ASSERT_TRUE(KillSomewhere(child, 1500));
+    FinishInterruptedRestore(target);
+    if (QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+      continue; // killed before the first replacement placed anything
+    std::map<QString, QByteArray> there;
+    for (const QString &folder :
+         QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+      for (const QString &file : QDir(target + u'/' + folder).entryList(QDir::Files | QDir::Hidden))
+        there[folder + u'/' + file] = Get(target + u'/' + folder + u'/' + file);
+    const int which = there == sets[0] ? 0 : there == sets[1] ? 1 : -1;
+    ASSERT_NE(which, -1) << "mixed folders after round " << round;
+    (which ? fresh : old)++;
+  }
+  std::printf("%d rounds: %d wholly first, %d wholly second\n", Rounds(), old, fresh);
+}
+
 TEST(KillRounds, UpdateInstallations) {
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());

@@ -1,0 +1,322 @@
+// An earlier version's root moved into the database in use: its general folder and firm folders
+// converted, the settings carried over, the live folders replaced only when all converted; a
+// failure or a lock file held by a running program leaving the database as it was; the version
+// checks and their questions; the switch line's caption; and the ledger run that shows no page.
+#include "archive_fixture.h"
+
+#include "foundation/ini_file.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "maintenance/earlier_version.h"
+#include "maintenance/ui/earlier_version_wizard.h"
+#include "platform/error.h"
+#include "support/paradox_writer.h"
+#include "support/scripted_user.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace dz;
+using namespace dz::test;
+
+namespace {
+
+QByteArray B(const char *bytes) {
+  return QByteArray(bytes);
+}
+
+QByteArray Hash(const QString &file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1)
+                                     : QByteArray();
+}
+
+class EarlierVersion : public ArchiveTest {
+public:
+  QTemporaryDir oldDir;
+  QString old;
+
+  void SetUp() override {
+    ArchiveTest::SetUp();
+    CloseFolderDatabases();
+    old = oldDir.path();
+    IniFile live(ResolvePathNoCase(Path("BIN"), "program.ini"));
+    live.WriteString("Ogólne", "Wersja", "4.01");
+    live.WriteString("Ogólne", "Nazwa programu", "RIzuvodiz");
+    live.WriteString("Inne", "klucz", "nowy");
+    live.WriteString("Firma_2", "klucz", "firmy");
+    Put("BIN/urzskarb.ini", "[urzędy]");
+
+    for (const char *f : {"BIN", "DB", "IMAGES", "DANE.1", "DANE.3", "DANE.0", "DANE.X1"})
+      QDir().mkpath(old + "/" + f);
+    WriteParadox(old + "/BIN/USERS.DB", {{"@I", pxfLong, 4}, {"Nazwa", pxfAlpha, 20}}, {{1, B("jan")}});
+    WriteParadox(old + "/BIN/FIRM.DB",
+                 {{"@I", pxfLong, 4}, {"Nazwa", pxfAlpha, 50}, {"Katalog", pxfAlpha, 40}},
+                 {{1, B("Stara Alfa"), B("DANE.1")}, {3, B("Stara Gamma"), B("DANE.3")}});
+    for (const char *f : {"DANE.1", "DANE.3", "DANE.0", "DANE.X1"})
+      WriteParadox(old + "/" + f + "/KONTRAH.DB", {{"@I", pxfLong, 4}, {"Nazwa 1", pxfAlpha, 54}},
+                   {{5, QByteArray("Kontrahent z ") + f}});
+    IniFile ini(old + "/BIN/program.ini");
+    ini.WriteString("Ogólne", "Wersja", "3.30");
+    ini.WriteString("Ogólne", "Nazwa programu", "RIzuvodiz");
+    ini.WriteString("Inne", "klucz", "stary");
+    OldFile("BIN/1024x768.ini", "[stary układ]");
+    OldFile("BIN/0902.zml", "<stary szablon>");
+    OldFile("BIN/bank.ini", "[banki]");
+    OldFile("DANE.1/firma.ini", "[firma]");
+    OldFile("DANE.1/paradox.lck", ""); // left by an old program that ended: goes
+  }
+  void OldFile(const QString &relative, const QByteArray &bytes) {
+    QFile f(old + "/" + relative);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  EarlierVersionConversion::Request Request() {
+    EarlierVersionConversion::Request r;
+    r.oldFolder = old;
+    r.newRoot = root.path();
+    return r;
+  }
+  // Every file of the live root with its contents' hash.
+  std::map<QString, QByteArray> Snapshot() {
+    std::map<QString, QByteArray> files;
+    for (const QString &folder :
+         QDir(root.path()).entryList(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot))
+      for (const QString &f : QDir(Path(folder)).entryList(QDir::Files | QDir::Hidden))
+        files[folder + "/" + f] = Hash(Path(folder + "/" + f));
+    return files;
+  }
+  QStringList Staging() { return QDir(root.path()).entryList({".zpk-*"}, QDir::AllEntries | QDir::Hidden); }
+};
+
+TEST_F(EarlierVersion, TheGeneralAndFirmFoldersConvertAndTheSettingsComeAlong) {
+  EarlierVersionConversion run(host);
+  QStringList captions;
+  run.FolderCaption = [&](const QString &c) { captions << c; };
+  int replaced = 0;
+  run.BeforeReplace = [&] { ++replaced; };
+  run.Run(Request());
+
+  ASSERT_EQ(captions.size(), 3) << captions.join(',').toStdString();
+  EXPECT_EQ(captions.first(), "Migrater (BIN)");
+  EXPECT_TRUE(captions.contains("Migrater (DANE.1)") && captions.contains("Migrater (DANE.3)"));
+  EXPECT_GE(replaced, 1);
+  {
+    Database bin(Path("BIN"), false);
+    EXPECT_EQ(bin.scalar("SELECT Nazwa FROM \"USERS.DB\"").toString(), "jan");
+    EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"FIRM.DB\"").toInt(), 2);
+    Database one(Path("DANE.1"), false), three(Path("DANE.3"), false);
+    EXPECT_EQ(one.scalar("SELECT \"Nazwa 1\" FROM \"KONTRAH.DB\" WHERE \"@I\" = 5").toString(),
+              "Kontrahent z DANE.1");
+    EXPECT_EQ(three.scalar("SELECT \"Nazwa 1\" FROM \"KONTRAH.DB\" WHERE \"@I\" = 5").toString(),
+              "Kontrahent z DANE.3");
+    // A firm folder of the live database the old one does not have stays as it was.
+    Database two(Path("DANE.2"), false);
+    EXPECT_EQ(two.scalar("SELECT a FROM \"DANE.DB\"").toString(), "dane firmy Beta");
+  }
+  EXPECT_FALSE(QFileInfo::exists(Path("DANE.0")));
+  EXPECT_FALSE(QFileInfo::exists(Path("DANE.X1")));
+  EXPECT_FALSE(QFileInfo::exists(old + "/DANE.1/paradox.lck"));
+
+  // "Ogólne" stays the running one's; the other sections, the templates and the library files come.
+  IniFile live(ResolvePathNoCase(Path("BIN"), "program.ini"));
+  EXPECT_EQ(live.ReadString("Ogólne", "Wersja", ""), "4.01");
+  EXPECT_EQ(live.ReadString("Inne", "klucz", ""), "stary");
+  EXPECT_EQ(Read(Path("BIN/1024x768.ini")), "[układ]");
+  EXPECT_EQ(Read(Path("BIN/0902.zml")), "<stary szablon>");
+  EXPECT_EQ(Read(Path("BIN/0901.zml")), "<szablon>");
+  EXPECT_EQ(Read(Path("BIN/bank.ini")), "[banki]");
+  EXPECT_FALSE(QFileInfo::exists(Path("BIN/urzskarb.ini")));
+  EXPECT_EQ(Read(Path("DANE.1/firma.ini")), "[firma]");
+  EXPECT_TRUE(Staging().isEmpty());
+}
+
+TEST_F(EarlierVersion, WithoutTheSettingsTheFirmSectionsGoAndOnlyTheLanguageFileComes) {
+  OldFile("BIN/polasys.ini", "[język]");
+  EarlierVersionConversion::Request r = Request();
+  r.carrySettings = false;
+  EarlierVersionConversion(host).Run(r);
+  IniFile live(ResolvePathNoCase(Path("BIN"), "program.ini"));
+  EXPECT_EQ(live.ReadString("Inne", "klucz", ""), "nowy");
+  EXPECT_FALSE(live.SectionExists("Firma_2"));
+  EXPECT_EQ(Read(Path("BIN/polasys.ini")), "[język]");
+  EXPECT_FALSE(QFileInfo::exists(Path("DANE.1/firma.ini")));
+}
+
+TEST_F(EarlierVersion, AFailureOrAHeldLockFileLeavesTheDatabaseAsItWas) {
+  struct Case {
+    const char *what;
+    std::function<void(EarlierVersion &)> spoil;
+    const char *message;
+  };
+  QProcess holder;
+  const std::vector<Case> cases = {
+      {"broken table in DANE.3",
+       [](EarlierVersion &t) { t.OldFile("DANE.3/KONTRAH.DB", QByteArray(3000, '\x7f')); },
+       "Błąd konwersji danych"},
+      {"lock file held by a running program",
+       [&holder](EarlierVersion &t) {
+         t.OldFile("DANE.3/pdoxusrs.lck", "");
+         holder.start("python3",
+                      {"-c",
+                       "import fcntl,sys,time\nf=open(sys.argv[1],'a')\nfcntl.lockf(f,fcntl.LOCK_EX)\n"
+                       "print('held',flush=True)\ntime.sleep(60)",
+                       t.old + "/DANE.3/pdoxusrs.lck"});
+         ASSERT_TRUE(holder.waitForReadyRead(10000));
+       },
+       "Nie można wykonać konwersji danych znajdujących się w katalogu "},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.spoil(*this);
+    const auto before = Snapshot();
+    QString error;
+    try {
+      EarlierVersionConversion(host).Run(Request());
+    } catch (const Error &e) {
+      error = e.text();
+    }
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.message))) << error.toStdString();
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(Staging().isEmpty());
+  }
+  EXPECT_TRUE(QFileInfo::exists(old + "/DANE.3/pdoxusrs.lck"));
+  holder.kill();
+  holder.waitForFinished();
+}
+
+TEST_F(EarlierVersion, TheSameVersionOfOursIsCopiedWhole) {
+  // The old root is a database of ours of the same version.
+  QTemporaryDir ours;
+  PrepareDatabaseFolder(ours.path(), SourceSeedDir());
+  IniFile(ResolvePathNoCase(ours.path() + "/BIN", "program.ini")).WriteString("Ogólne", "Wersja", "4.01");
+  IniFile(ResolvePathNoCase(ours.path() + "/BIN", "program.ini"))
+      .WriteString("Ogólne", "Nazwa programu", "RIzuvodiz");
+  {
+    Database bin(ours.path() + "/BIN", false);
+    bin.exec("DELETE FROM \"FIRM.DB\"");
+    bin.exec("INSERT INTO \"FIRM.DB\" (\"@I\", \"Nazwa\") VALUES (9, 'Nasza')");
+  }
+  const ProgramFolderInfo oldInfo = ReadProgramFolder(ours.path());
+  const ProgramFolderInfo newInfo = ReadProgramFolder(root.path());
+  user.Answer(IdYes, "Dane z tej samej wersji programu. Przenieść dane bez konwersji?");
+  const EarlierVersionCheck check = CheckEarlierVersion(ours.path(), root.path(), oldInfo, newInfo,
+                                                        "RIzuvodiz", HoldsOurDatabase(ours.path() + "/BIN"));
+  ASSERT_EQ(check.start, EarlierVersionStart::CopyOnly);
+  EarlierVersionConversion::Request r = Request();
+  r.oldFolder = ours.path();
+  r.copyOnly = true;
+  EarlierVersionConversion(host).Run(r);
+  Database bin(Path("BIN"), false);
+  EXPECT_EQ(bin.scalar("SELECT Nazwa FROM \"FIRM.DB\"").toString(), "Nasza");
+}
+
+TEST(EarlierVersionChecks, VersionsAndProgramsDecideTheRun) {
+  QTemporaryDir a, b;
+  struct Case {
+    const char *oldVersion;
+    const char *oldName;
+    bool ours;
+    int answer; // to the question asked, 0 for none
+    EarlierVersionStart start;
+    const char *error;
+  };
+  const char *newer = "W katalogu źródłowym są dane w nowszej wersji niż w docelowym";
+  const std::vector<Case> cases = {
+      {"5.00", "RIzuvodiz", false, 0, EarlierVersionStart::Stop, newer},
+      {"10.0", "RIzuvodiz", false, 0, EarlierVersionStart::Stop, newer},
+      {"4.1", "RIzuvodiz", false, 0, EarlierVersionStart::Stop, newer},
+      {"4.02", "RIzuvodiz", true, 0, EarlierVersionStart::Stop, newer},
+      {"", "RIzuvodiz", false, 0, EarlierVersionStart::Convert, ""},
+      {"3.30", "RIzuvodiz", false, 0, EarlierVersionStart::Convert, ""},
+      {"4.01", "RIzuvodiz", false, 0, EarlierVersionStart::Convert, ""}, // Paradox tables: always converted
+      {"4.01", "RIzuvodiz", true, IdYes, EarlierVersionStart::CopyOnly, ""},
+      {"4.01", "RIzuvodiz", true, IdNo, EarlierVersionStart::Stop, ""},
+      {"3.30", "Glimor Veririv", false, 0, EarlierVersionStart::Convert, ""},
+      {"3.30", "ZTFakturY", false, IdNo, EarlierVersionStart::Stop, ""},
+      {"3.30", "ZTFakturY", false, IdYes, EarlierVersionStart::Convert, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.oldVersion) + " " + c.oldName + (c.ours ? " ours" : ""));
+    ScriptedUser user;
+    if (c.answer)
+      user.Answer(c.answer);
+    const EarlierVersionCheck r = CheckEarlierVersion(a.path(), b.path(), {true, c.oldVersion, c.oldName},
+                                                      {true, "4.01", "RIzuvodiz"}, "RIzuvodiz", c.ours);
+    EXPECT_EQ(r.start, c.start);
+    EXPECT_EQ(r.error, QString::fromUtf8(c.error));
+    EXPECT_EQ(user.pendingAnswers(), 0);
+  }
+  ScriptedUser user;
+  EXPECT_EQ(
+      CheckEarlierVersion(a.path(), a.path() + "/.", {true, "3.30", "x"}, {true, "4.01", "x"}, "x", false)
+          .error,
+      "Wybrałeś takie same katalogi");
+}
+
+TEST(EarlierVersionChecks, NumbersNamesAndCaptions) {
+  EXPECT_GT(CompareProgramVersions("10.0", "4.01"), 0);
+  EXPECT_GT(CompareProgramVersions("4.1", "4.01"), 0);
+  EXPECT_EQ(CompareProgramVersions("4.1", "4.10"), 0);
+  EXPECT_LT(CompareProgramVersions("3.30", "4.01"), 0);
+  EXPECT_LT(CompareProgramVersions("4.01", "4.02"), 0);
+
+  for (const auto &[name, firm] : std::vector<std::pair<const char *, bool>>{{"DANE.1", true},
+                                                                             {"dane.12", true},
+                                                                             {"DANE", true},
+                                                                             {"DANE.0", false},
+                                                                             {"DANE.00", false},
+                                                                             {"DANE.X1", false},
+                                                                             {"DANE.1A", false},
+                                                                             {"DANE.", false},
+                                                                             {"BIN", false}})
+    EXPECT_EQ(IsSourceFirmFolderName(name), firm) << name;
+
+  ConverterSwitches s;
+  s.mainDir = "/dane/baza";
+  s.firmDir = "C:\\baza\\DANE.3";
+  s.version = "4.01";
+  s.prefix = "RIzuvodiz";
+  s.sourceKind = "WINDOWS";
+  const std::vector<std::pair<int, const char *>> captions = {
+      {1, "Migrater (BIN)"}, {2, "Migrater (DANE.3)"}, {0, "Migrater"}};
+  for (const auto &[kind, caption] : captions) {
+    s.archiveKind = kind;
+    if (kind) {
+      s.archiveDir = "/tmp/arch";
+      s.targetDir = "/tmp/cel";
+    } else {
+      s.archiveDir.clear();
+      s.targetDir.clear();
+    }
+    EXPECT_EQ(ConverterCaption(ReadConverterSwitchString(ConverterSwitchString(s))), caption);
+  }
+  s.firmDir = "DANE.3";
+  s.archiveKind = 2;
+  EXPECT_EQ(ConverterCaption(s), "Migrater ()");
+}
+
+TEST_F(EarlierVersion, TheLedgerSwitchWithARestoredFolderRunsWithoutAPage) {
+  // A restore's general data, unpacked, converted into the restore's own folder.
+  QTemporaryDir target;
+  ConverterSwitches s;
+  s.mainDir = root.path();
+  s.firmDir = Path("DANE.2");
+  s.version = "4.01";
+  s.prefix = "RIzuvodiz";
+  s.sourceKind = "WINDOWS";
+  s.archiveKind = 1;
+  s.archiveDir = old + "/BIN";
+  s.targetDir = target.path();
+  s.ledgerRequested = true;
+  int pages = 0;
+  EXPECT_TRUE(RunMigratWizard(ConverterSwitchString(s), nullptr, host, [&](QWidget *) { ++pages; }));
+  EXPECT_EQ(pages, 0);
+  EXPECT_EQ(host.program["Ogólne/Wersja"], Vars().ProgramVersion);
+  Database bin(target.path(), false);
+  EXPECT_EQ(bin.scalar("SELECT Nazwa FROM \"USERS.DB\"").toString(), "jan");
+  EXPECT_EQ(Read(target.path() + "/0902.zml"), "<stary szablon>");
+}
+
+} // namespace
