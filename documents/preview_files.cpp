@@ -79,7 +79,23 @@ QString ReadPageFile(const QString &file) {
   return FromCp1250(f.readAll());
 }
 
+namespace {
+
+// An empty cell's HEIGHT (pixels) made a line of that height: the layout keeps no height of a cell,
+// so a spacer row ("<TD COLSPAN=6 HEIGHT=294></TD>") would shrink to one text line.
+void SpelledOutCellHeights(QString &html) {
+  if (!html.contains(QLatin1String("height"), Qt::CaseInsensitive))
+    return;
+  static const QRegularExpression empty(
+      QStringLiteral("(<td\\s[^>]*\\sheight\\s*=\\s*\"?([0-9]+)\"?[^>]*>)\\s*(</td>)"),
+      QRegularExpression::CaseInsensitiveOption);
+  html.replace(empty, QStringLiteral("\\1<p style=\"line-height:\\2px; margin:0\">&nbsp;</p>\\3"));
+}
+
+} // namespace
+
 QString PageHtmlForLayout(QString html) {
+  SpelledOutCellHeights(html);
   static const QRegularExpression side(
       QStringLiteral(
           "border-(top|left|right|bottom)\\s*:\\s*(#[0-9A-Fa-f]{3,6})\\s+([a-z]+)\\s+([0-9.]+px)\\s*;"),

@@ -44,7 +44,8 @@ QString ReadDocumentTitle(const QString &file);
 QString ReadPageFile(const QString &file);
 // A page's text as the rich-text layout takes it: the one-side border shorthands of the page's style
 // classes ("border-top : #000000 solid 1px;") spelt out, since the layout draws a cell's side only
-// from its width, style and colour given apart.
+// from its width, style and colour given apart; an empty cell's HEIGHT made a line that tall, since
+// the layout keeps no cell height.
 QString PageHtmlForLayout(QString html);
 // "Strona dokumentu 2 z 3", or empty for a document of one page or an uncounted one.
 QString PageStatusText(int page, int pages, int fewest);

@@ -250,10 +250,10 @@ struct Cell {
   bool null = true;
   qint64 integer = 0; // integers, amounts in units, Booleans
   QString text;       // texts and memos
-  // A stored text of plain ASCII left in the statement's own buffer (see ExportRows::keepAscii),
-  // `text` then not set; valid until the next row.
-  const char *ascii = nullptr;
-  int asciiSize = 0;
+  // A stored text left as the statement's own UTF-8 bytes (see ExportRows::keepText), `text` then
+  // not set; valid until the next row.
+  const char *utf8 = nullptr;
+  int utf8Size = 0;
   QDate date;
   QVariant other; // any other type, as the field gives it
 };
@@ -289,8 +289,8 @@ inline void CellFromValue(FieldType type, const QVariant &v, Cell &cell) {
 }
 
 // The column's stored value as FromStorage makes it, read straight where its storage is the usual.
-inline void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell, bool keepAscii) {
-  cell.ascii = nullptr;
+inline void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell, bool keepText) {
+  cell.utf8 = nullptr;
   // The column's value asked once: each column call of its own would lock the connection again.
   sqlite3_value *value = sqlite3_column_value(st, c);
   const int kind = sqlite3_value_type(value);
@@ -306,15 +306,15 @@ inline void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell, 
       const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
       const int n = sqlite3_value_bytes(value);
       cell.null = false;
+      if (keepText) {
+        cell.utf8 = text;
+        cell.utf8Size = n;
+        return;
+      }
       // Plain ASCII widened into the cell's own buffer: no allocation for most values.
       unsigned char any = 0;
       for (int i = 0; i < n; ++i)
         any |= static_cast<unsigned char>(text[i]);
-      if (keepAscii && any < 0x80 && type == FieldType::Alpha) {
-        cell.ascii = text;
-        cell.asciiSize = n;
-        return;
-      }
       if (any >= 0x80 || cell.text.isNull() || n == 0) {
         cell.text = QString::fromUtf8(text, n);
         return;
@@ -405,11 +405,12 @@ public:
     if (!statement_->step())
       return false;
     for (size_t i = 0; i < columns_.size(); ++i)
-      CellFromColumn(columns_[i].type, statement_->get(), int(i), cells_[i], keepAscii_);
+      CellFromColumn(columns_[i].type, statement_->get(), int(i), cells_[i], keepText_);
     return true;
   }
-  // Plain ASCII texts of the statement left as its bytes (Cell::ascii), for a reader that takes them.
-  void keepAscii() { keepAscii_ = true; }
+  // Texts and memos of the statement left as their UTF-8 bytes (Cell::utf8), for a reader that
+  // takes them.
+  void keepText() { keepText_ = true; }
   size_t size() const { return columns_.size(); }
   const ExportColumn &column(size_t i) const { return columns_[i]; }
   // The column's value in the current row, as its field gives it (plain columns only).
@@ -422,7 +423,7 @@ private:
   std::optional<RowProgress> progress_;
   std::optional<Statement> statement_;
   bool started_ = false;
-  bool keepAscii_ = false;
+  bool keepText_ = false;
 };
 
 inline void AppendDigits(QString &out, quint64 v) {
@@ -435,32 +436,39 @@ inline void AppendDigits(QString &out, quint64 v) {
   out.append(QStringView(buf + at, 24 - at));
 }
 
-// A date in the program's own form (dd-MM-yyyy), as Field::asString writes it.
-inline void AppendDate(QString &out, const QDate &d) {
+// A date of years 1000-9999 in the program's own form (dd-MM-yyyy) in `text`; false for any other.
+template <typename Char> bool DateText(Char (&text)[10], const QDate &d) {
   int y = 0, m = 0, day = 0;
   d.getDate(&y, &m, &day);
-  if (!d.isValid() || y < 1000 || y > 9999) {
-    out += d.toString(QStringLiteral("dd-MM-yyyy"));
-    return;
-  }
-  const char16_t text[10] = {
-      char16_t(u'0' + day / 10), char16_t(u'0' + day % 10),     u'-',
-      char16_t(u'0' + m / 10),   char16_t(u'0' + m % 10),       u'-',
-      char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
-      char16_t(u'0' + y % 10)};
-  out.append(QStringView(text, 10));
+  if (!d.isValid() || y < 1000 || y > 9999)
+    return false;
+  const Char digits[10] = {Char('0' + day / 10), Char('0' + day % 10),     Char('-'),
+                           Char('0' + m / 10),   Char('0' + m % 10),       Char('-'),
+                           Char('0' + y / 1000), Char('0' + y / 100 % 10), Char('0' + y / 10 % 10),
+                           Char('0' + y % 10)};
+  std::copy(std::begin(digits), std::end(digits), text);
+  return true;
 }
 
-// An amount as Money::Format writes it (rounded half away from zero).
-inline void AppendAmount(QString &out, qint64 units, int decimals, QChar decimalSeparator,
-                         QChar thousandsSeparator = QChar()) {
+// A date in the program's own form (dd-MM-yyyy), as Field::asString writes it.
+inline void AppendDate(QString &out, const QDate &d) {
+  char16_t text[10];
+  if (DateText(text, d))
+    out.append(QStringView(text, 10));
+  else
+    out += d.toString(QStringLiteral("dd-MM-yyyy"));
+}
+
+// An amount as Money::Format writes it (rounded half away from zero) at the end of `buf`; returns
+// where it starts.
+inline int AmountText(char16_t (&buf)[64], qint64 units, int decimals, QChar decimalSeparator,
+                      QChar thousandsSeparator = QChar()) {
   static constexpr int64_t kPow10[] = {1, 10, 100, 1000, 10000};
   const qint64 rounded = Money::FromUnits(units).Rounded(decimals).units();
   const bool negative = rounded < 0;
   const unsigned __int128 v = negative ? -static_cast<__int128>(rounded) : static_cast<__int128>(rounded);
   unsigned __int128 whole = v / 10000;
   const int64_t frac = static_cast<int64_t>(v % 10000) / kPow10[4 - decimals];
-  char16_t buf[64];
   int at = 64;
   for (int place = 0; place < decimals; ++place)
     buf[--at] = char16_t(u'0' + (frac / kPow10[place]) % 10);
@@ -476,6 +484,13 @@ inline void AppendAmount(QString &out, qint64 units, int decimals, QChar decimal
   } while (whole > 0);
   if (negative)
     buf[--at] = u'-';
+  return at;
+}
+
+inline void AppendAmount(QString &out, qint64 units, int decimals, QChar decimalSeparator,
+                         QChar thousandsSeparator = QChar()) {
+  char16_t buf[64];
+  const int at = AmountText(buf, units, decimals, decimalSeparator, thousandsSeparator);
   out.append(QStringView(buf + at, 64 - at));
 }
 

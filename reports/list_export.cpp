@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace dz {
 
@@ -138,35 +139,12 @@ QStringView TextValueOf(const ExportRows &rows, size_t i, QString &scratch) {
   return scratch;
 }
 
-// TextExportLine's line written straight into the file.
+// TextExportLine's line written straight into the file, each value made as text first: the way
+// for delimiters the byte path below cannot double exactly.
 void WriteTextLine(TargetFile &out, const ExportRows &rows, const TextExportOptions &o, QString &scratch) {
   const QStringView separator = o.tab ? QStringView(u"\t") : QStringView(o.separator);
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (const Cell &cell = rows.cell(i); cell.ascii != nullptr) {
-      // ASCII is its own code page 1250: the stored bytes go out as they are.
-      const QByteArrayView bytes(cell.ascii, cell.asciiSize);
-      if (o.fixed) {
-        const int length = qsizetype(i) < o.lengths.size() ? std::max(0, o.lengths[qsizetype(i)]) : 0;
-        const QByteArrayView cut = bytes.first(std::min<qsizetype>(length, bytes.size()));
-        out.AppendBytes(cut);
-        out.Blanks(length - cut.size());
-        continue;
-      }
-      const bool holds =
-          !o.delimiter.isEmpty() && (o.delimiter.size() > 1 || o.delimiter.front().unicode() >= 0x80 ||
-                                     bytes.contains(char(o.delimiter.front().unicode())));
-      if (!holds) {
-        if (i > 0)
-          out.Append(separator);
-        out.Append(o.delimiter);
-        out.AppendBytes(bytes);
-        out.Append(o.delimiter);
-        continue;
-      }
-      scratch = QString::fromLatin1(bytes);
-    }
-    const QStringView value =
-        rows.cell(i).ascii != nullptr ? QStringView(scratch) : TextValueOf(rows, i, scratch);
+    const QStringView value = TextValueOf(rows, i, scratch);
     if (o.fixed) {
       const int length = qsizetype(i) < o.lengths.size() ? std::max(0, o.lengths[qsizetype(i)]) : 0;
       const QStringView cut = value.left(length);
@@ -185,6 +163,246 @@ void WriteTextLine(TargetFile &out, const ExportRows &rows, const TextExportOpti
     else
       out.Append(value.toString().replace(o.delimiter, o.delimiter + o.delimiter));
     out.Append(o.delimiter);
+  }
+  out.EndLine();
+}
+
+// ---- the same line made on code-page bytes
+
+// Appends the text's code page 1250 bytes, one for each UTF-16 unit as ToCp1250 gives them; a
+// memo's lines joined by one blank (cut at an end mark, line feeds dropped, returns made blanks).
+void AppendCp1250(std::string &out, QStringView text, bool memo) {
+  const auto &table = Cp1250Bytes();
+  const size_t start = out.size();
+  out.resize(start + size_t(text.size()));
+  char *o = out.data() + start;
+  for (const QChar ch : text) {
+    const char16_t u = ch.unicode();
+    if (memo && u < 0x20) {
+      if (u == 0)
+        break;
+      if (u == u'\n')
+        continue;
+      if (u == u'\r') {
+        *o++ = ' ';
+        continue;
+      }
+    }
+    *o++ = table[u];
+  }
+  out.resize(size_t(o - out.data()));
+}
+
+bool IsAscii(const char *text, int n) {
+  unsigned char any = 0;
+  for (int i = 0; i < n; ++i)
+    any |= static_cast<unsigned char>(text[i]);
+  return any < 0x80;
+}
+
+// The same for UTF-8 bytes as the database keeps them, read without a QString between; false (and
+// nothing appended) for bytes QString::fromUtf8 would have to mend, which take the text way.
+bool AppendCp1250(std::string &out, const char *text, int n, bool memo) {
+  const auto *in = reinterpret_cast<const unsigned char *>(text);
+  const size_t start = out.size();
+  if (!memo && IsAscii(text, n)) {
+    out.append(text, size_t(n));
+    return true;
+  }
+  const auto &table = Cp1250Bytes();
+  // Never more bytes out than in: a unit takes at least one byte of UTF-8, two units four.
+  out.resize(start + size_t(n));
+  char *o = out.data() + start;
+  for (int i = 0; i < n;) {
+    const unsigned b = in[i];
+    if (b < 0x80) {
+      ++i;
+      if (memo && b < 0x20) {
+        if (b == 0)
+          break;
+        if (b == '\n')
+          continue;
+        if (b == '\r') {
+          *o++ = ' ';
+          continue;
+        }
+      }
+      *o++ = char(b);
+      continue;
+    }
+    const int length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > n) {
+      out.resize(start);
+      return false;
+    }
+    char32_t cp = b & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      const unsigned c = in[i + k];
+      if ((c & 0xC0) != 0x80) {
+        out.resize(start);
+        return false;
+      }
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    // Overlong forms, surrogates, beyond Unicode and a byte-order mark are left to QString.
+    if (cp < kLeast[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || cp == 0xFEFF) {
+      out.resize(start);
+      return false;
+    }
+    if (cp < 0x10000) {
+      *o++ = table[cp];
+    } else {
+      *o++ = table[0xD800 + ((cp - 0x10000) >> 10)];
+      *o++ = table[0xDC00 + ((cp - 0x10000) & 0x3FF)];
+    }
+    i += length;
+  }
+  out.resize(size_t(o - out.data()));
+  return true;
+}
+
+void AppendDigits(std::string &out, qint64 v) {
+  char buf[24];
+  int at = 24;
+  quint64 a = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+  do {
+    buf[--at] = char('0' + a % 10);
+    a /= 10;
+  } while (a > 0);
+  if (v < 0)
+    buf[--at] = '-';
+  out.append(buf + at, size_t(24 - at));
+}
+
+// A column's value of the text file (see TextExportValue) as code page 1250 bytes.
+void AppendValueBytes(std::string &out, const ExportRows &rows, size_t i, QString &scratch) {
+  const ExportColumn &col = rows.column(i);
+  if (col.field == nullptr)
+    return;
+  if (!col.plain) {
+    AppendCp1250(out, TextExportValue(*col.field), false);
+    return;
+  }
+  const Cell &c = rows.cell(i);
+  switch (col.type) {
+  case FieldType::Alpha:
+  case FieldType::Memo:
+  case FieldType::FmtMemo: {
+    if (c.null)
+      return;
+    const bool memo = IsMemo(col.type);
+    if (c.utf8 == nullptr)
+      AppendCp1250(out, c.text, memo);
+    else if (!AppendCp1250(out, c.utf8, c.utf8Size, memo))
+      AppendCp1250(out, QString::fromUtf8(c.utf8, c.utf8Size), memo);
+    return;
+  }
+  case FieldType::Money: {
+    char16_t buf[64];
+    const int at = AmountText(buf, c.null ? 0 : c.integer, 2, QLatin1Char(','));
+    for (int k = at; k < 64; ++k)
+      out.push_back(char(buf[k]));
+    return;
+  }
+  case FieldType::Short:
+  case FieldType::Long:
+  case FieldType::AutoInc:
+    if (!c.null)
+      AppendDigits(out, c.integer);
+    return;
+  case FieldType::Logical:
+    if (!c.null)
+      out.append(c.integer != 0 ? "True" : "False");
+    return;
+  case FieldType::Date:
+    if (!c.null) {
+      char text[10];
+      if (DateText(text, c.date)) {
+        out.append(text, 10);
+        return;
+      }
+    }
+    break;
+  default:
+    break;
+  }
+  scratch.resize(0);
+  AppendStoredText(scratch, col.type, c);
+  AppendCp1250(out, scratch, false);
+}
+
+// The line options as bytes: possible when the delimiter is none or one ASCII character that no
+// other character becomes in code page 1250 (not "?"), so doubling it in bytes doubles it in text.
+struct ByteLine {
+  std::string separator;
+  std::string delimiter;
+  QList<int> lengths;
+  bool fixed = false;
+};
+
+std::optional<ByteLine> ByteLineFor(const TextExportOptions &o) {
+  if (o.delimiter.size() > 1 ||
+      (o.delimiter.size() == 1 && (o.delimiter.front().unicode() >= 0x80 || o.delimiter.front() == u'?')))
+    return std::nullopt;
+  ByteLine b;
+  AppendCp1250(b.separator, o.tab ? QStringView(u"\t") : QStringView(o.separator), false);
+  AppendCp1250(b.delimiter, o.delimiter, false);
+  b.fixed = o.fixed;
+  for (const int length : o.lengths)
+    b.lengths.append(std::max(0, length));
+  return b;
+}
+
+void WriteByteLine(TargetFile &out, const ExportRows &rows, const ByteLine &b, std::string &value,
+                   QString &scratch) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Cell &cell = rows.cell(i);
+    if (cell.utf8 != nullptr && rows.column(i).type == FieldType::Alpha &&
+        IsAscii(cell.utf8, cell.utf8Size)) {
+      // Plain ASCII is its own code page 1250: the statement's bytes go out as they are.
+      const QByteArrayView text(cell.utf8, cell.utf8Size);
+      if (b.fixed) {
+        const qsizetype length = qsizetype(i) < b.lengths.size() ? b.lengths[qsizetype(i)] : 0;
+        const qsizetype cut = std::min(length, text.size());
+        out.AppendBytes(text.first(cut));
+        out.Blanks(length - cut);
+        continue;
+      }
+      if (b.delimiter.empty() || std::memchr(text.data(), b.delimiter[0], size_t(text.size())) == nullptr) {
+        if (i > 0)
+          out.AppendBytes(QByteArrayView(b.separator.data(), qsizetype(b.separator.size())));
+        out.AppendBytes(QByteArrayView(b.delimiter.data(), qsizetype(b.delimiter.size())));
+        out.AppendBytes(text);
+        out.AppendBytes(QByteArrayView(b.delimiter.data(), qsizetype(b.delimiter.size())));
+        continue;
+      }
+    }
+    value.clear();
+    AppendValueBytes(value, rows, i, scratch);
+    if (b.fixed) {
+      // One byte a UTF-16 unit: the cut in bytes is the cut in characters.
+      const qsizetype length = qsizetype(i) < b.lengths.size() ? b.lengths[qsizetype(i)] : 0;
+      const qsizetype cut = std::min<qsizetype>(length, qsizetype(value.size()));
+      out.AppendBytes(QByteArrayView(value.data(), cut));
+      out.Blanks(length - cut);
+      continue;
+    }
+    if (i > 0)
+      out.AppendBytes(QByteArrayView(b.separator.data(), qsizetype(b.separator.size())));
+    const QByteArrayView delimiter(b.delimiter.data(), qsizetype(b.delimiter.size()));
+    out.AppendBytes(delimiter);
+    // A delimiter inside the value is written doubled, so the value reads back whole.
+    size_t from = 0;
+    if (!b.delimiter.empty())
+      for (size_t at = value.find(b.delimiter[0]); at != std::string::npos;
+           at = value.find(b.delimiter[0], at + 1)) {
+        out.AppendBytes(QByteArrayView(value.data() + from, qsizetype(at + 1 - from)));
+        out.AppendBytes(delimiter);
+        from = at + 1;
+      }
+    out.AppendBytes(QByteArrayView(value.data() + from, qsizetype(value.size() - from)));
+    out.AppendBytes(delimiter);
   }
   out.EndLine();
 }
@@ -274,10 +492,16 @@ void ExportTextFile(Dataset &dataset, const std::vector<ListColumn> &columns,
     out.Line(TextExportLine(titles, options));
   }
   ExportRows rows(dataset, columns, progress);
-  rows.keepAscii();
   QString scratch;
-  while (rows.Next())
-    WriteTextLine(out, rows, options, scratch);
+  if (const std::optional<ByteLine> bytes = ByteLineFor(options)) {
+    rows.keepText();
+    std::string value;
+    while (rows.Next())
+      WriteByteLine(out, rows, *bytes, value, scratch);
+  } else {
+    while (rows.Next())
+      WriteTextLine(out, rows, options, scratch);
+  }
   out.Commit();
 }
 

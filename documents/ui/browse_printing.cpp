@@ -69,10 +69,14 @@ void TBrowseF::PrintRun(bool all) {
   const QString remembered = PageFile;
   RunEnd end([this, remembered] {
     StatusPanels[2]->clear();
-    PageFile = remembered;
-    try {
-      LoadCurrentFile();
-    } catch (const std::exception &) {
+    // The pager lays pages out in documents of its own: the viewer is reloaded only when its page
+    // was changed meanwhile (a long page costs its whole parse again).
+    if (PageFile != remembered) {
+      PageFile = remembered;
+      try {
+        LoadCurrentFile();
+      } catch (const std::exception &) {
+      }
     }
     printing_ = false;
   });

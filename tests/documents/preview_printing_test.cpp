@@ -6,6 +6,7 @@
 #include "documents/ui/browse_window.h"
 #include "documents/ui/envelope_dialog.h"
 #include "documents/ui/page_see_dialog.h"
+#include "documents/ui/preview_pager.h"
 #include "documents/ui/print_dialog.h"
 
 #include "foundation/codepage.h"
@@ -26,11 +27,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -352,6 +355,39 @@ TEST_F(PreviewPrintingTest, TheEnvelopeDialog) {
   w.show();
   w.close();
   EXPECT_EQ(w.ShortPaperSideHeight(), 294);
+}
+
+// The envelope's spacer row ("HEIGHT=294") holds the addressee down where the page puts it, on
+// paper too: the rich-text layout keeps no cell height of its own.
+TEST_F(PreviewPrintingTest, TheEnvelopesAddresseePrintsBelowItsSpacer) {
+  const QString page = QDir(Vars().WorkDir).filePath("_ko00011.htm");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(DZ_GOLDEN_DIR "/envelope_full.htm"), page));
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf());
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  PageSettings margins;
+  margins.left = margins.right = margins.top = margins.bottom = 3;
+  {
+    PreviewPager pager(printer, margins, PagerTexts{6, {}, {}, {}});
+    QPainter painter(&printer);
+    pager.PaintPage(painter, page, 0, 1, 1);
+  }
+  const QString words = RunTool("pdftotext", {"-bbox", pdf(), "-"});
+  auto top = [&words](const char *word) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>%1</word>").arg(U(word))).match(words);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+  };
+  const double margin = 3 * 72 / 25.4;
+  const double spacer = 294 * 72 / 96.0; // points
+  // The sender's and the contract's row at the top, the addressee below the spacer.
+  EXPECT_GE(top("POBRANA"), 0) << words.toStdString();
+  EXPECT_LT(top("POBRANA"), margin + 60);
+  EXPECT_GT(top("Alfa"), margin + spacer);
+  EXPECT_LT(top("Alfa"), margin + spacer + 80);
 }
 
 } // namespace

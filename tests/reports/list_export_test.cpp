@@ -484,5 +484,71 @@ TEST(ListExportPaths, OneStatementAndWalkWriteTheSameBytes) {
                                          "\"linia 1 linia 2\",\"Ąę <i> \"\"x\"\"\",\"1\"\r\n"))));
 }
 
+// Characters code page 1250 lacks (one beyond the 16-bit range among them), a memo's end mark and
+// stored bytes that are not well-formed UTF-8: the text file read by one statement holds what the
+// fields' own texts give, as the walk writes them, fixed lengths cutting in the same place.
+TEST(ListExportPaths, TextBytesOfUnusualCharactersMatchTheFieldsTexts) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Database db(dir.path());
+  TableDef def;
+  def.name = u("ZNAKI.DB");
+  def.fields = {
+      {u("Nazwa"), FieldType::Alpha, 30}, {u("Uwagi"), FieldType::Memo}, {u("Nr"), FieldType::AutoInc}};
+  def.indexes = {{QString(), {u("Nr")}, true, false, false, true}};
+  db.createTable(def);
+  const QString insert = u("INSERT INTO \"ZNAKI.DB\" (\"Nazwa\", \"Uwagi\", \"Nr\") VALUES (?,?,?)");
+  db.exec(insert, {u("a\U0001D11Eb \"q\""), QString(u("x\r\n\U0001D11E") + QChar(0) + u("reszta")), 1});
+  db.exec(insert, {u("€ ☃ ąę ő"), u("Żółć\r\nłąka"), 2});
+  // Truncated, overlong, a surrogate, a byte-order mark, a lone continuation byte.
+  db.exec(u("INSERT INTO \"ZNAKI.DB\" (\"Nazwa\", \"Uwagi\", \"Nr\") VALUES "
+            "(CAST(X'61C3' AS TEXT), CAST(X'C0AF0D0A' AS TEXT), 3), "
+            "(CAST(X'EDA080' AS TEXT), CAST(X'EFBBBF78' AS TEXT), 4), "
+            "(CAST(X'7A80' AS TEXT), NULL, 5)"));
+  Dataset table(&db);
+  table.setTableName(def.name);
+  table.setFilter(u("[Nr] <> 99"));
+  table.setFiltered(true);
+  table.open();
+  std::vector<ListColumn> columns;
+  for (const FieldDef &f : def.fields)
+    columns.push_back({f.name, f.name, 0, 64, 6});
+
+  TextExportOptions fixed;
+  fixed.fixed = true;
+  fixed.lengths = {2, 3, 2};
+  TextExportOptions question;
+  question.delimiter = u("?");
+  const TextExportOptions kinds[] = {{}, fixed, question};
+  const QString path = dir.filePath(u("WYNIK.TXT"));
+  std::vector<QByteArray> byStatement;
+  ASSERT_TRUE(ExportReadsOneStatement(table, columns));
+  for (const TextExportOptions &o : kinds) {
+    ExportTextFile(table, columns, o, path);
+    byStatement.push_back(ReadAll(path));
+  }
+  table.onFilterRecord = [](Dataset &) { return true; };
+  ASSERT_FALSE(ExportReadsOneStatement(table, columns));
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    ExportTextFile(table, columns, kinds[i], path);
+    EXPECT_EQ(ReadAll(path), byStatement[i]) << i;
+    QByteArray expected = ToCp1250(TextExportLine({u("Nazwa"), u("Uwagi"), u("Nr")}, kinds[i]) + u("\r\n"));
+    for (table.first(); !table.eof(); table.next()) {
+      QStringList values;
+      for (const FieldDef &f : def.fields)
+        values << TextExportValue(table.fieldByName(f.name));
+      expected += ToCp1250(TextExportLine(values, kinds[i]) + u("\r\n"));
+    }
+    EXPECT_EQ(byStatement[i], expected) << i;
+  }
+  EXPECT_EQ(byStatement[0].count("\r\n"), 6);
+  EXPECT_TRUE(byStatement[0].contains(ToCp1250(u("\"€ ? ąę ő\",\"Żółć łąka\",\"2\"\r\n"))));
+  // Beyond the 16-bit range: two units, two question marks; the memo cut at its end mark.
+  EXPECT_TRUE(
+      byStatement[0].startsWith("\"Nazwa\",\"Uwagi\",\"Nr\"\r\n\"a??b \"\"q\"\"\",\"x ??\",\"1\"\r\n"))
+      << byStatement[0].toStdString();
+  EXPECT_TRUE(byStatement[1].contains("a?x ?1 \r\n"));
+}
+
 } // namespace
 } // namespace dz::test
