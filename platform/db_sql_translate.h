@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dz {
@@ -19,6 +20,9 @@ struct TranslatedSql {
   Kind kind = Kind::Select;
   QString sql;            // for Select and Change
   QStringList paramNames; // in order of first appearance, without ':'
+  // Select: per column of the select list, the field type its values keep (a table's field, or
+  // SUM, MIN, MAX, AVG of one where the sum keeps the field's kind); empty when the list has "*".
+  std::vector<std::optional<FieldType>> resultTypes;
   // AlterTable: the table and its changes
   QString alterTable;
   std::vector<FieldDef> addFields;
@@ -29,6 +33,8 @@ struct TranslatedSql {
 // parentheses), or empty for the table itself.
 using TableSource = std::function<QString(const TableRef &table)>;
 
+// The standard forms EXTRACT(YEAR|MONTH|DAY FROM x), SUBSTRING(x FROM a [FOR b]),
+// TRIM([BOTH|LEADING|TRAILING] [c] FROM x) and CAST(x AS <the engine's type>) are translated too.
 // Raises DbError(BadSql) with "Błąd wyrażenia SQL: …" for what it cannot translate, and
 // TableMissingError for a table that is not there.
 TranslatedSql TranslateLocalSql(const QString &text, const Database &db, const TableSource &source = {});
@@ -70,6 +76,8 @@ public:
   QString columnName(int c) const;
   QVariant value(int c) const; // typed when the column comes straight from a table field
   QVariant value(const QString &name) const;
+  // The value as stored (money in units of 1/10000, dates as text), for copying rows as they are.
+  QVariant storageValue(int c) const;
 
 private:
   void prepare();
