@@ -4,9 +4,10 @@
 #include "app/list_export_hooks.h"
 #include "app/preview_hooks.h"
 #include "app/session_data.h"
-#include "app/verify_commands.h"
 #include "app/template_hooks.h"
 #include "app/transfer_register_hooks.h"
+#include "app/verify_commands.h"
+#include "app/zest_sql_hooks.h"
 #include "data/firm_wiring.h"
 #include "foundation/downloader.h"
 #include "foundation/progvars.h"
@@ -351,6 +352,7 @@ template <class T> GlobalInstance Make(const char *name, T *&global) {
 } // namespace
 
 std::vector<GlobalInstance> DezozoreInstances() {
+  InstallZestSqlWindow();
   return {
       MainWindowInstance(),
       {QStringLiteral("RDM"), [] { return static_cast<QObject *>(new RdmHolder); }},

@@ -1,5 +1,6 @@
 #include "reports/zest_sql.h"
 
+#include "data/schema_catalogue.h"
 #include "foundation/codepage.h"
 #include "platform/db_database.h"
 #include "platform/db_dataset.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -194,6 +196,36 @@ QString QueryBrokenText(qint64 elapsedMs) {
   return QStringLiteral("Zestawienie zostało przerwane po %1 s").arg(elapsedMs / 1000);
 }
 
+// ------------------------------------------------------------------------ the editor
+
+std::vector<SqlEditorTable> SqlEditorTables() {
+  std::vector<SqlEditorTable> out;
+  for (const CatalogueTable &t : SchemaCatalogue()) {
+    SqlEditorTable e;
+    e.shown = (t.folder == TableFolder::Common ? QStringLiteral("{BIN}") : QString()) + t.def.name.toUpper();
+    if (std::any_of(out.begin(), out.end(), [&](const SqlEditorTable &o) { return o.shown == e.shown; }))
+      continue;
+    for (const FieldDef &f : t.def.fields)
+      e.fields << f.name;
+    for (const IndexDef &i : t.def.indexes)
+      e.indexes << i.fields.join(QLatin1Char(';'));
+    e.fields.sort(Qt::CaseInsensitive);
+    e.indexes.removeDuplicates();
+    e.indexes.sort(Qt::CaseInsensitive);
+    out.push_back(e);
+  }
+  std::sort(out.begin(), out.end(),
+            [](const SqlEditorTable &a, const SqlEditorTable &b) { return a.shown < b.shown; });
+  return out;
+}
+
+bool MayEditSqlDefinitions(int userNo, bool isAdmin) {
+  return userNo == 1 || isAdmin;
+}
+
+const QString kSqlEditRefusal = QStringLiteral(
+    "Definicje zestawień SQL może tworzyć/zmieniać tylko użytkownik z uprawnieniami administratora");
+
 // ------------------------------------------------------------------------ the run
 
 namespace {
@@ -230,6 +262,7 @@ void ZestSqlQuery::Close() {
 
 Dataset &ZestSqlQuery::Open(const QString &statement) {
   Close();
+  rows_ = 0;
   Query q(db_);
   // The connection's private tables (results, working tables) are nobody's report.
   q.setTableSource([this](const TableRef &ref) {
@@ -314,6 +347,7 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
       }
       insert.step();
       insert.reset();
+      ++rows_;
     }
     q.close();
     tr.commit();

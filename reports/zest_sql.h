@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace dz {
 
@@ -59,6 +60,19 @@ QString RunStartedText();
 QString QueryDoneText(qint64 elapsedMs);
 QString QueryBrokenText(qint64 elapsedMs);
 
+// ---- the editor's list of tables
+
+struct SqlEditorTable {
+  QString shown;       // the name in upper case; "{BIN}" before a common table's
+  QStringList fields;  // its data fields, sorted
+  QStringList indexes; // the field lists of its indexes (";" between fields), sorted
+};
+// The program's tables from its catalogue (none is opened), sorted by their shown names.
+std::vector<SqlEditorTable> SqlEditorTables();
+// Whether the user may write definitions: user 1 and administrators.
+bool MayEditSqlDefinitions(int userNo, bool isAdmin);
+extern const QString kSqlEditRefusal;
+
 // ---- the run
 
 class ZestSqlQuery {
@@ -80,10 +94,13 @@ public:
   bool IsOpen() const;
   void Close();
   QString ResultTable() const;
+  // The rows of the last result.
+  qint64 RowCount() const { return rows_; }
 
 private:
   Database &db_;
   int userNo_;
+  qint64 rows_ = 0;
   std::unique_ptr<Dataset> result_;
 };
 
