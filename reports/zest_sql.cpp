@@ -284,6 +284,9 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
   const int columns = q.columnCount();
   const std::vector<std::optional<FieldType>> &kinds = q.translated().resultTypes;
   std::vector<std::optional<FieldType>> types(columns);
+  QStringList names;
+  for (int c = 0; c < columns; ++c)
+    names << q.columnName(c);
   bool allKnown = true;
   for (int c = 0; c < columns; ++c) {
     FieldType t;
@@ -311,7 +314,7 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
   TableDef def;
   def.name = ResultTable();
   for (int c = 0; c < columns; ++c) {
-    FieldDef fd{q.columnName(c), types[c].value_or(FieldType::Alpha), 0, false};
+    FieldDef fd{names[c], types[c].value_or(FieldType::Alpha), 0, false};
     if (fd.type == FieldType::AutoInc)
       fd.type = FieldType::Long;
     if (fd.type == FieldType::Alpha)

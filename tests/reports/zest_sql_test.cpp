@@ -24,8 +24,8 @@ protected:
     for (int i = 0; i < 6; ++i)
       Post({{"Nazwa odbiorcy 1", i % 2 ? u("Żółw i Spółka") : u("Abecadło")},
             {"Kwota", QVariant::fromValue<qint64>((i + 1) * 1234500)}});
-    Insert({{"Nazwa 1", u("Kontrahent Pierwszy")}});
-    Insert({{"Nazwa 1", u("Kontrahent Drugi")}});
+    Insert({{"Skrot", u("PIERWSZY")}});
+    Insert({{"Skrot", u("DRUGI")}});
   }
   void TearDown() override {
     query.reset();
@@ -129,10 +129,11 @@ TEST_F(ZestSqlTest, OnlyOneReadOnlySelectRunsInEveryMode) {
       {"SELECT * FROM pragma_database_list", false, ""},
       {"SELECT * FROM NPrzelew.DB WHERE EXISTS (SELECT 1 FROM pragma_database_list)", false, ""},
       {"SELECT * FROM \"TMP/FIRM.DB\"", false, "Błąd wyrażenia SQL: niedostępny katalog"},
-      {"SELECT * FROM ZSQL1.DB", false, "Błąd wyrażenia SQL"},
       {"UPDATE NPrzelew.DB SET Kwota = 0", true, "Błąd wyrażenia SQL"},
       {"DELETE FROM NPrzelew.DB", true, "Błąd wyrażenia SQL"},
       {"SELECT A.\"Kwota\" AS UPDATED FROM NPrzelew.DB A", false, nullptr},
+      // The connection's own result table (it exists now) is nobody's report.
+      {"SELECT * FROM ZSQL1.DB", false, "Błąd wyrażenia SQL"},
   };
   const QVariant sum = Firm(u("SELECT SUM(\"Kwota\") FROM \"NPrzelew.DB\""));
   for (const Case &c : cases) {
@@ -158,7 +159,7 @@ TEST_F(ZestSqlTest, OnlyOneReadOnlySelectRunsInEveryMode) {
 }
 
 TEST_F(ZestSqlTest, AGroupWithoutRightsOnContractorsReadsNone) {
-  const QString sql = u("SELECT K.\"Nazwa 1\" FROM Kontrah.DB K");
+  const QString sql = u("SELECT K.\"Skrot\" FROM Kontrah.DB K");
   EXPECT_EQ(Rows(sql), 2);
   Exec("BIN", "INSERT INTO \"RIGHTS.DB\" (\"@I\", \"NAZWA\") VALUES (7, 'Goście')");
   Exec("BIN", "INSERT INTO \"TBRIGHTS.DB\" (\"@I_WZOR\", \"TABLENAME\", \"FILTR\", \"F\") "

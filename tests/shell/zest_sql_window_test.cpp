@@ -135,8 +135,8 @@ TEST_F(ZestSqlRun, ADefinitionRunsSortsPrintsAndExports) {
     AddTransfers();
     TfrmZestSQL *w = OpenWindow();
     ASSERT_NE(w, nullptr);
-    enabled = PMainF->miZestawieniaSQL->isEnabled() && w->isVisible() &&
-              w->windowTitle() == U("ZESTAWIENIA SQL");
+    enabled =
+        PMainF->miZestawieniaSQL->isEnabled() && w->isVisible() && w->windowTitle() == U("ZESTAWIENIA SQL");
     w->chooseOpenFile = [&](QWidget *, const QString &, const QString &) { return file; };
     w->actLoad->trigger();
     caption = w->windowTitle();
@@ -170,8 +170,9 @@ TEST_F(ZestSqlRun, ADefinitionRunsSortsPrintsAndExports) {
   EXPECT_EQ(ascending, (QStringList{U("0,05"), U("123,45"), U("9\u00a0990,00")}));
   EXPECT_EQ(descending, (QStringList{U("9\u00a0990,00"), U("123,45"), U("0,05")}));
   EXPECT_EQ(afterStar, (QStringList{U("123,45"), U("9\u00a0990,00"), U("0,05")})) << "unsorted";
-  EXPECT_TRUE(user.texts().contains(U("Nie udało się posortować po tej kolumnie. Najprawdopodobniej dlatego, że "
-                                      "w poleceniu SELECT użyto * zamiast wyliczenia poszczególnych pól")))
+  EXPECT_TRUE(
+      user.texts().contains(U("Nie udało się posortować po tej kolumnie. Najprawdopodobniej dlatego, że "
+                              "w poleceniu SELECT użyto * zamiast wyliczenia poszczególnych pól")))
       << qPrintable(user.texts().join("\n"));
   EXPECT_TRUE(user.texts().contains(U("Polecenie UPDATE może być wykorzystywane tylko w trybie serwisowym")))
       << qPrintable(user.texts().join("\n"));
@@ -199,7 +200,8 @@ for r in dbfread.DBF(sys.argv[1], encoding='cp1250'):
 
   // The refused statement changed nothing.
   Database firm(db + QStringLiteral("/DANE.1"), false);
-  EXPECT_EQ(firm.scalar(QStringLiteral("SELECT COUNT(*) FROM \"NPrzelew.DB\" WHERE \"Kwota\" = 0")).toInt(), 0);
+  EXPECT_EQ(firm.scalar(QStringLiteral("SELECT COUNT(*) FROM \"NPrzelew.DB\" WHERE \"Kwota\" = 0")).toInt(),
+            0);
 }
 
 TEST_F(ZestSqlRun, TheAdministratorWritesADefinitionThatIsSavedBeforeItRuns) {
