@@ -206,6 +206,7 @@ T_frmQueryForm::T_frmQueryForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   connect(FormatHTML2, &QAction::triggered, this, [this] { Guarded(this, [this] { ExportClick(2); }); });
   connect(ppmPrint, &QMenu::aboutToShow, this, [this] {
     // "Brak pozycji" over a closed query.
+    miZestawienia->setEnabled(static_cast<bool>(QueryHooks().showReports));
     if (!QueryOpen()) {
       ppmPrint->close();
       Guarded(this, [] { throw Error(QStringLiteral("Brak pozycji")); });
