@@ -8,6 +8,8 @@
 #include "data/przdm.h"
 #include "documents/ui/browse_window.h"
 #include "foundation/codepage.h"
+#include "foundation/folder_databases.h"
+#include "foundation/progvars.h"
 #include "lists/ui/grid_model.h"
 #include "lists/ui/list_grid.h"
 #include "reports/ui/export_dialogs.h"
@@ -54,20 +56,16 @@ protected:
     RememberDatabaseFolder();
   }
   static void AddTransfers() {
-    ZTable &t = PrzDM->NPrzelewT;
-    t.EnsureOpen();
-    const bool confirm = t.BeforePostConfirmation;
-    t.BeforePostConfirmation = false;
     const std::pair<const char *, qint64> rows[] = {
         {"Żółw i Syn", 1234500}, {"Alfa", 99900000}, {"Gęś Łódź", 500}};
-    for (const auto &[name, units] : rows) {
-      t.insert();
-      t.fieldByName(U("Nazwa odbiorcy 1")).setString(U(name));
-      t.fieldByName(U("Kwota")).setMoneyUnits(units);
-      t.fieldByName(U("Tytułem 1")).setString(U("Faktura"));
-      t.post();
-    }
-    t.BeforePostConfirmation = confirm;
+    for (const auto &[name, units] : rows)
+      FolderDatabase(Vars().FirmDir)
+          .exec(U("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", "
+                  "\"Tytułem 1\", \"Nazwa zleceniodawcy 1\", \"Nr rachunku zleceniodawcy\", \"ZLk\", "
+                  "\"Nazwa odbiorcy 1\", \"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Zus\", "
+                  "\"Wyeksportowany\") VALUES (0, 'P', '2011-04-28', ?, 'PLN', 'Faktura', 'Firma', "
+                  "'1090 1522 0000 0000 5225 5177', '94', ?, '10201026', '0000 1102 0012 3456', '45', 0, 0)"),
+                {units, U(name)});
   }
   static TfrmZestSQL *OpenWindow() {
     PMainF->miZestawieniaSQL->trigger();
