@@ -131,6 +131,9 @@ TfrmZestSQLQryBld::TfrmZestSQLQryBld(QWidget *owner, QStringList &lines, bool sa
   btnExecute->setObjectName(QStringLiteral("btnExecute"));
   btnCancel = new QPushButton(QStringLiteral("Anuluj"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  // Enter belongs to the memo: no button of the editor is pressed by it.
+  for (QPushButton *b : {bBtnClear, btnExecute, btnCancel})
+    b->setAutoDefault(false);
   bottom->addWidget(chkSaveBeforeExecute);
   bottom->addWidget(bBtnClear);
   bottom->addStretch(1);
