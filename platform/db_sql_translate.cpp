@@ -687,14 +687,14 @@ private:
                     Made(Tok::Space, QStringLiteral(" ")), Made(Tok::Word, QString::fromLatin1(sqliteType))});
       return call(QStringLiteral("CAST"), {inner});
     };
-    static const QStringList text{QStringLiteral("CHAR"), QStringLiteral("VARCHAR"),
+    static const QStringList text{QStringLiteral("CHAR"),      QStringLiteral("VARCHAR"),
                                   QStringLiteral("CHARACTER"), QStringLiteral("MEMO"),
-                                  QStringLiteral("BLOB")};
+                                  QStringLiteral("BLOB"),      QStringLiteral("TEXT")};
     static const QStringList integer{QStringLiteral("SMALLINT"), QStringLiteral("INTEGER"),
                                      QStringLiteral("INT"), QStringLiteral("BOOLEAN"),
                                      QStringLiteral("AUTOINC")};
     static const QStringList real{QStringLiteral("NUMERIC"), QStringLiteral("FLOAT"),
-                                  QStringLiteral("DECIMAL"), QStringLiteral("MONEY")};
+                                  QStringLiteral("DECIMAL"), QStringLiteral("MONEY"), QStringLiteral("REAL")};
     if (text.contains(type))
       return castTo("TEXT");
     if (integer.contains(type))

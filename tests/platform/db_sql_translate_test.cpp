@@ -216,6 +216,8 @@ TEST_F(SqlTest, StandardFormsAndResultKinds) {
       {"SELECT TRIM(BOTH FROM ' x ') || '|' FROM \"NPrzelew.DB\" A WHERE A.'@I'=1", {"x|"}},
       {"SELECT CAST(A.'@I' AS CHAR(5)) || 'x' FROM \"NPrzelew.DB\" A WHERE A.'@I'=1", {"1x"}},
       {"SELECT CAST('2011-02-01 10:00' AS DATE) FROM \"NPrzelew.DB\" A WHERE A.'@I'=1", {"2011-02-01"}},
+      // SQLite's own names pass too.
+      {"SELECT CAST(A.'@I' AS TEXT) || CAST(1 AS REAL) FROM \"NPrzelew.DB\" A WHERE A.'@I'=1", {"11.0"}},
       // Nested: the inner form first.
       {"SELECT CAST(EXTRACT(DAY FROM A.'Data') AS INTEGER) + 1 FROM \"NPrzelew.DB\" A WHERE A.'@I'=3", {"2"}},
   };
