@@ -758,11 +758,11 @@ private:
       if (const Tok *c = column(item)) {
         type = c->colType;
       } else if (item.size() >= 4 && IsPunct(*item[1], "(") && IsPunct(*item.back(), ")")) {
-        const Tok *c = column(std::vector<const Tok *>(item.begin() + 2, item.end() - 1));
+        const Tok *arg = column(std::vector<const Tok *>(item.begin() + 2, item.end() - 1));
         const bool sumLike = IsWord(*item[0], "SUM") || IsWord(*item[0], "AVG");
         const bool minMax = IsWord(*item[0], "MIN") || IsWord(*item[0], "MAX");
-        if (c && (minMax || (sumLike && c->colType == FieldType::Money)))
-          type = c->colType == FieldType::AutoInc ? FieldType::Long : c->colType;
+        if (arg && (minMax || (sumLike && arg->colType == FieldType::Money)))
+          type = arg->colType == FieldType::AutoInc ? FieldType::Long : arg->colType;
       }
       out.push_back(type);
     }
@@ -809,6 +809,10 @@ int Query::Authorize(void *self, int action, const char *a, const char *b, const
         return SQLITE_DENY;
     return SQLITE_OK;
   }
+  case SQLITE_INSERT:
+    return !q->copyTarget_.isEmpty() && text(schema) == QLatin1String("temp") && text(a) == q->copyTarget_
+               ? SQLITE_OK
+               : SQLITE_DENY;
   case SQLITE_READ:
     switch (q->guard_(text(schema), text(a), text(b))) {
     case ReadAccess::Allow:
@@ -955,6 +959,42 @@ int Query::exec() {
   st_.reset();
   tr.commit();
   return n;
+}
+
+qint64 Query::copyInto(const QString &tempTable) {
+  if (t_.kind != TranslatedSql::Kind::Select)
+    Bad(QStringLiteral("oczekiwano SELECT"), t_.sql);
+  close();
+  struct Reset {
+    Query &q;
+    ~Reset() {
+      q.copyTarget_.clear();
+      q.removeGuard();
+    }
+  } reset{*this};
+  copyTarget_ = tempTable;
+  if (guard_) {
+    sqlite3_set_authorizer(db_.handle(), &Query::Authorize, this);
+    guardInstalled_ = true;
+  }
+  const QString sql = QStringLiteral("INSERT INTO temp.%1 %2").arg(QuoteIdentifier(tempTable), t_.sql);
+  std::unique_ptr<Statement> st;
+  try {
+    st = std::make_unique<Statement>(db_.handle(), sql);
+  } catch (const DbError &) {
+    if (guard_ && sqlite3_errcode(db_.handle()) == SQLITE_AUTH)
+      Bad(QStringLiteral("niedozwolony odczyt danych"), t_.sql);
+    throw;
+  }
+  for (int i = 1; i <= sqlite3_bind_parameter_count(st->get()); ++i) {
+    QString n = QString::fromUtf8(sqlite3_bind_parameter_name(st->get(), i)).mid(1).toUpper();
+    if (!params_.contains(n))
+      throw DbError(DbErrorKind::BadSql, QStringLiteral("Błąd wyrażenia SQL: brak wartości parametru ") + n);
+    st->bind(i, params_.value(n));
+  }
+  while (st->step()) {
+  }
+  return sqlite3_changes64(db_.handle());
 }
 
 int Query::columnCount() const {

@@ -72,6 +72,10 @@ public:
   bool next(); // the next row; false at the end (the statement is then reset)
   void close();
   int exec(); // UPDATE, DELETE, INSERT, ALTER TABLE; returns the changed row count
+  // A SELECT's rows copied by the engine into a table of the connection's private schema (made by
+  // the caller with the select's columns in order), under the same guard: the one change allowed
+  // is that insert. Returns the rows copied.
+  qint64 copyInto(const QString &tempTable);
   int columnCount() const;
   QString columnName(int c) const;
   QVariant value(int c) const; // typed when the column comes straight from a table field
@@ -87,6 +91,7 @@ private:
   TableSource source_;
   ReadGuard guard_;
   bool guardInstalled_ = false;
+  QString copyTarget_; // the private table copyInto may write
   void removeGuard();
   static int Authorize(void *self, int action, const char *a, const char *b, const char *schema,
                        const char *);

@@ -13,7 +13,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace dz {
@@ -228,14 +228,6 @@ const QString kSqlEditRefusal = QStringLiteral(
 
 // ------------------------------------------------------------------------ the run
 
-namespace {
-
-bool IsWholeNumber(FieldType t) {
-  return t == FieldType::Short || t == FieldType::Long || t == FieldType::AutoInc;
-}
-
-} // namespace
-
 ZestSqlQuery::ZestSqlQuery(Database &db, int userNo) : db_(db), userNo_(userNo) {}
 
 ZestSqlQuery::~ZestSqlQuery() {
@@ -331,28 +323,9 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
     db_.dropTable(def.name);
   db_.createTemporaryTable(def);
   {
+    // The engine copies the rows itself, under the same guard as the statement's own reads.
     Database::Transaction tr(db_, true);
-    QStringList marks;
-    for (int c = 0; c < columns; ++c)
-      marks << QStringLiteral("?");
-    Statement insert = db_.prepare(
-        columns == 0 ? QStringLiteral("INSERT INTO temp.%1 DEFAULT VALUES").arg(QuoteIdentifier(def.name))
-                     : QStringLiteral("INSERT INTO temp.%1 VALUES (%2)")
-                           .arg(QuoteIdentifier(def.name), marks.join(QStringLiteral(", "))));
-    q.open(); // under the guard again: the result table changed the schema
-    while (q.next()) {
-      for (int c = 0; c < columns; ++c) {
-        QVariant v = q.storageValue(c);
-        const FieldType t = def.fields[c].type;
-        if (v.typeId() == QMetaType::Double && (t == FieldType::Money || IsWholeNumber(t)))
-          v = static_cast<qint64>(std::llround(v.toDouble())); // an average in the field's units
-        insert.bind(c + 1, v);
-      }
-      insert.step();
-      insert.reset();
-      ++rows_;
-    }
-    q.close();
+    rows_ = q.copyInto(def.name);
     tr.commit();
   }
   auto result = std::make_unique<Dataset>(&db_);
