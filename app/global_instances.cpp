@@ -9,6 +9,7 @@
 #include "app/template_hooks.h"
 #include "app/transfer_register_hooks.h"
 #include "app/verify_commands.h"
+#include "app/zest_sql_hooks.h"
 #include "data/firm_wiring.h"
 #include "foundation/downloader.h"
 #include "foundation/progvars.h"
@@ -357,6 +358,7 @@ template <class T> GlobalInstance Make(const char *name, T *&global) {
 } // namespace
 
 std::vector<GlobalInstance> DezozoreInstances() {
+  InstallZestSqlWindow();
   return {
       MainWindowInstance(),
       {QStringLiteral("RDM"), [] { return static_cast<QObject *>(new RdmHolder); }},

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QRegularExpression>
 
@@ -138,8 +140,11 @@ public:
       out.kind = TranslatedSql::Kind::Change;
     else
       Bad(QStringLiteral("nieobsługiwane polecenie ") + t_[first].text, src_);
+    rewriteStandardForms();
     collectTables();
     translate(out);
+    if (out.kind == TranslatedSql::Kind::Select)
+      out.resultTypes = resultTypes(first);
     return out;
   }
 
@@ -533,6 +538,237 @@ private:
     return out;
   }
 
+  // ---- the standard forms the engine knows and SQLite writes otherwise
+
+  static bool IsPunct(const Tok &t, const char *p) {
+    return t.type == Tok::Punct && t.text == QLatin1String(p);
+  }
+  // A token made here: its SQL is fixed, never looked up as a field.
+  static Tok Made(Tok::Type type, const QString &sql) {
+    Tok t{type, sql};
+    t.out = sql;
+    return t;
+  }
+  size_t closing(size_t open) const {
+    int depth = 0;
+    for (size_t i = open; i < t_.size(); ++i) {
+      if (IsPunct(t_[i], "("))
+        ++depth;
+      else if (IsPunct(t_[i], ")") && --depth == 0)
+        return i;
+    }
+    Bad(QStringLiteral("brak nawiasu zamykającego"), src_);
+  }
+  // A word at the parentheses' own level within [from, to).
+  size_t topWord(size_t from, size_t to, const char *kw) const {
+    int depth = 0;
+    for (size_t i = from; i < to; ++i) {
+      if (IsPunct(t_[i], "("))
+        ++depth;
+      else if (IsPunct(t_[i], ")"))
+        --depth;
+      else if (depth == 0 && IsWord(t_[i], kw))
+        return i;
+    }
+    return SIZE_MAX;
+  }
+  std::vector<Tok> span(size_t from, size_t to) const {
+    std::vector<Tok> out(t_.begin() + from, t_.begin() + to);
+    bool any = std::any_of(out.begin(), out.end(), [](const Tok &t) { return t.type != Tok::Space; });
+    if (!any)
+      Bad(QStringLiteral("brak wyrażenia"), src_);
+    return out;
+  }
+  // name(args…) with the arguments separated by commas.
+  std::vector<Tok> call(const QString &name, const std::vector<std::vector<Tok>> &args) {
+    std::vector<Tok> out{Made(Tok::Word, name), Made(Tok::Punct, QStringLiteral("("))};
+    for (size_t a = 0; a < args.size(); ++a) {
+      if (a > 0)
+        out.push_back(Made(Tok::Punct, QStringLiteral(",")));
+      out.insert(out.end(), args[a].begin(), args[a].end());
+    }
+    out.push_back(Made(Tok::Punct, QStringLiteral(")")));
+    return out;
+  }
+
+  // From the end, so that a form inside another is rewritten first and nothing made here is
+  // read again.
+  void rewriteStandardForms() {
+    for (size_t i = t_.size(); i-- > 0;) {
+      if (t_[i].type != Tok::Word || !t_[i].out.isEmpty())
+        continue;
+      const size_t open = next(i + 1);
+      if (open >= t_.size() || !IsPunct(t_[open], "("))
+        continue;
+      std::vector<Tok> made;
+      if (IsWord(t_[i], "EXTRACT") || IsWord(t_[i], "SUBSTRING") || IsWord(t_[i], "TRIM") ||
+          IsWord(t_[i], "CAST")) {
+        const size_t close = closing(open);
+        if (IsWord(t_[i], "EXTRACT"))
+          made = extract(open, close);
+        else if (IsWord(t_[i], "SUBSTRING"))
+          made = substring(open, close);
+        else if (IsWord(t_[i], "TRIM"))
+          made = trim(open, close);
+        else
+          made = cast(open, close);
+        if (made.empty())
+          continue;
+        t_.erase(t_.begin() + i, t_.begin() + close + 1);
+        t_.insert(t_.begin() + i, made.begin(), made.end());
+      }
+    }
+  }
+  std::vector<Tok> extract(size_t open, size_t close) {
+    const size_t part = next(open + 1);
+    const char *format = nullptr;
+    if (part < close && IsWord(t_[part], "YEAR"))
+      format = "%Y";
+    else if (part < close && IsWord(t_[part], "MONTH"))
+      format = "%m";
+    else if (part < close && IsWord(t_[part], "DAY"))
+      format = "%d";
+    const size_t from = part < close ? next(part + 1) : close;
+    if (!format || from >= close || !IsWord(t_[from], "FROM"))
+      Bad(QStringLiteral("nieobsługiwana postać EXTRACT"), src_);
+    std::vector<Tok> inner =
+        call(QStringLiteral("strftime"),
+             {{Made(Tok::SQuote, SqlString(QString::fromLatin1(format)))}, span(from + 1, close)});
+    inner.insert(inner.end(),
+                 {Made(Tok::Space, QStringLiteral(" ")), Made(Tok::Word, QStringLiteral("AS")),
+                  Made(Tok::Space, QStringLiteral(" ")), Made(Tok::Word, QStringLiteral("INTEGER"))});
+    return call(QStringLiteral("CAST"), {inner});
+  }
+  std::vector<Tok> substring(size_t open, size_t close) {
+    const size_t from = topWord(open + 1, close, "FROM");
+    if (from == SIZE_MAX)
+      return {}; // SUBSTRING(x, a, b) the engine knows
+    const size_t forAt = topWord(from + 1, close, "FOR");
+    std::vector<std::vector<Tok>> args{span(open + 1, from),
+                                       span(from + 1, forAt == SIZE_MAX ? close : forAt)};
+    if (forAt != SIZE_MAX)
+      args.push_back(span(forAt + 1, close));
+    return call(QStringLiteral("substr"), args);
+  }
+  std::vector<Tok> trim(size_t open, size_t close) {
+    const size_t from = topWord(open + 1, close, "FROM");
+    if (from == SIZE_MAX)
+      return {}; // TRIM(x)
+    QString name = QStringLiteral("trim");
+    size_t start = next(open + 1);
+    if (start < from &&
+        (IsWord(t_[start], "BOTH") || IsWord(t_[start], "LEADING") || IsWord(t_[start], "TRAILING"))) {
+      if (IsWord(t_[start], "LEADING"))
+        name = QStringLiteral("ltrim");
+      else if (IsWord(t_[start], "TRAILING"))
+        name = QStringLiteral("rtrim");
+      start = next(start + 1);
+    }
+    std::vector<std::vector<Tok>> args{span(from + 1, close)};
+    if (start < from)
+      args.push_back(span(start, from));
+    return call(name, args);
+  }
+  std::vector<Tok> cast(size_t open, size_t close) {
+    const size_t as = topWord(open + 1, close, "AS");
+    const size_t typeAt = as == SIZE_MAX ? close : next(as + 1);
+    if (typeAt >= close || t_[typeAt].type != Tok::Word)
+      Bad(QStringLiteral("nieobsługiwana postać CAST"), src_);
+    // The type's size in parentheses says nothing SQLite keeps.
+    const size_t after = next(typeAt + 1);
+    if (after < close && (!IsPunct(t_[after], "(") || next(closing(after) + 1) != close))
+      Bad(QStringLiteral("nieobsługiwana postać CAST"), src_);
+    const QString type = t_[typeAt].text.toUpper();
+    std::vector<Tok> value = span(open + 1, as);
+    auto castTo = [&](const char *sqliteType) {
+      std::vector<Tok> inner = value;
+      inner.insert(inner.end(),
+                   {Made(Tok::Space, QStringLiteral(" ")), Made(Tok::Word, QStringLiteral("AS")),
+                    Made(Tok::Space, QStringLiteral(" ")), Made(Tok::Word, QString::fromLatin1(sqliteType))});
+      return call(QStringLiteral("CAST"), {inner});
+    };
+    static const QStringList text{QStringLiteral("CHAR"),      QStringLiteral("VARCHAR"),
+                                  QStringLiteral("CHARACTER"), QStringLiteral("MEMO"),
+                                  QStringLiteral("BLOB"),      QStringLiteral("TEXT")};
+    static const QStringList integer{QStringLiteral("SMALLINT"), QStringLiteral("INTEGER"),
+                                     QStringLiteral("INT"), QStringLiteral("BOOLEAN"),
+                                     QStringLiteral("AUTOINC")};
+    static const QStringList real{QStringLiteral("NUMERIC"), QStringLiteral("FLOAT"),
+                                  QStringLiteral("DECIMAL"), QStringLiteral("MONEY"), QStringLiteral("REAL")};
+    if (text.contains(type))
+      return castTo("TEXT");
+    if (integer.contains(type))
+      return castTo("INTEGER");
+    if (real.contains(type))
+      return castTo("REAL");
+    // Dates keep the stored form the program reads back.
+    if (type == QLatin1String("DATE"))
+      return call(QStringLiteral("date"), {value});
+    if (type == QLatin1String("TIME"))
+      return call(QStringLiteral("time"), {value});
+    if (type == QLatin1String("TIMESTAMP"))
+      return call(QStringLiteral("datetime"), {value});
+    Bad(QStringLiteral("nieznany typ ") + t_[typeAt].text, src_);
+  }
+
+  // The kinds of the select list's columns (see TranslatedSql::resultTypes).
+  std::vector<std::optional<FieldType>> resultTypes(size_t first) const {
+    std::vector<std::vector<const Tok *>> items(1);
+    int depth = 0;
+    for (size_t i = first + 1; i < t_.size(); ++i) {
+      const Tok &t = t_[i];
+      if (t.type == Tok::Space || (t.out.isEmpty() && t.text.isEmpty()))
+        continue;
+      if (IsPunct(t, "("))
+        ++depth;
+      else if (IsPunct(t, ")"))
+        --depth;
+      if (depth == 0 && (IsWord(t, "FROM") || t.text == QLatin1String("\x01table")))
+        break;
+      if (depth == 0 && IsPunct(t, ",")) {
+        items.emplace_back();
+        continue;
+      }
+      items.back().push_back(&t);
+    }
+    std::vector<std::optional<FieldType>> out;
+    for (std::vector<const Tok *> item : items) {
+      if (!item.empty() && (IsWord(*item.front(), "DISTINCT") || IsWord(*item.front(), "ALL")) && out.empty())
+        item.erase(item.begin());
+      if ((item.size() == 1 && IsPunct(*item[0], "*")) ||
+          (item.size() == 3 && IsPunct(*item[1], ".") && IsPunct(*item[2], "*")))
+        return {};
+      // Without its name: "x AS n" or "x n".
+      if (item.size() >= 3 && IsWord(*item[item.size() - 2], "AS"))
+        item.resize(item.size() - 2);
+      else if (item.size() >= 2 && item.back()->type == Tok::Word && !item.back()->isColumn &&
+               item[item.size() - 2]->type != Tok::Punct)
+        item.pop_back();
+      else if (item.size() >= 2 && item.back()->type == Tok::Word && !item.back()->isColumn &&
+               IsPunct(*item[item.size() - 2], ")"))
+        item.pop_back();
+      auto column = [](const std::vector<const Tok *> &c) -> const Tok * {
+        if (c.size() == 1 && c[0]->isColumn)
+          return c[0];
+        if (c.size() == 3 && IsPunct(*c[1], ".") && c[2]->isColumn)
+          return c[2];
+        return nullptr;
+      };
+      std::optional<FieldType> type;
+      if (const Tok *c = column(item)) {
+        type = c->colType;
+      } else if (item.size() >= 4 && IsPunct(*item[1], "(") && IsPunct(*item.back(), ")")) {
+        const Tok *arg = column(std::vector<const Tok *>(item.begin() + 2, item.end() - 1));
+        const bool sumLike = IsWord(*item[0], "SUM") || IsWord(*item[0], "AVG");
+        const bool minMax = IsWord(*item[0], "MIN") || IsWord(*item[0], "MAX");
+        if (arg && (minMax || (sumLike && arg->colType == FieldType::Money)))
+          type = arg->colType == FieldType::AutoInc ? FieldType::Long : arg->colType;
+      }
+      out.push_back(type);
+    }
+    return out;
+  }
+
   const QString &src_;
   const Database &db_;
   const TableSource &source_;
@@ -573,6 +809,10 @@ int Query::Authorize(void *self, int action, const char *a, const char *b, const
         return SQLITE_DENY;
     return SQLITE_OK;
   }
+  case SQLITE_INSERT:
+    return !q->copyTarget_.isEmpty() && text(schema) == QLatin1String("temp") && text(a) == q->copyTarget_
+               ? SQLITE_OK
+               : SQLITE_DENY;
   case SQLITE_READ:
     switch (q->guard_(text(schema), text(a), text(b))) {
     case ReadAccess::Allow:
@@ -721,6 +961,42 @@ int Query::exec() {
   return n;
 }
 
+qint64 Query::copyInto(const QString &tempTable) {
+  if (t_.kind != TranslatedSql::Kind::Select)
+    Bad(QStringLiteral("oczekiwano SELECT"), t_.sql);
+  close();
+  struct Reset {
+    Query &q;
+    ~Reset() {
+      q.copyTarget_.clear();
+      q.removeGuard();
+    }
+  } reset{*this};
+  copyTarget_ = tempTable;
+  if (guard_) {
+    sqlite3_set_authorizer(db_.handle(), &Query::Authorize, this);
+    guardInstalled_ = true;
+  }
+  const QString sql = QStringLiteral("INSERT INTO temp.%1 %2").arg(QuoteIdentifier(tempTable), t_.sql);
+  std::unique_ptr<Statement> st;
+  try {
+    st = std::make_unique<Statement>(db_.handle(), sql);
+  } catch (const DbError &) {
+    if (guard_ && sqlite3_errcode(db_.handle()) == SQLITE_AUTH)
+      Bad(QStringLiteral("niedozwolony odczyt danych"), t_.sql);
+    throw;
+  }
+  for (int i = 1; i <= sqlite3_bind_parameter_count(st->get()); ++i) {
+    QString n = QString::fromUtf8(sqlite3_bind_parameter_name(st->get(), i)).mid(1).toUpper();
+    if (!params_.contains(n))
+      throw DbError(DbErrorKind::BadSql, QStringLiteral("Błąd wyrażenia SQL: brak wartości parametru ") + n);
+    st->bind(i, params_.value(n));
+  }
+  while (st->step()) {
+  }
+  return sqlite3_changes64(db_.handle());
+}
+
 int Query::columnCount() const {
   return st_ ? st_->columnCount() : 0;
 }
@@ -733,6 +1009,12 @@ QVariant Query::value(int c) const {
     return {};
   QVariant s = st_->column(c);
   return typed_[c] ? FromStorage(colTypes_[c], s) : s;
+}
+
+QVariant Query::storageValue(int c) const {
+  if (!st_ || c < 0 || c >= st_->columnCount())
+    return {};
+  return st_->column(c);
 }
 
 QVariant Query::value(const QString &name) const {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dz {
@@ -19,6 +20,9 @@ struct TranslatedSql {
   Kind kind = Kind::Select;
   QString sql;            // for Select and Change
   QStringList paramNames; // in order of first appearance, without ':'
+  // Select: per column of the select list, the field type its values keep (a table's field, or
+  // SUM, MIN, MAX, AVG of one where the sum keeps the field's kind); empty when the list has "*".
+  std::vector<std::optional<FieldType>> resultTypes;
   // AlterTable: the table and its changes
   QString alterTable;
   std::vector<FieldDef> addFields;
@@ -29,6 +33,8 @@ struct TranslatedSql {
 // parentheses), or empty for the table itself.
 using TableSource = std::function<QString(const TableRef &table)>;
 
+// The standard forms EXTRACT(YEAR|MONTH|DAY FROM x), SUBSTRING(x FROM a [FOR b]),
+// TRIM([BOTH|LEADING|TRAILING] [c] FROM x) and CAST(x AS <the engine's type>) are translated too.
 // Raises DbError(BadSql) with "Błąd wyrażenia SQL: …" for what it cannot translate, and
 // TableMissingError for a table that is not there.
 TranslatedSql TranslateLocalSql(const QString &text, const Database &db, const TableSource &source = {});
@@ -66,10 +72,16 @@ public:
   bool next(); // the next row; false at the end (the statement is then reset)
   void close();
   int exec(); // UPDATE, DELETE, INSERT, ALTER TABLE; returns the changed row count
+  // A SELECT's rows copied by the engine into a table of the connection's private schema (made by
+  // the caller with the select's columns in order), under the same guard: the one change allowed
+  // is that insert. Returns the rows copied.
+  qint64 copyInto(const QString &tempTable);
   int columnCount() const;
   QString columnName(int c) const;
   QVariant value(int c) const; // typed when the column comes straight from a table field
   QVariant value(const QString &name) const;
+  // The value as stored (money in units of 1/10000, dates as text), for copying rows as they are.
+  QVariant storageValue(int c) const;
 
 private:
   void prepare();
@@ -79,6 +91,7 @@ private:
   TableSource source_;
   ReadGuard guard_;
   bool guardInstalled_ = false;
+  QString copyTarget_; // the private table copyInto may write
   void removeGuard();
   static int Authorize(void *self, int action, const char *a, const char *b, const char *schema,
                        const char *);

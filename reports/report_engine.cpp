@@ -817,11 +817,16 @@ QString ReportEngine::RightsSubquery(const TableRef &ref) const {
       throw DbError(DbErrorKind::BadSql, U("Błąd wyrażenia SQL: niedostępny zbiór ") + ref.name);
     return {};
   }
+  return RightsReadSubquery(FirmDatabase(), ref, RightsFilterOf);
+}
+
+QString RightsReadSubquery(Database &db, const TableRef &ref,
+                           const std::function<QString(const QString &outName)> &rightsFilterOf) {
   const CatalogueTable *cat = FindCatalogueTable(ref.name);
   if (!cat || !TRDM::IsRightsTable(cat->outName))
     return {};
-  const QString filter = RightsFilterOf ? RightsFilterOf(cat->outName) : QString();
-  const TableDef def = *ReadTableDef(FirmDatabase().handle(), ref.schema, ref.name);
+  const QString filter = rightsFilterOf ? rightsFilterOf(cat->outName) : QString();
+  const TableDef def = *ReadTableDef(db.handle(), ref.schema, ref.name);
   const RightsCondition c = MakeRightsCondition(filter, def.findField(QStringLiteral("@I")) != nullptr,
                                                 def.findField(QStringLiteral("@F7")) != nullptr,
                                                 def.findField(QStringLiteral("@P")) != nullptr);
@@ -841,6 +846,13 @@ QString ReportEngine::RightsSubquery(const TableRef &ref) const {
       .arg(QuoteIdentifier(ref.schema), QuoteIdentifier(ref.name), condition);
 }
 
+ReadAccess HidePasswordVerifier(const QString &, const QString &table, const QString &column) {
+  if (table.compare(QLatin1String("USERS.DB"), Qt::CaseInsensitive) == 0 &&
+      column.compare(QLatin1String("Haslo"), Qt::CaseInsensitive) == 0)
+    return ReadAccess::Hide;
+  return ReadAccess::Allow;
+}
+
 void ReportEngine::FillResult(const QString &text, bool readOnlyRow) {
   Database &db = FirmDatabase();
   const QString resultTable = QStringLiteral("Z%1W.DB").arg(Vars().UserNo);
@@ -849,10 +861,7 @@ void ReportEngine::FillResult(const QString &text, bool readOnlyRow) {
   const ReadGuard guard = [work](const QString &schema, const QString &table, const QString &column) {
     if (schema == QLatin1String("temp"))
       return table.compare(work, Qt::CaseInsensitive) == 0 ? ReadAccess::Allow : ReadAccess::Refuse;
-    if (table.compare(QLatin1String("USERS.DB"), Qt::CaseInsensitive) == 0 &&
-        column.compare(QLatin1String("Haslo"), Qt::CaseInsensitive) == 0)
-      return ReadAccess::Hide;
-    return ReadAccess::Allow;
+    return HidePasswordVerifier(schema, table, column);
   };
   Query q(db);
   q.setTableSource([this](const TableRef &ref) { return RightsSubquery(ref); });

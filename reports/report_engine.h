@@ -12,6 +12,7 @@
 #pragma once
 
 #include "foundation/ztable.h"
+#include "platform/db_sql_translate.h"
 #include "reports/report_sets.h"
 
 #include <QString>
@@ -158,6 +159,13 @@ private:
   std::vector<TZestawienie> set8_, set6_;
   QStringList insertMenu_;
 };
+
+// What a user's statement reads of a table: the table itself, or the rows the user's rights let
+// through as a subquery (tables that carry rights, by the catalogue's out-name).
+QString RightsReadSubquery(Database &db, const TableRef &ref,
+                           const std::function<QString(const QString &outName)> &rightsFilterOf);
+// A user's statement reads every column but the users' password verifier, which reads as null.
+ReadAccess HidePasswordVerifier(const QString &schema, const QString &table, const QString &column);
 
 // The error text of a failed run: "Nie można przygotować tego zestawienia:   \r(" + message + ")".
 QString ReportRunFailureText(const QString &message);

@@ -33,6 +33,10 @@ namespace {
 
 const QString kNaEi = QStringLiteral("NA_EI");
 
+} // namespace
+
+namespace {
+
 // The image scaled to the printable area of the page, keeping its proportions.
 void PrintImage(const QImage &image, const QString &printerName, bool pdfEntry, const QString &pdfFile,
                 const QString &documentName) {
@@ -50,6 +54,27 @@ void PrintImage(const QImage &image, const QString &printerName, bool pdfEntry, 
 }
 
 } // namespace
+
+void PrintWindowImage(QWidget &window, const QString &documentName) {
+  Hourglass hourglass;
+  const QImage image = window.grab().toImage();
+  const QStringList printers = AvailablePrinters();
+  const int index = CurrentPrinterIndex(printers);
+  const ListPrintHooks &h = PrintHooks();
+  QString pdfFile;
+  if (h.beginPdfPrinting)
+    pdfFile = h.beginPdfPrinting(index, documentName);
+  bool printed = true;
+  try {
+    PrintImage(image, printers.value(index), IsPdfPrinter(printers, index), pdfFile, documentName);
+  } catch (const std::exception &) {
+    printed = false;
+  }
+  if (h.endPdfPrinting)
+    h.endPdfPrinting(index);
+  if (!printed)
+    throw Error(QStringLiteral("Błąd drukowania"));
+}
 
 void TLForm::BuildPrintMenu() {
   miDokumenty = PrintMenu->addMenu(QStringLiteral("&Dokumenty własne"));
@@ -193,24 +218,7 @@ void TLForm::miPrintOknoClick() {
                      QStringLiteral(" na domyślnej drukarce. Kontynuować?"),
                  MbYesNo) != IdYes)
     return;
-  Hourglass hourglass;
-  const QImage image = grab().toImage();
-  const QStringList printers = AvailablePrinters();
-  const int index = CurrentPrinterIndex(printers);
-  const ListPrintHooks &h = PrintHooks();
-  QString pdfFile;
-  if (h.beginPdfPrinting)
-    pdfFile = h.beginPdfPrinting(index, windowTitle());
-  bool printed = true;
-  try {
-    PrintImage(image, printers.value(index), IsPdfPrinter(printers, index), pdfFile, windowTitle());
-  } catch (const std::exception &) {
-    printed = false;
-  }
-  if (h.endPdfPrinting)
-    h.endPdfPrinting(index);
-  if (!printed)
-    throw Error(QStringLiteral("Błąd drukowania"));
+  PrintWindowImage(*this, windowTitle());
 }
 
 void TLForm::miListaHTMLClick() {

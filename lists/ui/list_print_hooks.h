@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAction;
+class QWidget;
 
 namespace dz {
 
@@ -46,5 +47,9 @@ struct ListPrintHooks {
 };
 
 ListPrintHooks &PrintHooks();
+
+// "Okno": the window's picture on the current printer between the PDF hooks, under the hourglass;
+// any failure raises "Błąd drukowania" (a declined PDF file dialog passes as dz::Abort).
+void PrintWindowImage(QWidget &window, const QString &documentName);
 
 } // namespace dz

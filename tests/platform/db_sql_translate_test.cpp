@@ -201,3 +201,47 @@ TEST_F(SqlTest, PrivateTablesAndGuardedReads) {
 }
 
 } // namespace
+
+TEST_F(SqlTest, StandardFormsAndResultKinds) {
+  struct Case {
+    const char *sql;
+    QStringList rows;
+  };
+  const Case cases[] = {
+      {"SELECT EXTRACT(YEAR FROM A.'Data') FROM \"NPrzelew.DB\" A WHERE A.'@I'=3", {"2011"}},
+      {"SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A WHERE EXTRACT(MONTH FROM A.'Data') = 2", {"Śliwa"}},
+      {"SELECT SUBSTRING(A.'Nazwa' FROM 2 FOR 3) FROM \"NPrzelew.DB\" A WHERE A.'@I'=1", {"owa"}},
+      {"SELECT SUBSTRING(A.'Nazwa' FROM 4) FROM \"NPrzelew.DB\" A WHERE A.'@I'=1", {"alski"}},
+      {"SELECT TRIM(LEADING 'K' FROM A.'Nazwa') FROM \"NPrzelew.DB\" A WHERE A.'@I'=2", {"OWALCZYK"}},
+      {"SELECT TRIM(BOTH FROM ' x ') || '|' FROM \"NPrzelew.DB\" A WHERE A.'@I'=1", {"x|"}},
+      {"SELECT CAST(A.'@I' AS CHAR(5)) || 'x' FROM \"NPrzelew.DB\" A WHERE A.'@I'=1", {"1x"}},
+      {"SELECT CAST('2011-02-01 10:00' AS DATE) FROM \"NPrzelew.DB\" A WHERE A.'@I'=1", {"2011-02-01"}},
+      // SQLite's own names pass too.
+      {"SELECT CAST(A.'@I' AS TEXT) || CAST(1 AS REAL) FROM \"NPrzelew.DB\" A WHERE A.'@I'=1", {"11.0"}},
+      // Nested: the inner form first.
+      {"SELECT CAST(EXTRACT(DAY FROM A.'Data') AS INTEGER) + 1 FROM \"NPrzelew.DB\" A WHERE A.'@I'=3", {"2"}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(names(QString::fromUtf8(c.sql)), c.rows) << c.sql;
+
+  for (const char *bad : {"SELECT EXTRACT(WEEK FROM A.'Data') FROM \"NPrzelew.DB\" A",
+                          "SELECT CAST(A.'Nazwa' AS GEOMETRY) FROM \"NPrzelew.DB\" A",
+                          "SELECT CAST(A.'Nazwa') FROM \"NPrzelew.DB\" A"}) {
+    try {
+      TranslateLocalSql(QString::fromUtf8(bad), *firm);
+      ADD_FAILURE() << bad;
+    } catch (const DbError &e) {
+      EXPECT_EQ(e.kind(), DbErrorKind::BadSql) << bad;
+    }
+  }
+
+  using K = std::optional<FieldType>;
+  const TranslatedSql t = TranslateLocalSql(
+      QStringLiteral("SELECT DISTINCT A.'Kwota', SUM(A.'Kwota') AS S, MAX(A.\"Data\") M, COUNT(*), "
+                     "A.'Nazwa' || 'x', AVG(A.'@IFirma') FROM \"NPrzelew.DB\" A"),
+      *firm);
+  EXPECT_EQ(t.resultTypes, (std::vector<K>{FieldType::Money, FieldType::Money, FieldType::Date, std::nullopt,
+                                           std::nullopt, std::nullopt}));
+  EXPECT_TRUE(TranslateLocalSql(QStringLiteral("SELECT A.*, A.'Kwota' FROM \"NPrzelew.DB\" A"), *firm)
+                  .resultTypes.empty());
+}

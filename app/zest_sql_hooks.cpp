@@ -1,0 +1,32 @@
+#include "app/zest_sql_hooks.h"
+
+#include "app/global_instances.h"
+#include "foundation/progvars.h"
+#include "reports/ui/zest_sql_window.h"
+#include "shell/startup.h"
+#include "shell/ui/transfer_main_window.h"
+
+namespace dz {
+
+void InstallZestSqlWindow() {
+  TMainF::ZestSqlFactory = [](QWidget *parent) -> QWidget * {
+    auto *window = new TfrmZestSQL(parent);
+    // A missing user, group or rights row leaves a table's rights whole, as for the table itself.
+    window->RightsFilterOf = [](const QString &outName) {
+      if (RDM != nullptr)
+        if (const auto group = RDM->GroupOfUser(Vars().UserNo))
+          if (const auto r = RDM->GroupTableRights(*group, outName))
+            return r->filter;
+      return QString();
+    };
+    window->saveBeforeExecMarker = RootMarkerFile(QStringLiteral("SQLSaveBeforeExec.not"));
+    return window;
+  };
+  QueryFormHooks &h = QueryHooks();
+  h.preview = []() -> DocumentPreview * { return BrowseF; };
+  h.settings = []() -> Settings * { return PMainF != nullptr ? &PMainF->settings() : nullptr; };
+  // "Zestawienia" (the report window over the query window's rows) is installed with the report
+  // window.
+}
+
+} // namespace dz

@@ -1,0 +1,470 @@
+#include "reports/ui/zest_sql_window.h"
+
+#include "foundation/files.h"
+#include "foundation/folder_databases.h"
+#include "foundation/messages.h"
+#include "foundation/progress.h"
+#include "foundation/progvars.h"
+#include "foundation/ui/command_guards.h"
+#include "foundation/ui/help_key.h"
+#include "lists/list_hooks.h"
+#include "lists/ui/grid_model.h"
+#include "lists/ui/list_grid.h"
+#include "lists/ui/list_images.h"
+#include "platform/error.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace dz {
+
+namespace {
+
+constexpr int kHelpContext = 1705;
+const QString kSection = QStringLiteral("frmZestSQL");
+const QString kDefaultFile = QStringLiteral("zest.sql");
+const QString kFilter = QStringLiteral("Pliki SQL (*.sql)");
+
+QString ReadUser(const QString &key, const QString &def) {
+  return ListHooks().readUserString ? ListHooks().readUserString(kSection, key, 1, def) : def;
+}
+
+void WriteUser(const QString &key, const QString &value) {
+  if (ListHooks().writeUserString)
+    ListHooks().writeUserString(kSection, key, 1, value);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the prompt
+
+TfrmZestSQLDlg::TfrmZestSQLDlg(QWidget *owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("frmZestSQLDlg"));
+  setWindowTitle(QStringLiteral("Wykonywanie kwerendy"));
+  auto *layout = new QHBoxLayout(this);
+  btnExecute = new QPushButton(QStringLiteral("Wykonaj"), this);
+  btnExecute->setObjectName(QStringLiteral("btnExecute"));
+  btnEdit = new QPushButton(QStringLiteral("Edytuj"), this);
+  btnEdit->setObjectName(QStringLiteral("btnEdit"));
+  btnCancel = new QPushButton(QStringLiteral("Anuluj"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  for (QPushButton *b : {btnExecute, btnEdit, btnCancel})
+    layout->addWidget(b);
+  btnExecute->setDefault(true);
+  connect(btnExecute, &QPushButton::clicked, this, [this] {
+    choice_ = 1;
+    accept();
+  });
+  connect(btnCancel, &QPushButton::clicked, this, [this] {
+    choice_ = 3;
+    reject();
+  });
+}
+
+int TfrmZestSQLDlg::Ask(const QString &caption, const std::function<void()> &mayEdit) {
+  setWindowTitle(caption);
+  choice_ = 0;
+  connect(btnEdit, &QPushButton::clicked, this, [this, mayEdit] {
+    Guarded(this, [this, &mayEdit] {
+      mayEdit(); // a refusal keeps the prompt open
+      choice_ = 2;
+      accept();
+    });
+  });
+  btnExecute->setFocus();
+  exec();
+  return choice_;
+}
+
+// ---------------------------------------------------------------- the editor
+
+TfrmZestSQLQryBld::TfrmZestSQLQryBld(QWidget *owner, QStringList &lines, bool saveBeforeExecute)
+    : QDialog(owner), lines_(lines), tables_(SqlEditorTables()) {
+  setObjectName(QStringLiteral("frmZestSQLQryBld"));
+  setWindowTitle(QStringLiteral("Edytor kwerend SQL"));
+  resize(ScaleToScreen(760), ScaleToScreen(520));
+  auto *layout = new QVBoxLayout(this);
+  auto *split = new QSplitter(Qt::Horizontal, this);
+  auto *left = new QSplitter(Qt::Vertical, split);
+  left->setObjectName(QStringLiteral("PnlLeft"));
+  auto box = [left](const QString &title, QListWidget *&list, const char *name) {
+    auto *g = new QGroupBox(title, left);
+    auto *l = new QVBoxLayout(g);
+    list = new QListWidget(g);
+    list->setObjectName(QString::fromLatin1(name));
+    l->addWidget(list);
+  };
+  box(QStringLiteral("Tabele"), lstBoxTables, "lstBoxTables");
+  box(QStringLiteral("Kolumny"), lstBoxFields, "lstBoxFields");
+  box(QStringLiteral("Indeksy"), lstBoxIndexes, "lstBoxIndexes");
+  memSql = new QPlainTextEdit(split);
+  memSql->setObjectName(QStringLiteral("memSql"));
+  memSql->setToolTip(QStringLiteral("Zapytanie SQL"));
+  memSql->setLineWrapMode(QPlainTextEdit::NoWrap);
+  split->setStretchFactor(1, 1);
+  layout->addWidget(split, 1);
+  auto *bottom = new QHBoxLayout;
+  chkSaveBeforeExecute = new QCheckBox(QStringLiteral("Zapisz przed wykonaniem"), this);
+  chkSaveBeforeExecute->setObjectName(QStringLiteral("chkSaveBeforeExecute"));
+  chkSaveBeforeExecute->setChecked(saveBeforeExecute);
+  bBtnClear = new QPushButton(QStringLiteral("Wyczyść"), this);
+  bBtnClear->setObjectName(QStringLiteral("bBtnClear"));
+  btnExecute = new QPushButton(QStringLiteral("Wykonaj"), this);
+  btnExecute->setObjectName(QStringLiteral("btnExecute"));
+  btnCancel = new QPushButton(QStringLiteral("Anuluj"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  // Enter belongs to the memo: no button of the editor is pressed by it.
+  for (QPushButton *b : {bBtnClear, btnExecute, btnCancel})
+    b->setAutoDefault(false);
+  bottom->addWidget(chkSaveBeforeExecute);
+  bottom->addWidget(bBtnClear);
+  bottom->addStretch(1);
+  bottom->addWidget(btnExecute);
+  bottom->addWidget(btnCancel);
+  layout->addLayout(bottom);
+
+  for (const SqlEditorTable &t : tables_)
+    lstBoxTables->addItem(t.shown);
+  connect(lstBoxTables, &QListWidget::currentRowChanged, this, &TfrmZestSQLQryBld::TableClick);
+  connect(lstBoxTables, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem *item) { InsertText(item->text()); });
+  connect(lstBoxFields, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem *item) { InsertText(item->text()); });
+  connect(bBtnClear, &QPushButton::clicked, memSql, &QPlainTextEdit::clear);
+  connect(btnExecute, &QPushButton::clicked, this, [this] {
+    lines_ = memSql->toPlainText().split(QLatin1Char('\n'));
+    if (!lines_.isEmpty() && lines_.last().isEmpty())
+      lines_.removeLast();
+    accept();
+  });
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmZestSQLQryBld::Prepare(const QString &fileName) {
+  HourglassCursor hourglass;
+  memSql->setPlainText(lines_.join(QLatin1Char('\n')));
+  setWindowTitle(QStringLiteral("EDYCJA ZESTAWIENIA SQL") +
+                 (fileName.isEmpty() ? QString() : QStringLiteral(" - ") + fileName));
+}
+
+bool TfrmZestSQLQryBld::SaveBeforeExecute() const {
+  return chkSaveBeforeExecute->isChecked();
+}
+
+void TfrmZestSQLQryBld::InsertText(const QString &text) {
+  if (memSql->isReadOnly())
+    return;
+  memSql->textCursor().insertText(text);
+  memSql->setFocus();
+}
+
+void TfrmZestSQLQryBld::TableClick(int row) {
+  lstBoxFields->clear();
+  lstBoxIndexes->clear();
+  if (row < 0 || row >= int(tables_.size()))
+    return;
+  lstBoxFields->addItems(tables_[size_t(row)].fields);
+  lstBoxIndexes->addItems(tables_[size_t(row)].indexes);
+}
+
+void TfrmZestSQLQryBld::keyPressEvent(QKeyEvent *event) {
+  if (HelpKey(event, this, ListHelp(kHelpContext)))
+    return;
+  const Qt::KeyboardModifiers mods =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const bool single = mods == Qt::ShiftModifier || mods == Qt::ControlModifier || mods == Qt::AltModifier;
+  if (event->key() == Qt::Key_F5 && !single) {
+    setWindowState(windowState() ^ Qt::WindowMaximized);
+    return;
+  }
+  QDialog::keyPressEvent(event); // Esc closes without copying
+}
+
+// ---------------------------------------------------------------- the window
+
+TfrmZestSQL::TfrmZestSQL(QWidget *parent) : T_frmQueryForm(parent) {
+  setObjectName(QStringLiteral("frmZestSQL"));
+  setWindowTitle(ZestSqlCaption(QString()));
+  KeepColumnLayout = false;
+  AllowEdit = true;
+  AllowFilter = false;
+  AllowDelete = false;
+  saveBeforeExecMarker = QDir::rootPath() + QStringLiteral("SQLSaveBeforeExec.not");
+
+  const QList<QIcon> &images = ImlLForm();
+  actLoad = new QAction(QStringLiteral("Wczytaj definicję zestawienia"), this);
+  actLoad->setObjectName(QStringLiteral("actLoad"));
+  actLoad->setToolTip(QStringLiteral("Wczytaj definicję zestawienia (zapytanie SQL)"));
+  actLoad->setIcon(images.value(imgPaste));
+  actSave = new QAction(QStringLiteral("Zapisz definicję zestawienia"), this);
+  actSave->setObjectName(QStringLiteral("actSave"));
+  actSave->setToolTip(QStringLiteral("Zapisz definicję zestawienia (zapytanie SQL)"));
+  actSave->setIcon(images.value(imgCopy));
+  actSQLEdit = new QAction(QStringLiteral("Edytuj zapytanie"), this);
+  actSQLEdit->setObjectName(QStringLiteral("actSQLEdit"));
+  actInsert->setText(QStringLiteral("Nowa definicja"));
+  actInsert->setToolTip(QStringLiteral("Nowa definicja zestawienia (zapytanie SQL)"));
+  actEdit->setText(QStringLiteral("Popraw definicję zestawienia"));
+  actEdit->setToolTip(QStringLiteral("Edycja definicji zestawienia (zapytania SQL)"));
+  miInsert->setText(actInsert->text());
+  miEdit->setText(actEdit->text());
+  btnInsert->setToolTip(actInsert->toolTip());
+  btnEdit->setToolTip(actEdit->toolTip());
+
+  Splitter = new QWidget(ToolBar1);
+  Splitter->setObjectName(QStringLiteral("Splitter"));
+  Splitter->setFixedSize(ScaleToScreen(8), ScaleToScreen(22));
+  btnLoadSQL = new QToolButton(ToolBar1);
+  btnLoadSQL->setObjectName(QStringLiteral("btnLoadSQL"));
+  btnLoadSQL->setDefaultAction(actLoad);
+  btnLoadSQL->setAutoRaise(true);
+  btnLoadSQL->setFixedSize(ScaleToScreen(kQueryToolButtonWidth), ScaleToScreen(22));
+  btnSaveSQL = new QToolButton(ToolBar1);
+  btnSaveSQL->setObjectName(QStringLiteral("btnSaveSQL"));
+  btnSaveSQL->setDefaultAction(actSave);
+  btnSaveSQL->setAutoRaise(true);
+  btnSaveSQL->setFixedSize(ScaleToScreen(kQueryToolButtonWidth), ScaleToScreen(22));
+  QAction *first = ppmF3->actions().value(0);
+  ppmF3->insertAction(first, actLoad);
+  ppmF3->insertAction(first, actSave);
+  ppmF3->insertSeparator(first);
+
+  lblRecNo = new QLabel(pnlDolny);
+  lblRecNo->setObjectName(QStringLiteral("lblRecNo"));
+  lblSqlTimer = new QLabel(pnlDolny);
+  lblSqlTimer->setObjectName(QStringLiteral("lblSqlTimer"));
+  lblSqlTimer->setToolTip(QStringLiteral("Czas wykonywania w formacie gg:mm:ss"));
+  lblSqlTimer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  if (auto *bottom = qobject_cast<QHBoxLayout *>(pnlDolny->layout())) {
+    bottom->insertWidget(0, lblRecNo);
+    bottom->addWidget(lblSqlTimer);
+    bottom->setContentsMargins(2, 0, ScaleToScreen(10), 0);
+  }
+
+  connect(actLoad, &QAction::triggered, this, [this] { Guarded(this, [this] { actLoadExecute(); }); });
+  connect(actSave, &QAction::triggered, this, [this] { Guarded(this, [this] { actSaveExecute(); }); });
+}
+
+TfrmZestSQL::~TfrmZestSQL() {
+  SetQuery(nullptr);
+  sql_.reset();
+}
+
+void TfrmZestSQL::showEvent(QShowEvent *event) {
+  T_frmQueryForm::showEvent(event);
+  if (event->spontaneous())
+    return;
+  fileName_.clear();
+  const int right = ChgColsBtn->isVisible() ? ChgColsBtn->x() + ChgColsBtn->width() : 0;
+  Splitter->move(right, 0);
+  btnLoadSQL->move(Splitter->x() + Splitter->width(), 0);
+  btnSaveSQL->move(btnLoadSQL->x() + btnLoadSQL->width(), 0);
+  Splitter->show();
+  btnLoadSQL->show();
+  btnSaveSQL->show();
+  btnDelete->hide();
+  btnClose->hide();
+  SetCaption();
+}
+
+void TfrmZestSQL::changeEvent(QEvent *event) {
+  T_frmQueryForm::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    SetCaption();
+}
+
+void TfrmZestSQL::closeEvent(QCloseEvent *event) {
+  T_frmQueryForm::closeEvent(event);
+  // The connection may be closed while the window is hidden (a firm change): nothing of it is kept.
+  SetQuery(nullptr);
+  sql_.reset();
+}
+
+void TfrmZestSQL::SetCaption() {
+  setWindowTitle(ZestSqlCaption(fileName_));
+}
+
+QString TfrmZestSQL::DefinitionFolder() const {
+  return QDir(Vars().MainDir).filePath(QStringLiteral("BIN"));
+}
+
+void TfrmZestSQL::CheckMayEdit() const {
+  if (!MayEditSqlDefinitions(Vars().UserNo, Vars().UserIsAdmin))
+    throw Error(kSqlEditRefusal);
+}
+
+// ---------------------------------------------------------------- loading and saving
+
+void TfrmZestSQL::actLoadExecute() {
+  const QString last = ReadUser(QStringLiteral("LFN"), kDefaultFile);
+  QString path;
+  if (chooseOpenFile) {
+    path = chooseOpenFile(this, DefinitionFolder(), last);
+  } else {
+    QFileDialog dialog(this, QStringLiteral("Wczytaj definicję zestawienia"), DefinitionFolder(), kFilter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setDefaultSuffix(QStringLiteral("sql"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.selectFile(QFileInfo(last).fileName());
+    if (dialog.exec() == QDialog::Accepted)
+      path = dialog.selectedFiles().value(0);
+  }
+  if (path.isEmpty())
+    return; // cancelled
+  LoadDefinition(path);
+}
+
+void TfrmZestSQL::LoadDefinition(const QString &path) {
+  try {
+    lines_ = ReadSqlDefinition(path);
+  } catch (const Error &e) {
+    throw Error(QStringLiteral("Wystąpił błąd przy próbie wykonania zestawienia SQL. \"") + e.text() +
+                QLatin1Char('"'));
+  }
+  WriteUser(QStringLiteral("LFN"), path);
+  fileName_ = QDir::toNativeSeparators(path);
+  SetCaption();
+  AskAndRun(0);
+}
+
+bool TfrmZestSQL::actSaveExecute() {
+  const QString name = fileName_.isEmpty() ? kDefaultFile : QFileInfo(fileName_).fileName();
+  QString path;
+  if (chooseSaveFile) {
+    path = chooseSaveFile(this, DefinitionFolder(), name);
+  } else {
+    QFileDialog dialog(this, QStringLiteral("Zapisz definicję zestawienia"), DefinitionFolder(), kFilter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("sql"));
+    dialog.selectFile(name);
+    if (dialog.exec() == QDialog::Accepted)
+      path = dialog.selectedFiles().value(0);
+  }
+  if (path.isEmpty())
+    return false;
+  WriteSqlDefinition(path, lines_);
+  fileName_ = QDir::toNativeSeparators(path);
+  SetCaption();
+  WriteUser(QStringLiteral("LFN"), path);
+  return true;
+}
+
+bool TfrmZestSQL::SaveDefinition() {
+  if (fileName_.isEmpty())
+    return actSaveExecute();
+  WriteSqlDefinition(fileName_, lines_);
+  return true;
+}
+
+// ---------------------------------------------------------------- asking and running
+
+void TfrmZestSQL::EditRecord(int kind) {
+  if (kind == 6) {
+    fileName_.clear();
+    lines_.clear();
+    SetCaption();
+    AskAndRun(2);
+  } else if (kind == 8) {
+    AskAndRun(2);
+  }
+}
+
+void TfrmZestSQL::AskAndRun(int givenChoice) {
+  int choice = givenChoice;
+  if (choice == 0) {
+    TfrmZestSQLDlg dialog(this);
+    if (askHook) {
+      choice = askHook(dialog);
+    } else {
+      choice =
+          dialog.Ask(fileName_.isEmpty() ? ZestSqlCaption(QString()) : fileName_, [this] { CheckMayEdit(); });
+    }
+  }
+  if (choice == 2) {
+    CheckMayEdit();
+    if (!editor_) {
+      const bool save = saveBeforeExecMarker.isEmpty() || !QFileInfo::exists(saveBeforeExecMarker);
+      editor_ = new TfrmZestSQLQryBld(this, lines_, save);
+    }
+    editor_->Prepare(fileName_);
+    if (editor_->exec() != QDialog::Accepted)
+      return;
+    if (editor_->SaveBeforeExecute() && !SaveDefinition())
+      return; // a cancelled save cancels the run
+    choice = 1;
+  }
+  if (choice != 1)
+    return;
+  if (lines_.join(QString()).isEmpty())
+    throw Error(QStringLiteral("Nieokreślone zapytanie"));
+  SetCaption();
+  SortField.clear();
+  SortDescending = false;
+  RunDefinition();
+}
+
+void TfrmZestSQL::RunQuery() {
+  RunDefinition();
+}
+
+void TfrmZestSQL::RunDefinition() {
+  HourglassCursor hourglass;
+  SetQuery(nullptr);
+  FGrid->gridModel()->setColumns({});
+  sql_.reset();
+  lblRecNo->clear();
+
+  QString statement = DefinitionStatement(lines_);
+  bool unsortable = false;
+  statement = ApplyOrderBy(statement, SortField, SortDescending, &unsortable);
+  if (unsortable) {
+    WarningMsg(kUnsortableWarning);
+    SortField.clear(); // no marker over a column the rows are not ordered by
+    SortDescending = false;
+  }
+  // Nothing runs that changes data: a change statement is refused here outside service mode and by
+  // the run in every mode.
+  const QString refused = ServiceModeRefusal(statement, Vars().ServiceMode);
+  if (!refused.isEmpty())
+    throw Error(refused);
+  statement = ResolveBinNames(statement, Vars().MainDir);
+
+  QElapsedTimer timer;
+  timer.start();
+  lblSqlTimer->setText(RunStartedText());
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  try {
+    const QString firm = Vars().FirmDir;
+    sql_ =
+        std::make_unique<ZestSqlQuery>(FolderDatabase(firm.isEmpty() ? CommonFolder() : firm), Vars().UserNo);
+    sql_->RightsFilterOf = RightsFilterOf;
+    Dataset &rows = sql_->Open(statement);
+    SetQuery(&rows);
+    lblSqlTimer->setText(QueryDoneText(timer.elapsed()));
+    lblRecNo->setText(QStringLiteral("Liczba pozycji: %1").arg(sql_->RowCount()));
+  } catch (...) {
+    lblSqlTimer->setText(QueryBrokenText(timer.elapsed()));
+    throw;
+  }
+}
+
+} // namespace dz

@@ -1,0 +1,340 @@
+#include "reports/zest_sql.h"
+
+#include "data/schema_catalogue.h"
+#include "foundation/codepage.h"
+#include "platform/db_database.h"
+#include "platform/db_dataset.h"
+#include "platform/db_errors.h"
+#include "platform/db_sql_translate.h"
+#include "platform/error.h"
+#include "reports/report_engine.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace dz {
+
+// ------------------------------------------------------------------------ definition files
+
+QStringList ReadSqlDefinition(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw Error(file.errorString());
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw Error(file.errorString());
+  QString text = FromCp1250(bytes);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QStringList lines = text.split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.last().isEmpty())
+    lines.removeLast(); // the final line break ends the last line
+  return lines;
+}
+
+void WriteSqlDefinition(const QString &path, const QStringList &lines) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    throw Error(file.errorString());
+  QString text;
+  for (const QString &line : lines)
+    text += line + QStringLiteral("\r\n");
+  file.write(ToCp1250(text));
+  if (!file.commit())
+    throw Error(file.errorString());
+}
+
+QString DefinitionStatement(const QStringList &lines) {
+  QString out;
+  for (const QString &line : lines)
+    if (!line.isEmpty() && !line.startsWith(QLatin1Char(';')))
+      out += line + QStringLiteral("\r\n");
+  return out;
+}
+
+// ------------------------------------------------------------------------ the statement
+
+QString ResolveBinNames(const QString &text, const QString &mainDir) {
+  static const QString marker = QStringLiteral("{BIN}");
+  QString out;
+  int from = 0;
+  for (;;) {
+    const int at = text.indexOf(marker, from);
+    if (at < 0)
+      break;
+    out += text.mid(from, at - from);
+    int end = at + marker.size();
+    while (end < text.size() && text[end] != QLatin1Char(' ') && text[end] != QLatin1Char(',') &&
+           text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+      ++end;
+    const QString name = text.mid(at + marker.size(), end - at - marker.size());
+    out += QLatin1Char('"') + mainDir + QStringLiteral("\\BIN\\") + name + QLatin1Char('"');
+    from = end;
+  }
+  return out + text.mid(from);
+}
+
+QString StatementWord(const QString &text) {
+  int i = 0;
+  for (;;) {
+    while (i < text.size() && text[i].isSpace())
+      ++i;
+    if (text.mid(i, 2) == QLatin1String("--")) {
+      while (i < text.size() && text[i] != QLatin1Char('\n'))
+        ++i;
+      continue;
+    }
+    break;
+  }
+  int end = i;
+  while (end < text.size() && (text[end].isLetter() || text[end] == QLatin1Char('_')))
+    ++end;
+  return text.mid(i, end - i).toUpper();
+}
+
+QString ServiceModeRefusal(const QString &text, bool serviceMode) {
+  if (serviceMode)
+    return {};
+  static const QStringList words{QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                 QStringLiteral("CREATE"), QStringLiteral("ALTER"),  QStringLiteral("DROP")};
+  const QString word = StatementWord(text);
+  if (!words.contains(word))
+    return {};
+  return QStringLiteral("Polecenie ") + word +
+         QStringLiteral(" może być wykorzystywane tylko w trybie serwisowym");
+}
+
+// ------------------------------------------------------------------------ ordering
+
+namespace {
+
+bool IsPlainName(const QString &item) {
+  for (const QChar c : item)
+    if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('@'))
+      return false;
+  return true;
+}
+
+} // namespace
+
+const QString kUnsortableWarning =
+    QStringLiteral("Nie udało się posortować po tej kolumnie. Najprawdopodobniej dlatego, że w poleceniu "
+                   "SELECT użyto * zamiast wyliczenia poszczególnych pól");
+
+QString BuildOrderByClause(const QString &sql, const QString &columns, bool descending, bool *unsortable) {
+  if (unsortable)
+    *unsortable = false;
+  if (columns.isEmpty())
+    return {};
+  const QString upper = sql.toUpper();
+  QString clause = QStringLiteral(" ORDER BY ");
+  bool any = false;
+  for (const QString &item : columns.split(QLatin1Char(';'))) {
+    if (item.isEmpty() || !upper.contains(item.toUpper()))
+      continue;
+    QString used;
+    if (upper.contains(QStringLiteral(" AS ") + item.toUpper())) {
+      used = item; // a column alias
+    } else {
+      QString enclosed = QLatin1Char('\'') + item + QLatin1Char('\'');
+      int at = sql.indexOf(enclosed, 0, Qt::CaseInsensitive);
+      if (at < 0) {
+        enclosed = QLatin1Char('"') + item + QLatin1Char('"');
+        at = sql.indexOf(enclosed, 0, Qt::CaseInsensitive);
+      }
+      used = enclosed;
+      // A bare name: our SQL reads a word as a field but a double-quoted text alone as a string.
+      if (at < 0 && IsPlainName(item))
+        used = item;
+      if (at >= 0) {
+        // The table's prefix ("A.") stays in front of the name.
+        int start = at;
+        while (start > 0 && sql[start - 1] != QLatin1Char(' ') && sql[start - 1] != QLatin1Char(','))
+          --start;
+        used = sql.mid(start, at - start) + enclosed;
+      }
+    }
+    clause += used + (descending ? QStringLiteral(" DESC") : QString()) + QLatin1Char(',');
+    any = true;
+  }
+  if (!any) {
+    if (unsortable)
+      *unsortable = true;
+    return {};
+  }
+  clause.chop(1);
+  return clause;
+}
+
+QString ApplyOrderBy(const QString &sql, const QString &columns, bool descending, bool *unsortable) {
+  if (unsortable)
+    *unsortable = false;
+  if (columns.isEmpty())
+    return sql;
+  QString text = sql;
+  const int at = text.indexOf(QStringLiteral("ORDER BY"));
+  if (at >= 0 && !text.isEmpty())
+    text.remove(at, text.size() - 1 - at);
+  return text + BuildOrderByClause(text, columns, descending, unsortable);
+}
+
+// ------------------------------------------------------------------------ timer texts
+
+QString RunStartedText() {
+  return QStringLiteral("Trwa tworzenie zestawienia...");
+}
+
+QString QueryDoneText(qint64 elapsedMs) {
+  return QStringLiteral("Zestawienie zostało utworzone w czasie %1 s").arg(elapsedMs / 1000);
+}
+
+QString QueryBrokenText(qint64 elapsedMs) {
+  return QStringLiteral("Zestawienie zostało przerwane po %1 s").arg(elapsedMs / 1000);
+}
+
+// ------------------------------------------------------------------------ the editor
+
+std::vector<SqlEditorTable> SqlEditorTables() {
+  std::vector<SqlEditorTable> out;
+  for (const CatalogueTable &t : SchemaCatalogue()) {
+    SqlEditorTable e;
+    e.shown = (t.folder == TableFolder::Common ? QStringLiteral("{BIN}") : QString()) + t.def.name.toUpper();
+    if (std::any_of(out.begin(), out.end(), [&](const SqlEditorTable &o) { return o.shown == e.shown; }))
+      continue;
+    for (const FieldDef &f : t.def.fields)
+      e.fields << f.name;
+    for (const IndexDef &i : t.def.indexes)
+      e.indexes << i.fields.join(QLatin1Char(';'));
+    e.fields.sort(Qt::CaseInsensitive);
+    e.indexes.removeDuplicates();
+    e.indexes.sort(Qt::CaseInsensitive);
+    out.push_back(e);
+  }
+  std::sort(out.begin(), out.end(),
+            [](const SqlEditorTable &a, const SqlEditorTable &b) { return a.shown < b.shown; });
+  return out;
+}
+
+bool MayEditSqlDefinitions(int userNo, bool isAdmin) {
+  return userNo == 1 || isAdmin;
+}
+
+const QString kSqlEditRefusal = QStringLiteral(
+    "Definicje zestawień SQL może tworzyć/zmieniać tylko użytkownik z uprawnieniami administratora");
+
+// ------------------------------------------------------------------------ the run
+
+ZestSqlQuery::ZestSqlQuery(Database &db, int userNo) : db_(db), userNo_(userNo) {}
+
+ZestSqlQuery::~ZestSqlQuery() {
+  try {
+    Close();
+  } catch (const std::exception &) {
+  }
+}
+
+QString ZestSqlQuery::ResultTable() const {
+  return QStringLiteral("ZSQL%1.DB").arg(userNo_);
+}
+
+bool ZestSqlQuery::IsOpen() const {
+  return result_ && result_->isOpen();
+}
+
+void ZestSqlQuery::Close() {
+  if (!result_)
+    return;
+  result_->close();
+  result_.reset();
+}
+
+Dataset &ZestSqlQuery::Open(const QString &statement) {
+  Close();
+  rows_ = 0;
+  Query q(db_);
+  // The connection's private tables (results, working tables) are nobody's report.
+  q.setTableSource([this](const TableRef &ref) {
+    if (ref.schema == QLatin1String("temp"))
+      throw DbError(DbErrorKind::BadSql, QStringLiteral("Błąd wyrażenia SQL: niedostępny zbiór ") + ref.name);
+    return RightsReadSubquery(db_, ref, RightsFilterOf);
+  });
+  q.setSelectOnly(true);
+  q.setReadGuard([](const QString &schema, const QString &table, const QString &column) {
+    if (schema == QLatin1String("temp"))
+      return ReadAccess::Refuse;
+    return HidePasswordVerifier(schema, table, column);
+  });
+  q.setSql(statement);
+
+  // The columns' kinds: a table's field or an aggregate of one as the statement says, else what the
+  // first row holds.
+  q.open();
+  const int columns = q.columnCount();
+  const std::vector<std::optional<FieldType>> &kinds = q.translated().resultTypes;
+  std::vector<std::optional<FieldType>> types(columns);
+  QStringList names;
+  for (int c = 0; c < columns; ++c)
+    names << q.columnName(c);
+  bool allKnown = true;
+  for (int c = 0; c < columns; ++c) {
+    FieldType t;
+    if (q.columnType(c, &t))
+      types[c] = t;
+    else if (c < static_cast<int>(kinds.size()) && kinds[c] && static_cast<int>(kinds.size()) == columns)
+      types[c] = *kinds[c];
+    else
+      allKnown = false;
+  }
+  if (!allKnown && q.next()) {
+    for (int c = 0; c < columns; ++c) {
+      if (types[c])
+        continue;
+      const QVariant v = q.storageValue(c);
+      if (v.typeId() == QMetaType::LongLong)
+        types[c] = std::abs(v.toLongLong()) <= std::numeric_limits<qint32>::max() ? FieldType::Long
+                                                                                  : FieldType::Number;
+      else if (v.typeId() == QMetaType::Double)
+        types[c] = FieldType::Number;
+    }
+  }
+  q.close();
+
+  TableDef def;
+  def.name = ResultTable();
+  for (int c = 0; c < columns; ++c) {
+    FieldDef fd{names[c], types[c].value_or(FieldType::Alpha), 0, false};
+    if (fd.type == FieldType::AutoInc)
+      fd.type = FieldType::Long;
+    if (fd.type == FieldType::Alpha)
+      fd.size = 255;
+    if (fd.name.isEmpty())
+      fd.name = QStringLiteral("Kolumna");
+    // Two columns of one name get a number each after the first.
+    const QString base = fd.name;
+    for (int n = 1; def.findField(fd.name); ++n)
+      fd.name = base + QStringLiteral("_%1").arg(n);
+    def.fields.push_back(fd);
+  }
+  if (const auto ref = db_.resolveTable(def.name); ref && ref->schema == QLatin1String("temp"))
+    db_.dropTable(def.name);
+  db_.createTemporaryTable(def);
+  {
+    // The engine copies the rows itself, under the same guard as the statement's own reads.
+    Database::Transaction tr(db_, true);
+    rows_ = q.copyInto(def.name);
+    tr.commit();
+  }
+  auto result = std::make_unique<Dataset>(&db_);
+  result->setName(QStringLiteral("Query"));
+  result->setTableName(def.name);
+  result->setReadOnly(true);
+  result->open();
+  result_ = std::move(result);
+  return *result_;
+}
+
+} // namespace dz

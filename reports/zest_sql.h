@@ -1,0 +1,107 @@
+// The SQL reports without their window: the definition files (one statement in code page 1250 with
+// CR LF, ";" lines kept but never sent), the "{BIN}" names of the common tables, the refusal of
+// change statements, the ORDER BY a column title asks for, the timer texts and the run.
+//
+// A definition is text anyone may write or bring: it runs as one read-only SELECT over the
+// database's own tables, reads the tables that carry rights only through the user's rights
+// condition and never shows a password verifier, whatever mode the program runs in. Its rows are
+// copied into a private table of the firm connection and shown by a read-only dataset.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dz {
+
+class Database;
+class Dataset;
+
+// ---- definition files
+
+// The lines of a definition file. An unreadable file raises dz::Error with the system's message.
+QStringList ReadSqlDefinition(const QString &path);
+// Writes the lines in code page 1250, each ended by CR LF. Failures raise dz::Error.
+void WriteSqlDefinition(const QString &path, const QStringList &lines);
+// The statement the lines hold: without empty lines and lines beginning with ";", each line ended
+// by CR LF.
+QString DefinitionStatement(const QStringList &lines);
+
+// ---- the statement
+
+// "{BIN}" (exact case) and the name after it, up to a blank, a comma, a line break or the end,
+// become the name's path in the common folder in double quotes: "<mainDir>\BIN\<name>".
+QString ResolveBinNames(const QString &text, const QString &mainDir);
+// The word that opens a statement (comments and blanks skipped), upper case.
+QString StatementWord(const QString &text);
+// Outside service mode a statement opened by INSERT, UPDATE, DELETE, CREATE, ALTER or DROP is
+// refused with "Polecenie <word> może być wykorzystywane tylko w trybie serwisowym"; empty when it
+// is not. What else is not one read-only SELECT the run refuses with the translator's message, in
+// every mode.
+QString ServiceModeRefusal(const QString &text, bool serviceMode);
+
+// ---- the order of a column title
+
+extern const QString kUnsortableWarning;
+// The clause that orders by the columns (separated by ";"), each found in `sql` as an alias, as a
+// field in apostrophes or in double quotes (with the table's prefix kept), or in double quotes
+// alone. Empty when nothing could be used; then `*unsortable` is set when the list was not empty.
+QString BuildOrderByClause(const QString &sql, const QString &columns, bool descending, bool *unsortable);
+// The text with its own ORDER BY (exact case, to the end but the last character) replaced by the
+// columns' clause; unchanged when the list is empty.
+QString ApplyOrderBy(const QString &sql, const QString &columns, bool descending, bool *unsortable);
+
+// ---- the timer label
+
+QString RunStartedText();
+QString QueryDoneText(qint64 elapsedMs);
+QString QueryBrokenText(qint64 elapsedMs);
+
+// ---- the editor's list of tables
+
+struct SqlEditorTable {
+  QString shown;       // the name in upper case; "{BIN}" before a common table's
+  QStringList fields;  // its data fields, sorted
+  QStringList indexes; // the field lists of its indexes (";" between fields), sorted
+};
+// The program's tables from its catalogue (none is opened), sorted by their shown names.
+std::vector<SqlEditorTable> SqlEditorTables();
+// Whether the user may write definitions: user 1 and administrators.
+bool MayEditSqlDefinitions(int userNo, bool isAdmin);
+extern const QString kSqlEditRefusal;
+
+// ---- the run
+
+class ZestSqlQuery {
+public:
+  // The result table is private to the connection: "ZSQL<userNo>.DB".
+  ZestSqlQuery(Database &db, int userNo);
+  ~ZestSqlQuery();
+  ZestSqlQuery(const ZestSqlQuery &) = delete;
+  ZestSqlQuery &operator=(const ZestSqlQuery &) = delete;
+
+  // The user's rights filter of a table by its out-name ("KONTRAHENCI"); empty: every row.
+  std::function<QString(const QString &outName)> RightsFilterOf;
+
+  // Runs a prepared statement (comments gone, "{BIN}" resolved) and opens its rows. Anything but
+  // one read-only SELECT of the database's tables raises DbError with the translator's message;
+  // the previous result is closed first.
+  Dataset &Open(const QString &statement);
+  Dataset *Result() const { return result_.get(); }
+  bool IsOpen() const;
+  void Close();
+  QString ResultTable() const;
+  // The rows of the last result.
+  qint64 RowCount() const { return rows_; }
+
+private:
+  Database &db_;
+  int userNo_;
+  qint64 rows_ = 0;
+  std::unique_ptr<Dataset> result_;
+};
+
+} // namespace dz

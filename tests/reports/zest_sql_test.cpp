@@ -1,0 +1,221 @@
+// The SQL reports over a firm with transfers and contractors: definition files as written by hand,
+// the run of a SELECT joining a common table, the refusal of whatever is not one read-only SELECT
+// (in service mode too), the rights of the user's group, and the ORDER BY of a title click.
+
+#include "data/przdm_fixture.h"
+
+#include "data/rdm.h"
+#include "foundation/codepage.h"
+#include "foundation/progvars.h"
+#include "platform/db_errors.h"
+#include "platform/error.h"
+#include "reports/zest_sql.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace dz::test {
+namespace {
+
+class ZestSqlTest : public PrzdmTest {
+protected:
+  void SetUp() override {
+    PrzdmTest::SetUp();
+    for (int i = 0; i < 6; ++i)
+      Post({{"Nazwa odbiorcy 1", i % 2 ? u("Żółw i Spółka") : u("Abecadło")},
+            {"Kwota", QVariant::fromValue<qint64>((i + 1) * 1234500)}});
+    Insert({{"Skrot", u("PIERWSZY")}});
+    Insert({{"Skrot", u("DRUGI")}});
+  }
+  void TearDown() override {
+    query.reset();
+    PrzdmTest::TearDown();
+  }
+  ZestSqlQuery &Query() {
+    if (!query)
+      query = std::make_unique<ZestSqlQuery>(Db(QStringLiteral("DANE.1")), 1);
+    return *query;
+  }
+  QString Prepared(const QString &text) {
+    return ResolveBinNames(DefinitionStatement({text}), Vars().MainDir);
+  }
+  // The message a statement gets, empty when it ran.
+  QString Refusal(const QString &text, bool serviceMode) {
+    const QString refused = ServiceModeRefusal(text, serviceMode);
+    if (!refused.isEmpty())
+      return refused;
+    try {
+      Query().Open(Prepared(text));
+    } catch (const DbError &e) {
+      return e.text();
+    } catch (const Error &e) {
+      return e.text();
+    }
+    return {};
+  }
+  int Rows(const QString &text) {
+    Dataset &d = Query().Open(Prepared(text));
+    int n = 0;
+    for (d.first(); !d.eof(); d.next())
+      ++n;
+    return n;
+  }
+  std::unique_ptr<ZestSqlQuery> query;
+};
+
+TEST_F(ZestSqlTest, DefinitionFilesKeepCodePageLinesAndComments) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("zest.sql"));
+  const QStringList lines{u("; odbiorcy z kwotą"), u("SELECT A.\"Nazwa odbiorcy 1\""), QString(),
+                          u("FROM NPrzelew.DB A"), u(";WHERE A.\"Kwota\" > 0")};
+  WriteSqlDefinition(path, lines);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_TRUE(bytes.startsWith(ToCp1250(u("; odbiorcy z kwotą\r\nSELECT"))));
+  EXPECT_TRUE(bytes.endsWith("> 0\r\n"));
+  EXPECT_EQ(ReadSqlDefinition(path), lines);
+  EXPECT_EQ(DefinitionStatement(lines), u("SELECT A.\"Nazwa odbiorcy 1\"\r\nFROM NPrzelew.DB A\r\n"));
+  try {
+    ReadSqlDefinition(dir.filePath(QStringLiteral("brak.sql")));
+    ADD_FAILURE() << "a missing file reads";
+  } catch (const Error &e) {
+    EXPECT_FALSE(e.text().isEmpty());
+  }
+}
+
+TEST_F(ZestSqlTest, ASelectJoiningACommonTableShowsTypedRows) {
+  EXPECT_EQ(ResolveBinNames(u("FROM {BIN}FIRM.DB B, {BIN}USERS.DB\r\nWHERE"), u("/d")),
+            u("FROM \"/d\\BIN\\FIRM.DB\" B, \"/d\\BIN\\USERS.DB\"\r\nWHERE"));
+  Dataset &d =
+      Query().Open(Prepared(u("SELECT A.\"Nazwa odbiorcy 1\", A.\"Kwota\", B.\"Nazwa 1\" FROM NPrzelew.DB "
+                              "A, {BIN}FIRM.DB B WHERE B.\"@I\" = 1 ORDER BY A.\"Kwota\" DESC")));
+  ASSERT_EQ(d.fieldCount(), 3);
+  EXPECT_EQ(d.field(1).type(), FieldType::Money);
+  d.first();
+  EXPECT_EQ(d.field(0).asString(), u("Żółw i Spółka"));
+  EXPECT_EQ(d.field(1).asMoneyUnits(), 6 * 1234500);
+  EXPECT_TRUE(d.field(2).asString().startsWith(u("Przedsiębiorstwo")));
+  EXPECT_TRUE(d.readOnly());
+
+  // Sums and extremes of amounts stay amounts; a count stays a number.
+  Dataset &s =
+      Query().Open(Prepared(u("SELECT A.\"Nazwa odbiorcy 1\", SUM(A.\"Kwota\") AS Razem, AVG(A.\"Kwota\"), "
+                              "COUNT(*) FROM NPrzelew.DB A GROUP BY A.\"Nazwa odbiorcy 1\"")));
+  EXPECT_EQ(s.field(1).type(), FieldType::Money);
+  EXPECT_EQ(s.field(2).type(), FieldType::Money);
+  s.first();
+  EXPECT_EQ(s.field(0).asString(), u("Abecadło"));
+  EXPECT_EQ(s.field(1).asMoneyUnits(), (1 + 3 + 5) * 1234500);
+  EXPECT_EQ(s.field(2).asMoneyUnits(), 3 * 1234500);
+  EXPECT_EQ(s.field(3).asInteger(), 3);
+}
+
+TEST_F(ZestSqlTest, OnlyOneReadOnlySelectRunsInEveryMode) {
+  const QString dir = QDir::tempPath();
+  struct Case {
+    const char *sql;
+    bool serviceMode;
+    const char *message; // the beginning of the message; empty: runs
+  };
+  const Case cases[] = {
+      {"DROP TABLE NPrzelew.DB", false, "Polecenie DROP może być wykorzystywane tylko w trybie serwisowym"},
+      {"update NPrzelew.DB SET Kwota = 0", false, "Polecenie UPDATE może być wykorzystywane"},
+      {"-- komentarz\r\nDELETE FROM NPrzelew.DB", false, "Polecenie DELETE"},
+      {"PRAGMA writable_schema = 1", false, "Błąd wyrażenia SQL"},
+      {"ATTACH 'x.db' AS y", false, "Błąd wyrażenia SQL"},
+      {"REPLACE INTO NPrzelew.DB (Kwota) VALUES (1)", false, "Błąd wyrażenia SQL"},
+      {"SELECT * FROM NPrzelew.DB; DELETE FROM NPrzelew.DB", false, "Błąd wyrażenia SQL"},
+      {"SELECT * FROM pragma_database_list", false, ""},
+      {"SELECT * FROM NPrzelew.DB WHERE EXISTS (SELECT 1 FROM pragma_database_list)", false, ""},
+      {"SELECT * FROM \"TMP/FIRM.DB\"", false, "Błąd wyrażenia SQL: niedostępny katalog"},
+      {"UPDATE NPrzelew.DB SET Kwota = 0", true, "Błąd wyrażenia SQL"},
+      {"DELETE FROM NPrzelew.DB", true, "Błąd wyrażenia SQL"},
+      {"SELECT A.\"Kwota\" AS UPDATED FROM NPrzelew.DB A", false, nullptr},
+      // The connection's own result table (it exists now) is nobody's report.
+      {"SELECT * FROM ZSQL1.DB", false, "Błąd wyrażenia SQL"},
+  };
+  const QVariant sum = Firm(u("SELECT SUM(\"Kwota\") FROM \"NPrzelew.DB\""));
+  for (const Case &c : cases) {
+    QString sql = u(c.sql);
+    sql.replace(QStringLiteral("TMP"), dir);
+    const QString got = Refusal(sql, c.serviceMode);
+    if (c.message == nullptr)
+      EXPECT_EQ(got, QString()) << c.sql;
+    else if (*c.message == 0)
+      EXPECT_FALSE(got.isEmpty()) << c.sql; // a table name the database does not know
+    else
+      EXPECT_TRUE(got.startsWith(u(c.message))) << c.sql << " -> " << got.toStdString();
+    EXPECT_EQ(Transfers(), 6) << c.sql;
+    EXPECT_EQ(Firm(u("SELECT SUM(\"Kwota\") FROM \"NPrzelew.DB\"")), sum) << c.sql;
+  }
+  EXPECT_EQ(Firm(u("PRAGMA writable_schema")).toInt(), 0);
+  // The users' password verifiers read as empty.
+  Exec("BIN", "UPDATE \"USERS.DB\" SET \"Haslo\" = 'pbkdf2-sha256$1000$c29s$aGFzaA=='");
+  Dataset &users = Query().Open(Prepared(u("SELECT U.\"Nazwa\", U.\"Haslo\" FROM {BIN}USERS.DB U")));
+  ASSERT_FALSE(users.isEmpty());
+  for (users.first(); !users.eof(); users.next())
+    EXPECT_TRUE(users.field(1).isNull());
+}
+
+TEST_F(ZestSqlTest, AGroupWithoutRightsOnContractorsReadsNone) {
+  const QString sql = u("SELECT K.\"Skrot\" FROM Kontrah.DB K");
+  EXPECT_EQ(Rows(sql), 2);
+  Exec("BIN", "INSERT INTO \"RIGHTS.DB\" (\"@I\", \"NAZWA\") VALUES (7, 'Goście')");
+  Exec("BIN", "INSERT INTO \"TBRIGHTS.DB\" (\"@I_WZOR\", \"TABLENAME\", \"FILTR\", \"F\") "
+              "VALUES (7, 'KONTRAHENCI', '[@I]<0', 2)");
+  Exec("BIN", "UPDATE \"USERS.DB\" SET \"@IRights\" = 7 WHERE \"@I\" = 1");
+  TRDM rdm;
+  Query().RightsFilterOf = [&rdm](const QString &outName) {
+    if (const auto group = rdm.GroupOfUser(1))
+      if (const auto r = rdm.GroupTableRights(*group, outName))
+        return r->filter;
+    return QString();
+  };
+  EXPECT_EQ(Rows(sql), 0);
+  EXPECT_EQ(Rows(u("SELECT A.\"Kwota\" FROM NPrzelew.DB A WHERE EXISTS (SELECT 1 FROM Kontrah.DB K)")), 0);
+  EXPECT_EQ(Rows(u("SELECT A.\"Kwota\" FROM NPrzelew.DB A")), 6) << "transfers stay open";
+}
+
+TEST_F(ZestSqlTest, ATitleClickReplacesTheOrder) {
+  struct Case {
+    const char *sql;
+    const char *column;
+    bool descending;
+    const char *result;
+    bool unsortable;
+  };
+  const Case cases[] = {
+      {"SELECT A.\"Nazwa\", A.\"Kwota\" FROM {BIN}FIRM.DB A\r\n", "Kwota", false,
+       "SELECT A.\"Nazwa\", A.\"Kwota\" FROM {BIN}FIRM.DB A\r\n ORDER BY A.\"Kwota\"", false},
+      {"SELECT A.\"Nazwa\", A.\"Kwota\" FROM X A\r\nORDER BY A.\"Nazwa\"\r\n", "Kwota", true,
+       "SELECT A.\"Nazwa\", A.\"Kwota\" FROM X A\r\n\n ORDER BY A.\"Kwota\" DESC", false},
+      {"SELECT SUM(A.'Kwota') AS Razem FROM X A\r\n", "Razem", false,
+       "SELECT SUM(A.'Kwota') AS Razem FROM X A\r\n ORDER BY Razem", false},
+      {"SELECT A.'Nazwa odbiorcy 1' FROM X A\r\n", "nazwa ODBIORCY 1", false,
+       "SELECT A.'Nazwa odbiorcy 1' FROM X A\r\n ORDER BY A.'nazwa ODBIORCY 1'", false},
+      {"SELECT Nazwa, Kwota FROM X\r\n", "Kwota", false, "SELECT Nazwa, Kwota FROM X\r\n ORDER BY Kwota",
+       false},
+      {"SELECT * FROM X\r\n", "Kwota", false, "SELECT * FROM X\r\n", true},
+      {"SELECT * FROM X\r\n", "", false, "SELECT * FROM X\r\n", false},
+  };
+  for (const Case &c : cases) {
+    bool unsortable = false;
+    EXPECT_EQ(ApplyOrderBy(u(c.sql), u(c.column), c.descending, &unsortable), u(c.result)) << c.sql;
+    EXPECT_EQ(unsortable, c.unsortable) << c.sql;
+  }
+  // Sorted through the engine both ways.
+  auto first = [&](bool descending) {
+    const QString sql = ApplyOrderBy(
+        DefinitionStatement({u("SELECT A.\"Nazwa odbiorcy 1\", A.\"Kwota\""), u("FROM NPrzelew.DB A")}),
+        u("Kwota"), descending, nullptr);
+    Dataset &d = Query().Open(sql);
+    d.first();
+    return d.field(1).asMoneyUnits();
+  };
+  EXPECT_EQ(first(false), 1234500);
+  EXPECT_EQ(first(true), 6 * 1234500);
+}
+
+} // namespace
+} // namespace dz::test

@@ -1,0 +1,250 @@
+// "Zestawienia SQL" in the running program over a firm with transfers: a hand-written definition
+// (code page 1250, comments, a common table) loaded and run, its amounts as the register shows
+// them, a title click sorting both ways, "SELECT *" unsorted after its warning, a change statement
+// refused with the rows unchanged, "Lista" read by python3-html5lib and "Format DBF" read back by
+// python3-dbfread; the editor of an administrator saving before the run.
+#include "main_window_fixture.h"
+
+#include "data/przdm.h"
+#include "documents/ui/browse_window.h"
+#include "foundation/codepage.h"
+#include "foundation/folder_databases.h"
+#include "foundation/progvars.h"
+#include "lists/ui/grid_model.h"
+#include "lists/ui/list_grid.h"
+#include "reports/ui/export_dialogs.h"
+#include "reports/ui/prn_begin_dialog.h"
+#include "reports/ui/zest_sql_window.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+
+namespace {
+
+using namespace dz;
+using namespace dz::test;
+
+QString U(const char *s) {
+  return QString::fromUtf8(s);
+}
+
+QString Python(const QString &script, const QString &arg) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, arg});
+  EXPECT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+class ZestSqlRun : public MainWindowRun {
+protected:
+  void SetUp() override {
+    MainWindowRun::SetUp();
+    MakeDatabase();
+    RememberDatabaseFolder();
+  }
+  static void AddTransfers() {
+    const std::pair<const char *, qint64> rows[] = {
+        {"Żółw i Syn", 1234500}, {"Alfa", 99900000}, {"Gęś Łódź", 500}};
+    for (const auto &[name, units] : rows)
+      FolderDatabase(Vars().FirmDir)
+          .exec(U("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", "
+                  "\"Tytułem 1\", \"Nazwa zleceniodawcy 1\", \"Nr rachunku zleceniodawcy\", \"ZLk\", "
+                  "\"Nazwa odbiorcy 1\", \"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Zus\", "
+                  "\"Wyeksportowany\") VALUES (0, 'P', '2011-04-28', ?, 'PLN', 'Faktura', 'Firma', "
+                  "'1090 1522 0000 0000 5225 5177', '94', ?, '10201026', '0000 1102 0012 3456', '45', 0, 0)"),
+                {units, U(name)});
+  }
+  static TfrmZestSQL *OpenWindow() {
+    PMainF->miZestawieniaSQL->trigger();
+    return qobject_cast<TfrmZestSQL *>(PMainF->frmZestSQL.data());
+  }
+  // The prompt "Wykonywanie kwerendy" answered with "Wykonaj".
+  void RunAtPrompt() {
+    modalAnswers.push_back([](QWidget *w) {
+      auto *d = qobject_cast<TfrmZestSQLDlg *>(w);
+      ASSERT_NE(d, nullptr) << w->metaObject()->className();
+      d->btnExecute->click();
+    });
+  }
+  static int GridColumnOf(TfrmZestSQL *w, const QString &field) {
+    const TGridModel *m = w->FGrid->gridModel();
+    for (int c = 0; c < m->columnCount(); ++c)
+      if (m->columnField(c) == field)
+        return c;
+    return -1;
+  }
+  static QStringList Column(TfrmZestSQL *w, int column) {
+    QStringList out;
+    Dataset *d = w->Query();
+    if (!d)
+      return out;
+    for (d->first(); !d->eof(); d->next())
+      out << d->field(column).displayText();
+    return out;
+  }
+};
+
+TEST_F(ZestSqlRun, ADefinitionRunsSortsPrintsAndExports) {
+  ScriptedUser user;
+  const QString file = root.filePath("odbiorcy.sql");
+  WriteFile(file, ToCp1250(U("; Odbiorcy przelewów z nazwą firmy\r\n"
+                             "SELECT A.\"Nazwa odbiorcy 1\", A.\"Kwota\", B.\"Nazwa\"\r\n"
+                             "\r\n"
+                             "FROM NPrzelew.DB A, {BIN}FIRM.DB B\r\n"
+                             ";WHERE A.\"Kwota\" > 1000\r\n"
+                             "WHERE B.\"@I\" = 1\r\n")));
+  const QString star = root.filePath("wszystko.sql");
+  WriteFile(star, "SELECT * FROM NPrzelew.DB\r\n");
+  const QString change = root.filePath("zmiana.sql");
+  WriteFile(change, "UPDATE NPrzelew.DB SET Kwota = 0\r\n");
+  const QString dbf = root.filePath("odbiorcy.dbf");
+  RunAtPrompt();
+  modalAnswers.push_back([&](QWidget *w) {
+    auto *d = qobject_cast<TPrnBeginF *>(w);
+    ASSERT_NE(d, nullptr);
+    d->OKBtn->click();
+  });
+  modalAnswers.push_back([&](QWidget *w) {
+    auto *d = qobject_cast<TExportDbfF *>(w);
+    ASSERT_NE(d, nullptr) << w->metaObject()->className();
+    d->FilenameEdit->setText(dbf);
+    d->StartBtn->click();
+    d->close();
+  });
+  RunAtPrompt();
+  RunAtPrompt();
+  QString caption, timer, page;
+  QStringList loaded, ascending, descending, afterStar, afterRefusal;
+  bool enabled = false;
+  Run({}, [&] {
+    AddTransfers();
+    TfrmZestSQL *w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    enabled =
+        PMainF->miZestawieniaSQL->isEnabled() && w->isVisible() && w->windowTitle() == U("ZESTAWIENIA SQL");
+    w->chooseOpenFile = [&](QWidget *, const QString &, const QString &) { return file; };
+    w->actLoad->trigger();
+    caption = w->windowTitle();
+    timer = w->lblSqlTimer->text();
+    loaded = Column(w, 0) + Column(w, 1);
+    w->FGridTitleBtnClick(1);
+    ascending = Column(w, 1);
+    w->FGridTitleBtnClick(1);
+    descending = Column(w, 1);
+    w->miLista->trigger();
+    page = BrowseF ? BrowseF->PageFile : QString();
+    QFile::copy(page, root.filePath("lista.htm"));
+    w->FormatDBF2->trigger();
+
+    w->chooseOpenFile = [&](QWidget *, const QString &, const QString &) { return star; };
+    w->actLoad->trigger();
+    w->FGridTitleBtnClick(GridColumnOf(w, U("Kwota")));
+    afterStar = Column(w, w->Query() ? w->Query()->fieldByName(U("Kwota")).index() : 0);
+
+    w->chooseOpenFile = [&](QWidget *, const QString &, const QString &) { return change; };
+    w->actLoad->trigger();
+    afterRefusal = Column(w, 0);
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(caption, U("ZESTAWIENIA SQL - ") + QDir::toNativeSeparators(file));
+  EXPECT_EQ(timer, U("Zestawienie zostało utworzone w czasie 0 s"));
+  EXPECT_EQ(loaded, (QStringList{U("Żółw i Syn"), U("Alfa"), U("Gęś Łódź"), U("123,45"), U("9\u00a0990,00"),
+                                 U("0,05")}));
+  EXPECT_EQ(ascending, (QStringList{U("0,05"), U("123,45"), U("9\u00a0990,00")}));
+  EXPECT_EQ(descending, (QStringList{U("9\u00a0990,00"), U("123,45"), U("0,05")}));
+  EXPECT_EQ(afterStar, (QStringList{U("123,45"), U("9\u00a0990,00"), U("0,05")})) << "unsorted";
+  EXPECT_TRUE(
+      user.texts().contains(U("Nie udało się posortować po tej kolumnie. Najprawdopodobniej dlatego, że "
+                              "w poleceniu SELECT użyto * zamiast wyliczenia poszczególnych pól")))
+      << qPrintable(user.texts().join("\n"));
+  EXPECT_TRUE(user.texts().contains(U("Polecenie UPDATE może być wykorzystywane tylko w trybie serwisowym")))
+      << qPrintable(user.texts().join("\n"));
+  EXPECT_TRUE(afterRefusal.isEmpty()) << "nothing runs";
+
+  const QString read = Python(U(R"(
+import html5lib, sys
+doc = html5lib.parse(open(sys.argv[1], 'rb').read(), namespaceHTMLElements=False)
+print(doc.find('.//title').text)
+for tr in list(doc.iter('tr'))[1:4]:
+    print('|'.join(''.join(td.itertext()).strip() for td in tr.findall('td')))
+)"),
+                              root.filePath("lista.htm"));
+  EXPECT_TRUE(read.startsWith(U("LISTA\n"))) << read.toStdString();
+  EXPECT_TRUE(read.contains(U("Gęś Łódź|0,05"))) << read.toStdString();
+
+  const QString rows = Python(U(R"(
+import dbfread, sys
+for r in dbfread.DBF(sys.argv[1], encoding='cp1250'):
+    print('|'.join(str(v) for v in r.values()))
+)"),
+                              dbf);
+  EXPECT_TRUE(rows.contains(U("Alfa|9990"))) << rows.toStdString();
+  EXPECT_EQ(rows.split('\n').size(), 3) << rows.toStdString();
+
+  // The refused statement changed nothing.
+  Database firm(db + QStringLiteral("/DANE.1"), false);
+  EXPECT_EQ(firm.scalar(QStringLiteral("SELECT COUNT(*) FROM \"NPrzelew.DB\" WHERE \"Kwota\" = 0")).toInt(),
+            0);
+}
+
+TEST_F(ZestSqlRun, TheAdministratorWritesADefinitionThatIsSavedBeforeItRuns) {
+  ScriptedUser user;
+  const QString file = root.filePath("nowa.sql");
+  QStringList tables, fields;
+  const auto editor = [&](QWidget *w) {
+    auto *e = qobject_cast<TfrmZestSQLQryBld *>(w);
+    ASSERT_NE(e, nullptr) << w->metaObject()->className();
+    for (int i = 0; i < e->lstBoxTables->count(); ++i)
+      tables << e->lstBoxTables->item(i)->text();
+    e->lstBoxTables->setCurrentRow(int(tables.indexOf(U("NPRZELEW.DB"))));
+    for (int i = 0; i < e->lstBoxFields->count(); ++i)
+      fields << e->lstBoxFields->item(i)->text();
+    e->memSql->setPlainText(U("SELECT A.\"Kwota\" FROM "));
+    e->memSql->moveCursor(QTextCursor::End);
+    e->InsertText(U("NPRZELEW.DB"));
+    e->memSql->appendPlainText(U("A"));
+    e->chkSaveBeforeExecute->setChecked(true);
+    e->btnExecute->click();
+  };
+  QStringList amounts;
+  const QString first = root.filePath("pierwsza.sql");
+  WriteFile(first, "SELECT A.\"Nazwa odbiorcy 1\" FROM NPrzelew.DB A\r\n");
+  RunAtPrompt();
+  modalAnswers.push_back(editor);
+  Run({}, [&] {
+    AddTransfers();
+    TfrmZestSQL *w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    // Nowa definicja acts over a query that ran.
+    w->chooseOpenFile = [&](QWidget *, const QString &, const QString &) { return first; };
+    w->actLoad->trigger();
+    w->chooseSaveFile = [&](QWidget *, const QString &, const QString &) { return file; };
+    w->actInsert->trigger();
+    amounts = Column(w, 0);
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(tables.contains(U("{BIN}FIRM.DB")));
+  EXPECT_TRUE(fields.contains(U("Nazwa odbiorcy 1")));
+  EXPECT_EQ(amounts.size(), 3) << qPrintable(user.texts().join("\n"));
+  QFile saved(file);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), QByteArray("SELECT A.\"Kwota\" FROM NPRZELEW.DB\r\nA\r\n"));
+}
+
+} // namespace
