@@ -94,8 +94,8 @@ public:
 
 const char *const kHeader =
     R"({\rtf1\ansi\deff0{\fonttbl{\f0\fswiss Arial CE;}{\f1 Times New Roman;}}{\colortbl;\red255\green0\blue0;})"
-    R"(\qc\f0\fs28\b Zestawienie {M} & {M}\b0\line\f1\fs20\cf1 od {OD} do {DO}, {OKRES}\par)"
-    R"(\i\cf0 Filtr: {FILTR}, dnia {DB}\par})";
+    R"(\qc\f0\fs28\b Zestawienie \{M\} & \{M\}\b0\line\f1\fs20\cf1 od \{OD\} do \{DO\}, \{OKRES\}\par)"
+    R"(\i\cf0 Filtr: \{FILTR\}, dnia \{DB\}\par})";
 const char *const kFooter =
     R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs16 Sporz\'b9dzi\'b3: \ul Kowalski\ulnone\par})";
 
