@@ -210,6 +210,13 @@ QString Grouped(const QString &text) {
   return out;
 }
 
+// A floating amount rounded to its decimals and grouped.
+QString FormatFloat(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  const double v = std::round(value * scale) / scale;
+  return Grouped(QString::number(v, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(',')));
+}
+
 } // namespace
 
 TZestHTML::TZestHTML(const QString &filterText, int fontSize, const QString &fontName)
@@ -253,9 +260,7 @@ QString TZestHTML::FormatAmount(const Field &f) {
   const int decimals = FormatDecimals(f.displayFormat());
   if (f.type() == FieldType::Money && decimals <= 4)
     return FormatAmount(Money::FromUnits(f.asMoneyUnits()), decimals);
-  const double scale = std::pow(10.0, decimals);
-  const double v = std::round(f.asFloat() * scale) / scale;
-  return Grouped(QString::number(v, 'f', decimals).replace(QLatin1Char('.'), QLatin1Char(',')));
+  return FormatFloat(f.asFloat(), decimals);
 }
 
 QString TZestHTML::FloatText(double value) {
@@ -349,28 +354,61 @@ QString TZestHTML::RenderList(Dataset &dataset, const std::vector<ListColumn> &c
   }
   std::vector<Money> moneySums(n);
   std::vector<double> floatSums(n, 0.0);
+  std::vector<int> decimals(n, 2);
+  std::vector<bool> summable(n, false);
+  for (size_t i = 0; i < n; ++i) {
+    summable[i] = Summable(fields[i]);
+    if (fields[i] != nullptr)
+      decimals[i] = FormatDecimals(fields[i]->displayFormat());
+  }
   int number = 0;
   {
-    RowWalk walk(dataset, progress, true);
-    while (walk.Next()) {
+    ExportRows rows(dataset, columns, progress, true);
+    QString scratch;
+    while (rows.Next()) {
       ++number;
-      out.Line(QStringLiteral("<TR>"));
+      out.Line(QLatin1StringView("<TR>"));
       for (size_t i = 0; i < n; ++i) {
         if (columns[i].width == 0)
           continue;
-        const Field *f = fields[i];
+        const ExportColumn &c = rows.column(i);
         out.Append(openings[i]);
-        out.Append(f != nullptr && f->type() == FieldType::Money ? FormatAmount(*f)
-                                                                 : HtmlValue(f, columns[i], true, number));
-        out.Line(QStringLiteral("</TD>"));
-        if (Summable(f) && !f->isNull()) {
-          if (f->type() == FieldType::Money)
-            moneySums[i] += Money::FromUnits(f->asMoneyUnits());
-          else
-            floatSums[i] += f->asFloat();
+        if (c.field != nullptr && c.plain) {
+          // The value as the row's cell holds it (see WriteHtmlValue); amounts by their format.
+          const Cell &cell = rows.cell(i);
+          if (c.type == FieldType::Money) {
+            scratch.resize(0);
+            if (cell.null)
+              out.Append(QLatin1StringView("0,00"));
+            else if (decimals[i] <= 4) {
+              AppendAmount(scratch, cell.integer, decimals[i], QLatin1Char(','), QChar(0x00A0));
+              out.Append(scratch);
+            } else {
+              out.Append(FormatFloat(double(cell.integer) / kMoneyScale, decimals[i]));
+            }
+          } else {
+            WriteHtmlValue(out, rows, i, columns[i], true, number, scratch);
+          }
+          if (summable[i] && !cell.null) {
+            if (c.type == FieldType::Money)
+              moneySums[i] += Money::FromUnits(cell.integer);
+            else
+              floatSums[i] += cell.other.toDouble();
+          }
+        } else {
+          const Field *f = c.field;
+          out.Append(f != nullptr && f->type() == FieldType::Money ? FormatAmount(*f)
+                                                                   : HtmlValue(f, columns[i], true, number));
+          if (summable[i] && !f->isNull()) {
+            if (f->type() == FieldType::Money)
+              moneySums[i] += Money::FromUnits(f->asMoneyUnits());
+            else
+              floatSums[i] += f->asFloat();
+          }
         }
+        out.Line(QLatin1StringView("</TD>"));
       }
-      out.Line(QStringLiteral("</TR>"));
+      out.Line(QLatin1StringView("</TR>"));
     }
   }
   out.Line(QStringLiteral("<TR><TD COLSPAN=") + QString::number(n) +
@@ -487,8 +525,6 @@ void ExportHtmlFile(Dataset &dataset, const std::vector<ListColumn> &columns, co
   TZestHTML(QString(), options.pageSize.toInt(), options.pageFont)
       .ExportHtml(dataset, columns, path, options, progress);
 }
-
-
 
 // ---- the report printout
 
