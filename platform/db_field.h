@@ -125,6 +125,13 @@ public:
     return *this;
   }
   const LookupSpec &lookup() const { return lookup_; }
+  // A number a module may give a field for its own use (0 unless set); the HTML printouts leave a
+  // field of tag 1 out of their sums.
+  int tag() const { return tag_; }
+  Field &setTag(int t) {
+    tag_ = t;
+    return *this;
+  }
 
   // Coded small integers shown as texts: code i shows texts[i].
   Field &setCodeTexts(const QStringList &texts) {
@@ -182,6 +189,7 @@ private:
   bool required_ = false;
   bool readOnly_ = false;
   bool visible_ = true;
+  int tag_ = 0;
   LookupSpec lookup_;
   QStringList codeTexts_;
 };

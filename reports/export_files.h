@@ -370,8 +370,10 @@ inline void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell, 
 // view, else by the dataset's walk. Either way each value is what the column's field would give.
 class ExportRows {
 public:
-  ExportRows(Dataset &ds, const std::vector<ListColumn> &columns, const ExportProgress &progress)
-      : columns_(ExportColumns(ds, columns)), cells_(columns_.size()) {
+  // With breakEnds a stop ends the rows quietly (see RowWalk).
+  ExportRows(Dataset &ds, const std::vector<ListColumn> &columns, const ExportProgress &progress,
+             bool breakEnds = false)
+      : columns_(ExportColumns(ds, columns)), cells_(columns_.size()), breakEnds_(breakEnds) {
     if (SqlReadable(ds, columns_)) {
       const Dataset::ViewSql view = ds.viewSql();
       QStringList names;
@@ -387,7 +389,7 @@ public:
       statement_.emplace(ds.database()->prepare(sql));
       statement_->bindAll(view.where.params);
     } else {
-      walk_.emplace(ds, progress);
+      walk_.emplace(ds, progress, breakEnds);
     }
   }
   bool Next() {
@@ -399,8 +401,14 @@ public:
           CellFromValue(columns_[i].type, columns_[i].field->value(), cells_[i]);
       return true;
     }
-    if (started_)
-      progress_->RowDone();
+    if (started_) {
+      if (breakEnds_) {
+        if (!progress_->Continue())
+          return false;
+      } else {
+        progress_->RowDone();
+      }
+    }
     started_ = true;
     if (!statement_->step())
       return false;
@@ -424,6 +432,7 @@ private:
   std::optional<Statement> statement_;
   bool started_ = false;
   bool keepText_ = false;
+  const bool breakEnds_ = false;
 };
 
 inline void AppendDigits(QString &out, quint64 v) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dz {
@@ -69,6 +70,21 @@ public:
   void ExportHtml(Dataset &dataset, const std::vector<ListColumn> &columns, const QString &path,
                   const HtmlExportOptions &options, const ExportProgress &progress = {});
 
+  // The firm heading of a report; without it ShowReport reads the current firm of DM.FirmT.
+  struct ReportFirm {
+    QString fullName; // "NazwaPelna", its lines
+    QString town;     // "Miejscowosc"
+  };
+  void SetFirm(const ReportFirm &firm) { firm_ = firm; }
+  // The rich text of a report header or footer as one line of HTML: runs of one face, size and
+  // colour in DIVs, bold, italic and underline as tags, line breaks as <BR>, all centred.
+  static QString RichTextToHtml(const QString &stored);
+  // Every {DB}, {OD}, {DO}, {M}, {OKRES} and {FILTR} of an HTML line replaced by the working date
+  // and period and the filter text; with askDates {OKRES} is the working period's range.
+  QString ReplacePlaceholders(const QString &line, bool askDates) const;
+  // The filter of one page of the page split: "[field]='value'", an apostrophe of the value doubled.
+  static QString GroupFilter(const QString &fieldName, const QString &value);
+
   const QString &filterText() const { return filterText_; }
   const QString &pageFont() const { return pageFont_; }
   const QString &pageSize() const { return pageSize_; }
@@ -77,6 +93,7 @@ private:
   QString filterText_;
   QString pageFont_;
   QString pageSize_;
+  std::optional<ReportFirm> firm_;
 };
 
 // "_zest" + the page as four digits + "1.htm" in the work folder.
