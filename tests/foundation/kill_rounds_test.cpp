@@ -251,8 +251,8 @@ TEST(KillRounds, FolderReplacements) {
   int old = 0, fresh = 0;
   for (int round = 0; round < Rounds(); ++round) {
     SCOPED_TRACE(round);
-    Child child({QStringLiteral("folders"), target, root.filePath(QStringLiteral("src0")),
-                 root.filePath(QStringLiteral("src1"))});
+    Child child(DZ_CRASH_CHILD, {QStringLiteral("folders"), target, root.filePath(QStringLiteral("src0")),
+                                 root.filePath(QStringLiteral("src1"))});
     ASSERT_TRUE(KillSomewhere(child, 1500));
     FinishInterruptedRestore(target);
     if (QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
