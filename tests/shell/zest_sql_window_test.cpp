@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -258,7 +259,7 @@ TEST_F(ZestSqlRun, ReportsOverTheRowsOfAQuery) {
   bool enabled = false, inserted = false;
   QStringList listed, available, gridRows, gridFields;
   int afterPost = -1;
-  QString owner;
+  QString owner, activeDbg;
   modalAnswers.push_back([&](QWidget *w) {
     auto *z = qobject_cast<TZestawF *>(w);
     if (z == nullptr) {
@@ -275,12 +276,14 @@ TEST_F(ZestSqlRun, ReportsOverTheRowsOfAQuery) {
     for (int i = 0; i < z->DostepneKolumny->count(); ++i)
       available << z->DostepneKolumny->item(i)->text();
     t.fieldByName("Nazwa").setString(U("Kwoty odbiorców"));
-    t.fieldByName("Wiersz 1").setString(U("Nazwa odbiorcy 1"));
-    const auto kwota = z->DostepneKolumny->findItems(U("Kwota"), Qt::MatchExactly);
-    if (!kwota.isEmpty()) {
-      z->DostepneKolumny->setCurrentItem(kwota.first());
-      z->AddColumn();
+    for (const char *label : {"Nazwa odbiorcy 1", "Kwota"}) {
+      const auto items = z->DostepneKolumny->findItems(U(label), Qt::MatchExactly);
+      if (!items.isEmpty()) {
+        z->DostepneKolumny->setCurrentItem(items.first());
+        z->AddColumn();
+      }
     }
+    activeDbg = z->Engine().Active().join(QLatin1Char(','));
     t.post();
     afterPost = t.recordCount();
     owner = Bin()
@@ -320,7 +323,7 @@ TEST_F(ZestSqlRun, ReportsOverTheRowsOfAQuery) {
   EXPECT_EQ(listed, QStringList{U("Moje zapytanie")}) << "never the transfer register's";
   EXPECT_TRUE(inserted);
   EXPECT_TRUE(available.contains(U("Kwota"))) << qPrintable(available.join(", "));
-  EXPECT_EQ(afterPost, 2) << qPrintable(user.texts().join("\n"));
+  EXPECT_EQ(afterPost, 2) << qPrintable(user.texts().join("\n")) << qPrintable(activeDbg);
   EXPECT_EQ(owner, U("frmZestS"));
   EXPECT_EQ(gridRows, (QStringList{U("Alfa|9\u00a0990,00"), U("Gęś Łódź|0,05"), U("Żółw i Syn|123,45")}))
       << qPrintable(gridFields.join(", ")) << "\n"
