@@ -1,5 +1,5 @@
-// The "Zestawienia" entries of every list window: the one report window of the run, made at its
-// first use over the central data module and shown for the list window that asked.
+// The "Zestawienia" entries of every list and query window: the one report window of the run, made
+// at its first use over the central data module and shown for the window that asked.
 #pragma once
 
 namespace dz {

@@ -26,7 +26,7 @@ void InstallZestSqlWindow() {
   h.preview = []() -> DocumentPreview * { return BrowseF; };
   h.settings = []() -> Settings * { return PMainF != nullptr ? &PMainF->settings() : nullptr; };
   // "Zestawienia" (the report window over the query window's rows) is installed with the report
-  // window.
+  // window (app/report_window_hooks.cpp).
 }
 
 } // namespace dz

@@ -112,6 +112,29 @@ void ListFormReportOwner::ApplyFilter() {
     window_->ApplyFilter(false);
 }
 
+Dataset &QueryFormReportOwner::ReportDataset() {
+  if (!window_)
+    throw Error(U("Brak okna, dla którego przygotowuje się zestawienie"));
+  return window_->ReportDataset();
+}
+
+QString QueryFormReportOwner::ReportOwnerName() const {
+  return window_ ? window_->ReportOwnerName() : QString();
+}
+
+int QueryFormReportOwner::ReportSetNumber() const {
+  return window_ ? window_->ReportSetNumber() : 0;
+}
+
+bool QueryFormReportOwner::ShowSystemColumns() const {
+  return window_ && window_->ShowSystemColumns();
+}
+
+void QueryFormReportOwner::ApplyFilter() {
+  if (window_)
+    window_->ApplyFilter();
+}
+
 // ---------------------------------------------------------------- creation
 
 TZestawF::TZestawF(TDM &dm, Settings &settings, T_RDM *rights, QWidget *parent)
@@ -445,10 +468,28 @@ void TZestawF::BindControls() {
 // ---------------------------------------------------------------- show and close
 
 void TZestawF::ShowForListForm(TLForm &window) {
-  owner_ = std::make_unique<ListFormReportOwner>(window);
+  BindOwner(std::make_unique<ListFormReportOwner>(window));
+}
+
+void TZestawF::ShowForQueryForm(T_frmQueryForm &window) {
+  BindOwner(std::make_unique<QueryFormReportOwner>(window));
+}
+
+void TZestawF::BindOwner(std::unique_ptr<ReportOwner> owner) {
+  owner_ = std::move(owner);
   engine_.SetOwner(owner_.get());
   modal_ = true;
   RunModal();
+}
+
+TLForm *TZestawF::OwnerListForm() const {
+  const auto *list = dynamic_cast<const ListFormReportOwner *>(owner_.get());
+  return list ? list->Window() : nullptr;
+}
+
+T_frmQueryForm *TZestawF::OwnerQueryForm() const {
+  const auto *query = dynamic_cast<const QueryFormReportOwner *>(owner_.get());
+  return query ? query->Window() : nullptr;
 }
 
 void TZestawF::BeforeShow() {
@@ -758,7 +799,8 @@ void TZestawF::SelekcjaClick() {
   if (!owner_)
     return;
   TQueryF *dialog = TQueryF::Instance();
-  dialog->ListForm = owner_->Window();
+  // A query window's report has no list window behind it: the dialog reads the working table.
+  dialog->ListForm = OwnerListForm();
   engine_.OpenWorkTable();
   if (!DuplicateDisplayLabel(engine_.WorkTable()).isEmpty()) {
     WarningMsg(U("Zdublowane displaylabele pól - prosimy o kontakt z producentem oprogramowania."));
@@ -1052,10 +1094,13 @@ void TZestawF::PrintReport() {
   DocumentPreview *preview = Preview ? Preview() : nullptr;
   if (!preview)
     throw Error(U("Podgląd wydruku jest niedostępny"));
-  TLForm *ownerWindow = owner_ ? owner_->Window() : nullptr;
-  const bool highlightedOnly = ownerWindow && ownerWindow->Table() && ownerWindow->Table()->HighlightedOnly;
-  TZestHTML builder(ownerWindow ? TZestHTML::FilterText(PanelTexts(*ownerWindow), 5, highlightedOnly)
-                                : QString());
+  TZestHTML builder = [this] {
+    if (T_frmQueryForm *query = OwnerQueryForm())
+      return TZestHTML::CreateForQueryForm(query->StatusPanelTexts(), query->tblU.Selekcja == 1);
+    TLForm *list = OwnerListForm();
+    const bool highlightedOnly = list && list->Table() && list->Table()->HighlightedOnly;
+    return TZestHTML(list ? TZestHTML::FilterText(PanelTexts(*list), 5, highlightedOnly) : QString());
+  }();
   builder.ShowReport(760, *result, columns, dm_.ZestawT, *preview);
 }
 

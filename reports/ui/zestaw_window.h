@@ -1,5 +1,5 @@
-// TZestawF "ZESTAWIENIA": the reports of one list window. The list shows the owner's definitions
-// (ZESTAW.DB with the window's condition on "OwnerTableName"), the record page holds one
+// TZestawF "ZESTAWIENIA": the reports of one list window or query window. The list shows the owner's
+// definitions (ZESTAW.DB with the window's condition on "OwnerTableName"), the record page holds one
 // definition ("&Definicja", "&Kolumny", "&Nagłówek/Stopka", "S&QL"), and the page "Zestawienie"
 // shows a prepared result in a read-only grid whose column looks the definition keeps. The report
 // engine holds the state besides the widgets; the window forwards the definitions' messages to it
@@ -9,6 +9,7 @@
 
 #include "lists/ui/lprform.h"
 #include "reports/report_engine.h"
+#include "reports/ui/query_form.h"
 
 #include <QPointer>
 
@@ -50,6 +51,22 @@ private:
   QPointer<TLForm> window_;
 };
 
+// A query window as the owner of reports: the window answers for itself; this only outlives it
+// safely, a window gone reads as no owner.
+class QueryFormReportOwner : public ReportOwner {
+public:
+  explicit QueryFormReportOwner(T_frmQueryForm &window) : window_(&window) {}
+  Dataset &ReportDataset() override;
+  QString ReportOwnerName() const override;
+  int ReportSetNumber() const override;
+  bool ShowSystemColumns() const override;
+  void ApplyFilter() override;
+  T_frmQueryForm *Window() const { return window_; }
+
+private:
+  QPointer<T_frmQueryForm> window_;
+};
+
 class TZestawF : public TLPRForm {
   Q_OBJECT
 public:
@@ -58,6 +75,8 @@ public:
 
   // Binds the window to the list window and shows it modally; returns when it closes.
   void ShowForListForm(TLForm &window);
+  // The same for a query window: the reports over the rows of its query.
+  void ShowForQueryForm(T_frmQueryForm &window);
   // The preview the printouts go to (the program's).
   std::function<DocumentPreview *()> Preview;
 
@@ -141,11 +160,15 @@ private:
   bool ResultKey(QKeyEvent *event);
   bool ReportGridActive() const;
   std::vector<int> GridWidths() const;
+  // The owner window of its kind (null for the other kind, or while none is bound).
+  TLForm *OwnerListForm() const;
+  T_frmQueryForm *OwnerQueryForm() const;
+  void BindOwner(std::unique_ptr<ReportOwner> owner);
 
   TDM &dm_;
   Settings &settings_;
   ReportEngine engine_;
-  std::unique_ptr<ListFormReportOwner> owner_;
+  std::unique_ptr<ReportOwner> owner_;
   bool bound_ = false;
   bool loadingRich_ = false;
   bool columnsChanged_ = false;

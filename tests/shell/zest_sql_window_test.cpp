@@ -2,7 +2,8 @@
 // (code page 1250, comments, a common table) loaded and run, its amounts as the register shows
 // them, a title click sorting both ways, "SELECT *" unsorted after its warning, a change statement
 // refused with the rows unchanged, "Lista" read by python3-html5lib and "Format DBF" read back by
-// python3-dbfread; the editor of an administrator saving before the run.
+// python3-dbfread; the editor of an administrator saving before the run; "Zestawienia" of its print
+// menu: the report window over the query's rows with the query window's own definitions only.
 #include "main_window_fixture.h"
 
 #include "data/przdm.h"
@@ -15,12 +16,15 @@
 #include "reports/ui/export_dialogs.h"
 #include "reports/ui/prn_begin_dialog.h"
 #include "reports/ui/zest_sql_window.h"
+#include "reports/ui/zestaw_window.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -245,6 +249,85 @@ TEST_F(ZestSqlRun, TheAdministratorWritesADefinitionThatIsSavedBeforeItRuns) {
   QFile saved(file);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), QByteArray("SELECT A.\"Kwota\" FROM NPRZELEW.DB\r\nA\r\n"));
+}
+
+TEST_F(ZestSqlRun, ReportsOverTheRowsOfAQuery) {
+  ScriptedUser user;
+  const QString file = root.filePath("kwoty.sql");
+  WriteFile(file, "SELECT A.\"Nazwa odbiorcy 1\", A.\"Kwota\" FROM NPrzelew.DB A\r\n");
+  RunAtPrompt();
+  bool enabled = false, inserted = false;
+  QStringList listed, available, gridRows, gridFields;
+  int afterPost = -1;
+  QString owner, activeDbg;
+  modalAnswers.push_back([&](QWidget *w) {
+    auto *z = qobject_cast<TZestawF *>(w);
+    if (z == nullptr) {
+      ADD_FAILURE() << "ZESTAWIENIA was expected, not " << w->metaObject()->className();
+      w->close();
+      return;
+    }
+    ZTable &t = z->Engine().Definitions();
+    for (t.first(); !t.eof(); t.next())
+      listed << t.fieldByName("Nazwa").asString();
+    // No built-in set: the navigator inserts at once, as "Inne" does.
+    z->InsertButtonClick();
+    inserted = t.state() == DatasetState::Insert;
+    for (int i = 0; i < z->DostepneKolumny->count(); ++i)
+      available << z->DostepneKolumny->item(i)->text();
+    t.fieldByName("Nazwa").setString(U("Kwoty odbiorców"));
+    for (const char *label : {"Nazwa odbiorcy 1", "Kwota"}) {
+      const auto items = z->DostepneKolumny->findItems(U(label), Qt::MatchExactly);
+      if (!items.isEmpty()) {
+        z->DostepneKolumny->setCurrentItem(items.first());
+        z->AddColumn();
+      }
+    }
+    activeDbg = z->Engine().Active().join(QLatin1Char(','));
+    t.post();
+    afterPost = t.recordCount();
+    owner = Bin()
+                .scalar(U("SELECT \"OwnerTableName\" FROM \"ZESTAW.DB\" WHERE \"Nazwa\" = ?"),
+                        {U("Kwoty odbiorców")})
+                .toString();
+    z->WlasciwosciBtn->click();
+    const TGridModel *m = z->ZGrid->gridModel();
+    for (int c = 0; c < m->columnCount(); ++c)
+      gridFields << m->columnField(c);
+    for (int r = 0; r < m->rowCount(); ++r) {
+      QStringList cells;
+      for (int c = 0; c < m->columnCount(); ++c)
+        cells << m->data(m->index(r, c)).toString();
+      gridRows << cells.join(QLatin1Char('|'));
+    }
+    gridRows.sort();
+    z->setProperty("answered", false);
+    z->close();
+  });
+  Run({}, [&] {
+    // One definition of this window's own and one of the transfer register's.
+    Bin().exec(U("INSERT INTO \"ZESTAW.DB\" (\"Nazwa\", \"Grupowanie\", \"OwnerTableName\") VALUES "
+                 "('Przelewy rejestru', 'S', 'NPrzelew'), ('Moje zapytanie', 'S', 'frmZestS')"));
+    AddTransfers();
+    TfrmZestSQL *w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    w->chooseOpenFile = [&](QWidget *, const QString &, const QString &) { return file; };
+    w->actLoad->trigger();
+    emit w->ppmPrint->aboutToShow();
+    enabled = w->miZestawienia->isEnabled();
+    w->miZestawienia->trigger();
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(listed, QStringList{U("Moje zapytanie")}) << "never the transfer register's";
+  EXPECT_TRUE(inserted);
+  EXPECT_TRUE(available.contains(U("Kwota"))) << qPrintable(available.join(", "));
+  EXPECT_EQ(afterPost, 2) << qPrintable(user.texts().join("\n")) << qPrintable(activeDbg);
+  EXPECT_EQ(owner, U("frmZestS"));
+  EXPECT_EQ(gridRows, (QStringList{U("Alfa|9\u00a0990,00"), U("Gęś Łódź|0,05"), U("Żółw i Syn|123,45")}))
+      << qPrintable(gridFields.join(", ")) << "\n"
+      << qPrintable(user.texts().join("\n"));
 }
 
 } // namespace
