@@ -160,7 +160,14 @@ private:
             {banks_, QStringLiteral("temp.dz_fuzz_bank")}};
   }
 
-  QTemporaryDir root_;
+  // In memory where the machine has it: every input commits and puts back its set.
+  static QString RootTemplate() {
+    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/dz_fuzz_conversion-XXXXXX")
+                                                     : QString();
+  }
+  QTemporaryDir root_{RootTemplate().isEmpty()
+                          ? QDir::tempPath() + QStringLiteral("/dz_fuzz_conversion-XXXXXX")
+                          : RootTemplate()};
   std::unique_ptr<ConverterModules> modules_;
   QString contractors_, addresses_, banks_, source_;
 };
