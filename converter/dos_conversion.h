@@ -66,6 +66,11 @@ QString DeletionQuestion(const QString &of, qint64 rows);
 // The line of a refused row's message: "Plik <FILE>, rekord nr <n>".
 QString RecordPlace(const QString &fileName, int64_t number);
 
+// A file's record count as a count of rows to reserve identifiers for.
+inline int RowCount(int64_t records) {
+  return records > 0x7fffffff ? 0x7fffffff : int(records);
+}
+
 // What the deletion question decided.
 enum class Deletion { Keep, Delete, Cancelled };
 // Asks the deletion question when the part is chosen and the table holds rows.

@@ -2,6 +2,7 @@
 #include "converter/dos_conversion.h"
 #include "converter/dos_files.h"
 #include "data/kdm.h"
+#include "foundation/bulk_insert.h"
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
 #include "platform/db_database.h"
@@ -43,6 +44,8 @@ ConversionOutcome ConvertLedgerContractors(const QString &folder, const QString 
   Database::Transaction set(contractors.Db());
   try {
     outcome.kept = contractors.DeleteAsked();
+    // The new rows' identifiers in one draw of the counter file, not a locked, synced write a row.
+    BulkIdBlock ids(contractors.Table(), options.contractors ? RowCount(file.Count()) : 0);
     ZTable &t = contractors.Table();
     for (int64_t i = 0; i < file.Count(); ++i) {
       progress.Before(i);

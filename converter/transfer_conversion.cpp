@@ -2,6 +2,7 @@
 #include "converter/dos_conversion.h"
 #include "converter/dos_files.h"
 #include "data/kdm.h"
+#include "foundation/bulk_insert.h"
 #include "platform/db_database.h"
 
 namespace dz {
@@ -81,6 +82,8 @@ ConversionOutcome ConvertTransferProgram(const QString &folder, const Conversion
   Database::Transaction set(contractors.Db());
   try {
     outcome.kept = contractors.DeleteAsked();
+    // The new rows' identifiers in one draw of the counter file, not a locked, synced write a row.
+    BulkIdBlock ids(contractors.Table(), options.contractors ? RowCount(file.Count()) : 0);
     outcome.kept += banks.Begin();
     ZTable &t = contractors.Table();
     for (int64_t i = 0; i < file.Count(); ++i) {

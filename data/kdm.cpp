@@ -609,9 +609,12 @@ bool ContractorSkrotTaken(T_KDM &kdm, const QString &skrot) {
   ZTable &t = kdm.KontrT;
   const bool editing = t.state() == DatasetState::Edit;
   Query q(*t.database());
-  q.setSql(editing ? QStringLiteral("SELECT K.\"@I\" FROM \"KONTRAH.DB\" K WHERE K.\"Skrot\" = :Skrot AND "
-                                    "K.\"@I\" <> :I")
-                   : QStringLiteral("SELECT K.\"@I\" FROM \"KONTRAH.DB\" K WHERE K.\"Skrot\" = :Skrot"));
+  // The first term finds the candidates through the short-name index (kept without regard to
+  // case); without it every post reads the whole register.
+  q.setSql(editing ? QStringLiteral("SELECT K.\"@I\" FROM \"KONTRAH.DB\" K WHERE K.\"Skrot\" = :Skrot "
+                                    "COLLATE PL_NOCASE AND K.\"Skrot\" = :Skrot AND K.\"@I\" <> :I")
+                   : QStringLiteral("SELECT K.\"@I\" FROM \"KONTRAH.DB\" K WHERE K.\"Skrot\" = :Skrot "
+                                    "COLLATE PL_NOCASE AND K.\"Skrot\" = :Skrot"));
   q.bind(QStringLiteral("Skrot"), skrot);
   if (editing)
     q.bind(QStringLiteral("I"), t.fieldByName(kI).asInteger());
