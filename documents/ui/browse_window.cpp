@@ -334,6 +334,14 @@ QString TBrowseF::ShowDocument(int kind, int pages, const QString &fileName, uin
   InitialPages = pages;
   PageFile = fileName;
   ArrangeMailButtons();
+  // Opened from a modal window (the report window, a dialog) the preview must take the input
+  // itself, or it would show but stay blocked behind that window.
+  QWidget *modal = QApplication::activeModalWidget();
+  if (modal != nullptr && modal != this && windowModality() == Qt::NonModal) {
+    if (isVisible())
+      hide();
+    setWindowModality(Qt::ApplicationModal);
+  }
   if (isVisible()) {
     ShowFirstPage();
     raise();
@@ -674,6 +682,10 @@ void TBrowseF::FormClose() {
 void TBrowseF::closeEvent(QCloseEvent *event) {
   FormClose();
   QMainWindow::closeEvent(event);
+  if (event->isAccepted() && windowModality() != Qt::NonModal) {
+    hide();
+    setWindowModality(Qt::NonModal);
+  }
 }
 
 } // namespace dz

@@ -10,6 +10,7 @@
 #include "foundation/settings.h"
 #include "support/scripted_user.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -329,4 +330,22 @@ TEST_F(BrowseWindowTest, CellsFramedByTheStyleClassesShowTheirSides) {
   EXPECT_EQ(table->cellAt(0, 1).format().toTableCellFormat().topBorder(), 0);
   EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("border-top : #000000 solid 1px;")));
   w.hide();
+}
+
+// Shown from a modal window, the preview takes the input above it until it is closed.
+TEST_F(BrowseWindowTest, APreviewOpenedFromAModalWindowIsNotBlockedByIt) {
+  QWidget owner;
+  owner.setWindowModality(Qt::ApplicationModal);
+  owner.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &owner);
+  TBrowseF w(&settings);
+  WritePage(1, 1);
+  w.SetPageDefaults(761, 10, 10, 10, 10, 0, "Arial", 10, 1, 2, 3, 0, false);
+  w.ShowDocument(761, 1, Page(1, 1), 0);
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), &w);
+  w.close();
+  EXPECT_EQ(w.windowModality(), Qt::NonModal);
+  EXPECT_EQ(QApplication::activeModalWidget(), &owner);
+  owner.hide();
 }
