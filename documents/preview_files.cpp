@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -107,7 +108,36 @@ QString PageHtmlForLayout(QString html) {
     return html;
   QString style = html.mid(open, close - open);
   style.replace(side, QStringLiteral("border-\\1-width:\\4; border-\\1-style:\\3; border-\\1-color:\\2;"));
-  return html.replace(open, close - open, style);
+  // A cell with a style attribute of its own (a column's font) loses its class's borders in the
+  // layout, so the class's declarations go in front of the cell's own.
+  static const QRegularExpression rule(QStringLiteral("\\.([A-Za-z0-9_]+)\\s*\\{([^}]*)\\}"));
+  QHash<QString, QString> classes;
+  for (auto it = rule.globalMatch(style); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    classes.insert(m.captured(1), m.captured(2).simplified());
+  }
+  QString body = html.mid(close);
+  if (!classes.isEmpty()) {
+    static const QRegularExpression cell(
+        QStringLiteral("(<td\\b[^>]*?\\bclass=\"([A-Za-z0-9_]+)\"[^>]*?\\bstyle=\")([^\"]*)\""),
+        QRegularExpression::CaseInsensitiveOption);
+    QString merged;
+    qsizetype last = 0;
+    for (auto it = cell.globalMatch(body); it.hasNext();) {
+      const QRegularExpressionMatch m = it.next();
+      const auto found = classes.constFind(m.captured(2));
+      if (found == classes.constEnd() || found->isEmpty())
+        continue;
+      merged += QStringView(body).mid(last, m.capturedStart(0) - last);
+      merged += m.captured(1) + *found + QLatin1Char(' ') + m.captured(3) + QLatin1Char('"');
+      last = m.capturedEnd(0);
+    }
+    if (last > 0) {
+      merged += QStringView(body).mid(last);
+      body = merged;
+    }
+  }
+  return html.left(open) + style + body;
 }
 
 QString PageStatusText(int page, int pages, int fewest) {

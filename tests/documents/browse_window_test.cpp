@@ -10,8 +10,8 @@
 #include "foundation/settings.h"
 #include "support/scripted_user.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -312,7 +312,8 @@ TEST_F(BrowseWindowTest, CellsFramedByTheStyleClassesShowTheirSides) {
                                     "  border-top    : #000000 solid 1px;\r\n"
                                     "  border-bottom : #000000 solid 1px;\r\n}\r\n</STYLE></HEAD>\r\n"
                                     "<BODY><TABLE><TR><TD class=\"stylTRB\">border-top : #000000 solid 1px;"
-                                    "</TD><TD>Łódź</TD></TR></TABLE></BODY></HTML>\r\n")));
+                                    "</TD><TD>Łódź</TD><TD class=\"stylTRB\" style=\"font-size:7pt\">7</TD>"
+                                    "</TR></TABLE></BODY></HTML>\r\n")));
   TBrowseF w(nullptr);
   w.SetPageDefaults(761, 10, 10, 10, 10, 0, "Arial", 10, 1, 2, 3, 0, false);
   w.ShowDocument(761, 0, Page(1, 1), 0);
@@ -328,6 +329,10 @@ TEST_F(BrowseWindowTest, CellsFramedByTheStyleClassesShowTheirSides) {
   EXPECT_GT(framed.topBorder(), 0);
   EXPECT_GT(framed.bottomBorder(), 0);
   EXPECT_EQ(table->cellAt(0, 1).format().toTableCellFormat().topBorder(), 0);
+  // A cell with a font of its own keeps its class's sides.
+  const QTextTableCellFormat ownFont = table->cellAt(0, 2).format().toTableCellFormat();
+  EXPECT_GT(ownFont.topBorder(), 0);
+  EXPECT_EQ(ownFont.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
   EXPECT_TRUE(doc->toPlainText().contains(QStringLiteral("border-top : #000000 solid 1px;")));
   w.hide();
 }
