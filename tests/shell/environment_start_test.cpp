@@ -94,13 +94,16 @@ TEST_F(EnvironmentStart, EveryWayIntoADatabaseFolderGivesItsAdvice) {
   });
   int atStart = 0, afterChange = 0;
   QString changedTo;
-  Run({}, [&] {
-    atStart = cond.Count(2);
-    PMainF->BazaDanychMenuItem->trigger();
-    afterChange = cond.Count(2);
-    changedTo = Vars().MainDir;
-    PMainF->miNowaBaza->trigger();
-  }, Made());
+  Run(
+      {},
+      [&] {
+        atStart = cond.Count(2);
+        PMainF->BazaDanychMenuItem->trigger();
+        afterChange = cond.Count(2);
+        changedTo = Vars().MainDir;
+        PMainF->miNowaBaza->trigger();
+      },
+      Made());
   ASSERT_TRUE(firstIdle);
   // At start nobody is logged on yet, and a message kept per user is then not shown.
   EXPECT_EQ(atStart, 0);
@@ -117,20 +120,21 @@ TEST_F(EnvironmentStart, EveryWayIntoADatabaseFolderGivesItsAdvice) {
 // Builds in the file an extra table whose index of names follows another order of the same name,
 // with no order recorded.
 int Reversed(void *, int la, const void *a, int lb, const void *b) {
-  return -ComparePolish({static_cast<const char *>(a), size_t(la)}, {static_cast<const char *>(b), size_t(lb)},
-                        false);
+  return -ComparePolish({static_cast<const char *>(a), size_t(la)},
+                        {static_cast<const char *>(b), size_t(lb)}, false);
 }
 void IndexUnderAnotherOrder(const QString &folder, int identity) {
   sqlite3 *h = nullptr;
   ASSERT_EQ(sqlite3_open(QFile::encodeName(folder + "/" + Database::fileName()).constData(), &h), SQLITE_OK);
   sqlite3_create_collation(h, "PL_NOCASE", SQLITE_UTF8, nullptr, Reversed);
-  const QByteArray sql = QStringLiteral("CREATE TABLE \"Proba\" (\"@I\" INTEGER PRIMARY KEY, \"Nazwa\" TEXT);"
-                                        "CREATE INDEX \"wg Nazwy\" ON \"Proba\" (\"Nazwa\" COLLATE PL_NOCASE);"
-                                        "INSERT INTO \"Proba\" (\"Nazwa\") VALUES ('Łódź'), ('lublin'), ('Ząbki'),"
-                                        " ('Żary'), ('Opole'), ('ćma'), ('Alwernia');"
-                                        "PRAGMA user_version=%1;")
-                             .arg(identity)
-                             .toUtf8();
+  const QByteArray sql =
+      QStringLiteral("CREATE TABLE \"Proba\" (\"@I\" INTEGER PRIMARY KEY, \"Nazwa\" TEXT);"
+                     "CREATE INDEX \"wg Nazwy\" ON \"Proba\" (\"Nazwa\" COLLATE PL_NOCASE);"
+                     "INSERT INTO \"Proba\" (\"Nazwa\") VALUES ('Łódź'), ('lublin'), ('Ząbki'),"
+                     " ('Żary'), ('Opole'), ('ćma'), ('Alwernia');"
+                     "PRAGMA user_version=%1;")
+          .arg(identity)
+          .toUtf8();
   EXPECT_EQ(sqlite3_exec(h, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
   sqlite3_close(h);
 }
@@ -142,7 +146,8 @@ TEST_F(EnvironmentStart, IndexesOfAnotherOrderAreRebuiltAtTheFirstStartOnly) {
   const QString file = QDir::toNativeSeparators(db + "/BIN/" + Database::fileName());
   {
     ScriptedUser user;
-    Run({}, [] {}, Made());
+    Run(
+        {}, [] {}, Made());
     ASSERT_TRUE(firstIdle);
     ASSERT_EQ(user.texts().size(), 1) << qPrintable(user.texts().join("\n"));
     EXPECT_TRUE(user.texts()[0].contains("porządek indeksów pliku " + file)) << qPrintable(user.texts()[0]);
@@ -151,16 +156,18 @@ TEST_F(EnvironmentStart, IndexesOfAnotherOrderAreRebuiltAtTheFirstStartOnly) {
     Database bin(db + "/BIN", false);
     EXPECT_EQ(bin.scalar("PRAGMA integrity_check").toString(), "ok");
     for (const char *name : {"łódź", "LUBLIN", "ząbki", "żary", "opole", "Ćma", "alwernia"})
-      EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"Proba\" INDEXED BY \"wg Nazwy\" WHERE \"Nazwa\" = ? COLLATE "
-                           "PL_NOCASE",
-                           {QString::fromUtf8(name)})
-                    .toInt(),
-                1)
+      EXPECT_EQ(
+          bin.scalar("SELECT COUNT(*) FROM \"Proba\" INDEXED BY \"wg Nazwy\" WHERE \"Nazwa\" = ? COLLATE "
+                     "PL_NOCASE",
+                     {QString::fromUtf8(name)})
+              .toInt(),
+          1)
           << name;
   }
   CloseFolderDatabases();
   ScriptedUser user;
-  Run({}, [] {}, Made());
+  Run(
+      {}, [] {}, Made());
   ASSERT_TRUE(firstIdle);
   EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
 }
@@ -168,7 +175,8 @@ TEST_F(EnvironmentStart, IndexesOfAnotherOrderAreRebuiltAtTheFirstStartOnly) {
 TEST_F(EnvironmentStart, AFileThatCannotBeRebuiltEndsTheStartWithTheLanguageError) {
   MakeDatabase();
   RememberDatabaseFolder();
-  Run({}, [] {}, Made());
+  Run(
+      {}, [] {}, Made());
   ASSERT_TRUE(firstIdle);
   CloseFolderDatabases();
   // The firms' template, of another order, held by another copy past the waiting time.
@@ -177,7 +185,8 @@ TEST_F(EnvironmentStart, AFileThatCannotBeRebuiltEndsTheStartWithTheLanguageErro
   Database other(db + "/DB/BIN", false);
   other.exec("BEGIN IMMEDIATE");
   ScriptedUser user;
-  Run({}, [] {}, Made());
+  Run(
+      {}, [] {}, Made());
   other.exec("ROLLBACK");
   EXPECT_FALSE(firstIdle);
   const QStringList texts = user.texts();
@@ -187,7 +196,8 @@ TEST_F(EnvironmentStart, AFileThatCannotBeRebuiltEndsTheStartWithTheLanguageErro
       << qPrintable(texts[1]);
   // Started with the check switched off, the program runs.
   ScriptedUser again;
-  Run({"/NO_BDECHECK"}, [] {}, Made());
+  Run(
+      {"/NO_BDECHECK"}, [] {}, Made());
   EXPECT_TRUE(firstIdle);
   EXPECT_TRUE(again.texts().isEmpty()) << qPrintable(again.texts().join("\n"));
 }
@@ -197,7 +207,8 @@ TEST_F(EnvironmentStart, AnUnsafeNetworkMountIsNamedAndTheProgramGoesOn) {
   RememberDatabaseFolder();
   const QString mountPoint = root.path();
   ScriptedUser user;
-  Run({}, [] {}, Made(96, [mountPoint](TPMainF &w) {
+  Run(
+      {}, [] {}, Made(96, [mountPoint](TPMainF &w) {
         w.MountTable = [mountPoint] {
           return "/dev/sda1 / ext4 rw 0 0\n//serwer/dane " + mountPoint + " cifs rw,vers=3.0,nobrl 0 0\n";
         };
@@ -210,7 +221,8 @@ TEST_F(EnvironmentStart, AnUnsafeNetworkMountIsNamedAndTheProgramGoesOn) {
 TEST_F(EnvironmentStart, LargeFontsAreAdvisedAgainst) {
   MakeDatabase();
   RememberDatabaseFolder();
-  Run({}, [] {}, Made(120));
+  Run(
+      {}, [] {}, Made(120));
   EXPECT_TRUE(firstIdle);
   ASSERT_EQ(cond.Count(3), 1);
   EXPECT_TRUE(cond.shown.back().second.startsWith("Program RIZUVODIZ pracuje najlepiej jeśli"));
@@ -237,10 +249,12 @@ TEST_F(EnvironmentStart, ADatabaseFolderNobodyMayWriteEndsTheStart) {
     ASSERT_NE(dialog, nullptr);
     dialog->reject();
   });
-  Run({}, [] {}, Made(96, [](TPMainF &w) { w.WriteTestPauseMs = 5; }));
+  Run(
+      {}, [] {}, Made(96, [](TPMainF &w) { w.WriteTestPauseMs = 5; }));
   EXPECT_FALSE(firstIdle);
   ASSERT_FALSE(user.texts().isEmpty());
-  EXPECT_TRUE(user.texts()[0].contains("Nie można zapisywać w katalogu bazy danych " + QDir::toNativeSeparators(db)))
+  EXPECT_TRUE(
+      user.texts()[0].contains("Nie można zapisywać w katalogu bazy danych " + QDir::toNativeSeparators(db)))
       << qPrintable(user.texts().join("\n"));
   EXPECT_TRUE(user.texts()[0].contains("tylko do odczytu"));
 }
@@ -255,23 +269,26 @@ TEST_F(EnvironmentStart, HelpAndManualsOpenInTheDesktopsViewer) {
   ScriptedUser user;
   QStringList missing;
   QString footer0, footer2;
-  Run({}, [&] {
-    PMainF->miInstrukcja->trigger();
-    PMainF->miInstrukcjaDoWydruku->trigger();
-    missing = user.texts();
-    for (const QString &f : {chm, pdf}) {
-      QFile file(f);
-      file.open(QIODevice::WriteOnly);
-    }
-    PMainF->miInstrukcja->trigger();
-    PMainF->miInstrukcjaDoWydruku->trigger();
-    // F1 of any window reaches the main window through the hook, and F1 of the main window too.
-    EXPECT_TRUE(CallHelp(HelpContext, 140200));
-    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(PMainF, &f1);
-    footer0 = PMainF->GetPrintFooter(0);
-    footer2 = PMainF->GetPrintFooter(2);
-  }, Made());
+  Run(
+      {},
+      [&] {
+        PMainF->miInstrukcja->trigger();
+        PMainF->miInstrukcjaDoWydruku->trigger();
+        missing = user.texts();
+        for (const QString &f : {chm, pdf}) {
+          QFile file(f);
+          file.open(QIODevice::WriteOnly);
+        }
+        PMainF->miInstrukcja->trigger();
+        PMainF->miInstrukcjaDoWydruku->trigger();
+        // F1 of any window reaches the main window through the hook, and F1 of the main window too.
+        EXPECT_TRUE(CallHelp(HelpContext, 140200));
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(PMainF, &f1);
+        footer0 = PMainF->GetPrintFooter(0);
+        footer2 = PMainF->GetPrintFooter(2);
+      },
+      Made());
   QDesktopServices::unsetUrlHandler("file");
   ASSERT_TRUE(firstIdle);
   EXPECT_EQ(missing, (QStringList{"Brak pliku " + chm, "Brak pliku " + pdf}));
@@ -281,7 +298,8 @@ TEST_F(EnvironmentStart, HelpAndManualsOpenInTheDesktopsViewer) {
   EXPECT_EQ(viewer.urls[2], viewer.urls[0]);
   EXPECT_EQ(viewer.urls[3], viewer.urls[0]);
   EXPECT_TRUE(footer0.startsWith("Druk: RIzuvodiz 4.01, ")) << qPrintable(footer0);
-  EXPECT_TRUE(QRegularExpression("^Data: \\d\\d-\\d\\d-\\d{4} Czas: \\d\\d:\\d\\d:\\d\\d$").match(footer2).hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression("^Data: \\d\\d-\\d\\d-\\d{4} Czas: \\d\\d:\\d\\d:\\d\\d$").match(footer2).hasMatch())
       << qPrintable(footer2);
   // Without a main window nobody opens the help.
   EXPECT_FALSE(CallHelp(HelpContext, 140200));
@@ -292,35 +310,39 @@ TEST_F(EnvironmentStart, SharedServicesOfTheMainWindow) {
   RememberDatabaseFolder();
   ScriptedUser user;
   int made = 0;
-  TMainF::ZestSqlFactory = [&made](QWidget *) -> QWidget * {
-    ++made;
-    auto *w = new QWidget;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    return w;
-  };
   bool enabled = false, shown = false, ticked = false;
   QVariant firstId;
   QString sqlAfterClose = "x";
-  Run({}, [&] {
-    enabled = PMainF->miZestawieniaSQL->isEnabled();
-    PMainF->miZestawieniaSQL->trigger();
-    PMainF->miZestawieniaSQL->trigger();
-    shown = PMainF->frmZestSQL != nullptr && PMainF->frmZestSQL->isVisible();
-    if (PMainF->frmZestSQL)
-      PMainF->frmZestSQL->close();
-    // The print settings erase the sections and let the main window read its choices again.
-    PMainF->settings().WriteProgramString("Ksiegowanie", "Wspolpraca z", "GKSEw");
-    PMainF->ReloadProgramChoices(false);
-    ticked = PMainF->GKSEw->isChecked() && !PMainF->GKS->isChecked();
-    // The shared query reads identifiers and forgets its text when closed.
-    SharedQuery &q = PMainF->Query();
-    q.SetFolder(Vars().MainDir + "/BIN");
-    q.SetSql("SELECT U.\"@I\" FROM \"USERS.DB\" U ORDER BY U.\"@I\"");
-    q.Open();
-    firstId = q.Value("@I");
-    q.Close();
-    sqlAfterClose = q.Sql();
-  }, Made());
+  Run(
+      {},
+      [&] {
+        enabled = PMainF->miZestawieniaSQL->isEnabled();
+        // In place of the program's own window, one that counts how often it is made.
+        TMainF::ZestSqlFactory = [&made](QWidget *) -> QWidget * {
+          ++made;
+          auto *w = new QWidget;
+          w->setAttribute(Qt::WA_DeleteOnClose);
+          return w;
+        };
+        PMainF->miZestawieniaSQL->trigger();
+        PMainF->miZestawieniaSQL->trigger();
+        shown = PMainF->frmZestSQL != nullptr && PMainF->frmZestSQL->isVisible();
+        if (PMainF->frmZestSQL)
+          PMainF->frmZestSQL->close();
+        // The print settings erase the sections and let the main window read its choices again.
+        PMainF->settings().WriteProgramString("Ksiegowanie", "Wspolpraca z", "GKSEw");
+        PMainF->ReloadProgramChoices(false);
+        ticked = PMainF->GKSEw->isChecked() && !PMainF->GKS->isChecked();
+        // The shared query reads identifiers and forgets its text when closed.
+        SharedQuery &q = PMainF->Query();
+        q.SetFolder(Vars().MainDir + "/BIN");
+        q.SetSql("SELECT U.\"@I\" FROM \"USERS.DB\" U ORDER BY U.\"@I\"");
+        q.Open();
+        firstId = q.Value("@I");
+        q.Close();
+        sqlAfterClose = q.Sql();
+      },
+      Made());
   TMainF::ZestSqlFactory = nullptr;
   ASSERT_TRUE(firstIdle);
   EXPECT_TRUE(enabled);

@@ -50,14 +50,29 @@ TEST_F(Menus, AdminGetsTheCommandsThatExistAndNothingElse) {
     at = captions.indexOf(QString::fromUtf8(caption), at);
     EXPECT_GE(at, 0) << caption << " in " << qPrintable(captions.join("|"));
   }
-  for (const char *name :
-       {"miWyborFirmy", "miUzytkownicy", "miNowaBaza", "BazaDanychMenuItem", "miZamknij", "miZamknijOkna",
-        "mnuNarzedziaItem", "miInstrukcja", "miGrupyUzytkownikow", "miHaslo", "miAktualizacja",
-        "miOProgramie", "miDomyslneKonfiguracje", "miParametry", "miMonitorBazy", "miMonitorPamieci",
-        "miKonwersjaDos", "miWeryfikacja"})
+  for (const char *name : {"miWyborFirmy",
+                           "miUzytkownicy",
+                           "miNowaBaza",
+                           "BazaDanychMenuItem",
+                           "miZamknij",
+                           "miZamknijOkna",
+                           "mnuNarzedziaItem",
+                           "miInstrukcja",
+                           "miGrupyUzytkownikow",
+                           "miHaslo",
+                           "miAktualizacja",
+                           "miOProgramie",
+                           "miDomyslneKonfiguracje",
+                           "miParametry",
+                           "miMonitorBazy",
+                           "miMonitorPamieci",
+                           "miKonwersjaDos",
+                           "miWeryfikacja",
+                           "miKonwersja",
+                           "miZestawieniaSQL"})
     EXPECT_TRUE(enabled[name]) << name;
   // Windows this program does not have yet: their items stay disabled even for the administrator.
-  for (const char *name : {"miKonwersja", "miWysylanie", "miPobieranie", "miZestawieniaSQL", "miOdtwarzanie"})
+  for (const char *name : {"miWysylanie", "miPobieranie", "miOdtwarzanie"})
     EXPECT_FALSE(enabled[name]) << name;
   EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
 }

@@ -23,6 +23,7 @@
 #include "reports/ui/zestaw_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -298,8 +299,12 @@ TEST_F(ReportWindow, ThePayeesReportPrintsOneRowPerPayeeAndTheTotal) {
     z.SetActivePage(z.Lista);
     z.WydrukZestawienia->trigger();
     ASSERT_NE(BrowseF, nullptr);
+    // The preview takes the input above the modal report window until it is closed.
+    EXPECT_EQ(QApplication::activeModalWidget(), BrowseF);
     page = BrowseF->PageFile;
     QFile::copy(page, root.filePath("zestaw.htm"));
+    BrowseF->close();
+    EXPECT_EQ(QApplication::activeModalWidget(), &z);
   });
   Run({}, [&] {
     AddTransfers();
