@@ -7,10 +7,12 @@
 #include "foundation/help.h"
 #include "foundation/progvars.h"
 #include "maintenance/ui/archive_commands.h"
+#include "maintenance/ui/earlier_version_wizard.h"
 #include "platform/db_dataset.h"
 #include "platform/db_field.h"
 #include "shell/ui/main_window.h"
 
+#include <QScopedValueRollback>
 #include <memory>
 
 namespace dz {
@@ -162,12 +164,14 @@ void InstallArchiveCommands(TMainF &main, TDM &dm) {
   main.ArchiveCommand = [host, &main] { NewArchiveCommand(*host, &main); };
   // Before a reception the caller holds sole use and has closed the windows.
   main.ArchiveToFileCommand = [host, &main](int kind, const QString &folder) {
-    host->soleUseHeld = true;
-    struct Back {
-      MainWindowArchiveHost *h;
-      ~Back() { h->soleUseHeld = false; }
-    } back{host};
+    const QScopedValueRollback held(host->soleUseHeld, true);
     ArchiveToFileCommand(*host, kind, folder, false, true, &main);
+  };
+  // The in-program conversion: the converter's frame holds sole use and has closed the windows and
+  // tables.
+  main.MigratWizard = [host, &main](const QString &switches) {
+    const QScopedValueRollback held(host->soleUseHeld, true);
+    return RunMigratWizard(switches, &main, *host);
   };
   if (!TMainF::ItemHasHandler(main.miNowaArchiwizacja))
     main.ConnectItem(main.miNowaArchiwizacja, [&main] { main.miNowaArchiwizacjaClick(); });
@@ -181,6 +185,7 @@ void InstallArchiveCommands(TMainF &main, TDM &dm) {
 void RemoveArchiveCommands(TMainF &main) {
   main.ArchiveCommand = nullptr;
   main.ArchiveToFileCommand = nullptr;
+  main.MigratWizard = nullptr;
   g_host.reset();
 }
 

@@ -1,5 +1,6 @@
 // The archive commands of the program: the main window as the archive runs' host, "&Archiwizacja"
-// (and the close-time reminder), the hidden old archive, and the archive before a reception.
+// (and the close-time reminder), the hidden old archive, the archive before a reception, and the
+// in-program conversion of an earlier version's data.
 #pragma once
 
 #include "maintenance/archive_host.h"

@@ -1,7 +1,6 @@
 #include "app/global_instances.h"
 
 #include "app/archive_commands.h"
-#include "app/conversion_commands.h"
 #include "app/list_export_hooks.h"
 #include "app/preview_hooks.h"
 #include "app/report_window_hooks.h"
@@ -132,11 +131,9 @@ public:
     InstallReportWindow(*PMainF, *dm_);
     InstallArchiveCommands(*PMainF, *dm_);
     InstallVerifyCommands(*PMainF, *dm_);
-    InstallConversionCommands(*PMainF, *dm_);
   }
   ~DmHolder() override {
     if (PMainF) {
-      RemoveConversionCommands(*PMainF);
       RemoveVerifyCommands(*PMainF);
       RemoveArchiveCommands(*PMainF);
       PMainF->SetStartData(nullptr, nullptr);

@@ -39,15 +39,7 @@ void InstallListPrint(TBrowseF &preview) {
     window.setProperty(kFramesProperty, frames);
     if (dialog.result() != QDialog::Accepted)
       return;
-    QStringList header;
-    if (dialog.chkData->isChecked())
-      header << QStringLiteral("<P ALIGN=RIGHT><SPAN style=\"font-family: Arial;font-size:10pt\"><B>") +
-                    Vars().mainCurDate.toString(QStringLiteral("dd-MM-yyyy")) +
-                    QStringLiteral("</B></SPAN></P>");
-    header << QStringLiteral("<CENTER><SPAN style=\"font-family: Arial;font-size:12pt\"><B>");
-    for (int i = 0; i < lines.size(); ++i)
-      header << lines[i].toHtmlEscaped() + (i + 1 < lines.size() ? QStringLiteral("<BR>") : QString());
-    header << QStringLiteral("</B></SPAN></CENTER>");
+    const QStringList header = ListPrintHeaderLines(lines, dialog.chkData->isChecked(), Vars().mainCurDate);
     TZestHTML().ShowList(761, *table, GridListColumns(*window.LGrid), header, frames, portrait, preview,
                          [&preview, portrait] { preview.Page().Current().orientation = portrait ? 0 : 1; });
   };

@@ -22,10 +22,6 @@ TZestawF &MadeReportWindow(TMainF &main, TDM &dm) {
 
 } // namespace
 
-TZestawF *ReportWindow() {
-  return ZestawF;
-}
-
 void InstallReportWindow(TMainF &main, TDM &dm) {
   PrintHooks().showReports = [&main, &dm](TLForm &window) {
     MadeReportWindow(main, dm).ShowForListForm(window);

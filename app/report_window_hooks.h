@@ -6,10 +6,7 @@ namespace dz {
 
 class TDM;
 class TMainF;
-class TZestawF;
 
-// The report window, once made (null before its first use).
-TZestawF *ReportWindow();
 void InstallReportWindow(TMainF &main, TDM &dm);
 // Frees the window with the data module it stands on.
 void RemoveReportWindow();

@@ -1,11 +1,11 @@
 #include "app/template_hooks.h"
 
 #include "app/global_instances.h"
-#include "app/template_manager.h"
 #include "data/kdm.h"
 #include "data/przdm.h"
 #include "data/tdm.h"
 #include "documents/program_template_data.h"
+#include "documents/ui/zml_manager_window.h"
 #include "documents/ui/zml_template_menu.h"
 #include "documents/zml_registry.h"
 #include "lists/ui/lform.h"
@@ -114,10 +114,6 @@ void PrintTemplateDocument(int number) {
     BrowseF->ShowDocument(number, 1, file, uint16_t(flags));
 }
 
-void DeclarePendingTemplateTags() {
-  DeclarePendingTags();
-}
-
 void InstallTemplateHooks(TDM &dm, TKDM &kdm, TPrzDM &przdm) {
   ListPrintHooks &hooks = PrintHooks();
   hooks.showOwnDocument = [](int number, TLForm &) { PrintTemplateDocument(number); };
@@ -129,7 +125,19 @@ void InstallTemplateHooks(TDM &dm, TKDM &kdm, TPrzDM &przdm) {
   PMainF->TemplatesFreer = FreeRegistry;
   PMainF->DocumentPrinter = PrintTemplateDocument;
   PMainF->DocumentItemPreparer = PrepareItem;
-  InstallTemplateManager();
+  // "Makiety dokumentów": the template manager over the registry of the run.
+  PMainF->SetTemplateManager([] {
+    if (ZMLObjF == nullptr)
+      throw Error(QStringLiteral("Makiety dokumentów nie są wczytane."));
+    // The previews and the editor's check know every table tag.
+    DeclarePendingTags();
+    auto *window = new TZMLObjForm(*ZMLObjF);
+    window->DocumentsWritten = [] {
+      if (PMainF != nullptr)
+        PMainF->BuildDocumentsMenu();
+    };
+    window->ShowModalOnce();
+  });
 }
 
 void RemoveTemplateHooks() {
@@ -143,8 +151,8 @@ void RemoveTemplateHooks() {
     PMainF->TemplatesFreer = nullptr;
     PMainF->DocumentPrinter = nullptr;
     PMainF->DocumentItemPreparer = nullptr;
+    PMainF->SetTemplateManager(nullptr);
   }
-  RemoveTemplateManager();
   FreeRegistry();
 }
 

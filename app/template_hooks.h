@@ -1,6 +1,7 @@
 // The document templates of the program: the registry the main window loads and frees, printing a
 // template document into the preview (own documents from the main menu and the list windows, the
-// contractor card), and the template variants of their menu items.
+// contractor card), the template variants of their menu items, and the template manager of the
+// main window.
 #pragma once
 
 namespace dz {
@@ -16,7 +17,5 @@ void RemoveTemplateHooks();
 // Renders the document through the registry and shows it in the preview; nothing when the
 // templates are not loaded or no template object has the number.
 void PrintTemplateDocument(int number);
-// The table tags of the registry, declared once before anything renders or checks a template.
-void DeclarePendingTemplateTags();
 
 } // namespace dz

@@ -11,13 +11,8 @@ namespace dz {
 void InstallZestSqlWindow() {
   TMainF::ZestSqlFactory = [](QWidget *parent) -> QWidget * {
     auto *window = new TfrmZestSQL(parent);
-    // A missing user, group or rights row leaves a table's rights whole, as for the table itself.
     window->RightsFilterOf = [](const QString &outName) {
-      if (RDM != nullptr)
-        if (const auto group = RDM->GroupOfUser(Vars().UserNo))
-          if (const auto r = RDM->GroupTableRights(*group, outName))
-            return r->filter;
-      return QString();
+      return RDM != nullptr ? RDM->UserTableFilter(Vars().UserNo, outName) : QString();
     };
     window->saveBeforeExecMarker = RootMarkerFile(QStringLiteral("SQLSaveBeforeExec.not"));
     return window;

@@ -8,8 +8,6 @@
 #include "transfer_list_fixture.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -41,28 +39,8 @@ void BM_Baseline(benchmark::State &state) {
   QFile made(Print(firm));
   made.open(QIODevice::ReadOnly);
   const QByteArray bytes = made.readAll();
-  const QByteArray sql =
-      u("SELECT \"@I\", \"Kwota\", \"Zus\", \"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", "
-        "\"Tytułem 1\", \"Data\", \"Nr rachunku odbiorcy\", \"Uwagi\" FROM \"NPrzelew.DB\" "
-        "ORDER BY \"@I\"")
-          .toUtf8();
-  for (auto _ : state) {
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(firm.db->handle(), sql.constData(), int(sql.size()), &st, nullptr);
-    size_t total = 0;
-    while (sqlite3_step(st) == SQLITE_ROW)
-      for (int c = 0; c < 9; ++c)
-        total += size_t(sqlite3_column_bytes(st, c));
-    sqlite3_finalize(st);
-    benchmark::DoNotOptimize(total);
-    QFile out(firm.Target("bare"));
-    out.open(QIODevice::WriteOnly);
-    for (qsizetype at = 0; at < bytes.size(); at += 1 << 16)
-      out.write(bytes.mid(at, 1 << 16));
-    out.flush();
-    ::fsync(out.handle());
-    out.close();
-  }
+  for (auto _ : state)
+    firm.BareReadAndWrite(bytes);
 }
 
 } // namespace

@@ -6,7 +6,12 @@
 #include "platform/db_dataset.h"
 #include "reports/list_export.h"
 
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <QDate>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -64,6 +69,30 @@ struct Firm {
       columns.push_back({f.name, f.name, 0, 80, 20});
   }
   QString Target(const char *name) const { return dir.filePath(u(name)); }
+  // The bare baseline: one sqlite3 statement reading every column of the rows, then `bytes` (what
+  // the measured writer made of them) written through one buffer and made durable.
+  void BareReadAndWrite(const QByteArray &bytes) const {
+    static const QByteArray sql =
+        u("SELECT \"@I\", \"Kwota\", \"Zus\", \"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", "
+          "\"Tytułem 1\", \"Data\", \"Nr rachunku odbiorcy\", \"Uwagi\" FROM \"NPrzelew.DB\" "
+          "ORDER BY \"@I\"")
+            .toUtf8();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db->handle(), sql.constData(), int(sql.size()), &st, nullptr);
+    size_t total = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < 9; ++c)
+        total += size_t(sqlite3_column_bytes(st, c));
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(total);
+    QFile out(Target("bare"));
+    out.open(QIODevice::WriteOnly);
+    for (qsizetype at = 0; at < bytes.size(); at += 1 << 16)
+      out.write(bytes.mid(at, 1 << 16));
+    out.flush();
+    ::fsync(out.handle());
+    out.close();
+  }
 };
 
 inline Firm &TheFirm() {

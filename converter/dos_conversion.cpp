@@ -252,32 +252,36 @@ bool BankTarget::Prepare(const ConversionHost &host, bool chosen) {
 int BankTarget::Begin() {
   OpenCommonTableInFirm(banks_);
   banks_.SetSilentPost(true);
+  Database &db = *banks_.database();
+  const QString table = SchemaTable(db, banks_.tableName());
+  byName_.emplace(db.prepare(QStringLiteral("SELECT \"@I\" FROM %1 WHERE %2 = ? COLLATE PL_NOCASE LIMIT 1")
+                                 .arg(table, QuoteIdentifier(kBankName))));
+  byNumber_.emplace(db.prepare(
+      QStringLiteral("SELECT \"@I\" FROM %1 WHERE %2 = ? LIMIT 1").arg(table, QuoteIdentifier(kBankNumber))));
   if (deletion_ != Deletion::Delete)
     return 0;
-  Database &db = *banks_.database();
   // The contractors of this firm are read through the same connection, after their own deletion.
   const QList<qint64> unused =
       UnusedRows(db, banks_.tableName(), CommonBankUsers(),
                  IdsUsedInFolders(kdm_.Dm().FirmFolders(), ContractorBankReference()), QStringLiteral("bin"));
   DeleteUnusedRows(db, banks_.tableName(), CommonBankUsers(), unused, QStringLiteral("bin"));
   banks_.refresh();
-  return int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(SchemaTable(db, banks_.tableName())))
-                 .toLongLong());
+  return int(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong());
 }
 
 qint64 BankTarget::FindOrInsert(const QString &name, const QString &number) {
-  Database &db = *banks_.database();
-  const QString table = SchemaTable(db, banks_.tableName());
+  auto first = [](Statement &s, const QString &value) {
+    s.bindAll({value});
+    const QVariant found = s.step() ? s.column(0) : QVariant();
+    s.reset();
+    return found;
+  };
   const QString fitted = FitToField(banks_.fieldByName(kBankName), name);
-  QVariant id = db.scalar(QStringLiteral("SELECT \"@I\" FROM %1 WHERE %2 = ? COLLATE PL_NOCASE LIMIT 1")
-                              .arg(table, QuoteIdentifier(kBankName)),
-                          {fitted});
+  QVariant id = first(*byName_, fitted);
   const QString fittedNumber = FitToField(banks_.fieldByName(kBankNumber), number);
   // One row per bank number: a bank known by another name is the same bank.
   if (id.isNull() && !fittedNumber.isEmpty())
-    id = db.scalar(
-        QStringLiteral("SELECT \"@I\" FROM %1 WHERE %2 = ? LIMIT 1").arg(table, QuoteIdentifier(kBankNumber)),
-        {fittedNumber});
+    id = first(*byNumber_, fittedNumber);
   if (!id.isNull())
     return id.toLongLong();
   banks_.insert();
@@ -288,6 +292,8 @@ qint64 BankTarget::FindOrInsert(const QString &name, const QString &number) {
 }
 
 void BankTarget::End() {
+  byName_.reset();
+  byNumber_.reset();
   try {
     if (banks_.isOpen() && banks_.state() != DatasetState::Browse)
       banks_.cancel();

@@ -11,6 +11,7 @@
 
 #include "converter/source_folders.h"
 #include "foundation/ztable.h"
+#include "platform/db_database.h"
 #include "platform/error.h"
 
 #include <QList>
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace dz {
 
@@ -153,6 +155,8 @@ private:
   T_KDM &kdm_;
   ZTable banks_;
   Deletion deletion_ = Deletion::Keep;
+  // The two lookups, prepared once by Begin for every record of the run.
+  std::optional<Statement> byName_, byNumber_;
 };
 
 // The transfer program 6.2: main2.dbx into KONTRAH.DB and BANK.DB.

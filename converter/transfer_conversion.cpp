@@ -5,6 +5,8 @@
 #include "foundation/bulk_insert.h"
 #include "platform/db_database.h"
 
+#include <QScopedValueRollback>
+
 namespace dz {
 
 namespace {
@@ -98,26 +100,14 @@ ConversionOutcome ConvertTransferProgram(const QString &folder, const Conversion
         {
           // The account as stored: the module's bank-of-account rule stays out of it.
           Field &account = t.fieldByName(QStringLiteral("BankKonto"));
-          auto rule = std::move(account.onChange);
-          account.onChange = nullptr;
-          struct Back {
-            Field &f;
-            std::function<void(Field &)> &rule;
-            ~Back() { f.onChange = std::move(rule); }
-          } back{account, rule};
+          const QScopedValueRollback ruleOff(account.onChange, {});
           contractors.SetText(QStringLiteral("BankKonto"), r.account);
         }
         contractors.SetMemo(QStringLiteral("Dane"), {r.name1, r.name2});
         contractors.SetText(QStringLiteral("Nazwa 1"), OneLine(r.name1));
         contractors.SetText(QStringLiteral("Nazwa 2"), OneLine(r.name2));
         {
-          const bool saved = kdm.BankAccountChanging;
-          kdm.BankAccountChanging = true;
-          struct Back {
-            bool &flag;
-            bool saved;
-            ~Back() { flag = saved; }
-          } back{kdm.BankAccountChanging, saved};
+          const QScopedValueRollback changing(kdm.BankAccountChanging, true);
           t.fieldByName(QStringLiteral("@IB")).setValue(bank);
         }
         contractors.Post(RecordPlace(file.FileName(), i + 1));

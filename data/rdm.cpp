@@ -362,6 +362,13 @@ std::optional<TableRights> T_RDM::GroupTableRights(int groupId, const QString &o
   return r;
 }
 
+QString T_RDM::UserTableFilter(int userNo, const QString &outName) {
+  if (const auto group = GroupOfUser(userNo))
+    if (const auto r = GroupTableRights(*group, outName))
+      return r->filter;
+  return QString();
+}
+
 void T_RDM::CheckRightsTable(ZTable &table) {
   if (UserTable)
     UserTable->EnsureOpen();

@@ -70,6 +70,9 @@ public:
   std::optional<TableRights> GroupTableRights(int groupId, const QString &outName);
   // The group ("@IRights") of the user; nullopt when the user or his group is missing.
   std::optional<int> GroupOfUser(int userNo);
+  // The row condition the user's group puts on the table of that out-name; empty (the whole table)
+  // when the user, his group or its rights row is missing.
+  QString UserTableFilter(int userNo, const QString &outName);
   // "@I" of the group "Administratorzy"; 0 when there is none.
   int AdministratorsGroupId();
   // Completes the table rights of every group.

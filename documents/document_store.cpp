@@ -4,6 +4,7 @@
 #include "documents/zml_editing.h"
 #include "documents/zml_registry.h"
 #include "documents/zml_user_defined.h"
+#include "foundation/folder_databases.h"
 #include "foundation/ini_file.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <filesystem>
 
 namespace dz {
@@ -30,10 +32,6 @@ const QString kStandard = QStringLiteral("Standard");
 
 QString FourDigits(int number) {
   return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
-}
-
-QString BinFolder() {
-  return ResolvePathNoCase(Vars().MainDir, QStringLiteral("BIN"));
 }
 
 // The document's template files in a folder, in name order.
@@ -68,13 +66,6 @@ bool CopyReplacing(const QString &source, const QString &target) {
   return true;
 }
 
-struct Restore {
-  bool &flag;
-  bool old;
-  Restore(bool &f, bool v) : flag(f), old(f) { flag = v; }
-  ~Restore() { flag = old; }
-};
-
 } // namespace
 
 int TemplateDocumentNumber(const QString &fileName) {
@@ -95,7 +86,7 @@ QString WindowsText(const QList<int> &tickedKinds) {
 }
 
 bool IsBinFolder(const QString &folder) {
-  const QString bin = QFileInfo(BinFolder()).canonicalFilePath();
+  const QString bin = QFileInfo(CommonFolder()).canonicalFilePath();
   const QString other = QFileInfo(folder).canonicalFilePath();
   return !bin.isEmpty() && bin == other;
 }
@@ -271,7 +262,7 @@ bool DocumentStore::Editing() const {
 }
 
 QString DocumentStore::TemplateFolder() const {
-  return Editing() ? Vars().WorkDir : BinFolder();
+  return Editing() ? Vars().WorkDir : CommonFolder();
 }
 
 void DocumentStore::EnsureEditing() {
@@ -287,7 +278,7 @@ void DocumentStore::CopyToWork(int number) {
   const QString work = Vars().WorkDir;
   for (const QString &f : TemplateFiles(work, number))
     QFile::remove(JoinPath(work, f));
-  const QString bin = BinFolder();
+  const QString bin = CommonFolder();
   for (const QString &f : TemplateFiles(bin, number))
     if (!QFile::copy(JoinPath(bin, f), JoinPath(work, f)))
       throw Error(QStringLiteral("Nie można skopiować makiety ") + f +
@@ -296,7 +287,7 @@ void DocumentStore::CopyToWork(int number) {
 
 void DocumentStore::CommitFiles(int number) {
   const QString work = Vars().WorkDir;
-  const QString bin = BinFolder();
+  const QString bin = CommonFolder();
   const QStringList fresh = TemplateFiles(work, number);
   // Every new file is staged beside its target first: a failure before the renames leaves BIN as
   // it was.
@@ -338,7 +329,7 @@ void DocumentStore::CommitFiles(int number) {
 }
 
 void DocumentStore::DeleteBinFiles(int number) {
-  const QString bin = BinFolder();
+  const QString bin = CommonFolder();
   for (const QString &f : TemplateFiles(bin, number))
     QFile::remove(JoinPath(bin, f));
 }
@@ -574,10 +565,9 @@ bool DocumentStore::SetAllStandard() {
                  MbYesNo) != IdYes)
     return false;
   ZTable &t = *table_;
-  const bool confirm = t.BeforePostConfirmation;
-  t.BeforePostConfirmation = false;
-  try {
-    Restore walking(walking_, true);
+  {
+    const QScopedValueRollback noQuestion(t.BeforePostConfirmation, false);
+    const QScopedValueRollback walking(walking_, true);
     t.first();
     while (!t.eof()) {
       const int number = CurrentNumber();
@@ -587,11 +577,7 @@ bool DocumentStore::SetAllStandard() {
       t.post();
       t.next();
     }
-  } catch (...) {
-    t.BeforePostConfirmation = confirm;
-    throw;
   }
-  t.BeforePostConfirmation = confirm;
   t.first();
   LoadTemplateList();
   InfoMsg(QStringLiteral("OK. Standardowe makiety ustawione jako aktywne."));
@@ -605,7 +591,7 @@ bool DocumentStore::Export(int index, const QString &target) {
     throw Error(QStringLiteral("Nie można wyeksportować makiet do tego katalogu"));
   if (QFileInfo::exists(target) && ConfirmMsg(ReplaceQuestion(target), MbYesNo) != IdYes)
     return false;
-  const QString source = FindPathNoCase(BinFolder(), templates_[index].file).value_or(QString());
+  const QString source = FindPathNoCase(CommonFolder(), templates_[index].file).value_or(QString());
   if (source.isEmpty() || !CopyReplacing(source, target))
     throw Error(QStringLiteral("Błąd kopiowania makiety"));
   InfoMsg(QStringLiteral("OK. Makieta została wyeksportowana"));
@@ -621,7 +607,7 @@ void DocumentStore::SaveDocumentIni(const std::function<void()> &rebuildMenu) {
   };
   std::vector<Row> rows;
   {
-    Restore walking(walking_, true);
+    const QScopedValueRollback walking(walking_, true);
     ZTable &t = *table_;
     ZTable::SilentGuard silent(t);
     t.first();
@@ -704,7 +690,7 @@ DocumentStore::ImportChoice DocumentStore::ChooseImportFile(const QString &chose
 bool DocumentStore::Import(const ImportChoice &choice, const QString &name, const QString &description,
                            bool setActive) {
   const QString file = QFileInfo(choice.file).fileName();
-  const QString bin = BinFolder();
+  const QString bin = CommonFolder();
   const QString target = FindPathNoCase(bin, file).value_or(JoinPath(bin, file));
   if (QFileInfo::exists(target) && ConfirmMsg(ReplaceQuestion(target), MbYesNo | MbDefButton2) != IdYes)
     return false;
@@ -718,14 +704,8 @@ bool DocumentStore::Import(const ImportChoice &choice, const QString &name, cons
     return true;
   }
   ZTable &t = *table_;
-  Restore importing(importing_, true);
-  const bool confirm = t.BeforePostConfirmation;
-  struct ConfirmBack {
-    ZTable &t;
-    bool v;
-    ~ConfirmBack() { t.BeforePostConfirmation = v; }
-  } back{t, confirm};
-  t.BeforePostConfirmation = false;
+  const QScopedValueRollback importing(importing_, true);
+  const QScopedValueRollback noQuestion(t.BeforePostConfirmation, false);
   if (Editing())
     t.cancel();
   if (t.locate(QStringLiteral("@NrDokumentu"), choice.number)) {

@@ -88,6 +88,8 @@ public:
   // Frees an own document's object (the manager's cancelled or deleted document).
   void RemoveTemplate(const TZML *object);
   const std::vector<std::unique_ptr<TZML>> &Templates() const { return templates_; }
+  // The object's position among the templates; -1 when not registered.
+  qsizetype TemplateIndex(const TZML *object) const;
   TZML *FirstTemplate(int documentNumber) const;
   TZML *LastTemplate(int documentNumber) const;
   // "AktywneMakiety" of Dokument.ini: an own document (above 899) per numeric key, named from
@@ -146,7 +148,6 @@ private:
   };
   TTag &CommonTag(const QString &name);
   void RemoveVariantItems(QAction *owner);
-  qsizetype TemplateIndex(const TZML *object) const;
 
   std::vector<std::unique_ptr<TZML>> templates_;
   QList<TTag> controlTags_;

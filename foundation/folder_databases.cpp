@@ -6,7 +6,6 @@
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
 #include "foundation/ztable.h"
-#include "platform/db_common_schema.h"
 #include "platform/error.h"
 
 #include <QDir>
@@ -95,7 +94,7 @@ void OpenCommonTableInFirm(Dataset &table) {
   table.close();
   if (auto *z = dynamic_cast<ZTable *>(&table))
     z->FolderFixed = true;
-  SetCommonSchemaAllowed(table, true);
+  table.setCommonSchemaAllowed(true);
   table.setDatabase(&FolderDatabase(NativePath(Vars().FirmDir)));
   table.open();
 }

@@ -113,9 +113,10 @@ public:
   // On while the owning window is the active one; the rights above apply only then (or while a
   // RightsHold keeps them).
   bool RightsActive = false;
-  QString PropertyFilter; // set by the list window
-  QString RightsFilter;   // from the user's table rights
-  QString BaseFilter;     // the table's own filter, applied at every open
+  QString PropertyFilter;  // set by the list window
+  QString RightsFilter;    // from the user's table rights
+  QString BaseFilter;      // the table's own filter, applied at every open
+  QString WindowCondition; // a window's own condition on its rows (the report window's owner)
   bool HighlightedOnly = false;
   bool FolderFixed = false; // the folder (database) was set by hand: placement leaves it alone
 

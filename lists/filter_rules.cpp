@@ -6,7 +6,6 @@
 #include "platform/db_errors.h"
 #include "platform/polish_collation.h"
 
-#include <QHash>
 #include <algorithm>
 
 namespace dz {
@@ -65,26 +64,6 @@ void ApplyIndexName(ZTable &table, const QString &name) {
     if (e.kind() != DbErrorKind::IndexMissing)
       throw;
   }
-}
-
-namespace {
-
-QHash<const ZTable *, QString> &WindowConditions() {
-  static QHash<const ZTable *, QString> conditions;
-  return conditions;
-}
-
-} // namespace
-
-void SetWindowCondition(const ZTable &table, const QString &condition) {
-  if (condition.isEmpty())
-    WindowConditions().remove(&table);
-  else
-    WindowConditions().insert(&table, condition);
-}
-
-QString WindowCondition(const ZTable &table) {
-  return WindowConditions().value(&table);
 }
 
 QString ComposeWindowFilter(const QString &base, const QString &rights, const QString &property,

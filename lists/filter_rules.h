@@ -34,12 +34,6 @@ void ApplyIndexName(ZTable &table, const QString &name);
 
 // ---- filters of a list window
 
-// The window condition of a table: a condition of its own on the rows a window shows (the report
-// window: the definitions of its owner), joined by the list window's filter operation as the
-// fourth part. Empty clears it.
-void SetWindowCondition(const ZTable &table, const QString &condition);
-QString WindowCondition(const ZTable &table);
-
 // The window's filter: the parts that exist, each in parentheses, joined by "AND" without blanks.
 QString ComposeWindowFilter(const QString &base, const QString &rights, const QString &property,
                             const QString &window = {});

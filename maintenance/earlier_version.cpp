@@ -1,5 +1,7 @@
 #include "maintenance/earlier_version.h"
 
+#include "maintenance/archive_files.h"
+
 #include "foundation/archive_zpk.h"
 #include "foundation/files.h"
 #include "foundation/folder_databases.h"
@@ -49,17 +51,6 @@ void CopyInto(const QString &file, const QString &folder) {
                 NativePath(folder));
 }
 
-// The plain files of a folder whose names match the wildcard, without regard to case.
-QStringList FilesMatching(const QString &folder, const QString &wildcard) {
-  QStringList files;
-  const QRegularExpression rx(QRegularExpression::wildcardToRegularExpression(wildcard),
-                              QRegularExpression::CaseInsensitiveOption);
-  for (const QFileInfo &fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
-    if (rx.match(fi.fileName()).hasMatch() && !IsLockOrJournal(fi.fileName()))
-      files << fi.absoluteFilePath();
-  return files;
-}
-
 // The live folder's files (its database among them) as the start of the converted folder: what the
 // conversion does not replace stays as it was.
 void CopyFolderFiles(const QString &from, const QString &to) {
@@ -77,7 +68,7 @@ int CountDbFiles(const QString &folder) {
     Database db(folder, false);
     return int(db.tableNames().size());
   }
-  return int(FilesMatching(folder, QStringLiteral("*.db")).size());
+  return int(FilesOfMasks(folder, {QStringLiteral("*.db")}).size());
 }
 
 } // namespace
@@ -240,7 +231,7 @@ void EarlierVersionConversion::ConvertInto(const QString &templ, const QString &
 
 void EarlierVersionConversion::CarryBinSettings(const QString &oldBin, const QString &newBin,
                                                 const Request &r) {
-  for (const QString &file : FilesMatching(oldBin, QStringLiteral("*.zml")))
+  for (const QString &file : FilesOfMasks(oldBin, {QStringLiteral("*.zml")}))
     CopyInto(file, newBin);
   for (const QString &name : {QStringLiteral("bank.ini"), QStringLiteral("urzskarb.ini")}) {
     if (const auto there = FindPathNoCase(oldBin, name))
@@ -258,7 +249,7 @@ void EarlierVersionConversion::CarryBinSettings(const QString &oldBin, const QSt
                               : r.runningProgramIni;
   const QList<QPair<QString, QString>> general = IniFile(running).ReadSectionValues(kGeneral);
   const QString layouts = host_.LayoutFiles().toLower();
-  for (const QString &file : FilesMatching(oldBin, QStringLiteral("*.ini")))
+  for (const QString &file : FilesOfMasks(oldBin, {QStringLiteral("*.ini")}))
     if (!layouts.contains(QLatin1Char(';') + QFileInfo(file).fileName().toLower() + QLatin1Char(';')))
       CopyInto(file, newBin);
   IniFile target(ResolvePathNoCase(newBin, kProgramIni));
@@ -291,7 +282,7 @@ void EarlierVersionConversion::Run(const Request &r) {
     } else {
       ConvertInto(templFirm, oldFolder, target, false);
       if (r.carrySettings)
-        for (const QString &file : FilesMatching(oldFolder, QStringLiteral("*.ini")))
+        for (const QString &file : FilesOfMasks(oldFolder, {QStringLiteral("*.ini")}))
           CopyInto(file, target);
     }
     return;
@@ -325,7 +316,7 @@ void EarlierVersionConversion::Run(const Request &r) {
       CopyFolderFiles(liveFirm, newFirm);
       ConvertInto(templFirm, oldFirm, newFirm, r.copyOnly);
       if (r.carrySettings)
-        for (const QString &file : FilesMatching(oldFirm, QStringLiteral("*.ini")))
+        for (const QString &file : FilesOfMasks(oldFirm, {QStringLiteral("*.ini")}))
           CopyInto(file, newFirm);
       names << firmName;
       done += firmTables;

@@ -1,5 +1,4 @@
 #include "platform/db_dataset.h"
-#include "platform/db_common_schema.h"
 
 #include "platform/db_errors.h"
 #include "platform/polish_collation.h"
@@ -9,18 +8,10 @@
 #include <QDir>
 
 #include <algorithm>
-#include <set>
 
 namespace dz {
 
 namespace {
-
-// The datasets allowed to open a common table through a firm's connection; a dataset leaves the
-// set when it is destroyed.
-std::set<const Dataset *> &CommonSchemaDatasets() {
-  static std::set<const Dataset *> datasets;
-  return datasets;
-}
 
 // The dataset whose calculated fields are being computed for its edited row: the handler sets
 // those fields, which must not start the computation again.
@@ -105,19 +96,7 @@ bool Dataset::AnyOpenInFolder(const QString &folder) {
   return false;
 }
 
-void SetCommonSchemaAllowed(const Dataset &dataset, bool on) {
-  if (on)
-    CommonSchemaDatasets().insert(&dataset);
-  else
-    CommonSchemaDatasets().erase(&dataset);
-}
-
-bool CommonSchemaAllowed(const Dataset &dataset) {
-  return CommonSchemaDatasets().count(&dataset) > 0;
-}
-
 Dataset::~Dataset() {
-  CommonSchemaDatasets().erase(this);
   auto &live = LiveDatasets();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
   if (master_) {
@@ -797,7 +776,7 @@ void Dataset::open() {
   doBeforeOpen();
   auto ref = db_->resolveTable(tableName_);
   const bool temporary = ref && ref->schema == QLatin1String("temp");
-  const bool common = ref && CommonSchemaAllowed(*this) && ref->schema == QLatin1String("bin");
+  const bool common = ref && commonSchemaAllowed_ && ref->schema == QLatin1String("bin");
   if (!ref || (ref->schema != QLatin1String("main") && !temporary && !common))
     throw TableMissingError(tableName_);
   def_ = db_->tableDef(tableName_);

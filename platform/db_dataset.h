@@ -199,6 +199,13 @@ public:
   const QVariant &editStorage(const Field &f) const;
   void setEditStorage(Field &f, QVariant stored);
 
+  // A table of the common folder seen through a firm folder's connection (the schema "bin"), so its
+  // changes commit with the firm's in one transaction and every read of that connection sees them.
+  // The dataset opens such a table only when allowed. The common folder's lock file is not this
+  // connection's, so such an open takes no table entry there; the transaction guards the writes.
+  void setCommonSchemaAllowed(bool on) { commonSchemaAllowed_ = on; }
+  bool commonSchemaAllowed() const { return commonSchemaAllowed_; }
+
   // ---- events: the data module's handlers; a Before-handler vetoes by throwing dz::Abort
   std::function<void(Dataset &)> beforeOpen, afterOpen, beforeClose, afterClose, beforeInsert, afterInsert,
       beforeEdit, afterEdit, beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete,
@@ -325,6 +332,7 @@ private:
   QString tableName_;
   QString indexName_;
   bool readOnly_ = false;
+  bool commonSchemaAllowed_ = false;
   bool exclusive_ = false;
   bool tableLocked_ = false;
   TableDef def_;

@@ -865,15 +865,13 @@ void Query::bind(const QString &name, const QVariant &value) {
   params_.insert(name.toUpper(), v);
 }
 
-void Query::prepare() {
-  if (t_.sql.isEmpty())
-    Bad(QStringLiteral("puste polecenie"), QString());
+std::unique_ptr<Statement> Query::guardedStatement(const QString &sql) {
   if (guard_ && !guardInstalled_) {
     sqlite3_set_authorizer(db_.handle(), &Query::Authorize, this);
     guardInstalled_ = true;
   }
   try {
-    st_ = std::make_unique<Statement>(db_.handle(), t_.sql);
+    return std::make_unique<Statement>(db_.handle(), sql);
   } catch (const DbError &) {
     const bool refused = guard_ && sqlite3_errcode(db_.handle()) == SQLITE_AUTH;
     removeGuard();
@@ -881,16 +879,26 @@ void Query::prepare() {
       Bad(QStringLiteral("niedozwolony odczyt danych"), t_.sql);
     throw;
   }
+}
+
+void Query::bindParams(Statement &st) const {
+  for (int i = 1; i <= sqlite3_bind_parameter_count(st.get()); ++i) {
+    QString n = QString::fromUtf8(sqlite3_bind_parameter_name(st.get(), i)).mid(1).toUpper();
+    if (!params_.contains(n))
+      throw DbError(DbErrorKind::BadSql, QStringLiteral("Błąd wyrażenia SQL: brak wartości parametru ") + n);
+    st.bind(i, params_.value(n));
+  }
+}
+
+void Query::prepare() {
+  if (t_.sql.isEmpty())
+    Bad(QStringLiteral("puste polecenie"), QString());
+  st_ = guardedStatement(t_.sql);
   if (selectOnly_ && (t_.kind != TranslatedSql::Kind::Select || !sqlite3_stmt_readonly(st_->get()))) {
     st_.reset();
     Bad(QStringLiteral("dozwolone jest tylko polecenie SELECT"), t_.sql);
   }
-  for (int i = 1; i <= sqlite3_bind_parameter_count(st_->get()); ++i) {
-    QString n = QString::fromUtf8(sqlite3_bind_parameter_name(st_->get(), i)).mid(1).toUpper();
-    if (!params_.contains(n))
-      throw DbError(DbErrorKind::BadSql, QStringLiteral("Błąd wyrażenia SQL: brak wartości parametru ") + n);
-    st_->bind(i, params_.value(n));
-  }
+  bindParams(*st_);
   colTypes_.assign(st_->columnCount(), FieldType::Alpha);
   typed_.assign(st_->columnCount(), 0);
   for (int c = 0; c < st_->columnCount(); ++c) {
@@ -973,25 +981,9 @@ qint64 Query::copyInto(const QString &tempTable) {
     }
   } reset{*this};
   copyTarget_ = tempTable;
-  if (guard_) {
-    sqlite3_set_authorizer(db_.handle(), &Query::Authorize, this);
-    guardInstalled_ = true;
-  }
-  const QString sql = QStringLiteral("INSERT INTO temp.%1 %2").arg(QuoteIdentifier(tempTable), t_.sql);
-  std::unique_ptr<Statement> st;
-  try {
-    st = std::make_unique<Statement>(db_.handle(), sql);
-  } catch (const DbError &) {
-    if (guard_ && sqlite3_errcode(db_.handle()) == SQLITE_AUTH)
-      Bad(QStringLiteral("niedozwolony odczyt danych"), t_.sql);
-    throw;
-  }
-  for (int i = 1; i <= sqlite3_bind_parameter_count(st->get()); ++i) {
-    QString n = QString::fromUtf8(sqlite3_bind_parameter_name(st->get(), i)).mid(1).toUpper();
-    if (!params_.contains(n))
-      throw DbError(DbErrorKind::BadSql, QStringLiteral("Błąd wyrażenia SQL: brak wartości parametru ") + n);
-    st->bind(i, params_.value(n));
-  }
+  const std::unique_ptr<Statement> st =
+      guardedStatement(QStringLiteral("INSERT INTO temp.%1 %2").arg(QuoteIdentifier(tempTable), t_.sql));
+  bindParams(*st);
   while (st->step()) {
   }
   return sqlite3_changes64(db_.handle());

@@ -85,6 +85,10 @@ public:
 
 private:
   void prepare();
+  // The statement of the text under the read guard (when on): a refused read raises.
+  std::unique_ptr<Statement> guardedStatement(const QString &sql);
+  // Binds the query's parameters to the statement's names; a missing one raises.
+  void bindParams(Statement &st) const;
   Database &db_;
   TranslatedSql t_;
   bool selectOnly_ = false;

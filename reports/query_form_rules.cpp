@@ -88,19 +88,6 @@ QString QueryCaptionForSelection(const QString &caption, int selekcja) {
   return at < 0 ? caption : caption.left(at) + caption.mid(at + suffix.size());
 }
 
-QStringList ListPrintHeaderLines(const QStringList &titleLines, bool withDate, const QDate &workingDate) {
-  QStringList header;
-  if (withDate)
-    header << QStringLiteral("<P ALIGN=RIGHT><SPAN style=\"font-family: Arial;font-size:10pt\"><B>") +
-                  workingDate.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral("</B></SPAN></P>");
-  header << QStringLiteral("<CENTER><SPAN style=\"font-family: Arial;font-size:12pt\"><B>");
-  for (int i = 0; i < titleLines.size(); ++i)
-    header << titleLines[i].toHtmlEscaped() +
-                  (i + 1 < titleLines.size() ? QStringLiteral("<BR>") : QString());
-  header << QStringLiteral("</B></SPAN></CENTER>");
-  return header;
-}
-
 QString ZestSqlCaption(const QString &fileName) {
   QString caption = QStringLiteral("ZESTAWIENIA SQL");
   if (!fileName.isEmpty())

@@ -63,10 +63,6 @@ bool StartsQuickSearch(int key, Qt::KeyboardModifiers modifiers);
 // occurrence) when all show.
 QString QueryCaptionForSelection(const QString &caption, int selekcja);
 
-// The header lines of the list printout: the working date on the right when asked, then the
-// title lines centred.
-QStringList ListPrintHeaderLines(const QStringList &titleLines, bool withDate, const QDate &workingDate);
-
 // "ZESTAWIENIA SQL", and " - " with the definition's file when there is one.
 QString ZestSqlCaption(const QString &fileName);
 

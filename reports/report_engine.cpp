@@ -113,11 +113,7 @@ ReportEngine::ReportEngine(TDM &dm, Settings &settings, T_RDM *rights)
   work_.setName(QStringLiteral("ZestawTable"));
   if (rights_)
     RightsFilterOf = [this](const QString &outName) {
-      // A missing user, group or rights row leaves the table's rights whole, as for the table itself.
-      if (const auto group = rights_->GroupOfUser(Vars().UserNo))
-        if (const auto r = rights_->GroupTableRights(*group, outName))
-          return r->filter;
-      return QString();
+      return rights_->UserTableFilter(Vars().UserNo, outName);
     };
   BuildTemplates();
 }

@@ -44,6 +44,8 @@ public:
   virtual bool ShowSystemColumns() const = 0;
   // The owner's filter operation (it recomposes the owner's filter from its parts).
   virtual void ApplyFilter() = 0;
+  // The description of the owner's selection that a printout's {FILTR} shows.
+  virtual QString ReportFilterText() const { return {}; }
 };
 
 // One item of a column list: its text and, once the engine has filled the list, the working

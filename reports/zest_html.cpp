@@ -303,6 +303,19 @@ QString TZestHTML::ShowList(int kind, Dataset &dataset, const std::vector<ListCo
   return file;
 }
 
+QStringList ListPrintHeaderLines(const QStringList &titleLines, bool withDate, const QDate &workingDate) {
+  QStringList header;
+  if (withDate)
+    header << QStringLiteral("<P ALIGN=RIGHT><SPAN style=\"font-family: Arial;font-size:10pt\"><B>") +
+                  workingDate.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral("</B></SPAN></P>");
+  header << QStringLiteral("<CENTER><SPAN style=\"font-family: Arial;font-size:12pt\"><B>");
+  for (int i = 0; i < titleLines.size(); ++i)
+    header << titleLines[i].toHtmlEscaped() +
+                  (i + 1 < titleLines.size() ? QStringLiteral("<BR>") : QString());
+  header << QStringLiteral("</B></SPAN></CENTER>");
+  return header;
+}
+
 QString ZestPageFile(const QString &workDir, int page) {
   return QDir(workDir).filePath(QStringLiteral("_zest%1").arg(page, 4, 10, QLatin1Char('0')) +
                                 QStringLiteral("1.htm"));

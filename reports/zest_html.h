@@ -5,6 +5,7 @@
 
 #include "reports/list_export.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -95,6 +96,10 @@ private:
   QString pageSize_;
   std::optional<ReportFirm> firm_;
 };
+
+// The header lines of a list printout: the working date on the right when asked, then the title
+// lines centred.
+QStringList ListPrintHeaderLines(const QStringList &titleLines, bool withDate, const QDate &workingDate);
 
 // "_zest" + the page as four digits + "1.htm" in the work folder.
 QString ZestPageFile(const QString &workDir, int page);

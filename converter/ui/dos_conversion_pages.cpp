@@ -6,45 +6,40 @@
 
 namespace dz {
 
+void DosContractorPage::PageClosed() {
+  kdm_.KontrT.close();
+}
+
 TMigrat4F::TMigrat4F(T_KDM &kdm, QWidget *parent)
-    : ConversionPage(QStringLiteral("Konwersja danych z programu Glimor Veririv dla DOS wersja 6.2"),
-                     {QStringLiteral("Kontrahenci"), QStringLiteral("Banki")}, parent),
-      kdm_(kdm) {}
+    : DosContractorPage(kdm, QStringLiteral("Konwersja danych z programu Glimor Veririv dla DOS wersja 6.2"),
+                        {QStringLiteral("Kontrahenci"), QStringLiteral("Banki")}, parent) {}
 
 ConversionOutcome TMigrat4F::Convert(const ConversionHost &host) {
   return ConvertTransferProgram(Folder(), Options(), kdm_, host);
 }
 
-void TMigrat4F::PageClosed() {
-  kdm_.KontrT.close();
-}
-
 TMigrat8F::TMigrat8F(T_KDM &kdm, QWidget *parent)
-    : ConversionPage(QStringLiteral("Konwersja danych z programu Glimor Księga dla DOS wersja 5.8x"),
-                     {QStringLiteral("Kontrahenci")}, parent),
-      kdm_(kdm) {}
+    : DosContractorPage(kdm, QStringLiteral("Konwersja danych z programu Glimor Księga dla DOS wersja 5.8x"),
+                        {QStringLiteral("Kontrahenci")}, parent) {}
 
 ConversionOutcome TMigrat8F::Convert(const ConversionHost &host) {
   return ConvertLedgerContractors(Folder(), Vars().ConvSourceFile, Options(), kdm_, host);
 }
 
-void TMigrat8F::PageClosed() {
-  kdm_.KontrT.close();
-}
-
 bool DosConversionPages::Show(const ConversionRequest &request) {
+  ConversionPage *page = nullptr;
   if (request.kind == kSourceTransfer) {
     if (!transfer_)
       transfer_ = std::make_unique<TMigrat4F>(kdm_);
-    current_ = transfer_.get();
+    page = transfer_.get();
   } else if (request.kind == kSourceLedger) {
     if (!ledger_)
       ledger_ = std::make_unique<TMigrat8F>(kdm_);
-    current_ = ledger_.get();
+    page = ledger_.get();
   } else {
     return false;
   }
-  current_->ShowForFolder(request.folder, request.returnPage, request.options);
+  page->ShowForFolder(request.folder, request.returnPage, request.options);
   return true;
 }
 

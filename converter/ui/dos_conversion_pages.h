@@ -11,30 +11,34 @@ namespace dz {
 
 class T_KDM;
 
-class TMigrat4F : public ConversionPage {
+// A page converting into the firm's contractors: the register is closed with the page.
+class DosContractorPage : public ConversionPage {
+public:
+  DosContractorPage(T_KDM &kdm, const QString &title, const QStringList &parts, QWidget *parent)
+      : ConversionPage(title, parts, parent), kdm_(kdm) {}
+
+protected:
+  void PageClosed() override;
+
+  T_KDM &kdm_;
+};
+
+class TMigrat4F : public DosContractorPage {
   Q_OBJECT
 public:
   explicit TMigrat4F(T_KDM &kdm, QWidget *parent = nullptr);
 
 protected:
   ConversionOutcome Convert(const ConversionHost &host) override;
-  void PageClosed() override;
-
-private:
-  T_KDM &kdm_;
 };
 
-class TMigrat8F : public ConversionPage {
+class TMigrat8F : public DosContractorPage {
   Q_OBJECT
 public:
   explicit TMigrat8F(T_KDM &kdm, QWidget *parent = nullptr);
 
 protected:
   ConversionOutcome Convert(const ConversionHost &host) override;
-  void PageClosed() override;
-
-private:
-  T_KDM &kdm_;
 };
 
 // Hands a request of the wizard to the page of its kind; false for a kind without a page here.
@@ -42,13 +46,11 @@ class DosConversionPages {
 public:
   explicit DosConversionPages(T_KDM &kdm) : kdm_(kdm) {}
   bool Show(const ConversionRequest &request);
-  ConversionPage *Current() const { return current_; }
 
 private:
   T_KDM &kdm_;
   std::unique_ptr<TMigrat4F> transfer_;
   std::unique_ptr<TMigrat8F> ledger_;
-  ConversionPage *current_ = nullptr;
 };
 
 } // namespace dz

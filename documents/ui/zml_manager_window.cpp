@@ -1,12 +1,12 @@
 #include "documents/ui/zml_manager_window.h"
 
+#include "documents/preview_files.h"
 #include "documents/template_registry.h"
 #include "documents/ui/zml_dialogs.h"
 #include "documents/ui/zml_editor.h"
 #include "documents/ui/zml_import_dialog.h"
 #include "documents/zml_editing.h"
 #include "documents/zml_registry.h"
-#include "foundation/codepage.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/ui/command_guards.h"
@@ -32,17 +32,6 @@
 #include <QToolButton>
 
 namespace dz {
-
-namespace {
-
-QString ReadPageText(const QString &file) {
-  QFile f(file);
-  if (file.isEmpty() || !f.open(QIODevice::ReadOnly))
-    return {};
-  return FromCp1250(f.readAll());
-}
-
-} // namespace
 
 TZMLObjForm::TZMLObjForm(TZMLObjF &registry, QWidget *parent)
     : TLPRForm(parent), registry_(registry), store_(std::make_unique<DocumentStore>(registry)) {
@@ -329,7 +318,7 @@ void TZMLObjForm::PreviewTemplate() {
   font.setFamily(previewCfg_.FontName);
   font.setPointSize(std::max(1, previewCfg_.FontSize / 4));
   HTMLViewer->document()->setDefaultFont(font);
-  HTMLViewer->setHtml(ReadPageText(previewPage_));
+  HTMLViewer->setHtml(ReadPageFile(previewPage_));
 }
 
 void TZMLObjForm::SetAsActive() {
@@ -358,10 +347,7 @@ void TZMLObjForm::EditTemplate(int page) {
   if (file.isEmpty())
     return;
   const QString name = QFileInfo(file).fileName();
-  int index = -1;
-  for (size_t k = 0; k < registry_.Templates().size(); ++k)
-    if (registry_.Templates()[k].get() == object)
-      index = int(k);
+  const int index = int(registry_.TemplateIndex(object));
   if (editor_ == nullptr)
     editor_ = new TZMLEditF(this);
   const TZMLCfg cfg = object->LoadConfigFromFile(file);

@@ -76,7 +76,7 @@ void TLForm::ApplyFilter(bool counting) {
   try {
     ZTable::SilentGuard silent(*table_);
     ZTable::DisableGuard detached(*table_, 1);
-    const QString window = WindowCondition(*table_);
+    const QString &window = table_->WindowCondition;
     // The counts see the window's condition with the base: rows outside it are not the window's.
     const QString base =
         window.isEmpty() ? table_->BaseFilter : ComposeWindowFilter(table_->BaseFilter, {}, {}, window);

@@ -33,10 +33,6 @@ namespace {
 
 const QString kNaEi = QStringLiteral("NA_EI");
 
-} // namespace
-
-namespace {
-
 // The image scaled to the printable area of the page, keeping its proportions.
 void PrintImage(const QImage &image, const QString &printerName, bool pdfEntry, const QString &pdfFile,
                 const QString &documentName) {

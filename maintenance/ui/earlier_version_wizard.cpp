@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 
 namespace dz {
@@ -37,15 +38,6 @@ const QString kRed = QStringLiteral("color: red;");
 void SetLabel(QLabel *label, const QString &text, bool ok) {
   label->setText(text);
   label->setStyleSheet(ok ? kGreen : kRed);
-}
-
-// The digits of a version text ("3.30" gives "330").
-QString DigitsOf(const QString &text) {
-  QString digits;
-  for (const QChar c : text)
-    if (c.isDigit())
-      digits += c;
-  return digits;
 }
 
 // Ends the page loop's wait when the page hides, and opens the help on F1 anywhere in it.
@@ -133,9 +125,15 @@ void TMigrat6F::FormShow() {
   // Each setting runs its check, the same text again too; empty means the current folder.
   const QString oldFolder = OldFolder.isEmpty() ? QDir::currentPath() : OldFolder;
   const QString newFolder = state_.switches.mainDir.isEmpty() ? QDir::currentPath() : state_.switches.mainDir;
-  oldDir_->setText(oldFolder);
+  {
+    const QSignalBlocker quiet(oldDir_);
+    oldDir_->setText(oldFolder);
+  }
   OldDirChange();
-  newDir_->setText(newFolder);
+  {
+    const QSignalBlocker quiet(newDir_);
+    newDir_->setText(newFolder);
+  }
   NewDirChange();
 }
 
@@ -144,8 +142,6 @@ void TMigrat6F::OldDirChange() {
   oldValid_ = info.valid;
   if (info.valid) {
     oldVersion_ = info.version.isEmpty() ? QStringLiteral("NIEZNANA") : info.version;
-    oldName_ = info.name;
-    state_.sourceVersion = DigitsOf(oldVersion_);
     SetLabel(oldLabel_, QStringLiteral("Dane źródłowe prawidłowe. Wersja ") + oldVersion_, true);
   } else if (state_.switches.archiveKind != 0) {
     SetLabel(oldLabel_, QString(), true);
@@ -160,7 +156,6 @@ void TMigrat6F::NewDirChange() {
   newValid_ = info.valid;
   if (info.valid) {
     newVersion_ = info.version.isEmpty() ? QStringLiteral("2.12 lub starsza") : info.version;
-    newName_ = info.name;
     SetLabel(newLabel_, QStringLiteral("Katalog prawidłowy. Wersja ") + newVersion_, true);
   } else {
     SetLabel(newLabel_, QStringLiteral("Zły katalog. Brak poprawnych danych"), false);

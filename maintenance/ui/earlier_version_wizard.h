@@ -22,9 +22,8 @@ class ArchiveHost;
 // What the pages of one run share: the switches split from the line, the caption and the results.
 struct ConversionWizardState {
   ConverterSwitches switches;
-  QString caption;       // `ConvCaption`
-  bool done = false;     // `ConvDone`
-  QString sourceVersion; // `ConvSourceVersion`: the digits of the earlier version
+  QString caption;   // `ConvCaption`
+  bool done = false; // `ConvDone`
 };
 
 // The folder conversion page.
@@ -68,7 +67,7 @@ private:
   bool stopAsked_ = false; // Yes to the closing question while the engine works
   bool oldValid_ = false, newValid_ = false;
   int doneTables_ = 0;
-  QString oldVersion_, newVersion_, oldName_, newName_;
+  QString oldVersion_, newVersion_;
   QLineEdit *oldDir_ = nullptr;
   QLineEdit *newDir_ = nullptr;
   QWidget *oldPanel_ = nullptr;

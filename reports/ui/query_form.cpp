@@ -614,6 +614,10 @@ void T_frmQueryForm::ExportClick(int kind) {
   }
 }
 
+QString T_frmQueryForm::ReportFilterText() const {
+  return TZestHTML::FilterText(StatusPanelTexts(), 0, tblU.Selekcja == 1);
+}
+
 QStringList T_frmQueryForm::StatusPanelTexts() const {
   QStringList out;
   for (const QLabel *l : StatusBar->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))

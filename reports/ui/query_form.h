@@ -60,6 +60,7 @@ public:
   int ReportSetNumber() const override { return reportSetNumber_; }
   bool ShowSystemColumns() const override { return showSystemColumns_; }
   void ApplyFilter() override {}
+  QString ReportFilterText() const override;
 
   // ---- state
   bool AllowEdit = false;

@@ -112,6 +112,13 @@ void ListFormReportOwner::ApplyFilter() {
     window_->ApplyFilter(false);
 }
 
+QString ListFormReportOwner::ReportFilterText() const {
+  if (!window_)
+    return {};
+  const bool highlightedOnly = window_->Table() && window_->Table()->HighlightedOnly;
+  return TZestHTML::FilterText(PanelTexts(*window_), 5, highlightedOnly);
+}
+
 Dataset &QueryFormReportOwner::ReportDataset() {
   if (!window_)
     throw Error(U("Brak okna, dla którego przygotowuje się zestawienie"));
@@ -133,6 +140,10 @@ bool QueryFormReportOwner::ShowSystemColumns() const {
 void QueryFormReportOwner::ApplyFilter() {
   if (window_)
     window_->ApplyFilter();
+}
+
+QString QueryFormReportOwner::ReportFilterText() const {
+  return window_ ? window_->ReportFilterText() : QString();
 }
 
 // ---------------------------------------------------------------- creation
@@ -487,11 +498,6 @@ TLForm *TZestawF::OwnerListForm() const {
   return list ? list->Window() : nullptr;
 }
 
-T_frmQueryForm *TZestawF::OwnerQueryForm() const {
-  const auto *query = dynamic_cast<const QueryFormReportOwner *>(owner_.get());
-  return query ? query->Window() : nullptr;
-}
-
 void TZestawF::BeforeShow() {
   SetTable(&dm_.ZestawT);
   BindControls();
@@ -508,7 +514,7 @@ void TZestawF::FormShow() {
     throw Error(U("Brak okna, dla którego przygotowuje się zestawienie"));
   ZTable &t = dm_.ZestawT;
   t.BaseFilter.clear();
-  SetWindowCondition(t, engine_.WindowCondition());
+  t.WindowCondition = engine_.WindowCondition();
   ApplyFilter(false);
   engine_.SetOwner(owner_.get());
   InsertMenu->clear();
@@ -569,7 +575,7 @@ bool TZestawF::FormCloseQuery() {
 
 void TZestawF::FormClose() {
   TLPRForm::FormClose();
-  SetWindowCondition(dm_.ZestawT, {});
+  dm_.ZestawT.WindowCondition.clear();
   DetachGrid();
   engine_.CloseResult();
   engine_.WorkTable().close();
@@ -1094,13 +1100,7 @@ void TZestawF::PrintReport() {
   DocumentPreview *preview = Preview ? Preview() : nullptr;
   if (!preview)
     throw Error(U("Podgląd wydruku jest niedostępny"));
-  TZestHTML builder = [this] {
-    if (T_frmQueryForm *query = OwnerQueryForm())
-      return TZestHTML::CreateForQueryForm(query->StatusPanelTexts(), query->tblU.Selekcja == 1);
-    TLForm *list = OwnerListForm();
-    const bool highlightedOnly = list && list->Table() && list->Table()->HighlightedOnly;
-    return TZestHTML(list ? TZestHTML::FilterText(PanelTexts(*list), 5, highlightedOnly) : QString());
-  }();
+  TZestHTML builder(owner_ ? owner_->ReportFilterText() : QString());
   builder.ShowReport(760, *result, columns, dm_.ZestawT, *preview);
 }
 

@@ -45,6 +45,7 @@ public:
   int ReportSetNumber() const override;
   bool ShowSystemColumns() const override;
   void ApplyFilter() override;
+  QString ReportFilterText() const override;
   TLForm *Window() const { return window_; }
 
 private:
@@ -61,7 +62,7 @@ public:
   int ReportSetNumber() const override;
   bool ShowSystemColumns() const override;
   void ApplyFilter() override;
-  T_frmQueryForm *Window() const { return window_; }
+  QString ReportFilterText() const override;
 
 private:
   QPointer<T_frmQueryForm> window_;
@@ -162,7 +163,6 @@ private:
   std::vector<int> GridWidths() const;
   // The owner window of its kind (null for the other kind, or while none is bound).
   TLForm *OwnerListForm() const;
-  T_frmQueryForm *OwnerQueryForm() const;
   void BindOwner(std::unique_ptr<ReportOwner> owner);
 
   TDM &dm_;

@@ -138,6 +138,9 @@ public:
   bool TryExclusiveUse();
   bool RequireExclusiveUse(bool raise = true);
   void ReleaseExclusiveUse();
+  // Runs the command under sole use, given back however it ends; a failure to give it back never
+  // hides the command's own outcome.
+  void RunUnderExclusiveUse(const std::function<void()> &command);
   const QString &ExclusiveUseRefusal() const { return exclusive_.RefusalText(); }
   // The database check of a folder (mode 0 silent, 1 with messages).
   bool CheckDatabaseProgram(const QString &folder, int mode, DatabaseProgram &found);

@@ -14,9 +14,9 @@
 #include "foundation/progvars.h"
 #include "foundation/system_helpers.h"
 #include "foundation/user_log.h"
-#include "shell/startup.h"
 #include "platform/error.h"
 #include "shell/conversion_field_rules.h"
+#include "shell/startup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,8 +123,8 @@ void TMainF::RunConverter(int mode, const QString &kind, const QString &targetDi
     if (mode == 0) {
       if (!MigratWizard)
         throw Error(QStringLiteral("Konwersja danych z wcześniejszej wersji jest niedostępna."));
-      ConvertedDataVersion =
-          settings().ReadProgramString(kGeneralSection, QStringLiteral("Wersja"), QStringLiteral("wersja nieznana"));
+      ConvertedDataVersion = settings().ReadProgramString(kGeneralSection, QStringLiteral("Wersja"),
+                                                          QStringLiteral("wersja nieznana"));
       BeforeConversion();
       const bool converted = MigratWizard(ConverterSwitchString(s));
       if (converted && archiveKind == 0) {
@@ -136,9 +136,9 @@ void TMainF::RunConverter(int mode, const QString &kind, const QString &targetDi
         throw Error(QStringLiteral("Niewykonana konwersja danych"));
       }
     } else {
-      const QString program =
-          ConverterProgramFile.isEmpty() ? ConverterProgramPath(QCoreApplication::applicationDirPath())
-                                         : QDir::toNativeSeparators(ConverterProgramFile);
+      const QString program = ConverterProgramFile.isEmpty()
+                                  ? ConverterProgramPath(QCoreApplication::applicationDirPath())
+                                  : QDir::toNativeSeparators(ConverterProgramFile);
       if (!QFileInfo::exists(program))
         throw Error(QStringLiteral("Brak zbioru ") + program);
       QProcess converter;
@@ -216,18 +216,22 @@ void TMainF::miMigraterWINClick() {
   ReleaseQuietly(*this);
 }
 
-bool TMainF::VerifyDatabase() {
-  if (!VerifyDbWindow)
-    throw Error(QStringLiteral("Weryfikacja bazy danych jest niedostępna."));
+void TMainF::RunUnderExclusiveUse(const std::function<void()> &command) {
   RequireExclusiveUse();
-  bool ok = false;
   try {
-    ok = VerifyDbWindow();
+    command();
   } catch (...) {
     ReleaseQuietly(*this);
     throw;
   }
   ReleaseQuietly(*this);
+}
+
+bool TMainF::VerifyDatabase() {
+  if (!VerifyDbWindow)
+    throw Error(QStringLiteral("Weryfikacja bazy danych jest niedostępna."));
+  bool ok = false;
+  RunUnderExclusiveUse([&] { ok = VerifyDbWindow(); });
   return ok;
 }
 

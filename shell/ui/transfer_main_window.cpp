@@ -310,17 +310,7 @@ void TPMainF::miMakietyDokumentowClick() {
   if (!templateManager_)
     return;
   // The manager rewrites the templates every copy of the program reads.
-  RequireExclusiveUse();
-  try {
-    templateManager_();
-  } catch (...) {
-    try {
-      ReleaseExclusiveUse();
-    } catch (const std::exception &) {
-    }
-    throw;
-  }
-  ReleaseExclusiveUse();
+  RunUnderExclusiveUse(templateManager_);
 }
 
 void TPMainF::UpdateImportMenu(bool broken) {
