@@ -1,6 +1,7 @@
 #include "app/zest_sql_hooks.h"
 
 #include "app/global_instances.h"
+#include "foundation/paths.h"
 #include "foundation/progvars.h"
 #include "reports/ui/zest_sql_window.h"
 #include "shell/startup.h"

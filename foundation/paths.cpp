@@ -64,6 +64,10 @@ QString withoutDotPrefix(const QString &path) {
 
 } // namespace
 
+QString RootMarkerFile(const QString &name) {
+  return QDir::toNativeSeparators(QDir::rootPath() + name);
+}
+
 QString NativePath(const QString &path) {
   QString p = path;
   p.replace(QLatin1Char('\\'), QLatin1Char('/'));

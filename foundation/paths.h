@@ -33,4 +33,7 @@ QString ResolvePathNoCase(const QString &folder, const QString &relative);
 // in their spelling on disk and the rest as given.
 QString ResolvePathNoCase(const QString &path);
 
+// The marker files the program looks for in the file system's root ("c:\" of earlier versions).
+QString RootMarkerFile(const QString &name);
+
 } // namespace dz

@@ -1,6 +1,7 @@
 #include "shell/archive_reminder.h"
 
 #include "foundation/dates.h"
+#include "foundation/paths.h"
 #include "foundation/polish_text.h"
 #include "foundation/settings.h"
 #include "platform/db_sql_translate.h"

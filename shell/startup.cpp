@@ -108,10 +108,6 @@ namespace {
 bool terminating = false;
 }
 
-QString RootMarkerFile(const QString &name) {
-  return QDir::toNativeSeparators(QDir::rootPath() + name);
-}
-
 void TerminateApplication() {
   terminating = true;
   if (QCoreApplication *app = QCoreApplication::instance())

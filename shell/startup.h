@@ -69,9 +69,6 @@ enum class IdleAction {
 };
 IdleAction DecideIdleAction(const IdleState &state);
 
-// The marker files the program looks for in the file system's root ("c:\" of earlier versions).
-QString RootMarkerFile(const QString &name);
-
 // Tells the application to end: the running event loop ends, and a loop not yet started ends as
 // soon as it starts.
 void TerminateApplication();

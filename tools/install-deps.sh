@@ -9,7 +9,8 @@ pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   python3 python3-dbf python3-dbfread python3-html5lib
-  cups-daemon cups-client fonts-liberation2 poppler-utils
+  cups-daemon cups-client libcups2-dev fonts-liberation2 poppler-utils
+  libqpdf-dev qpdf libp11-dev softhsm2 opensc
   clang libclang-rt-dev
 )
 missing=()

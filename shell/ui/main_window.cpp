@@ -5,6 +5,7 @@
 #include "foundation/files.h"
 #include "foundation/help.h"
 #include "foundation/messages.h"
+#include "foundation/paths.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/shared_query.h"
