@@ -204,6 +204,10 @@ TEST_F(CashConversion, OnlyContractorsEndsAfterThemAndMakesNoCashTable) {
             (QStringList{QStringLiteral("5"), QStringLiteral("9")}));
   EXPECT_FALSE(CashTablesExist());
   EXPECT_EQ(labels, QStringList{QStringLiteral("0:Kontrahenci (2)")});
+  // A contractor added later is numbered after the carried numbers.
+  kdm->KontrT.insert();
+  EXPECT_GT(kdm->KontrT.fieldByName(QStringLiteral("@I")).asInteger(), 9);
+  kdm->KontrT.cancel();
 
   // Only the cash: the contractors are read, none written.
   Firm().exec(QStringLiteral("DELETE FROM \"KONTRAH.DB\""));
