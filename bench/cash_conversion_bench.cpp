@@ -31,7 +31,11 @@ public:
     std::memcpy(bytes_.data() + offset, b.constData(), size_t(b.size()));
     return *this;
   }
-  Record &U16(int offset, int v) { return Put(offset, QByteArray{char(v & 0xff), char((v >> 8) & 0xff)}); }
+  Record &Byte(int offset, int v) {
+    bytes_[offset] = char(v);
+    return *this;
+  }
+  Record &U16(int offset, int v) { return Byte(offset, v & 0xff).Byte(offset + 1, (v >> 8) & 0xff); }
   Record &I32(int offset, int v) {
     QByteArray b(4, '\0');
     for (int i = 0; i < 4; ++i)
@@ -44,10 +48,10 @@ public:
     return Put(offset, b);
   }
   Record &Date(int offset, const QDate &d) {
-    return U16(offset, d.year()).Put(offset + 2, QByteArray{char(d.day()), char(d.month())});
+    return U16(offset, d.year()).Byte(offset + 2, d.day()).Byte(offset + 3, d.month());
   }
   Record &Time(int offset, int h, int m, int s) {
-    return Put(offset, QByteArray{char(m), char(h), 0, char(s)});
+    return Byte(offset, m).Byte(offset + 1, h).Byte(offset + 3, s);
   }
   const QByteArray &Bytes() const { return bytes_; }
 
@@ -99,7 +103,7 @@ struct Firm {
               .Double(87, i % 3 == 1 ? 0 : 20.25)
               .U16(127, i % kContractors + 1)
               .U16(139, report)
-              .Put(141, QByteArray(1, char(i % 3)))
+              .Byte(141, i % 3)
               .Put(142, QByteArray::number(i) + "/2003")
               .Put(159, "100-" + QByteArray::number(i % 50))
               .Put(180, "200-" + QByteArray::number(i % 50))
