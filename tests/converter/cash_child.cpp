@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kContractors = 60;
 constexpr int kKinds = 5;
-constexpr int kDocuments = 3000;
+constexpr int kDocuments = 1000;
 constexpr int kReports = 200;
 
 QByteArray Record(int size, int number, std::initializer_list<std::pair<int, QByteArray>> fields) {

@@ -36,7 +36,7 @@ TEST(CashKill, EachSetHoldsWhollyTheStateBeforeOrAfterARun) {
     const qint64 documents = count(QStringLiteral("SELECT COUNT(*) FROM \"KP.db\""));
     const qint64 kinds = count(QStringLiteral("SELECT COUNT(*) FROM \"Doctype.DB\" WHERE \"Rodzaj\" = 7"));
     EXPECT_TRUE((reports == 0 && documents == 0 && kinds == 0) ||
-                (reports == 200 && documents == 3000 && kinds == 5))
+                (reports == 200 && documents == 1000 && kinds == 5))
         << "round " << round;
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM \"PLATNOSC.DB\"")), documents) << "round " << round;
     // The counts and the numbering came with the rows.

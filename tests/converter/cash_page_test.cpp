@@ -60,6 +60,8 @@ protected:
     ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("DANE.1")));
     { Database made(Path(QStringLiteral("DANE.1")), true); }
     CreateMissingTables(Db(QStringLiteral("DANE.1")), TableFolder::Firm);
+    Db(QStringLiteral("DANE.1"))
+        .exec(QStringLiteral("INSERT INTO \"KONTRAH.DB\" (\"@I\", \"Skrot\") VALUES (1, 'ACME')"));
     CloseFolderDatabases();
     ResetProgramVars();
     source = Path(QStringLiteral("dos/KASA"));
@@ -84,6 +86,8 @@ protected:
 
 TEST_F(CashPage, TheCashProgramsPageConvertsAndEndsTheProgramOnce) {
   EndWatch script(Path(QStringLiteral("DANE.1")));
+  // No: the contractors come in after the one there.
+  script.Answer(IdNo, QStringLiteral("W pliku z kontrahentami jest już 1 pozycji."));
   QStringList seen;
   auto drive = [&] {
     Shown<TMigrat0F>()->NextButton()->click();
@@ -119,15 +123,19 @@ TEST_F(CashPage, TheCashProgramsPageConvertsAndEndsTheProgramOnce) {
                                QStringLiteral("Kontrahenci (2)"), QStringLiteral("100"),
                                QStringLiteral("Rodzaje kas (3)"), QStringLiteral("100"),
                                QStringLiteral("Raporty kasowe (3)"), QStringLiteral("100")}));
-  EXPECT_EQ(script.texts(), QStringList{QStringLiteral("Konwersja zakończona")});
+  ASSERT_EQ(script.texts().size(), 2);
+  EXPECT_EQ(script.texts().last(), QStringLiteral("Konwersja zakończona"));
   EXPECT_EQ(script.committed, QList<int>{3});
   Database &firm = Db(QStringLiteral("DANE.1"));
   EXPECT_EQ(firm.scalar(QStringLiteral("SELECT COUNT(*) FROM \"KP.db\"")).toInt(), 7);
   EXPECT_EQ(firm.scalar(QStringLiteral("SELECT \"Wroku\" FROM \"Doctype.DB\" WHERE \"Nazwa\" = 'Kasa pusta'"))
                 .toInt(),
             QDate::currentDate().year());
-  EXPECT_EQ(firm.scalar(QStringLiteral("SELECT group_concat(\"@I\") FROM \"KONTRAH.DB\"")).toString(),
-            QStringLiteral("5,9"));
+  EXPECT_EQ(
+      firm.scalar(QStringLiteral(
+                      "SELECT group_concat(I) FROM (SELECT \"@I\" AS I FROM \"KONTRAH.DB\" ORDER BY 1)"))
+          .toString(),
+      QStringLiteral("1,5,9"));
 }
 
 } // namespace
