@@ -1,4 +1,4 @@
-// The cash program's whole conversion: 1,000 contractors, 20 cash kinds, 100,000 documents (each
+// The cash program's whole conversion: 1,000 contractors, 20 cash kinds, 65,535 documents (each
 // with its payment lines) and 5,000 reports, with the counts and numbering at the end, which look
 // the documents up by index rather than reading them once per report or kind. It should end within
 // a minute. Every repetition starts from the same firm: the Yes to the cash question deletes the
@@ -21,7 +21,8 @@ namespace {
 
 constexpr int kContractors = 1000;
 constexpr int kKinds = 20;
-constexpr int kDocuments = 100000;
+// The DOS document number is a 16-bit code: the most documents a folder can number apart.
+constexpr int kDocuments = 65535;
 constexpr int kReports = 5000;
 
 class Record {
