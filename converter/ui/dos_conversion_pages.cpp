@@ -1,5 +1,6 @@
 // The conversion pages of the transfer program and of the ledger's contractors.
 #include "converter/ui/dos_conversion_pages.h"
+#include "converter/ui/cash_conversion_page.h"
 
 #include "data/kdm.h"
 #include "foundation/progvars.h"
@@ -26,6 +27,9 @@ ConversionOutcome TMigrat8F::Convert(const ConversionHost &host) {
   return ConvertLedgerContractors(Folder(), Vars().ConvSourceFile, Options(), kdm_, host);
 }
 
+DosConversionPages::DosConversionPages(T_KDM &kdm) : kdm_(kdm) {}
+DosConversionPages::~DosConversionPages() = default;
+
 bool DosConversionPages::Show(const ConversionRequest &request) {
   ConversionPage *page = nullptr;
   if (request.kind == kSourceTransfer) {
@@ -36,6 +40,10 @@ bool DosConversionPages::Show(const ConversionRequest &request) {
     if (!ledger_)
       ledger_ = std::make_unique<TMigrat8F>(kdm_);
     page = ledger_.get();
+  } else if (request.kind == kSourceCash) {
+    if (!cash_)
+      cash_ = std::make_unique<TMigrat9F>(kdm_);
+    page = cash_.get();
   } else {
     return false;
   }

@@ -10,6 +10,7 @@
 namespace dz {
 
 class T_KDM;
+class TMigrat9F;
 
 // A page converting into the firm's contractors: the register is closed with the page.
 class DosContractorPage : public ConversionPage {
@@ -44,13 +45,15 @@ protected:
 // Hands a request of the wizard to the page of its kind; false for a kind without a page here.
 class DosConversionPages {
 public:
-  explicit DosConversionPages(T_KDM &kdm) : kdm_(kdm) {}
+  explicit DosConversionPages(T_KDM &kdm);
+  ~DosConversionPages();
   bool Show(const ConversionRequest &request);
 
 private:
   T_KDM &kdm_;
   std::unique_ptr<TMigrat4F> transfer_;
   std::unique_ptr<TMigrat8F> ledger_;
+  std::unique_ptr<TMigrat9F> cash_;
 };
 
 } // namespace dz
