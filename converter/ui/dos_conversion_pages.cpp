@@ -1,5 +1,6 @@
 // The conversion pages of the transfer program and of the ledger's contractors.
 #include "converter/ui/dos_conversion_pages.h"
+#include "converter/ui/sales_conversion_page.h"
 
 #include "data/kdm.h"
 #include "foundation/progvars.h"
@@ -36,6 +37,10 @@ bool DosConversionPages::Show(const ConversionRequest &request) {
     if (!ledger_)
       ledger_ = std::make_unique<TMigrat8F>(kdm_);
     page = ledger_.get();
+  } else if (request.kind == kSourceSales) {
+    if (!sales_)
+      sales_ = std::make_unique<TMigrat5F>(kdm_);
+    page = sales_.get();
   } else {
     return false;
   }

@@ -51,6 +51,7 @@ private:
   T_KDM &kdm_;
   std::unique_ptr<TMigrat4F> transfer_;
   std::unique_ptr<TMigrat8F> ledger_;
+  std::unique_ptr<ConversionPage> sales_;
 };
 
 } // namespace dz
