@@ -56,15 +56,15 @@ bool InvoicingUnchanged(Database &db) {
   return true;
 }
 
-qint64 Count(Database &db, const QString &sql) {
-  return db.scalar(sql).toLongLong();
+qint64 Count(Database &db, const QString &sql, const QVariantList &params = {}) {
+  return db.scalar(sql, params).toLongLong();
 }
 
 // The rows of a committed assortment: each article with three prices, every link to a row there,
-// the seven default rates present and active.
-bool InvoicingSound(Database &db, qint64 articles) {
+// the seven default rates present and active. A Yes to the question took the prepared articles away.
+bool InvoicingSound(Database &db, qint64 articles, bool deleted) {
   const qint64 before =
-      Count(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(Kept(invoicing::kAssortment)));
+      deleted ? 0 : Count(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(Kept(invoicing::kAssortment)));
   if (Count(db, QStringLiteral("SELECT COUNT(*) FROM \"ASORT.DB\"")) != before + articles)
     return false;
   if (Count(db, QStringLiteral(
@@ -72,8 +72,9 @@ bool InvoicingSound(Database &db, qint64 articles) {
                     "A WHERE A.\"@I\" = C.\"@IAsort\")")) != 0)
     return false;
   if (Count(db,
-            QStringLiteral("SELECT COUNT(*) FROM \"ASORT.DB\" A WHERE A.\"@I\" > 5 AND (SELECT COUNT(*) FROM "
-                           "\"ASCENY.DB\" C WHERE C.\"@IAsort\" = A.\"@I\") <> 3")) != 0)
+            QStringLiteral("SELECT COUNT(*) FROM \"ASORT.DB\" A WHERE A.\"@I\" > ? AND (SELECT COUNT(*) FROM "
+                           "\"ASCENY.DB\" C WHERE C.\"@IAsort\" = A.\"@I\") <> 3"),
+            {deleted ? 0 : 5}) != 0)
     return false;
   if (Count(db,
             QStringLiteral("SELECT COUNT(*) FROM \"ASORT.DB\" A WHERE (A.\"@IJedn\" IS NOT NULL AND NOT "
@@ -150,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!root.Sound(banksBefore))
     std::abort();
   if (outcome.done && options.assortment) {
-    if (!InvoicingSound(db, articles))
+    if (!InvoicingSound(db, articles, assortmentAnswer == IdYes))
       std::abort();
   } else if (db.tableExists(invoicing::kAssortment) && !InvoicingUnchanged(db)) {
     // A refusal, a break or a cancelled question leaves the invoicing tables as they were.
