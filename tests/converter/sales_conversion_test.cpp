@@ -215,9 +215,8 @@ TEST_F(SalesConversion, ASecondRunAnsweredNoKeepsRatesHighlightsAndNumbersOn) {
   WriteDosFile(source, QStringLiteral("jedn.rsf"), {Lookup(7, QStringLiteral("m")), Lookup(8, {})});
   WriteDosFile(source, QStringLiteral("sww.rsf"), {Sww(7, QStringLiteral("16.1"), {}, 1)});
   WriteDosFile(source, QStringLiteral("grupy.rsf"), {Lookup(7, QStringLiteral("Inne"))});
-  WriteDosFile(
-      source, QStringLiteral("asort.rsf"),
-      {Asort({QStringLiteral("Kabel"), {}, {}, 7, 7, 7, 2, {5, 5, 5}, {6, 6, 6}})});
+  WriteDosFile(source, QStringLiteral("asort.rsf"),
+               {Asort({QStringLiteral("Kabel"), {}, {}, 7, 7, 7, 2, {5, 5, 5}, {6, 6, 6}})});
   answers = {IdNo};
   labels.clear();
   ASSERT_TRUE(Run({false, false, true, false}).done);
