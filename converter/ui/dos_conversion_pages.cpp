@@ -1,6 +1,7 @@
 // The conversion pages of the transfer program and of the ledger's contractors.
 #include "converter/ui/dos_conversion_pages.h"
 #include "converter/ui/cash_conversion_page.h"
+#include "converter/ui/sales_conversion_page.h"
 
 #include "data/kdm.h"
 #include "foundation/progvars.h"
@@ -44,6 +45,10 @@ bool DosConversionPages::Show(const ConversionRequest &request) {
     if (!cash_)
       cash_ = std::make_unique<TMigrat9F>(kdm_);
     page = cash_.get();
+  } else if (request.kind == kSourceSales) {
+    if (!sales_)
+      sales_ = std::make_unique<TMigrat5F>(kdm_);
+    page = sales_.get();
   } else {
     return false;
   }

@@ -54,6 +54,7 @@ private:
   std::unique_ptr<TMigrat4F> transfer_;
   std::unique_ptr<TMigrat8F> ledger_;
   std::unique_ptr<TMigrat9F> cash_;
+  std::unique_ptr<ConversionPage> sales_;
 };
 
 } // namespace dz
