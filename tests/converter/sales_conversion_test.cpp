@@ -268,8 +268,9 @@ TEST_F(SalesConversion, LookupsWithoutArticlesAreAskedAbout) {
     EXPECT_EQ(Run({false, false, true, false}).done, c.done) << c.answer;
     EXPECT_EQ(questions, QStringList{question});
     EXPECT_EQ(Rows(QStringLiteral("JEDN.DB"), QStringLiteral("\"Jednostka\"")), c.units) << c.answer;
-    if (!c.done)
+    if (!c.done) {
       EXPECT_EQ(Everything(), before);
+    }
     // Back to the two rows for the next case.
     Firm().exec(QStringLiteral("DELETE FROM \"JEDN.DB\""));
     Firm().exec(QStringLiteral("DELETE FROM \"GRUPA.DB\""));

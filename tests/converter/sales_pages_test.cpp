@@ -131,15 +131,15 @@ protected:
 };
 
 TEST_F(SalesPages, TheInvoicingProductMovesContractorsAndAssortment) {
-  EndBoxWatcher user(Path(QStringLiteral("DANE.1")));
+  EndBoxWatcher watcher(Path(QStringLiteral("DANE.1")));
   EXPECT_EQ(Run(QStringLiteral("ZTFAKTURY"), {true, true}), 0);
   EXPECT_EQ(visible, QList<bool>(10, true));
   EXPECT_EQ(seen, (QStringList{QStringLiteral("Kontrahenci (1)=100"), QStringLiteral("Asortymenty (1)=100"),
                                QStringLiteral("Jednostki (1)=100"), QStringLiteral("Sww/Ku (0)=0"),
                                QStringLiteral("Grupy (1)=100")}));
-  EXPECT_EQ(user.texts(), QStringList{QStringLiteral("Konwersja zakończona")});
+  EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("Konwersja zakończona")});
   // The end box comes when the rows are there for everyone.
-  EXPECT_EQ(user.articlesSeen, 1);
+  EXPECT_EQ(watcher.articlesSeen, 1);
   EXPECT_EQ(Count(QStringLiteral("KONTRAH.DB")), 1);
   EXPECT_EQ(Count(QStringLiteral("ASCENY.DB")), 3);
 }
@@ -148,20 +148,20 @@ TEST_F(SalesPages, OnlyTheAssortmentNeedsNoContractorsFile) {
   // A contractors' file that could not be read: an error, were it looked for.
   QFile::remove(source + QStringLiteral("/KONTRAH.RSF"));
   ASSERT_TRUE(QDir(source).mkdir(QStringLiteral("KONTRAH.RSF")));
-  EndBoxWatcher user(Path(QStringLiteral("DANE.1")));
+  EndBoxWatcher watcher(Path(QStringLiteral("DANE.1")));
   EXPECT_EQ(Run(QStringLiteral("ZTFAKTURY"), {false, true}), 0);
-  EXPECT_EQ(user.texts(), QStringList{QStringLiteral("Konwersja zakończona")});
-  EXPECT_EQ(user.articlesSeen, 1);
+  EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("Konwersja zakończona")});
+  EXPECT_EQ(watcher.articlesSeen, 1);
   EXPECT_EQ(Count(QStringLiteral("KONTRAH.DB")), 0);
 }
 
 TEST_F(SalesPages, TheTransferProductMovesOnlyContractors) {
-  EndBoxWatcher user(Path(QStringLiteral("DANE.1")));
+  EndBoxWatcher watcher(Path(QStringLiteral("DANE.1")));
   EXPECT_EQ(Run(QStringLiteral("RIzuvodiz"), {true}), 0);
   EXPECT_EQ(visible, (QList<bool>{true, true, false, false, false, false, false, false, false, false}));
   EXPECT_EQ(seen.first(), QStringLiteral("Kontrahenci (1)=100"));
-  EXPECT_EQ(user.texts(), QStringList{QStringLiteral("Konwersja zakończona")});
-  EXPECT_EQ(user.articlesSeen, -1);
+  EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("Konwersja zakończona")});
+  EXPECT_EQ(watcher.articlesSeen, -1);
   EXPECT_EQ(Count(QStringLiteral("KONTRAH.DB")), 1);
   EXPECT_FALSE(Db(QStringLiteral("DANE.1")).tableExists(QStringLiteral("ASORT.DB")));
 }
