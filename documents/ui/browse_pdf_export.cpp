@@ -5,6 +5,7 @@
 #include "documents/ui/browse_window.h"
 
 #include "documents/ui/ask_pdf_dialog.h"
+#include "documents/ui/podpis_pdf_dialog.h"
 #include "foundation/settings.h"
 #include "platform/error.h"
 #include "platform/pdf_protection.h"
@@ -57,6 +58,12 @@ std::unique_ptr<QTemporaryFile> FileBeside(const QString &target) {
 
 } // namespace
 
+TfrmPodpisPDF &TBrowseF::SigningDialog() {
+  if (signing_ == nullptr)
+    signing_ = new TfrmPodpisPDF(settings_, this);
+  return *signing_;
+}
+
 QString TBrowseF::DetectPdfPrinter() {
   return PdfPrinterName();
 }
@@ -94,7 +101,7 @@ QString TBrowseF::SaveAsPdf(bool ask, const QString &fileName) {
       throw Error(QStringLiteral("Plik o podanej nazwie istnieje i nie można go skasować"));
     marks.showAfter = dialog.chkShowPDF->isChecked();
     if (dialog.chkPodpisPDF->isChecked()) {
-      if (!ChooseSigning || !ChooseSigning())
+      if (!(ChooseSigning ? ChooseSigning() : SigningDialog().Execute() == QDialog::Accepted))
         throw Abort();
       marks.signAfter = true;
     }
@@ -134,7 +141,8 @@ QString TBrowseF::SaveAsPdf(bool ask, const QString &fileName) {
     ProtectPdf(result->fileName(), protectedFile->fileName());
     result = std::move(protectedFile);
   }
-  if (marks.signAfter && (!SignFile || !SignFile(result->fileName())))
+  if (marks.signAfter &&
+      !(SignFile ? SignFile(result->fileName()) : SigningDialog().SignPdf(result->fileName())))
     throw Abort();
 
   // The file takes the target's permissions (a new one those of a new file of the user).
@@ -161,6 +169,8 @@ void TBrowseF::btnPDFClick() {
     marks.signAfter = false;
     if (EndSigning)
       EndSigning();
+    else if (signing_ != nullptr)
+      signing_->EndRun();
   });
   marks.showAfter = false;
   QString target;

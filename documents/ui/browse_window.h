@@ -31,6 +31,7 @@ namespace dz {
 
 class Settings;
 class TAskPDFF;
+class TfrmPodpisPDF;
 class TStronyF;
 
 // The viewer of the pages, with room around the page beyond the document's own margin.
@@ -186,9 +187,12 @@ public:
   static void CheckPdfPrinter();
   // How TAskPDFF is shown (tests answer it); unset: modally.
   std::function<int(TAskPDFF &dialog)> ShowAskPdf;
-  // The signing that may follow an export (installed by the program): the dialog (true when a
-  // certificate and a PIN were given), the signature of a file in place (true when signed; the
-  // failures are told inside) and the end of the run (the PIN forgotten).
+  // The "e-Podpis" dialog of the whole program run, made on first use; the export, mail and
+  // save-all runs show it once and sign each file with it.
+  TfrmPodpisPDF &SigningDialog();
+  // In place of that dialog (tests): the choice (true when a certificate and a PIN were given),
+  // the signature of a file in place (true when signed; the failures are told inside) and the end
+  // of the run (the PIN forgotten).
   std::function<bool()> ChooseSigning;
   std::function<bool(const QString &file)> SignFile;
   std::function<void()> EndSigning;
@@ -199,6 +203,7 @@ private:
   void InstallPrinting();
   void PrintRun(bool all);
   bool printing_ = false;
+  TfrmPodpisPDF *signing_ = nullptr;
   QString savedPaperPrinter_;
   std::optional<QPageSize> savedPaper_;
 };
