@@ -2,13 +2,19 @@
 // imported with softhsm2-util, certificates written with pkcs11-tool), checked with pdfsig: the
 // "e-Podpis" dialog's list and session, and SignPdf's refusals, which leave the file as it was.
 #include "documents/pdf_signer.h"
+#include "documents/ui/ask_pdf_dialog.h"
+#include "documents/ui/browse_window.h"
 #include "documents/ui/podpis_pdf_dialog.h"
 
+#include "foundation/codepage.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "platform/pdf_protection.h"
+#include "platform/printers.h"
+#include "support/cups_test_server.h"
 #include "support/scripted_user.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -47,6 +53,7 @@ QByteArray Read(const QString &file) {
 class PdfSigningTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
+    test::UseNoPrintServer();
     hsm = new QTemporaryDir;
     const QString conf = hsm->filePath("softhsm2.conf");
     QDir(hsm->path()).mkpath("tokens");
@@ -80,6 +87,7 @@ protected:
   }
   void SetUp() override {
     ResetProgramVars();
+    ResetCurrentPrinter();
     QDir(dir.path()).mkpath("BIN");
     QDir(dir.path()).mkpath("work");
     Vars().MainDir = dir.path();
@@ -241,6 +249,43 @@ TEST_F(PdfSigningTest, AFileThatCannotBeReadIsTriedAgain) {
   ASSERT_EQ(user.texts().size(), 1);
   EXPECT_EQ(user.texts()[0], QString::fromUtf8("Nie udało się skopiować PDF do pliku tymczasowego"));
   EXPECT_TRUE(QFileInfo(dir.filePath("zajety.pdf")).isDir());
+}
+
+TEST_F(PdfSigningTest, ThePreviewExportsASignedFile) {
+  TBrowseF w(&settings);
+  QFile page(QDir(Vars().WorkDir).filePath("_zest00011.htm"));
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write(ToCp1250(QString::fromUtf8("<HTML><BODY>Zażółć treść wydruku</BODY></HTML>")));
+  page.close();
+  w.SetPageDefaults(761, 10, 10, 10, 10, 0, "Arial", 10, 1, 2, 3, 0, false);
+  w.ShowDocument(761, 1, page.fileName(), 6);
+  const QString target = dir.filePath("podpisany.pdf");
+  w.ShowAskPdf = [&](TAskPDFF &d) {
+    d.Filename->setText(target);
+    d.chkPodpisPDF->setChecked(true);
+    d.btZapiszClick();
+    return d.result();
+  };
+  QString pin = "1234";
+  w.SigningDialog().ShowModalHook = [&](TfrmPodpisPDF &shown) {
+    shown.edPin->setText(pin);
+    shown.btnOKClick();
+    return shown.result();
+  };
+  w.btnPDF->trigger();
+  const QString check = RunTool("pdfsig", {target});
+  EXPECT_TRUE(check.contains("Signature is Valid.")) << check.toStdString();
+  EXPECT_FALSE(IsEncryptedPdf(target));
+  EXPECT_TRUE(RunTool("pdftotext", {target, "-"}).contains(QString::fromUtf8("Zażółć treść wydruku")));
+  EXPECT_FALSE(w.SigningDialog().Signer().HasPin());
+  // A failed signature keeps the signed file as it was.
+  const QByteArray before = Read(target);
+  pin = "0000";
+  user.Clear();
+  w.btnPDF->trigger();
+  EXPECT_EQ(Read(target), before);
+  EXPECT_TRUE(user.texts().contains(QString::fromUtf8("Nieprawidłowy PIN")))
+      << user.texts().join('|').toStdString();
 }
 
 } // namespace
