@@ -281,19 +281,19 @@ int PolishCollationIdentity() {
   // Letters of the Polish alphabet in both cases, next to their Latin neighbours, digits, blanks
   // and punctuation, and letters from outside the alphabet.
   static const QStringList probes = {
-      QStringLiteral("a"),    QStringLiteral("A"),    QStringLiteral("ą"),   QStringLiteral("Ą"),
-      QStringLiteral("b"),    QStringLiteral("c"),    QStringLiteral("ć"),   QStringLiteral("Ć"),
-      QStringLiteral("d"),    QStringLiteral("e"),    QStringLiteral("ę"),   QStringLiteral("f"),
-      QStringLiteral("l"),    QStringLiteral("L"),    QStringLiteral("ł"),   QStringLiteral("Ł"),
-      QStringLiteral("m"),    QStringLiteral("n"),    QStringLiteral("ń"),   QStringLiteral("o"),
-      QStringLiteral("ó"),    QStringLiteral("Ó"),    QStringLiteral("p"),   QStringLiteral("s"),
-      QStringLiteral("ś"),    QStringLiteral("t"),    QStringLiteral("z"),   QStringLiteral("Z"),
-      QStringLiteral("ź"),    QStringLiteral("ż"),    QStringLiteral("Ż"),   QStringLiteral("ä"),
-      QStringLiteral("é"),    QStringLiteral("ß"),    QStringLiteral("0"),   QStringLiteral("9"),
-      QStringLiteral(" "),    QStringLiteral("-"),    QStringLiteral("."),   QStringLiteral(""),
-      QStringLiteral("Łódź"), QStringLiteral("Lodz"), QStringLiteral("łódź"), QStringLiteral("Zakopane"),
+      QStringLiteral("a"),    QStringLiteral("A"),      QStringLiteral("ą"),      QStringLiteral("Ą"),
+      QStringLiteral("b"),    QStringLiteral("c"),      QStringLiteral("ć"),      QStringLiteral("Ć"),
+      QStringLiteral("d"),    QStringLiteral("e"),      QStringLiteral("ę"),      QStringLiteral("f"),
+      QStringLiteral("l"),    QStringLiteral("L"),      QStringLiteral("ł"),      QStringLiteral("Ł"),
+      QStringLiteral("m"),    QStringLiteral("n"),      QStringLiteral("ń"),      QStringLiteral("o"),
+      QStringLiteral("ó"),    QStringLiteral("Ó"),      QStringLiteral("p"),      QStringLiteral("s"),
+      QStringLiteral("ś"),    QStringLiteral("t"),      QStringLiteral("z"),      QStringLiteral("Z"),
+      QStringLiteral("ź"),    QStringLiteral("ż"),      QStringLiteral("Ż"),      QStringLiteral("ä"),
+      QStringLiteral("é"),    QStringLiteral("ß"),      QStringLiteral("0"),      QStringLiteral("9"),
+      QStringLiteral(" "),    QStringLiteral("-"),      QStringLiteral("."),      QStringLiteral(""),
+      QStringLiteral("Łódź"), QStringLiteral("Lodz"),   QStringLiteral("łódź"),   QStringLiteral("Zakopane"),
       QStringLiteral("Żary"), QStringLiteral("Źródła"), QStringLiteral("zażółć"), QStringLiteral("ZAŻÓŁĆ"),
-      QStringLiteral("Abc"),  QStringLiteral("abc"),  QStringLiteral("abć"), QStringLiteral("ab c")};
+      QStringLiteral("Abc"),  QStringLiteral("abc"),    QStringLiteral("abć"),    QStringLiteral("ab c")};
   QCryptographicHash hash(QCryptographicHash::Sha256);
   for (const bool caseSensitive : {false, true}) {
     std::vector<QByteArray> texts;
@@ -306,9 +306,10 @@ int PolishCollationIdentity() {
     for (size_t i = 0; i < texts.size(); ++i) {
       hash.addData(texts[i]);
       // Ties are part of the order: equal neighbours are marked apart from ordered ones.
-      const bool tie = i + 1 < texts.size() &&
-                       ComparePolish({texts[i].constData(), size_t(texts[i].size())},
-                                     {texts[i + 1].constData(), size_t(texts[i + 1].size())}, caseSensitive) == 0;
+      const bool tie =
+          i + 1 < texts.size() &&
+          ComparePolish({texts[i].constData(), size_t(texts[i].size())},
+                        {texts[i + 1].constData(), size_t(texts[i + 1].size())}, caseSensitive) == 0;
       hash.addData(tie ? QByteArrayView("=") : QByteArrayView("<"));
     }
     hash.addData(QByteArrayView("|"));

@@ -58,7 +58,8 @@ int EdgeMillimetres(double inches) {
   return static_cast<int>(std::lround(inches * 25.375));
 }
 
-PrinterMargins MeasureChosenPrinter(const PrinterMarginSource &source, const QStringList &printers, int index) {
+PrinterMargins MeasureChosenPrinter(const PrinterMarginSource &source, const QStringList &printers,
+                                    int index) {
   if (index < 0 || index >= printers.size())
     throw Error(QStringLiteral("Nie wybrano drukarki"));
   SetCurrentPrinter(printers, index);

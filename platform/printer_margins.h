@@ -39,6 +39,7 @@ int EdgeMillimetres(double inches);
 
 // The margins of the printer of that index of `printers` (a list from AvailablePrinters), which
 // becomes the application's current printer on the way, as measuring a printer always made it.
-PrinterMargins MeasureChosenPrinter(const PrinterMarginSource &source, const QStringList &printers, int index);
+PrinterMargins MeasureChosenPrinter(const PrinterMarginSource &source, const QStringList &printers,
+                                    int index);
 
 } // namespace dz

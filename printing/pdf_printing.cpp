@@ -25,6 +25,12 @@ void PdfPrinting::BeginPdfPrinting(int printerIndex, const QString &documentName
   target_.clear();
   if (!IsPdfFileEntry(PrinterName(printerIndex)))
     return;
+  if (marks_.TargetKnown()) {
+    if (KnownTarget.isEmpty())
+      throw Abort();
+    target_ = QFileInfo(KnownTarget).absoluteFilePath();
+    return;
+  }
   QString folder;
   if (settings_)
     folder = settings_->ReadUserString(QStringLiteral("BrowseF"), QStringLiteral("SaveDir"), 1, QString());

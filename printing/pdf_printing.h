@@ -28,6 +28,20 @@ public:
   QStringList proposed; // every proposedPath asked
 };
 
+// The marks of the preview's output runs. A PDF export, a mail run and a save-all run know their
+// target (`KnownTarget`), so the hooks ask nothing while one of them is set.
+struct PdfRunMarks {
+  bool pdfExport = false;
+  bool mailRun = false;
+  bool saveAllRun = false;
+  bool silentPrint = false;
+  // The file is written protected (print only); the runs that sign switch it off.
+  bool pdfSecurity = true;
+  bool signAfter = false;
+  bool showAfter = false;
+  bool TargetKnown() const { return pdfExport || mailRun || saveAllRun; }
+};
+
 class PdfPrinting {
 public:
   // The name of the printer at an index of the printer list.
@@ -47,16 +61,24 @@ public:
   // made "_"), stores the chosen file's folder as "SaveDir" and keeps the file as the target; a
   // dialog not confirmed ends the printout with dz::Abort.
   void BeginPdfPrinting(int printerIndex, const QString &documentName);
+  // While Marks().TargetKnown() the target is KnownTarget and nothing is asked (an empty one
+  // ends the printout with dz::Abort).
+  //
   // After the printout, also after a failed one: forgets the target Begin chose.
   void EndPdfPrinting(int printerIndex);
   // The file the current printout to "Plik PDF" writes; empty otherwise.
   const QString &TargetFile() const { return target_; }
+
+  PdfRunMarks &Marks() { return marks_; }
+  // The file the run that set one of the target marks writes (the run sets and clears it).
+  QString KnownTarget;
 
 private:
   PrinterNameAt printerNames_;
   PdfFileAsker *asker_ = nullptr;
   Settings *settings_ = nullptr;
   QString target_;
+  PdfRunMarks marks_;
 };
 
 // The program's hooks, reached by every printout (the preview window's BeginPdfPrinting and

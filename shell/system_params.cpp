@@ -59,16 +59,6 @@ int Round(double v) {
 
 } // namespace
 
-QString DefaultSigningModule() {
-#if defined(__x86_64__)
-  return QStringLiteral("/usr/lib/x86_64-linux-gnu/p11-kit-proxy.so");
-#elif defined(__aarch64__)
-  return QStringLiteral("/usr/lib/aarch64-linux-gnu/p11-kit-proxy.so");
-#else
-  return QStringLiteral("/usr/lib/p11-kit-proxy.so");
-#endif
-}
-
 SystemParams ReadSystemParams(const Settings &s) {
   SystemParams p;
   p.enterMoves = s.ReadUserBool(kEnter, K("Active"), 1, true);

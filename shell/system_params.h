@@ -7,6 +7,7 @@
 #pragma once
 
 #include "foundation/print_shades.h"
+#include "platform/pkcs11_tokens.h"
 #include "shell/sound_settings.h"
 
 #include <QString>
@@ -74,9 +75,7 @@ struct ParamError {
 };
 
 // Defaults with no Linux meaning of their own: the payer program and its folder (empty); the
-// signing module is the system's PKCS#11 proxy module, through which every registered smart-card
-// module is reached.
-QString DefaultSigningModule();
+// signing module is DefaultSigningModule() of the PKCS#11 layer.
 
 // Every key with its default; "HProxy" "Use" and "Host" default to the FTP proxy's values just read;
 // the diagnostic mode is the run's.

@@ -51,6 +51,7 @@ void TBrowseF::InstallPrinting() {
   PrintCommand = [this] { DrukujClick(); };
   PrintAllCommand = [this] { DrukujAllClick(); };
   PrinterSetupCommand = [this] { wydrClick(); };
+  PdfCommand = [this] { btnPDFClick(); };
   PropertiesCommand = [this] { podgClick(); };
 }
 
@@ -134,6 +135,8 @@ void TBrowseF::PrintRun(bool all) {
     }
   }
 
+  // Set by the PDF export, mail and save-all runs: the print dialog answers at once, all printed.
+  const bool silent = ProgramPdfPrinting().Marks().silentPrint;
   TStronyF dialog(settings_, this);
   dialog.DocPages = Pages;
   dialog.PrintoutPages = printout;
@@ -159,12 +162,12 @@ void TBrowseF::PrintRun(bool all) {
     StatusPanels[2]->clear();
     return total;
   };
-  if (dialog.Execute(SilentPrint) != QDialog::Accepted)
+  if (dialog.Execute(silent) != QDialog::Accepted)
     return;
 
   PrintChoice choice;
   int docFrom = 1, docTo = Pages;
-  if (SilentPrint) {
+  if (silent) {
     choice.from = 1;
     choice.to = dialog.PrintoutPages;
     choice.asOneJob = true;

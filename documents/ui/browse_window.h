@@ -30,6 +30,8 @@ class QToolBar;
 namespace dz {
 
 class Settings;
+class TAskPDFF;
+class TfrmPodpisPDF;
 class TStronyF;
 
 // The viewer of the pages, with room around the page beyond the document's own margin.
@@ -161,8 +163,6 @@ public:
   int ShortPaperSideHeight() const;
   // Makes the printer of that name current; "Nie znaleziono sterownika "…"." when there is none.
   bool SelectPrinter(const QString &name);
-  // Set by the PDF export, mail and save-all runs: the print dialog answers at once, all printed.
-  bool SilentPrint = false;
   // TMainF.GetPrintFooter: kind 0 the footer text, kind 2 the date and time.
   std::function<QString(int kind)> PrintFooter;
   // How a run shows its print dialog (tests answer it); unset: modally.
@@ -170,10 +170,40 @@ public:
   // How "Ustawienia drukarki" asks for the paper (tests answer it); unset: Qt's page-setup dialog.
   std::function<bool(QPrinter &printer)> ShowPageSetup;
 
+  // ---- PDF files from the preview (browse_pdf_export.cpp)
+  // The export command ("Eksportuj do pliku w formacie PDF"): the file and options asked in
+  // TAskPDFF, the document printed silently to "Plik PDF", protected or signed, shown after.
+  void btnPDFClick();
+  void miPDFClick() { btnPDFClick(); }
+  // Prints the shown document to a PDF file: with ask the target and options come from TAskPDFF,
+  // otherwise fileName is the target (the mail and save-all runs set their mark first). The file
+  // is written beside the target and renamed over it only when printing, protection and
+  // signature all succeeded; a cancel is dz::Abort and leaves an existing target as it was.
+  // Returns the target.
+  QString SaveAsPdf(bool ask, const QString &fileName);
+  // "Plik PDF" is always there: the name is fixed, it always exists and nothing is ever missing.
+  static QString DetectPdfPrinter();
+  static bool HasPdfPrinter();
+  static void CheckPdfPrinter();
+  // How TAskPDFF is shown (tests answer it); unset: modally.
+  std::function<int(TAskPDFF &dialog)> ShowAskPdf;
+  // The "e-Podpis" dialog of the whole program run, made on first use; the export, mail and
+  // save-all runs show it once and sign each file with it.
+  TfrmPodpisPDF &SigningDialog();
+  // In place of that dialog (tests): the choice (true when a certificate and a PIN were given),
+  // the signature of a file in place (true when signed; the failures are told inside) and the end
+  // of the run (the PIN forgotten).
+  std::function<bool()> ChooseSigning;
+  std::function<bool(const QString &file)> SignFile;
+  std::function<void()> EndSigning;
+  // Opens a written PDF in the desktop's viewer ("&pokaż po zapisaniu").
+  std::function<void(const QString &file)> OpenPdfFile;
+
 private:
   void InstallPrinting();
   void PrintRun(bool all);
   bool printing_ = false;
+  TfrmPodpisPDF *signing_ = nullptr;
   QString savedPaperPrinter_;
   std::optional<QPageSize> savedPaper_;
 };
