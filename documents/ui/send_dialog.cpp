@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace dz {
@@ -112,7 +113,6 @@ TransferEvents TfrmSend::Events() {
     ProgressBar->setValue(0);
     btWyslij->setEnabled(true);
     Button2->setEnabled(true);
-    QApplication::restoreOverrideCursor();
   };
   e.pump = [this] {
     QApplication::processEvents(QEventLoop::AllEvents, 20);

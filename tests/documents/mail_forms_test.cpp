@@ -19,6 +19,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -170,6 +172,27 @@ TEST_F(MailFormsTest, ARefusalAfterDataIsTheServersLineAndNeverSuccess) {
   EXPECT_TRUE(form.Button2->isEnabled());
   EXPECT_EQ(user.pendingAnswers(), 0);
   EXPECT_EQ(server.MessageCount(), 0);
+}
+
+// "&Przerwij" while the server never answers: the send ends at once, nothing is told, the form stays.
+TEST_F(MailFormsTest, StoppingASendThatHangsShowsNothingAndKeepsTheForm) {
+  WritePage(1, 1);
+  TfrmSend form(Printout(774, 1), settings);
+  form.Email->setText("cisza@x.pl");
+  bool stopEnabled = false;
+  QTimer::singleShot(500, &form, [&] {
+    stopEnabled = form.Button3->isEnabled();
+    form.Button3->click();
+  });
+  QElapsedTimer clock;
+  clock.start();
+  form.btWyslijClick();
+  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_TRUE(stopEnabled);
+  EXPECT_NE(form.result(), QDialog::Accepted);
+  EXPECT_FALSE(form.btWyslij->isEnabled());
+  EXPECT_FALSE(form.Button3->isEnabled());
+  EXPECT_TRUE(user.shown().empty());
 }
 
 TEST_F(MailFormsTest, RecipientsAreTrimmedAndAPieceThatIsNoAddressIsRefused) {
