@@ -139,12 +139,16 @@ CurlTransfer::Outcome CurlTransfer::Run(const TransferEvents &events) {
       curl_easy_setopt(d_->easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, 1L);
     }
   }
-  if (!out.aborted) {
-    int left = 0;
-    while (CURLMsg *msg = curl_multi_info_read(multi, &left))
-      if (msg->msg == CURLMSG_DONE)
-        code = msg->data.result;
-  }
+  bool done = false;
+  int left = 0;
+  while (CURLMsg *msg = curl_multi_info_read(multi, &left))
+    if (msg->msg == CURLMSG_DONE) {
+      code = msg->data.result;
+      done = true;
+    }
+  // A transfer that finished whole before the stop took effect counts as done.
+  if (out.aborted && done && code == CURLE_OK)
+    out.aborted = false;
   curl_multi_remove_handle(multi, d_->easy);
   curl_multi_cleanup(multi);
   d_->events = nullptr;
