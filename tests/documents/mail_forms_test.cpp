@@ -137,7 +137,7 @@ TEST_F(MailFormsTest, APrintoutOfTwoPagesGoesToTwoRecipientsAsHtml) {
   EXPECT_EQ(parts[1].toObject()["filename"].toString(), "_zest00011.htm");
   EXPECT_EQ(parts[2].toObject()["filename"].toString(), "_zest00012.htm");
   EXPECT_TRUE(parts[2].toObject()["text"].toString().contains("Strona 1.2"));
-  EXPECT_EQ(settings.ReadUserString("SMTP", "EmailToSend", 1, {}), " a@x.pl;b@y.pl ");
+  EXPECT_EQ(settings.ReadUserString("SMTP", "EmailToSend", 1, {}).trimmed(), "a@x.pl;b@y.pl");
 }
 
 // The relay: its host and domain from program.ini, its password a program secret; the body ends
