@@ -225,7 +225,7 @@ bool TfrmSendAllFakt::SendDocument(const QString &pageFile) {
         QString line = raw;
         if (line.endsWith(QLatin1Char('\r')))
           line.chop(1);
-        if (line.contains(QLatin1String("<!--Wysłano na e-mail")))
+        if (line.contains(QStringLiteral("<!--Wysłano na e-mail")))
           for (const QString &inserted : {QStringLiteral("<hr><span style=\"font-size: xx-small\">"),
                                           programLine.toHtmlEscaped(), QStringLiteral("</span>")})
             m.body += ToIso88592(inserted) + "\r\n";
@@ -257,8 +257,8 @@ bool TfrmSendAllFakt::SendDocument(const QString &pageFile) {
       expected_ += QFileInfo(f).size();
     expected_ = std::llround(double(expected_) * 1.1);
     m.attachments = AttachFiles(files);
-    const QByteArray data = BuildMailMessage(m);
-    const SmtpResult r = SmtpClientFor(server_).Send(m.fromAddress, m.to + m.cc, data, Events());
+    const QByteArray wire = BuildMailMessage(m);
+    const SmtpResult r = SmtpClientFor(server_).Send(m.fromAddress, m.to + m.cc, wire, Events());
     if (r.ok) {
       ++Sent;
       SetLastLog(title + QStringLiteral(" > OK"));

@@ -191,8 +191,8 @@ void TfrmSend::btWyslijClick() {
     m.body = PrintoutMailBody(Opis->toPlainText().split(QLatin1Char('\n')), 69,
                               ProgramLine(printout_.productPrefix, printout_.makerPage), server_.relay);
     m.attachments = Attachments(format, expected_);
-    const QByteArray data = BuildMailMessage(m);
-    const SmtpResult r = SmtpClientFor(server_).Send(m.fromAddress, m.to + m.cc, data, Events());
+    const QByteArray wire = BuildMailMessage(m);
+    const SmtpResult r = SmtpClientFor(server_).Send(m.fromAddress, m.to + m.cc, wire, Events());
     sent = r.ok;
     aborted = r.aborted;
     failure = r.errorText;

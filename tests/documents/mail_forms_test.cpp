@@ -113,7 +113,6 @@ protected:
 TEST_F(MailFormsTest, APrintoutOfTwoPagesGoesToTwoRecipientsAsHtml) {
   WritePage(1, 1);
   WritePage(1, 2);
-  user.Answer(IdOk, U("Wydruk został wysłany"));
   TfrmSend form(Printout(774, 2), settings);
   EXPECT_EQ(form.Temat->text(), U("Zestawienie płatności"));
   EXPECT_EQ(form.Opis->toPlainText(), U("W załączniku: ZESTAWIENIE PŁATNOŚCI"));
@@ -121,6 +120,7 @@ TEST_F(MailFormsTest, APrintoutOfTwoPagesGoesToTwoRecipientsAsHtml) {
   form.cmbFormat->setCurrentIndex(0);
   form.btWyslijClick();
   EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(user.texts(), QStringList({U("Wydruk został wysłany")}));
 
   const QJsonArray messages = server.Messages();
   ASSERT_EQ(messages.size(), 1);
@@ -163,14 +163,14 @@ TEST_F(MailFormsTest, TheRelayComesFromTheSettingsAndItsBodyEndsWithTheNotice) {
 
 TEST_F(MailFormsTest, ARefusalAfterDataIsTheServersLineAndNeverSuccess) {
   WritePage(1, 1);
-  user.Answer(IdOk, U("Przerwano wysyłanie wydruku (554 5.7.1 Message refused by policy)"));
   TfrmSend form(Printout(774, 1), settings);
   form.Email->setText("odmowa@x.pl");
   form.btWyslijClick();
   EXPECT_NE(form.result(), QDialog::Accepted);
   EXPECT_FALSE(form.btWyslij->isEnabled());
   EXPECT_TRUE(form.Button2->isEnabled());
-  EXPECT_EQ(user.pendingAnswers(), 0);
+  EXPECT_EQ(user.texts(),
+            QStringList({U("Przerwano wysyłanie wydruku (554 5.7.1 Message refused by policy)")}));
   EXPECT_EQ(server.MessageCount(), 0);
 }
 
@@ -207,11 +207,11 @@ TEST_F(MailFormsTest, EachDocumentOfARunGoesToItsContractorAndOneWithoutAnAddres
   for (int n = 1; n <= 5; ++n)
     WritePage(n, 1, n == 3 ? QString() : QStringLiteral("<!-- EMAIL KONTRAHENTA: k%1&#64;x.pl -->").arg(n),
               QStringLiteral("Faktura %1").arg(n));
-  user.Answer(IdOk, U("Wysłano: 4"));
   {
     TfrmSendAllFakt form(Printout(774, 1, Run(5)), settings);
     form.cmbFormat->setCurrentIndex(0);
     form.btWyslijClick();
+    EXPECT_EQ(user.texts(), QStringList({U("Wysyłanie e-maili zakończone.\nWysłano: 4\nPominięto: 1")}));
     EXPECT_EQ(form.Sent, 4);
     EXPECT_EQ(form.Skipped, 1);
     const QStringList log = form.memLog->toPlainText().split('\n');
@@ -228,10 +228,10 @@ TEST_F(MailFormsTest, EachDocumentOfARunGoesToItsContractorAndOneWithoutAnAddres
   EXPECT_EQ(messages[3].toObject()["parts"].toArray()[1].toObject()["filename"].toString(), "_zest00051.htm");
 
   // A filled "Adres DO" takes every document.
-  user.Answer(IdOk, U("Wysłano: 5"));
   TfrmSendAllFakt all(Printout(774, 1, Run(5)), settings);
   all.eDO->setText("zbiorczy@x.pl");
   all.btWyslijClick();
+  EXPECT_EQ(all.Sent, 5);
   messages = server.Messages();
   ASSERT_EQ(messages.size(), 9);
   for (int i = 4; i < 9; ++i)
@@ -240,11 +240,11 @@ TEST_F(MailFormsTest, EachDocumentOfARunGoesToItsContractorAndOneWithoutAnAddres
 
 TEST_F(MailFormsTest, KindTwoSeventyCanSendThePageItselfWithTheProgramLine) {
   WritePage(1, 1, U("Wysłano na e-mail: wlasciciel@x.pl\r\n<!--Wysłano na e-mail-->"), U("Informacja"));
-  user.Answer(IdOk, U("Wysłano: 1"));
   TfrmSendAllFakt form(Printout(270, 1, Run(1)), settings);
   ASSERT_EQ(form.cmbFormat->count(), 4);
   form.cmbFormat->setCurrentIndex(3);
   form.btWyslijClick();
+  EXPECT_EQ(form.Sent, 1);
   const QJsonArray messages = server.Messages();
   ASSERT_EQ(messages.size(), 1);
   const QJsonObject m = messages[0].toObject();
@@ -265,13 +265,13 @@ TEST_F(MailFormsTest, SavingAllStaysInsideTheTargetFolderAndKeepsEqualTitles) {
   WritePage(3, 1, "<!-- KOD KONTRAHENTA: ALFA -->", "Faktura");
   const QString target = dir.filePath("wyniki");
   QDir().mkpath(target);
-  user.Answer(IdOk, U("Zapisywanie zakończone."));
   TfrmSaveAllFakt form(Printout(774, 1, Run(3)), settings);
   form.dirTarget->setText("\"" + target + "/\"");
   EXPECT_EQ(form.TargetFolder(), target);
   form.cmbFormat->setCurrentIndex(0);
   form.btnSaveClick();
   EXPECT_EQ(form.result(), QDialog::Accepted);
+  EXPECT_EQ(user.texts(), QStringList({U("Zapisywanie zakończone.")}));
   QStringList all;
   for (const QFileInfo &fi : QDir(target).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
     for (const QString &f : QDir(fi.filePath()).entryList(QDir::Files))

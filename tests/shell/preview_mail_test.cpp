@@ -57,7 +57,7 @@ TEST_F(PreviewMail, APrintoutIsSentByMailFromThePreview) {
   ASSERT_TRUE(server.Start());
   SetMailTrustedCa(server.CaFile());
   ScriptedUser user;
-  user.Answer(IdOk, U("Wydruk został wysłany"));
+  const QString expectedBox = U("Wydruk został wysłany");
   bool enabled = false;
   modalAnswers.push_back([](QWidget *w) {
     auto *form = qobject_cast<TfrmSend *>(w);
@@ -86,6 +86,7 @@ TEST_F(PreviewMail, APrintoutIsSentByMailFromThePreview) {
   ASSERT_TRUE(firstIdle);
   EXPECT_TRUE(enabled);
   EXPECT_EQ(modalsAnswered, 1);
+  EXPECT_EQ(user.texts(), QStringList({expectedBox}));
   const QJsonArray messages = server.Messages();
   ASSERT_EQ(messages.size(), 1);
   const QJsonObject m = messages[0].toObject();
@@ -101,7 +102,7 @@ TEST_F(PreviewMail, APrintoutIsSentByMailFromThePreview) {
 
 TEST_F(PreviewMail, WithoutAServerTheCommandSaysWhereToSetItUp) {
   ScriptedUser user;
-  user.Answer(IdOk, kMissingMailServer);
+  const QString expectedBox = kMissingMailServer;
   Run({}, [&] {
     PMainF->settings().WriteUserBool("SMTP", "ZT", 1, false);
     ShowPrintout();
@@ -110,7 +111,7 @@ TEST_F(PreviewMail, WithoutAServerTheCommandSaysWhereToSetItUp) {
   });
   ASSERT_TRUE(firstIdle);
   EXPECT_EQ(modalsAnswered, 0);
-  EXPECT_EQ(user.pendingAnswers(), 0);
+  EXPECT_EQ(user.texts(), QStringList({expectedBox}));
 }
 
 } // namespace
