@@ -3,6 +3,7 @@
 #include "app/envelope_hooks.h"
 #include "app/global_instances.h"
 #include "app/list_print_command.h"
+#include "app/mail_hooks.h"
 #include "documents/address_labels.h"
 #include "documents/ui/browse_window.h"
 #include "foundation/progvars.h"
@@ -71,6 +72,7 @@ QObject *NewBrowseF() {
   InstallAddressLabels(*preview);
   InstallEnvelopes(*preview);
   InstallListPrint(*preview);
+  InstallMailCommands(*preview);
   preview->PrintFooter = [](int kind) {
     return PMainF != nullptr ? PMainF->GetPrintFooter(kind) : QString();
   };

@@ -4,8 +4,10 @@
 // has a time limit to connect and ends when the server stalls (see the limits below). The caller chooses the
 // proxy: none, a given one, or the system's (the http_proxy/https_proxy/no_proxy environment). While the
 // transfer runs the client calls the caller's pump every 50 ms or sooner, so that the user
-// interface stays alive and can ask for the transfer to stop.
+// interface stays alive and can ask for the transfer to stop (platform/curl_transfer.h drives it).
 #pragma once
+
+#include "platform/curl_transfer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,30 +18,9 @@ class QIODevice;
 
 namespace dz {
 
-struct HttpProxy {
-  enum class Kind {
-    None,   // straight to the server, whatever the environment says
-    Given,  // host and port below
-    System, // the environment's proxy settings
-  };
-  Kind kind = Kind::None;
-  QString host;
-  int port = 8080;
-  QString user;
-  QString password;
-};
-
-// What the client reports while it works; every member may be left empty.
-struct HttpEvents {
-  std::function<void()> connected;
-  // The size the server announced for the body (-1 when it announced none).
-  std::function<void(int64_t announced)> workBegin;
-  std::function<void(int64_t received)> work;
-  std::function<void()> workEnd;
-  std::function<void()> disconnected;
-  // Lets the user interface run; answers true when the transfer is to stop.
-  std::function<bool()> pump;
-};
+// What the client reports while it works (workBegin: the size the server announced for the body,
+// -1 when it announced none; work: the bytes received).
+using HttpEvents = TransferEvents;
 
 struct HttpResult {
   bool ok = false;      // a 2xx answer received whole
@@ -52,7 +33,7 @@ struct HttpResult {
 
 class HttpClient {
 public:
-  static constexpr int kPumpIntervalMs = 50;
+  static constexpr int kPumpIntervalMs = CurlTransfer::kPumpIntervalMs;
   static constexpr int64_t kDefaultMaxBody = int64_t(64) << 20;
 
   HttpClient();
@@ -61,9 +42,9 @@ public:
   QString userAgent = QStringLiteral("Mozilla/3.0 (compatible; Indy Library)");
   HttpProxy proxy;
   int64_t maxBody = kDefaultMaxBody;
-  static constexpr int kDefaultConnectTimeoutMs = 30000;
-  static constexpr int kDefaultLowSpeedBytes = 10;
-  static constexpr int kDefaultLowSpeedSeconds = 60;
+  static constexpr int kDefaultConnectTimeoutMs = CurlTransfer::kDefaultConnectTimeoutMs;
+  static constexpr int kDefaultLowSpeedBytes = CurlTransfer::kDefaultLowSpeedBytes;
+  static constexpr int kDefaultLowSpeedSeconds = CurlTransfer::kDefaultLowSpeedSeconds;
 
   // Time limits in milliseconds: to connect (0 takes the default; a server that never completes
   // the connection would hold the program otherwise), and for the whole transfer (0: none).
