@@ -10,7 +10,7 @@ pkgs=(
   xvfb xauth
   python3 python3-dbf python3-dbfread python3-html5lib python3-aiosmtpd
   cups-daemon cups-client libcups2-dev fonts-liberation2 poppler-utils
-  libqpdf-dev qpdf libp11-dev softhsm2 opensc
+  libqpdf-dev qpdf libp11-dev softhsm2 opensc openssl
   clang libclang-rt-dev
 )
 missing=()
