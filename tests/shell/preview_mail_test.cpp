@@ -13,6 +13,7 @@
 #include "support/smtp_server.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -38,6 +39,16 @@ protected:
     SetInternetProbe({});
     SetMailTrustedCa({});
     MainWindowRun::TearDown();
+  }
+  static void UseOwnServer(const LocalSmtpServer &server) {
+    Settings &s = PMainF->settings();
+    s.WriteUserBool("SMTP", "ZT", 1, false);
+    s.WriteUserString("SMTP", "Host", 1, "127.0.0.1");
+    s.WriteUserString("SMTP", "Port", 1, QString::number(server.Port()));
+    s.WriteUserString("SMTP", "User", 1, LocalSmtpServer::kUser);
+    s.WriteUserBool("SMTP", "Auth", 1, true);
+    s.WriteUserString("SMTP", "Email", 1, "biuro@firma.pl");
+    WriteUserSecret(s, "SMTP", "Password", LocalSmtpServer::kPassword);
   }
   // A printout of two page files in the preview.
   static void ShowPrintout() {
@@ -70,14 +81,7 @@ TEST_F(PreviewMail, APrintoutIsSentByMailFromThePreview) {
     form->btWyslij->click();
   });
   Run({}, [&] {
-    Settings &s = PMainF->settings();
-    s.WriteUserBool("SMTP", "ZT", 1, false);
-    s.WriteUserString("SMTP", "Host", 1, "127.0.0.1");
-    s.WriteUserString("SMTP", "Port", 1, QString::number(server.Port()));
-    s.WriteUserString("SMTP", "User", 1, LocalSmtpServer::kUser);
-    s.WriteUserBool("SMTP", "Auth", 1, true);
-    s.WriteUserString("SMTP", "Email", 1, "biuro@firma.pl");
-    WriteUserSecret(s, "SMTP", "Password", LocalSmtpServer::kPassword);
+    UseOwnServer(server);
     ShowPrintout();
     enabled = BrowseF->SendBtn->isEnabled();
     BrowseF->SendBtn->trigger();
@@ -98,6 +102,40 @@ TEST_F(PreviewMail, APrintoutIsSentByMailFromThePreview) {
       parts[0].toObject()["text"].toString().contains(U("E-mail wysłany z programu RIZUVODIZ w.4.01, http")));
   EXPECT_EQ(parts[1].toObject()["filename"].toString(), "_zest00011.htm");
   EXPECT_EQ(parts[2].toObject()["filename"].toString(), "_zest00012.htm");
+}
+
+TEST_F(PreviewMail, AsPdfThePrintoutGoesAsOneProtectedPdf) {
+  LocalSmtpServer server;
+  ASSERT_TRUE(server.Start());
+  SetMailTrustedCa(server.CaFile());
+  ScriptedUser user;
+  modalAnswers.push_back([](QWidget *w) {
+    auto *form = qobject_cast<TfrmSend *>(w);
+    if (form == nullptr) {
+      ADD_FAILURE() << "the mail form was expected, not " << w->metaObject()->className();
+      w->close();
+      return;
+    }
+    form->Email->setText("a@x.pl");
+    form->cmbFormat->setCurrentIndex(1);
+    form->btWyslij->click();
+  });
+  Run({}, [&] {
+    UseOwnServer(server);
+    ShowPrintout();
+    BrowseF->SendBtn->trigger();
+    BrowseF->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(user.texts(), QStringList({U("Wydruk został wysłany")}));
+  const QJsonArray messages = server.Messages();
+  ASSERT_EQ(messages.size(), 1);
+  const QJsonArray parts = messages[0].toObject()["parts"].toArray();
+  ASSERT_EQ(parts.size(), 2);
+  const QJsonObject pdf = parts[1].toObject();
+  EXPECT_TRUE(pdf["filename"].toString().endsWith(".pdf")) << pdf["filename"].toString().toStdString();
+  EXPECT_TRUE(pdf["text"].toString().startsWith("%PDF-"));
+  EXPECT_TRUE(pdf["text"].toString().contains("/Encrypt"));
 }
 
 TEST_F(PreviewMail, WithoutAServerTheCommandSaysWhereToSetItUp) {
