@@ -6,7 +6,7 @@
 #include "foundation/ui/command_guards.h"
 #include "foundation/ui/help_key.h"
 #include "platform/error.h"
-#include "shell/pin_print_settings.h"
+#include "documents/pin_print_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
