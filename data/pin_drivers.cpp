@@ -40,6 +40,8 @@ void SetUpPinDriversTable(ZTable &table) {
   table.setIndexName(QStringLiteral("Nazwa"));
   // A row the printouts cannot use is refused here: a height of 0 would leave the renderer without
   // a line spacing, and an entry that is no number would silently drop the bytes before it.
+  // A new driver starts with the usual line spacing of 1/6 inch.
+  table.onNewRecord = [](Dataset &d) { d.fieldByName(QStringLiteral("Wysokosc")).setInteger(36); };
   table.beforePost = [](Dataset &d) {
     QStringList fields = PinDriverCodeFields();
     fields.prepend(QStringLiteral("Wysokosc"));

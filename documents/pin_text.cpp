@@ -211,6 +211,8 @@ public:
 private:
   // ---- output
   void Emit(const QByteArray &bytes) {
+    if (total_ == 0)
+      return; // the counting pass keeps no text
     out_.append(bytes);
     if (out_.size() > kMaxOutput)
       Fail();
@@ -674,7 +676,8 @@ void Renderer::Table(const QByteArray &text) {
     const int n = rowLines[size_t(r)];
     if (!s_.continuous && used_ > 0 && used_ + n > s_.height)
       EndPage();
-    Emit(Expand(row));
+    if (total_ != 0)
+      Emit(Expand(row));
     used_ += n;
   }
   grid_.clear();
@@ -1051,10 +1054,15 @@ QByteArray RenderPinText(const PinTextJob &job) {
       job.codes.lineHeight < 1 || job.codes.lineHeight > 255)
     throw Error(PinConversionErrorText());
   const QByteArray page = ReadPage(job.html);
-  // The first pass counts the pages for the headers of the second.
-  Renderer counting(job, page, 0);
-  counting.Run();
-  Renderer printing(job, page, counting.Pages());
+  // The first pass counts the pages for the headers of the second; printed continuously, the
+  // document is one page.
+  int pages = 1;
+  if (!s.continuous) {
+    Renderer counting(job, page, 0);
+    counting.Run();
+    pages = std::max(1, counting.Pages());
+  }
+  Renderer printing(job, page, pages);
   return printing.Run();
 }
 

@@ -128,6 +128,7 @@ TEST_F(PinPrintTest, TheDriverIsFoundByNameOrNamedInTheFailure) {
   table.beforePost = nullptr;
   table.append();
   table.fieldByName(QStringLiteral("Nazwa")).setString(QStringLiteral("STARA"));
+  table.fieldByName(QStringLiteral("Wysokosc")).clear();
   table.post();
   table.close();
   try {

@@ -70,6 +70,7 @@ TEST_F(PinDrivers, TheRegisterChecksItsRowsAndRefillsAnEmptyTable) {
   int help = 0;
   QStringList first, second;
   QString added, duplicate, zeroHeight, badCode;
+  int newHeight = 0;
   modalAnswers.push_back([&](QWidget *w) {
     auto *f = qobject_cast<TfrmPinDrivers *>(w);
     if (f == nullptr) {
@@ -82,7 +83,10 @@ TEST_F(PinDrivers, TheRegisterChecksItsRowsAndRefillsAnEmptyTable) {
     help = f->HelpContext;
     ZTable &t = f->tblPinDrivers;
     first = Names(t);
-    added = TryPost(t, "OKI", 36, "27,64");
+    t.append();
+    newHeight = t.fieldByName("Wysokosc").asInteger();
+    t.cancel();
+    added = TryPost(t, "OKI", QVariant(), "27,64");
     duplicate = TryPost(t, "EPSON", 36, "");
     zeroHeight = TryPost(t, "ZERO", 0, "");
     badCode = TryPost(t, "KOD", 36, "27,x");
@@ -112,6 +116,7 @@ TEST_F(PinDrivers, TheRegisterChecksItsRowsAndRefillsAnEmptyTable) {
   EXPECT_EQ(section, QStringLiteral("Kody sterujące drukarki igłowej"));
   EXPECT_EQ(help, 105);
   EXPECT_EQ(first, (QStringList{"EPSON", "IBM"}));
+  EXPECT_EQ(newHeight, 36);
   EXPECT_EQ(added, QString());
   EXPECT_FALSE(duplicate.isEmpty());
   EXPECT_EQ(zeroHeight, QStringLiteral("Wysokość wiersza musi być liczbą od 1 do 255."));
