@@ -2,6 +2,7 @@
 
 #include "app/archive_commands.h"
 #include "app/list_export_hooks.h"
+#include "app/pin_driver_hooks.h"
 #include "app/preview_hooks.h"
 #include "app/report_window_hooks.h"
 #include "app/session_data.h"
@@ -99,6 +100,7 @@ public:
     DM = dm_.get();
     firms_ = MakeFirmRules(*dm_);
     RDM->AddMissingColumns = [dm = dm_.get()](ZTable &t) { dm->AddMissingCatalogueFields(t); };
+    InstallPinDriverHooks(*dm_);
     session_ = std::make_unique<SessionData>(*dm_, *RDM, *services_);
     firmsWatch_ = std::make_unique<FirmsWatch>(dm_->FirmT);
     // A copy told to end does not start a new firm first.
@@ -133,6 +135,7 @@ public:
     InstallVerifyCommands(*PMainF, *dm_);
   }
   ~DmHolder() override {
+    RemovePinDriverHooks();
     if (PMainF) {
       RemoveVerifyCommands(*PMainF);
       RemoveArchiveCommands(*PMainF);

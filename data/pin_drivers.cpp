@@ -1,7 +1,11 @@
 #include "data/pin_drivers.h"
 
+#include "data/tdm.h"
 #include "foundation/table_helpers.h"
 #include "foundation/ztable.h"
+#include "platform/error.h"
+
+#include <QRegularExpression>
 
 namespace dz {
 
@@ -34,9 +38,55 @@ void SetUpPinDriversTable(ZTable &table) {
   table.BeforeEditConfirmation = false;
   table.BeforeCancelConfirmation = false;
   table.setIndexName(QStringLiteral("Nazwa"));
+  // A row the printouts cannot use is refused here: a height of 0 would leave the renderer without
+  // a line spacing, and an entry that is no number would silently drop the bytes before it.
+  // A new driver starts with the usual line spacing of 1/6 inch.
+  table.onNewRecord = [](Dataset &d) { d.fieldByName(QStringLiteral("Wysokosc")).setInteger(36); };
+  table.beforePost = [](Dataset &d) {
+    QStringList fields = PinDriverCodeFields();
+    fields.prepend(QStringLiteral("Wysokosc"));
+    for (const QString &f : fields) {
+      const QString error = PinDriverPostError(f, d.fieldByName(f).asString());
+      if (!error.isEmpty())
+        throw Error(error);
+    }
+  };
 }
 
-void OpenPinDrivers(ZTable &table) {
+const QStringList &PinDriverCodeFields() {
+  static const QStringList fields = {
+      QStringLiteral("Inicjalizacja"), QStringLiteral("Pica"),        QStringLiteral("Elite"),
+      QStringLiteral("CondenseON"),    QStringLiteral("CondenseOFF"), QStringLiteral("BoldON"),
+      QStringLiteral("BoldOFF"),       QStringLiteral("SzerokiON"),   QStringLiteral("SzerokiOFF")};
+  return fields;
+}
+
+QString PinDriverPostError(const QString &field, const QString &value) {
+  if (field == QLatin1String("Wysokosc")) {
+    bool ok = false;
+    const int h = value.trimmed().toInt(&ok);
+    if (!ok || h < 1 || h > 255)
+      return QStringLiteral("Wysokość wiersza musi być liczbą od 1 do 255.");
+    return {};
+  }
+  if (value.isEmpty())
+    return {};
+  static const QRegularExpression codes(QStringLiteral("^[0-9]{1,3}(,[0-9]{1,3})*$"));
+  bool valid = codes.match(value).hasMatch();
+  for (const QString &n : value.split(QLatin1Char(',')))
+    valid = valid && n.toInt() <= 255;
+  if (!valid)
+    return QStringLiteral(
+               "Pole %1: kod sterujący to liczby od 0 do 255 oddzielone przecinkami (np. 27,80,15).")
+        .arg(field);
+  return {};
+}
+
+void OpenPinDrivers(ZTable &table, TDM *dm) {
+  if (dm != nullptr && !table.isOpen()) {
+    dm->EnsureCatalogueTable(table);
+    dm->AddMissingCatalogueFields(table);
+  }
   table.EnsureOpen();
   if (!table.isEmpty())
     return;

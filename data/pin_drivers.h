@@ -10,6 +10,7 @@
 
 namespace dz {
 
+class TDM;
 class ZTable;
 
 // The codes of one printer family.
@@ -24,11 +25,18 @@ const std::vector<PinDriverCodes> &BuiltInPinDrivers();
 QString PinCodeText(const QByteArray &code);
 
 // tblPinDrivers: the common folder's table, shown as "STEROWNIKI DRUKAREK TXT", deletions
-// confirmed, ordered by the unique "Nazwa".
+// confirmed, ordered by the unique "Nazwa". A post is refused unless "Wysokosc" is 1-255 and
+// every code field holds numbers 0-255 separated by commas (PinDriverPostError).
 void SetUpPinDriversTable(ZTable &table);
 // Opens the table when closed; an empty one gets the built-in drivers, each posted with the
-// table's checks.
-void OpenPinDrivers(ZTable &table);
+// table's checks. With a data module, a missing table is first created in the template folder and
+// the live one, and columns an older table lacks ("Wysokosc", "LineSpacing") are added.
+void OpenPinDrivers(ZTable &table, TDM *dm = nullptr);
+// The reason a driver row may not be stored, empty when it may: a line height outside 1-255, or a
+// code field that is not numbers 0-255 joined by ",".
+QString PinDriverPostError(const QString &field, const QString &value);
+// The code fields, in the order of the record page.
+const QStringList &PinDriverCodeFields();
 // The driver names in the order of "Nazwa".
 QStringList PinDriverNames(ZTable &table);
 

@@ -10,7 +10,7 @@ shift || true
 build="$top/build-fuzz"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(paradox filter local_sql settings archive rates update_package report_lists report_query library payroll dbf wmf zml rtf dos_records
+  targets=(paradox filter local_sql settings archive rates update_package report_lists report_query library payroll dbf wmf zml rtf dos_records pin_text
     zest_sql transfer_conversion ledger_conversion cash_conversion sales_conversion)
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then

@@ -3,11 +3,15 @@
 // and put back) and the page properties dialog.
 #include "documents/ui/browse_window.h"
 
+#include "data/tdm.h"
+#include "documents/pin_print.h"
 #include "documents/print_jobs.h"
 #include "documents/ui/page_see_dialog.h"
 #include "documents/ui/preview_pager.h"
 #include "documents/ui/print_dialog.h"
+#include "foundation/messages.h"
 #include "foundation/progress.h"
+#include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/ui/command_guards.h"
 #include "platform/error.h"
@@ -181,6 +185,16 @@ void TBrowseF::PrintRun(bool all) {
     docFrom = dialog.DocFrom;
     docTo = dialog.DocTo;
   }
+  // Text mode: each copy is the page file (every document's, for a run of documents without page
+  // files) sent as printer text; nothing of the page layout runs.
+  if (!silent && dialog.chkPinPrinter->isChecked() && !(all && Pages != 0)) {
+    for (int copy = 0; copy < std::max(1, choice.copies); ++copy)
+      for (int d = 0; d < documents; ++d) {
+        PageFile = all ? documentFile(d) : SelectPageFile(remembered, 1);
+        PrintInTextMode();
+      }
+    return;
+  }
   printers = AvailablePrinters();
   const int chosen = dialog.PrinterIndex >= 0 ? dialog.PrinterIndex : printerIndex;
   const bool pdf = IsPdfPrinter(printers, chosen);
@@ -227,6 +241,30 @@ void TBrowseF::PrintRun(bool all) {
     throw;
   }
   EndPdfPrinting(chosen);
+}
+
+void TBrowseF::PrintInTextMode() {
+  PinPrintContext context;
+  context.settings = settings_;
+  context.dm = DM;
+  context.footer = PrintFooter ? PrintFooter(0) : QString();
+  context.diagnostics = Vars().DiagnosticsOn;
+  context.privateFolder = PreviewTempDir;
+  bool printed = false;
+  try {
+    printed = PrintHtmlInTextMode(PageFile, ReadDocumentTitle(PageFile), HeaderText, false, context);
+  } catch (const EPrint2Narrow &e) {
+    ErrorMsg(e.text());
+    return;
+  } catch (const Abort &) {
+    throw;
+  } catch (const std::exception &) {
+    ErrorMsg(PinConversionErrorText());
+    return;
+  }
+  // A refused or cut job is not a printout.
+  if (!printed)
+    ErrorMsg(QStringLiteral("Błąd wydruku"));
 }
 
 // ---------------------------------------------------------------- the printer's paper

@@ -163,6 +163,9 @@ public:
   int ShortPaperSideHeight() const;
   // Makes the printer of that name current; "Nie znaleziono sterownika "…"." when there is none.
   bool SelectPrinter(const QString &name);
+  // The shown page file as dot-matrix printer text, one raw job on the current printer. A failure
+  // is shown ("Błąd wydruku" when the printer took less than the whole job) and the run goes on.
+  void PrintInTextMode();
   // TMainF.GetPrintFooter: kind 0 the footer text, kind 2 the date and time.
   std::function<QString(int kind)> PrintFooter;
   // How a run shows its print dialog (tests answer it); unset: modally.

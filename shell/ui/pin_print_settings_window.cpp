@@ -1,12 +1,13 @@
 #include "shell/ui/pin_print_settings_window.h"
 
 #include "data/pin_drivers.h"
+#include "data/tdm.h"
+#include "documents/pin_print_settings.h"
 #include "foundation/exception_handler.h"
 #include "foundation/help.h"
 #include "foundation/ui/command_guards.h"
 #include "foundation/ui/help_key.h"
 #include "platform/error.h"
-#include "shell/pin_print_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,7 +98,7 @@ TfrmIglowo::TfrmIglowo(Settings &settings, QWidget *parent) : QDialog(parent), s
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   SetUpPinDriversTable(drivers_);
-  OpenPinDrivers(drivers_);
+  OpenPinDrivers(drivers_, DM);
   cmbStandard->addItems(PinDriverNames(drivers_));
   cmbStronaKodowa->addItems(PinCodePageNames());
 }
@@ -142,8 +143,19 @@ void TfrmIglowo::OKBtnClick() {
 }
 
 void TfrmIglowo::btnPinDriversClick() {
-  if (ShowPinDrivers)
-    ShowPinDrivers(this);
+  if (!ShowPinDrivers)
+    return;
+  ShowPinDrivers(this);
+  // The register may have added, renamed or deleted drivers: the list offers what is there now.
+  const QString chosen = cmbStandard->currentText();
+  try {
+    drivers_.refresh();
+    cmbStandard->clear();
+    cmbStandard->addItems(PinDriverNames(drivers_));
+    cmbStandard->setCurrentIndex(cmbStandard->findText(chosen, Qt::MatchExactly));
+  } catch (const std::exception &) {
+    ReportException(this);
+  }
 }
 
 void TfrmIglowo::keyPressEvent(QKeyEvent *event) {

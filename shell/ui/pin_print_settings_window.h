@@ -1,5 +1,5 @@
 // TfrmIglowo "Wydruki igłowe - tryb znakowy": the user's dot-matrix text-mode print settings
-// (shell/pin_print_settings.h) with the driver chosen from PINDRIV.DB. OK stores every setting;
+// (documents/pin_print_settings.h) with the driver chosen from PINDRIV.DB. OK stores every setting;
 // Esc closes without storing, F1 opens its help topic. Opened from the system parameters.
 #pragma once
 

@@ -5,7 +5,7 @@
 #include "foundation/help.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
-#include "shell/pin_print_settings.h"
+#include "documents/pin_print_settings.h"
 #include "shell/ui/pin_print_settings_window.h"
 
 #include <QCheckBox>

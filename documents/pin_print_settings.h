@@ -1,5 +1,5 @@
 // The dot-matrix text-mode print settings of a user: section "Wydruki" of the user's user<N>.ini,
-// read by the text printing of documents and edited in the window "Wydruki igłowe - tryb znakowy".
+// read by the text printing of documents (documents/pin_text.h) and edited in the window "Wydruki igłowe - tryb znakowy".
 #pragma once
 
 #include <QString>
@@ -18,6 +18,7 @@ struct PinPrintSettings {
   int extraFeed = 0;                        // "WysuwKoncowy": lines fed after the document
   bool fillPage = true;                     // "DopelniajDoStr": the last page filled to its end
   bool noSeparatorLines = true;             // "PoziomeLinie": table rows without separating lines
+  bool continuous = true;                   // "DopelniajDoStr2": no page breaks inside or before tables
   bool operator==(const PinPrintSettings &) const = default;
 };
 

@@ -1,4 +1,4 @@
-#include "shell/pin_print_settings.h"
+#include "documents/pin_print_settings.h"
 
 #include "foundation/ini_file.h"
 #include "foundation/settings.h"
@@ -33,6 +33,7 @@ PinPrintSettings ReadPinPrintSettings(const Settings &settings) {
   s.extraFeed = integer("WysuwKoncowy", s.extraFeed);
   s.fillPage = integer("DopelniajDoStr", s.fillPage ? 1 : 0) != 0;
   s.noSeparatorLines = integer("PoziomeLinie", s.noSeparatorLines ? 1 : 0) != 0;
+  s.continuous = integer("DopelniajDoStr2", s.continuous ? 1 : 0) != 0;
   return s;
 }
 
