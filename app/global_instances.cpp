@@ -1,6 +1,7 @@
 #include "app/global_instances.h"
 
 #include "app/archive_commands.h"
+#include "app/restore_commands.h"
 #include "app/list_export_hooks.h"
 #include "app/preview_hooks.h"
 #include "app/report_window_hooks.h"
@@ -131,9 +132,11 @@ public:
     InstallReportWindow(*PMainF, *dm_);
     InstallArchiveCommands(*PMainF, *dm_);
     InstallVerifyCommands(*PMainF, *dm_);
+    InstallRestoreCommands(*PMainF, *dm_);
   }
   ~DmHolder() override {
     if (PMainF) {
+      RemoveRestoreCommands(*PMainF);
       RemoveVerifyCommands(*PMainF);
       RemoveArchiveCommands(*PMainF);
       PMainF->SetStartData(nullptr, nullptr);
