@@ -3,6 +3,7 @@
 #include "app/archive_commands.h"
 #include "foundation/converter_switches.h"
 #include "foundation/folder_databases.h"
+#include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
