@@ -194,6 +194,39 @@ TEST_F(ArchiveRestoreTest, KilledAtEachStepLeavesTheFolderWhollyOldOrNew) {
   EXPECT_TRUE(Staging().isEmpty()) << Staging().join(' ').toStdString();
 }
 
+TEST_F(ArchiveRestoreTest, OldFormatFindsBothArchivesAsksTheDateAndRestoresFirmThenGeneral) {
+  ArchiveToFile(host, 2, Path("DANE.2"), false, true, {}, nullptr);
+  QDir().mkpath(Path("stary"));
+  ASSERT_TRUE(QFile::copy(Path("DANE.2/ARCHIWUM/Dane2.zpk"), Path("stary/Dane2.zpk")));
+  ASSERT_TRUE(QFile::copy(ArchiveThenChange(), Path("stary/Bin.zpk")));
+  Db("DANE.2").exec("UPDATE \"DANE.DB\" SET a = 'zmienione'");
+  CloseFolderDatabases();
+  QFile firm(Path("stary/Dane2.zpk"));
+  ASSERT_TRUE(firm.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(firm.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
+  firm.close();
+
+  const OldFormatFound found = FindOldFormatArchives(Path("stary"), 2);
+  EXPECT_TRUE(found.general && found.firm);
+  EXPECT_TRUE(OldFormatDatesDiffer(Path("stary"), 2));
+  EXPECT_FALSE(FindOldFormatArchives(Path("stary"), 3).firm);
+
+  OldFormatRequest r;
+  r.folder = Path("stary");
+  r.general = r.firm = true;
+  host.closes = host.reopens = 0;
+  const OldFormatOutcome outcome = RunOldFormatRestore(host, r, Hooks(), nullptr);
+  EXPECT_TRUE(outcome.generalRestored);
+  EXPECT_FALSE(outcome.generalConverted);
+  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.reopens, 1);
+  EXPECT_EQ(Firms(), 3);
+  EXPECT_EQ(Database(Path("DANE.2"), false).scalar("SELECT a FROM \"DANE.DB\"").toString(),
+            "dane firmy Beta");
+  // The folder restore keeps the live layouts.
+  EXPECT_EQ(Read(Path("BIN/1024x768.ini")), "[zmieniony]");
+}
+
 // ---- The header checks
 
 class HeaderCheckTest : public test::ArchiveTest {
