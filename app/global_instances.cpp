@@ -1,6 +1,7 @@
 #include "app/global_instances.h"
 
 #include "app/archive_commands.h"
+#include "app/restore_commands.h"
 #include "app/list_export_hooks.h"
 #include "app/pin_driver_hooks.h"
 #include "app/preview_hooks.h"
@@ -133,10 +134,12 @@ public:
     InstallReportWindow(*PMainF, *dm_);
     InstallArchiveCommands(*PMainF, *dm_);
     InstallVerifyCommands(*PMainF, *dm_);
+    InstallRestoreCommands(*PMainF, *dm_);
   }
   ~DmHolder() override {
     RemovePinDriverHooks();
     if (PMainF) {
+      RemoveRestoreCommands(*PMainF);
       RemoveVerifyCommands(*PMainF);
       RemoveArchiveCommands(*PMainF);
       PMainF->SetStartData(nullptr, nullptr);

@@ -765,40 +765,54 @@ QStringList UnpackEntries(QFile &in, int64_t end, bool newFormat, const QString 
 
 } // namespace
 
+namespace {
+
+// The container's checksum, then its entries into the folder (which must exist); returns their names.
+QStringList CheckAndUnpack(const QString &containerPath, const QString &folder, TProgress *progress,
+                           int64_t &counter) {
+  QFile in;
+  const QString openFailure = OpenFileQuiet(in, containerPath, FileMode::ReadShared);
+  if (!openFailure.isEmpty())
+    throw Error(openFailure);
+  const int64_t total = in.size();
+  const QByteArray first = in.peek(1);
+  const bool newFormat = !first.isEmpty() && uchar(first[0]) == 0xFF;
+  const int64_t headerSize = newFormat ? kNewHeaderSize : kOldHeaderSize;
+  if (total < headerSize + 8)
+    throw Error(Corrupt(QStringLiteral("za krótki zbiór")));
+  const int64_t end = total - 8;
+
+  // The checksum first: nothing is written from an archive that does not add up.
+  int64_t sum = 0;
+  for (int64_t position = 0; position < end;) {
+    const QByteArray piece = in.read(std::min<int64_t>(kBuffer, end - position));
+    if (piece.isEmpty())
+      throw Error(Corrupt(QStringLiteral("błąd odczytu")));
+    sum = int64_t(uint64_t(sum) + uint64_t(ZpkChecksum(piece, position + 1)));
+    position += piece.size();
+  }
+  const QByteArray trailer = ReadExactly(in, 8, QStringLiteral("brak sumy kontrolnej"));
+  const int64_t stored = int64_t(uint64_t(GetLe(trailer, 0, 4)) | uint64_t(GetLe(trailer, 4, 4)) << 32);
+  if (stored != sum)
+    throw Error(Corrupt(QStringLiteral("niezgodna suma kontrolna")));
+  return UnpackEntries(in, end, newFormat, folder, progress, counter);
+}
+
+} // namespace
+
+QStringList UnpackArchiveEntries(const QString &containerPath, const QString &folder, TProgress *progress,
+                                 int64_t &counter) {
+  return CheckAndUnpack(containerPath, StripTrailingBackslash(folder), progress, counter);
+}
+
 void UnpackArchive(const QString &containerPath, const QString &targetFolder, TProgress *progress,
                    int64_t &counter) {
   const QString folder = StripTrailingBackslash(targetFolder);
   const bool folderExisted = QFileInfo(folder).isDir();
   try {
-    QFile in;
-    const QString openFailure = OpenFileQuiet(in, containerPath, FileMode::ReadShared);
-    if (!openFailure.isEmpty())
-      throw Error(openFailure);
-    const int64_t total = in.size();
-    const QByteArray first = in.peek(1);
-    const bool newFormat = !first.isEmpty() && uchar(first[0]) == 0xFF;
-    const int64_t headerSize = newFormat ? kNewHeaderSize : kOldHeaderSize;
-    if (total < headerSize + 8)
-      throw Error(Corrupt(QStringLiteral("za krótki zbiór")));
-    const int64_t end = total - 8;
-
-    // The checksum first: nothing is written from an archive that does not add up.
-    int64_t sum = 0;
-    for (int64_t position = 0; position < end;) {
-      const QByteArray piece = in.read(std::min<int64_t>(kBuffer, end - position));
-      if (piece.isEmpty())
-        throw Error(Corrupt(QStringLiteral("błąd odczytu")));
-      sum = int64_t(uint64_t(sum) + uint64_t(ZpkChecksum(piece, position + 1)));
-      position += piece.size();
-    }
-    const QByteArray trailer = ReadExactly(in, 8, QStringLiteral("brak sumy kontrolnej"));
-    const int64_t stored = int64_t(uint64_t(GetLe(trailer, 0, 4)) | uint64_t(GetLe(trailer, 4, 4)) << 32);
-    if (stored != sum)
-      throw Error(Corrupt(QStringLiteral("niezgodna suma kontrolna")));
-
     ForceDirs(folder);
     ReplaceFolderEntries(folder, [&](const QString &stagedFolder) {
-      return UnpackEntries(in, end, newFormat, stagedFolder, progress, counter);
+      return CheckAndUnpack(containerPath, stagedFolder, progress, counter);
     });
   } catch (const Error &e) {
     if (!folderExisted)

@@ -78,6 +78,12 @@ int64_t ZpkChecksum(const QByteArray &bytes, int64_t firstPosition = 1);
 // (no separator, drive mark or control character, not "." or ".."). Other unpackers check with it.
 bool PlainName(const QString &name);
 
+// The checks and the unpacking without the placing: the checksum and every entry's name and length
+// checked, the entries written into the folder (which must exist, a staging folder of the caller's)
+// and their names returned. Shows nothing; raises on any failure or Break.
+QStringList UnpackArchiveEntries(const QString &containerPath, const QString &folder, TProgress *progress,
+                                 int64_t &counter);
+
 // Unpacks every entry into the folder; on any failure or Break shows "Błąd odtwarzania (...)"
 // and raises, with the folder left as it was.
 void UnpackArchive(const QString &containerPath, const QString &targetFolder, TProgress *progress,

@@ -183,6 +183,28 @@ void Settings::EraseFirmSettings(int mode) {
   });
 }
 
+void MergeFirmSections(IniDocument &doc, const IniDocument &source) {
+  QStringList taken;
+  for (const QString &name : source.Sections()) {
+    if (!name.startsWith(kFirmPrefix))
+      continue;
+    taken.append(name);
+    doc.EraseSection(name);
+    for (const auto &[key, value] : source.Values(name))
+      doc.SetValue(name, key, value);
+  }
+  for (const QString &name : doc.Sections())
+    if (name.startsWith(kFirmPrefix) && !taken.contains(name, Qt::CaseInsensitive))
+      doc.EraseSection(name);
+  doc.EraseSection(kReportSection);
+  for (const QString &name : source.Sections())
+    if (name.compare(kReportSection, Qt::CaseInsensitive) == 0) {
+      for (const auto &[key, value] : source.Values(name))
+        doc.SetValue(kReportSection, key, value);
+      break;
+    }
+}
+
 void Settings::MergeFirmSettings(const QString &path) {
   if (ExistingBinFolder().isEmpty())
     return;
@@ -192,27 +214,7 @@ void Settings::MergeFirmSettings(const QString &path) {
   if (!other.Exists())
     return;
   const IniDocument source = other.Read();
-  ProgramFileForWriting().Update([&](IniDocument &doc) {
-    QStringList taken;
-    for (const QString &name : source.Sections()) {
-      if (!name.startsWith(kFirmPrefix))
-        continue;
-      taken.append(name);
-      doc.EraseSection(name);
-      for (const auto &[key, value] : source.Values(name))
-        doc.SetValue(name, key, value);
-    }
-    for (const QString &name : doc.Sections())
-      if (name.startsWith(kFirmPrefix) && !taken.contains(name, Qt::CaseInsensitive))
-        doc.EraseSection(name);
-    doc.EraseSection(kReportSection);
-    for (const QString &name : source.Sections())
-      if (name.compare(kReportSection, Qt::CaseInsensitive) == 0) {
-        for (const auto &[key, value] : source.Values(name))
-          doc.SetValue(kReportSection, key, value);
-        break;
-      }
-  });
+  ProgramFileForWriting().Update([&](IniDocument &doc) { MergeFirmSections(doc, source); });
 }
 
 // --- secrets ---

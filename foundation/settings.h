@@ -33,6 +33,10 @@ QString SecretsFilePath();
 // <MainDir>/BIN/program.ini; empty while MainDir is empty.
 QString ProgramIniPath();
 
+// The "Firma_" sections and the section "Zestaw" of another database's program.ini in place of the
+// document's own (Settings::MergeFirmSettings on the live file; a restore on the copy it places).
+void MergeFirmSections(IniDocument &doc, const IniDocument &source);
+
 class Settings {
 public:
   Settings();

@@ -589,6 +589,23 @@ public:
   std::function<void(int kind, const QString &folder)> ArchiveToFileCommand;
   std::function<bool(int kind, const QString &folder, const QString &extension)> RestoreArchiveFileCommand;
   std::function<bool(int kind, const QString &folder)> DecodeArchiveCommand;
+  // What a restore slot did: whether anything was restored, the general data among it, and whether
+  // they were converted from another version.
+  struct RestoreOutcome {
+    bool restored = false;
+    bool general = false;
+    bool converted = false;
+  };
+  // "Odtwarzanie" (the SPX archive), "Stary format (pliki ZPK i SPK)" and the two restores of
+  // encoded archives without decoding. The data maintenance fills them; they run inside
+  // RunRestoreFrame.
+  std::function<RestoreOutcome()> SpxRestoreWindow;
+  std::function<RestoreOutcome()> OldFormatRestore;
+  std::function<RestoreOutcome(int kind)> EncodedRestore;
+  void miNoweOdtwarzanieClick();
+  void miOdtwarzanieClick();
+  void Daneoglne3Click();
+  void Aktualnafirma3Click();
   // The running restore asks for the conversion of ledger data ("/Fk:").
   bool LedgerConversionWanted = false;
   // The version of the data a conversion works on ("Ogólne"/"Wersja" before it, unless the
@@ -629,6 +646,10 @@ protected:
   // Finds the database folder, opens the session, logs on, opens the user's files and the firm.
   // Mode 1 at start, 2 to reopen; logon kind 0 normal, 3 after the common data were replaced.
   virtual void OpenDatabase(int mode, int logonKind);
+  // The frame of every restore command: sole use, the windows closed, the general data's templates
+  // freed while their files are replaced and made again afterwards, the database reopened after
+  // general data (a failure there ends the program), AfterRestore after every restore.
+  void RunRestoreFrame(const std::function<RestoreOutcome()> &slot, bool mayReplaceGeneral);
   // Hooks of the opening.
   virtual void BeforeSessionOpen() {}
   // A database without firm folders: the common folders completed and the firm template made.

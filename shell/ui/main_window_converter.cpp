@@ -280,14 +280,30 @@ void TMainF::Pobieraniedanychzserwisu1Click() {
       case ReceptionStep::RestoreFirm:
         if (!RestoreArchiveFileCommand)
           throw missing();
-        RestoreArchiveFileCommand(2, Vars().FirmDir, QStringLiteral(".zpk"));
+        if (RestoreArchiveFileCommand(2, Vars().FirmDir, QStringLiteral(".zpk")))
+          AfterRestore();
         break;
-      case ReceptionStep::RestoreGeneral:
+      case ReceptionStep::RestoreGeneral: {
         if (!RestoreArchiveFileCommand)
           throw missing();
-        if (RestoreArchiveFileCommand(1, bin, QStringLiteral(".zpk")))
+        // The templates go before their files are replaced and come back from the files in place.
+        bool restored = false;
+        ReplacingGeneralData = true;
+        try {
+          restored = RestoreArchiveFileCommand(1, bin, QStringLiteral(".zpk"));
+        } catch (...) {
+          ReplacingGeneralData = false;
+          LoadTemplates();
+          throw;
+        }
+        ReplacingGeneralData = false;
+        LoadTemplates();
+        if (restored) {
           OpenDatabase(2, 3);
+          AfterRestore();
+        }
         break;
+      }
       case ReceptionStep::DecodeFirm:
         if (!DecodeArchiveCommand)
           throw missing();
@@ -307,6 +323,92 @@ void TMainF::Pobieraniedanychzserwisu1Click() {
     ErrorMsg(QStringLiteral("Bład pobrania danych z serwisu"));
   }
   ReleaseQuietly(*this);
+}
+
+void TMainF::RunRestoreFrame(const std::function<RestoreOutcome()> &slot, bool mayReplaceGeneral) {
+  if (!slot) {
+    ErrorMsg(QStringLiteral("Odtwarzanie danych jest niedostępne."));
+    return;
+  }
+  RequireExclusiveUse();
+  RestoreOutcome outcome;
+  try {
+    CloseAllWindows();
+    // Raised before any table closes, so the templates go before their files are replaced.
+    ReplacingGeneralData = mayReplaceGeneral;
+    outcome = slot();
+  } catch (const Abort &) {
+  } catch (const std::exception &e) {
+    ErrorMsg(QStringLiteral("Błąd. Odtwarzanie nie zakończyło się pomyślnie.\r\n") + ExceptionText(e));
+  }
+  ReplacingGeneralData = false;
+  try {
+    // From the files now in place, whatever the outcome.
+    LoadTemplates();
+  } catch (const std::exception &e) {
+    LogErrorMsg(ExceptionText(e));
+  }
+  ReleaseQuietly(*this);
+  if (!outcome.restored)
+    return;
+  if (outcome.general) {
+    try {
+      ReleaseUpgradeTables();
+      OpenDatabase(2, 3);
+      if (outcome.converted)
+        AfterDataConversion();
+    } catch (const std::exception &e) {
+      const QString text = ExceptionText(e);
+      QString message = QStringLiteral("Błąd");
+      if (!text.contains(QLatin1String("Operation aborted")))
+        message += QStringLiteral(" (") + text + QStringLiteral(")");
+      ErrorMsg(message + QStringLiteral(".\r\nProgram zostanie zamknięty."));
+      try {
+        if (!Vars().MainDir.isEmpty())
+          MarkUserLoggedOff();
+      } catch (const std::exception &) {
+      }
+      ProgramEnding = true;
+      StartFailed = true;
+      TerminateApplication();
+      return;
+    }
+  }
+  AfterRestore();
+}
+
+void TMainF::miNoweOdtwarzanieClick() {
+  RunRestoreFrame(SpxRestoreWindow, true);
+}
+
+void TMainF::miOdtwarzanieClick() {
+  RunRestoreFrame(OldFormatRestore, true);
+}
+
+void TMainF::Daneoglne3Click() {
+  if (!EncodedRestore) {
+    ErrorMsg(QStringLiteral("Odtwarzanie danych jest niedostępne."));
+    return;
+  }
+  if (ConfirmMsg(QStringLiteral("Zakodowane archiwum jest pozbawione niektórych danych. Odtworzenie takiego "
+                                "archiwum BEZ DEKODOWANIA jest równoznaczne z BEZPOWROTNĄ UTRATĄ AKTUALNYCH "
+                                "DANYCH. Kontynuować?"),
+                 MbYesNo | MbDefButton2) != IdYes)
+    return;
+  RunRestoreFrame([this] { return EncodedRestore(1); }, true);
+}
+
+void TMainF::Aktualnafirma3Click() {
+  if (!EncodedRestore) {
+    ErrorMsg(QStringLiteral("Odtwarzanie danych jest niedostępne."));
+    return;
+  }
+  if (ConfirmMsg(QStringLiteral("Zakodowane archiwum jest pozbawione niektórych danych. Odtworzenie takiego "
+                                "archiwum BEZ DEKODOWANIA jest równoznaczne z BEZPOWROTNĄ UTRATĄ AKTUALNYCH "
+                                "DANYCH. Kontynuować?"),
+                 MbYesNo | MbDefButton2) != IdYes)
+    return;
+  RunRestoreFrame([this] { return EncodedRestore(2); }, false);
 }
 
 void TMainF::ReleaseUpgradeTables() {

@@ -102,7 +102,8 @@ protected:
     TdmTest::TearDown();
   }
   QString Mark() {
-    return IniFile(ResolvePathNoCase(Path("BIN"), "program.ini")).ReadString("Ogólne", "DisableAnyLogins", "");
+    return IniFile(ResolvePathNoCase(Path("BIN"), "program.ini"))
+        .ReadString("Ogólne", "DisableAnyLogins", "");
   }
   // Whether another copy of the program would be let in now.
   static bool OtherCopyMayLogOn() {
@@ -164,10 +165,11 @@ TEST_F(ConverterCommands, DosConverterGetsItsSwitchesAndHoldsSoleUseUntilItEnds)
     QFile f(args);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts),
-              QStringList({"/M:" + Vars().MainDir, "/D:" + Vars().FirmDir, "/V:4.01", "/P:RIzuvodiz", "/S:DOS",
-                           "/N:"}));
+              QStringList({"/M:" + Vars().MainDir, "/D:" + Vars().FirmDir, "/V:4.01", "/P:RIzuvodiz",
+                           "/S:DOS", "/N:"}));
     EXPECT_FALSE(Dm().BankT.isOpen());
-    EXPECT_EQ(IniFile(Vars().MainDir + "/BIN/program.ini").ReadString("Ogólne", "DisableAnyLogins", ""), "Tak");
+    EXPECT_EQ(IniFile(Vars().MainDir + "/BIN/program.ini").ReadString("Ogólne", "DisableAnyLogins", ""),
+              "Tak");
     EXPECT_FALSE(OtherCopyMayLogOn());
     EXPECT_TRUE(main->ConverterWaiting);
     QTest::keyClick(main.get(), Qt::Key_Q, Qt::AltModifier);
@@ -217,8 +219,9 @@ TEST_F(ConverterCommands, ConversionPagesInTheirFrame) {
   EXPECT_EQ(switches, "/M:\"" + Vars().MainDir + "\" /D:\"" + Vars().FirmDir +
                           "\" /V:4.01 /P:\"RIzuvodiz\" /S:\"WINDOWS\" /N:\"\"");
   EXPECT_EQ(markDuring, "Tak");
-  EXPECT_EQ(main->calls, QStringList({"FreeTemplates", "BeforeConversion", "RunMigratWizard", "ReleaseUpgradeTables",
-                                      "OpenDatabase 2 0", "AfterConversion", "LoadTemplates"}));
+  EXPECT_EQ(main->calls,
+            QStringList({"FreeTemplates", "BeforeConversion", "RunMigratWizard", "ReleaseUpgradeTables",
+                         "OpenDatabase 2 0", "AfterConversion", "LoadTemplates"}));
   EXPECT_EQ(user.texts(), QStringList({"Konwersja danych zakończona."}));
   EXPECT_EQ(Mark(), "Nie");
   EXPECT_FALSE(main->StartFailed);
@@ -233,7 +236,9 @@ TEST_F(ConverterCommands, ConversionPagesInTheirFrame) {
 }
 
 TEST_F(ConverterCommands, FailedConversionEndsTheProgram) {
-  main->MigratWizard = [](const QString &) -> bool { throw Error(QStringLiteral("Uszkodzony plik FIRM.DB")); };
+  main->MigratWizard = [](const QString &) -> bool {
+    throw Error(QStringLiteral("Uszkodzony plik FIRM.DB"));
+  };
   Refresh();
   main->miKonwersja->trigger();
   EXPECT_EQ(user.texts(),
@@ -324,7 +329,8 @@ TEST_F(ConverterCommands, ServiceDeskReceptionRunsItsPlan) {
   const QString bin = JoinPath(Vars().MainDir, "BIN");
   EXPECT_EQ(steps, QStringList({"okno Tak", "archiwum 1 " + bin, "odtworzenie 1 " + bin + " .zpk",
                                 "archiwum 2 " + Vars().FirmDir, "dekodowanie 2 " + Vars().FirmDir}));
-  EXPECT_EQ(main->calls, QStringList({"OpenDatabase 2 3"}));
+  // The general data's templates are made again from the restored files before the reopening.
+  EXPECT_EQ(main->calls, QStringList({"LoadTemplates", "OpenDatabase 2 3"}));
   EXPECT_TRUE(user.texts().isEmpty());
   EXPECT_EQ(Mark(), "Nie");
 

@@ -1,0 +1,253 @@
+#include "maintenance/spx_restore.h"
+
+#include "foundation/archive_zpk.h"
+#include "foundation/codepage.h"
+#include "foundation/files.h"
+#include "foundation/folder_databases.h"
+#include "foundation/paths.h"
+#include "foundation/progvars.h"
+#include "maintenance/archive_host.h"
+#include "maintenance/earlier_version.h"
+#include "maintenance/sqx_archiver.h"
+#include "platform/db_database.h"
+#include "platform/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace dz {
+
+namespace {
+
+// A database holds at most this many firms; a longer content list is no information file of ours.
+constexpr int kMaxItems = 401;
+
+QString Clean(const QString &path) {
+  return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+Error BadInfo() {
+  return Error(QStringLiteral("Nieprawidłowy plik informacyjny archiwum"));
+}
+
+QString FolderOf(const SpxInfoItem &item) {
+  if (item.firmId == 0)
+    return Clean(CommonFolder());
+  return Clean(ResolvePathNoCase(Vars().MainDir, QStringLiteral("DANE.") + QString::number(item.firmId)));
+}
+
+void EmptyFolderFiles(const QString &folder) {
+  for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+    DeleteFileChecked(JoinPath(folder, name));
+}
+
+} // namespace
+
+SpxInfo ParseAinfo(const QByteArray &bytes, const QString &ownPrefix) {
+  SpxInfo info;
+  const QString text = FromCp1250(bytes);
+  for (QString line : text.split(QLatin1Char('\n'))) {
+    if (line.endsWith(QLatin1Char('\r')))
+      line.chop(1);
+    auto value = [&line] { return line.mid(line.indexOf(QLatin1Char('=')) + 1); };
+    if (line.startsWith(QLatin1String("Program="))) {
+      if (value() != ownPrefix) {
+        info.program = value();
+        info.otherProgram = true;
+        info.items.clear();
+        return info;
+      }
+      info.program = value();
+    } else if (line.startsWith(QLatin1String("Wersja="))) {
+      info.version = value();
+    } else if (line.startsWith(QLatin1String("Uzytkownik="))) {
+      info.user = value();
+    } else if (line.startsWith(QLatin1String("Haslo="))) {
+      info.verifier = value().toLatin1();
+    } else if (line.startsWith(QLatin1String("Data="))) {
+      info.date = QDate::fromString(value(), QStringLiteral("dd-MM-yyyy"));
+    } else if (line.startsWith(QLatin1String("Czas="))) {
+      info.time = QTime::fromString(value(), QStringLiteral("hh:mm:ss"));
+    } else if (line.startsWith(QLatin1String("Zawartosc"))) {
+      if (!line.contains(QLatin1Char('=')) || int(info.items.size()) >= kMaxItems)
+        throw BadInfo();
+      SpxInfoItem item;
+      item.text = value();
+      const qsizetype at = line.indexOf(QLatin1String("Dane firmy ("));
+      if (at >= 0) {
+        const qsizetype start = at + 12;
+        const qsizetype end = line.indexOf(QLatin1Char(')'), start);
+        bool ok = false;
+        const QString digits = end > start ? line.mid(start, end - start) : QString();
+        for (const QChar c : digits)
+          if (!c.isDigit() || c.unicode() > 127)
+            throw BadInfo();
+        item.firmId = digits.size() <= 9 ? digits.toInt(&ok) : 0;
+        if (!ok || item.firmId <= 0)
+          throw BadInfo();
+      }
+      info.items.push_back(item);
+    } else if (line.startsWith(QLatin1String("Opis"))) {
+      info.description << value();
+    }
+  }
+  return info;
+}
+
+SpxInfo ReadSpxInfo(const QString &archive, const QString &folder, SqxWindow *window) {
+  ForceDirs(folder);
+  EmptyFolderFiles(folder);
+  SqxArchiver sqx(window);
+  sqx.NoNextVolume = true;
+  QStringList names;
+  try {
+    names = sqx.ExtractArchive(archive, folder, false, QStringLiteral("ainfo.bak"));
+  } catch (const Error &) {
+    // A later volume missing is fine: ainfo.bak is in the first.
+    names.clear();
+  }
+  const auto path = FindPathNoCase(folder, QStringLiteral("ainfo.bak"));
+  if (!path)
+    throw Error(QStringLiteral("Archiwum nie zawiera pliku informacyjnego"));
+  QFile f(*path);
+  if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024)
+    throw BadInfo();
+  return ParseAinfo(f.readAll(), Vars().ProductPrefix);
+}
+
+bool SpxPasswordMatches(const SpxInfo &info, const QString &password) {
+  return ArchiveVerifierMatches(info.verifier, password);
+}
+
+std::vector<SpxStep> SpxRestoreOrder(const std::vector<bool> &ticked) {
+  int m = 0;
+  for (bool t : ticked)
+    m += t ? 1 : 0;
+  std::vector<SpxStep> order;
+  int k = 0;
+  for (int i = int(ticked.size()) - 1; i >= 0; --i)
+    if (ticked[size_t(i)])
+      order.push_back({i, QString::number(++k) + QLatin1Char('/') + QString::number(m)});
+  return order;
+}
+
+QString SpxPartName(const SpxInfoItem &item) {
+  return item.firmId == 0 ? QStringLiteral("bin.bak")
+                          : QStringLiteral("dane") + QString::number(item.firmId) + QStringLiteral(".bak");
+}
+
+void RunSpxRestore(ArchiveHost &host, const SpxRestoreRequest &request, const RestoreHooks &hooks,
+                   SqxWindow *window, bool *generalDataConverted) {
+  struct Prepared {
+    SpxInfoItem item;
+    QString folder, source;
+    std::unique_ptr<QTemporaryDir> work;
+    QStringList previous; // live files kept aside before the folder was replaced
+  };
+  std::vector<Prepared> parts;
+  host.CloseAllTables();
+  try {
+    const QString collect = JoinPath(Clean(Vars().WorkDir), QStringLiteral("ARCHIWUM"));
+    ForceDirs(collect);
+    EmptyFolderFiles(collect);
+    SqxArchiver outer(window);
+    outer.ExtractArchive(request.archive, collect, true, QStringLiteral("*.*"));
+
+    // Every ticked part present, extracted and checked before any folder changes.
+    for (const SpxStep &step : SpxRestoreOrder(request.ticked)) {
+      const SpxInfoItem &item = request.info.items.at(size_t(step.item));
+      const auto part = FindPathNoCase(collect, SpxPartName(item));
+      if (!part)
+        throw Error(QStringLiteral("Archiwum nie zawiera części: ") + item.text);
+      Prepared p;
+      p.item = item;
+      p.folder = FolderOf(item);
+      ForceDirs(p.folder);
+      FinishInterruptedRestore(p.folder);
+      SweepAbandonedRestores(p.folder);
+      p.work = std::make_unique<QTemporaryDir>(JoinPath(p.folder, QStringLiteral(".odtw-XXXXXX")));
+      if (!p.work->isValid())
+        throw Error(QStringLiteral("Błąd utworzenia katalogu (%1)").arg(QDir::toNativeSeparators(p.folder)));
+      const QString unpacked = JoinPath(p.work->path(), QStringLiteral("archiwum"));
+      ForceDirs(unpacked);
+      SqxArchiver inner(window);
+      inner.FileCountMode = true;
+      inner.Password = request.password;
+      inner.ExtractArchive(*part, unpacked, true, QStringLiteral("*.*"), step.suffix);
+      p.source = unpacked;
+      if (request.convert || !HoldsOurDatabase(unpacked)) {
+        if (!hooks.convert)
+          throw Error(QStringLiteral("Konwersja danych z wcześniejszej wersji jest niedostępna."));
+        p.source = JoinPath(p.work->path(), QStringLiteral("konwersja"));
+        ForceDirs(p.source);
+        hooks.convert(item.firmId == 0 ? 1 : 2, unpacked, p.source);
+        if (item.firmId == 0 && generalDataConverted)
+          *generalDataConverted = true;
+      }
+      const auto db = FindPathNoCase(p.source, Database::fileName());
+      if (!db)
+        throw Error(QStringLiteral("Archiwum nie zawiera danych (") + item.text + QLatin1Char(')'));
+      CheckRestoredDatabase(*db);
+      parts.push_back(std::move(p));
+    }
+
+    bool general = false;
+    for (const Prepared &p : parts)
+      general = general || p.item.firmId == 0;
+    if (hooks.closeConnections)
+      hooks.closeConnections(general ? 1 : 2);
+    RestoreHooks placing = hooks;
+    placing.closeConnections = nullptr;
+    size_t done = 0;
+    try {
+      for (; done < parts.size(); ++done) {
+        Prepared &p = parts[done];
+        const int kind = p.item.firmId == 0 ? 1 : 2;
+        // What this folder loses, kept aside so a later folder's failure can put it back.
+        const QString aside = JoinPath(p.work->path(), QStringLiteral("poprzednie"));
+        ForceDirs(aside);
+        QStringList names = RestoredFileNames(host, kind, p.source, true);
+        if (kind == 1)
+          names << QStringLiteral("program.ini");
+        for (const QString &name : names)
+          if (const auto live = FindPathNoCase(p.folder, name)) {
+            const QString kept = QFileInfo(*live).fileName();
+            if (!QFile::copy(*live, JoinPath(aside, kept)))
+              throw Error(QStringLiteral("Błąd kopiowania zbioru: %1").arg(QDir::toNativeSeparators(*live)));
+            p.previous << kept;
+          }
+        RestoreRequest r;
+        r.kind = kind;
+        r.folder = p.folder;
+        r.keepLayouts = true;
+        r.version = Vars().ProgramVersion;
+        RestoreFolderFromUnpacked(host, r, p.source, placing);
+      }
+    } catch (...) {
+      for (size_t i = done; i-- > 0;) {
+        Prepared &p = parts[i];
+        const QString aside = JoinPath(p.work->path(), QStringLiteral("poprzednie"));
+        try {
+          ReplaceFolderEntries(p.folder, [&](const QString &staged) {
+            for (const QString &name : p.previous)
+              if (!QFile::rename(JoinPath(aside, name), JoinPath(staged, name)))
+                throw Error(QStringLiteral("Błąd zmiany nazwy zbioru: %1").arg(name));
+            return p.previous;
+          });
+        } catch (const std::exception &) {
+        }
+      }
+      throw;
+    }
+  } catch (...) {
+    host.ReopenTables();
+    throw;
+  }
+  host.ReopenTables();
+}
+
+} // namespace dz
