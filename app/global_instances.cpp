@@ -1,5 +1,6 @@
 #include "app/global_instances.h"
 
+#include "app/anonim_commands.h"
 #include "app/archive_commands.h"
 #include "app/list_export_hooks.h"
 #include "app/preview_hooks.h"
@@ -131,9 +132,11 @@ public:
     InstallReportWindow(*PMainF, *dm_);
     InstallArchiveCommands(*PMainF, *dm_);
     InstallVerifyCommands(*PMainF, *dm_);
+    InstallAnonimCommands(*PMainF, *dm_);
   }
   ~DmHolder() override {
     if (PMainF) {
+      RemoveAnonimCommands(*PMainF);
       RemoveVerifyCommands(*PMainF);
       RemoveArchiveCommands(*PMainF);
       PMainF->SetStartData(nullptr, nullptr);

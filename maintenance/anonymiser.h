@@ -54,6 +54,7 @@ public:
   T_Anonim &operator=(const T_Anonim &) = delete;
 
   const QString &WorkFolder() const { return work_; }
+  void SetView(AnonimView *view) { view_ = view; }
 
   // Kind 1 general data, 2 the current firm. Interactive: the window, the messages and the final
   // box; otherwise the SPA goes to WorkDir and failures reach the caller. Returns the SPA written
