@@ -41,6 +41,9 @@ void InstallAnonimCommands(TMainF &main, TDM &dm) {
     main.ConnectItem(main.miKodowanieOgolne, [&main] { Encode(main, 1); });
   if (!TMainF::ItemHasHandler(main.miKodowanieFirma))
     main.ConnectItem(main.miKodowanieFirma, [&main] { Encode(main, 2); });
+  // Items without a handler were created disabled.
+  TMainF::SetItemEnabled(main.miKodowanieOgolne, true);
+  TMainF::SetItemEnabled(main.miKodowanieFirma, true);
 }
 
 void RemoveAnonimCommands(TMainF &) {

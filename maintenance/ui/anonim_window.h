@@ -50,7 +50,6 @@ private:
 
 // This program's window: its rules for its own tables.
 class TAnonimF : public T_AnonimF {
-  Q_OBJECT
 public:
   TAnonimF(ArchiveHost &host, QWidget *parent = nullptr);
 };

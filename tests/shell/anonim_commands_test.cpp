@@ -4,6 +4,7 @@
 #include "program_environment.h"
 
 #include "foundation/archive_zpk.h"
+#include "foundation/progvars.h"
 #include "maintenance/sqx_archiver.h"
 #include "maintenance/ui/anonim_window.h"
 #include "platform/db_database.h"
@@ -28,11 +29,6 @@ protected:
     ProgramEnvironment::SetUp();
     CreateNewDatabase(db, SeedDir());
     CloseFolderDatabases();
-    Database firm(db + "/DANE.1", false);
-    for (int i = 1; i <= 2; ++i)
-      firm.exec(
-          "INSERT INTO \"NPrzelew.DB\" (\"Nazwa odbiorcy 1\", \"Tytułem 1\", \"Rodzaj\") VALUES (?, ?, ?)",
-          {"Jan Kowalski", i == 1 ? "Faktura 1" : "PIT-4 2026", i == 1 ? 0 : 1});
     Database bin(db + "/BIN", false);
     bin.exec("UPDATE \"USERS.DB\" SET \"Imie\" = 'Marek', \"Nazwisko\" = 'Zając'");
   }
@@ -68,11 +64,12 @@ protected:
 TEST_F(AnonimFromMenu, KodowanieWritesTheSpaOfTheFirmAndOfTheGeneralDataLeavingTheLiveDataAsTheyWere) {
   ScriptedUser user;
   QDir().mkpath(root.filePath("arch"));
-  const auto firmBefore = Dump(db + "/DANE.1");
-  const auto binBefore = Dump(db + "/BIN");
+  std::map<QString, QStringList> firmBefore;
+  QString firmDir;
+  std::map<QString, QStringList> binBefore;
   QString memo, caption, proposed;
   test::ModalScript script;
-  script.Then("dz::TAnonimF", [&](QWidget *w) {
+  script.Then("dz::T_AnonimF", [&](QWidget *w) {
     auto *window = static_cast<TAnonimF *>(w);
     memo = window->Memo1->toPlainText();
     caption = window->windowTitle();
@@ -80,12 +77,22 @@ TEST_F(AnonimFromMenu, KodowanieWritesTheSpaOfTheFirmAndOfTheGeneralDataLeavingT
     window->FilenameEdit->setText(root.filePath("arch/firma"));
     window->Button1->click();
   });
-  script.Then("dz::TAnonimF", [&](QWidget *w) {
+  script.Then("dz::T_AnonimF", [&](QWidget *w) {
     auto *window = static_cast<TAnonimF *>(w);
     window->FilenameEdit->setText(root.filePath("arch/ogolne.spa"));
     window->Button1->click();
   });
   EXPECT_EQ(Run([&] {
+              firmDir = Vars().FirmDir;
+              {
+                Database firm(firmDir, false);
+                for (int i = 1; i <= 2; ++i)
+                  firm.exec("INSERT INTO \"NPrzelew.DB\" (\"Nazwa odbiorcy 1\", \"Tytułem 1\", \"Rodzaj\") "
+                            "VALUES (?, ?, ?)",
+                            {"Jan Kowalski", i == 1 ? "Faktura 1" : "PIT-4 2026", i == 1 ? 0 : 1});
+              }
+              firmBefore = Dump(firmDir);
+              binBefore = Dump(db + "/BIN");
               PMainF->miKodowanieFirma->trigger();
               PMainF->miKodowanieOgolne->trigger();
               PMainF->close();
@@ -101,7 +108,7 @@ TEST_F(AnonimFromMenu, KodowanieWritesTheSpaOfTheFirmAndOfTheGeneralDataLeavingT
                     "i płatnika oraz pierwszej linii tytułu przelewów podatkowych; danych firmy poza "
                     "imionami i nazwiskami osób reprezentujących; danych banków i urzędów skarbowych; "
                     "nazw logowania użytkowników."));
-  EXPECT_EQ(Dump(db + "/DANE.1"), firmBefore);
+  EXPECT_EQ(Dump(firmDir), firmBefore);
   auto binAfter = Dump(db + "/BIN");
   binAfter.erase("USERS.DB"); // the session marks of the logon
   auto binExpected = binBefore;
