@@ -1,5 +1,6 @@
 #include "app/global_instances.h"
 
+#include "app/anonim_commands.h"
 #include "app/archive_commands.h"
 #include "app/restore_commands.h"
 #include "app/list_export_hooks.h"
@@ -135,11 +136,13 @@ public:
     InstallArchiveCommands(*PMainF, *dm_);
     InstallVerifyCommands(*PMainF, *dm_);
     InstallRestoreCommands(*PMainF, *dm_);
+    InstallAnonimCommands(*PMainF, *dm_);
   }
   ~DmHolder() override {
     RemovePinDriverHooks();
     if (PMainF) {
       RemoveRestoreCommands(*PMainF);
+      RemoveAnonimCommands(*PMainF);
       RemoveVerifyCommands(*PMainF);
       RemoveArchiveCommands(*PMainF);
       PMainF->SetStartData(nullptr, nullptr);

@@ -1,0 +1,13 @@
+// The service commands "&Kodowanie danych": "&Dane ogólne" and "&Aktualna firma" encode a copy of
+// the data for the service desk, under sole use, through the encoding window.
+#pragma once
+
+namespace dz {
+
+class TDM;
+class TMainF;
+
+void InstallAnonimCommands(TMainF &main, TDM &dm);
+void RemoveAnonimCommands(TMainF &main);
+
+} // namespace dz

@@ -1,0 +1,586 @@
+#include "maintenance/anonymiser.h"
+
+#include "data/transfer_fields.h"
+#include "foundation/archive_zpk.h"
+#include "foundation/exception_handler.h"
+#include "foundation/files.h"
+#include "foundation/folder_databases.h"
+#include "foundation/messages.h"
+#include "foundation/paths.h"
+#include "foundation/polish_text.h"
+#include "foundation/progress.h"
+#include "foundation/progvars.h"
+#include "maintenance/archive_files.h"
+#include "maintenance/archive_host.h"
+#include "maintenance/sqx_archiver.h"
+#include "platform/db_catalog.h"
+#include "platform/db_database.h"
+#include "platform/error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+
+#include <optional>
+#include <unordered_set>
+
+namespace dz {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString Folder(const QString &folder) {
+  return QDir::cleanPath(QDir::fromNativeSeparators(folder));
+}
+
+bool Listed(const QString &list, const QString &name) {
+  return list.contains(QLatin1Char(';') + LowerCasePL(name) + QLatin1Char(';'));
+}
+
+bool IsStringOrMemo(FieldType t) {
+  return t == FieldType::Alpha || t == FieldType::Memo;
+}
+
+// A memo is encoded as one text: its line breaks become blanks.
+QString MemoAsLine(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return text;
+}
+
+// The names of the table's fields by the catalogue's lower-case names.
+QStringList FieldsNamed(const TableDef &def, const QStringList &names) {
+  QStringList out;
+  for (const QString &n : names)
+    for (const FieldDef &f : def.fields)
+      if (LowerCasePL(f.name) == LowerCasePL(n) && !out.contains(f.name))
+        out << f.name;
+  return out;
+}
+
+// Visits the rows in key order, each key once, and writes back what `change` altered.
+// `change` gets the values of `fields` followed by those of `extra` and returns whether to write.
+using RowChange = std::function<bool(QVariantList &values)>;
+void UpdateRows(Database &db, const QString &table, const QString &key, const QStringList &fields,
+                const QStringList &extra, const RowChange &change,
+                const std::function<void(const QVariant &key, const QString &message)> &failed) {
+  if (fields.isEmpty())
+    return;
+  QStringList columns{QStringLiteral("rowid"), QuoteIdentifier(key)};
+  for (const QString &f : fields + extra)
+    columns << QuoteIdentifier(f);
+  QStringList sets;
+  for (const QString &f : fields)
+    sets << QuoteIdentifier(f) + QStringLiteral(" = ?");
+  Database::Transaction transaction(db);
+  Statement rows =
+      db.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3, rowid")
+                     .arg(columns.join(QLatin1String(", ")), QuoteIdentifier(table), QuoteIdentifier(key)));
+  Statement update = db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                    .arg(QuoteIdentifier(table), sets.join(QLatin1String(", "))));
+  // A key is handled once, whatever becomes of its row.
+  std::unordered_set<qint64> handled;
+  bool nullHandled = false;
+  const int width = static_cast<int>(fields.size() + extra.size());
+  QVariantList values;
+  while (rows.step()) {
+    const QVariant keyValue = rows.column(1);
+    if (keyValue.isNull()) {
+      if (nullHandled)
+        continue;
+      nullHandled = true;
+    } else if (!handled.insert(keyValue.toLongLong()).second) {
+      continue;
+    }
+    values.clear();
+    for (int i = 0; i < width; ++i)
+      values << rows.column(2 + i);
+    if (!change(values))
+      continue;
+    try {
+      update.reset();
+      for (int i = 0; i < fields.size(); ++i)
+        update.bind(i + 1, values[i]);
+      update.bind(static_cast<int>(fields.size()) + 1, rows.column(0));
+      update.step();
+    } catch (const std::exception &e) {
+      update.reset();
+      db.checkTransaction();
+      failed(keyValue, ExceptionText(e));
+    }
+  }
+  transaction.commit();
+}
+
+// A database opened on a folder for the run: the program's own connection when it has one.
+class FolderConnection {
+public:
+  explicit FolderConnection(const QString &folder) {
+    if (FolderDatabaseOpen(folder))
+      db_ = &FolderDatabase(folder);
+    else
+      db_ = &own_.emplace(folder, false);
+  }
+  Database &operator*() { return *db_; }
+  Database *operator->() { return db_; }
+
+private:
+  std::optional<Database> own_;
+  Database *db_ = nullptr;
+};
+
+// Deletes the lock files a connection left in a folder that is archived.
+void RemoveLockFiles(const QString &folder) {
+  for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+    if (name != Database::fileName() && NeverArchived(name))
+      QFile::remove(QDir(folder).filePath(name));
+}
+
+} // namespace
+
+QString RandomizeText(const QString &text, QRandomGenerator &random) {
+  static const QString kept = QStringLiteral("\r\n(){}[]\"- '");
+  QString out;
+  out.reserve(text.size());
+  for (const QChar c : text) {
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+      out += QChar(u'0' + static_cast<char16_t>(random.bounded(10)));
+    else if (kept.contains(c))
+      out += c;
+    else
+      out += QChar(u'a' + static_cast<char16_t>(random.bounded(25)));
+  }
+  return out;
+}
+
+EncodedNames EncodedNamesOf(int kind, int firmNo) {
+  if (kind == 1)
+    return {QStringLiteral("Bin.apk"), QStringLiteral("Bin.spa")};
+  const QString base = QStringLiteral("Dane") + QString::number(firmNo);
+  return {base + QStringLiteral(".apk"), base + QStringLiteral(".spa")};
+}
+
+T_Anonim::T_Anonim(ArchiveHost &host, AnonimView *view)
+    : host_(host), view_(view), work_(JoinPath(Vars().WorkDir, QStringLiteral("ANONIM"))),
+      random_(QRandomGenerator::system()->generate()) {
+  QDir(work_).removeRecursively();
+  ForceDirs(work_);
+  RowFailure = [](const QString &message) { ErrorMsg(message); };
+}
+
+T_Anonim::~T_Anonim() {
+  QDir(work_).removeRecursively();
+}
+
+QString T_Anonim::KeyField(Database &db, const QString &table) {
+  const TableDef def = db.tableDef(table);
+  if (const FieldDef *id = def.findField(QStringLiteral("@I")))
+    return id->name;
+  if (def.indexes.empty())
+    return {};
+  const IndexDef &first = def.indexes.front();
+  if (!first.primary || first.fields.size() != 1)
+    return {};
+  const FieldDef *f = def.findField(first.fields.front());
+  return f && IsIntegerType(f->type) ? f->name : QString();
+}
+
+void T_Anonim::ReportRow(int mode, const QString &table, const QString &key, const QVariant &value,
+                         const QString &message) {
+  const QString text = QStringLiteral("Błąd ") +
+                       (mode == 0 ? QStringLiteral("kodowania") : QStringLiteral("dekodowania")) +
+                       QStringLiteral(": ") + table + QStringLiteral(": ") + key + QLatin1Char('=') +
+                       value.toString() + QStringLiteral("\r\n\r\n(") + message + QLatin1Char(')');
+  if (RowFailure)
+    RowFailure(text);
+}
+
+void T_Anonim::ProcessTable(int mode, Database &work, Database *full, const QString &table) {
+  if (Listed(rules_.special, table)) {
+    ProcessSpecialTable(mode, work, full, table);
+    return;
+  }
+  if (Listed(host_.DictionaryFiles(), table))
+    return;
+  const TableDef def = work.tableDef(table);
+  const QString lower = LowerCasePL(table);
+  QStringList handled;
+  if (Listed(rules_.limited, table)) {
+    const auto rule = rules_.fields.find(lower);
+    if (rule != rules_.fields.end())
+      handled = FieldsNamed(def, rule->second);
+  } else {
+    QStringList excluded;
+    if (const auto rule = rules_.excluded.find(lower); rule != rules_.excluded.end())
+      excluded = FieldsNamed(def, rule->second);
+    for (const FieldDef &f : def.fields)
+      if (!excluded.contains(f.name))
+        handled << f.name;
+  }
+  QStringList cleared;
+  if (const auto rule = rules_.cleared.find(lower); rule != rules_.cleared.end())
+    cleared = FieldsNamed(def, rule->second);
+  QStringList fields;
+  std::vector<bool> memo;
+  for (const QString &name : handled) {
+    const FieldDef *f = def.findField(name);
+    if (f && IsStringOrMemo(f->type) && !cleared.contains(f->name)) {
+      fields << f->name;
+      memo.push_back(f->type == FieldType::Memo);
+    }
+  }
+  if (fields.isEmpty() && cleared.isEmpty())
+    return;
+  const QString key = KeyField(work, table);
+  if (key.isEmpty())
+    return;
+  if (mode == 1) {
+    if (full)
+      DecodeRows(work, *full, table, fields + cleared);
+    return;
+  }
+  const int randomized = static_cast<int>(fields.size());
+  UpdateRows(
+      work, table, key, fields + cleared, {},
+      [&](QVariantList &values) {
+        for (int i = 0; i < values.size(); ++i) {
+          if (i >= randomized)
+            values[i] = QVariant(); // emptied: a secret, never handed out
+          else if (!values[i].isNull())
+            values[i] =
+                RandomizeText(memo[i] ? MemoAsLine(values[i].toString()) : values[i].toString(), random_);
+        }
+        return true;
+      },
+      [&](const QVariant &value, const QString &message) { ReportRow(0, table, key, value, message); });
+}
+
+void T_Anonim::DecodeRows(Database &work, Database &full, const QString &table, const QStringList &fields) {
+  if (!full.tableExists(table))
+    return;
+  const QString key = KeyField(work, table);
+  const TableDef fullDef = full.tableDef(table);
+  if (key.isEmpty() || !fullDef.findField(key))
+    return;
+  // Matched by name: a field that the live table lacks keeps its encoded value.
+  QStringList matched;
+  QStringList sourceColumns;
+  for (const QString &f : fields)
+    if (const FieldDef *d = fullDef.findField(f); d && IsTextType(d->type)) {
+      matched << f;
+      sourceColumns << QuoteIdentifier(d->name);
+    }
+  if (matched.isEmpty())
+    return;
+  Statement source =
+      full.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? ORDER BY rowid LIMIT 1")
+                       .arg(sourceColumns.join(QLatin1String(", ")), QuoteIdentifier(fullDef.name),
+                            QuoteIdentifier(fullDef.findField(key)->name)));
+  // The key goes along as the last extra value.
+  UpdateRows(
+      work, table, key, matched, {key},
+      [&](QVariantList &values) {
+        source.reset();
+        source.bind(1, values.back());
+        if (!source.step())
+          return false; // gone from the live data: the row stays encoded
+        for (int i = 0; i < matched.size(); ++i)
+          values[i] = source.column(i);
+        values.removeLast();
+        return true;
+      },
+      [&](const QVariant &value, const QString &message) { ReportRow(1, table, key, value, message); });
+}
+
+QString T_Anonim::EncodeData(int kind, const QString &folderText, bool interactive, bool skipPacking) {
+  host_.RequireExclusiveUse();
+  bool workspaceSaved = false;
+  struct Release {
+    ArchiveHost &host;
+    bool &saved;
+    ~Release() {
+      host.ReleaseExclusiveUse();
+      if (saved) {
+        try {
+          host.RestoreWorkspace();
+        } catch (...) {
+        }
+      }
+    }
+  } release{host_, workspaceSaved};
+  rules_ = Rules();
+  DefineTables(rules_);
+
+  const QString folder = Folder(folderText);
+  const EncodedNames names = EncodedNamesOf(kind, Vars().FirmNo);
+  const QString caption =
+      kind == 1 ? QStringLiteral("KODOWANIE DANYCH OGÓLNYCH") : QStringLiteral("KODOWANIE DANYCH FIRMY");
+  QString target;
+  try {
+    if (interactive) {
+      target = JoinPath(Vars().MainDir, names.compressed);
+      if (!view_ || !view_->AskStart(caption, target) || target.isEmpty())
+        return {};
+    } else {
+      target = JoinPath(Vars().WorkDir, names.compressed);
+    }
+    const int firms = kind == 1 ? host_.FirmCount() : 0;
+    host_.SaveAndCloseListWindows();
+    workspaceSaved = true;
+    const QString apk = JoinPath(work_, names.container);
+    const QString spa = JoinPath(work_, names.compressed);
+    const QString dictionaries = host_.DictionaryFiles();
+    host_.CloseAllTables();
+    try {
+      DeleteArchiveLeftovers(folder);
+      if (view_)
+        view_->WorkStarted();
+      if (!skipPacking)
+        host_.PackTables(folder, QStringLiteral("Kodowanie"));
+
+      // The tables as the archives' snapshot, then the folder's other files of the masks; the
+      // dictionaries stay out of all but the settings' masks.
+      QStringList files;
+      if (kind == 1)
+        files << FilesOfMasks(folder,
+                              {QStringLiteral("*.cfg*"), QStringLiteral("*.ini*"), QStringLiteral("*.zml*")});
+      files << FilesOfMasks(folder, {QStringLiteral("*.inc")}, dictionaries);
+      CheckZpkNames(files);
+      const QString snapshot = JoinPath(work_, SnapshotEntryName());
+      {
+        int64_t total = 0;
+        for (const QString &f : files)
+          total += GetFileSizeByName(f);
+        int64_t counter = 0;
+        ProgressRun run(0, total, QStringLiteral("Kodowanie"), false,
+                        QStringLiteral("Kopiowanie danych do katalogu tymczasowego"));
+        TakeSnapshot(folder, snapshot, dictionaries);
+        for (const QString &f : files) {
+          int64_t size = GetFileSizeByName(f);
+          CopyFileSpanned(f, JoinPath(work_, QFileInfo(f).fileName()), false, size, counter, Progress());
+        }
+      }
+
+      {
+        Database db(work_, false);
+        const QStringList tables = db.tableNames();
+        ProgressRun run(0, tables.size(), QStringLiteral("Kodowanie"), false,
+                        QStringLiteral("Usuwanie danych"));
+        for (const QString &table : tables) {
+          ProgressPump();
+          if (ProgressBreakRequested())
+            throw Error(QStringLiteral("Usuwanie danych przerwane przez użytkownika"));
+          ProgressStep(QStringLiteral("Usuwanie z pliku: ") + table);
+          ProcessTable(0, db, nullptr, table);
+        }
+        db.vacuum(); // the replaced texts leave nothing readable in free pages
+      }
+      RemoveLockFiles(work_);
+
+      // The container: the snapshot first, the files after it, the header completed last.
+      QStringList entries{snapshot};
+      for (const QString &f : files)
+        entries << JoinPath(work_, QFileInfo(f).fileName());
+      int64_t total = 0;
+      for (const QString &f : entries)
+        total += GetFileSizeByName(f);
+      int64_t counter = 0;
+      const int firstMode = kind == 1 ? HeaderNewGeneral : HeaderNew;
+      const int lastMode = kind == 1 ? HeaderCompleteGeneral : HeaderComplete;
+      const QString empty = JoinPath(work_, QStringLiteral(".koniec"));
+      ForceDirs(empty);
+      {
+        ProgressRun run(0, total, QStringLiteral("Kodowanie"), false, QStringLiteral("Tworzenie archiwum"));
+        for (int i = 0; i < entries.size(); ++i)
+          PackFilesToArchive(apk, entries[i], i == 0 ? firstMode : HeaderNone, firms, QString(), QString(),
+                             QString(), total, counter, Progress());
+        PackFilesToArchive(apk, JoinPath(empty, QStringLiteral("*.inc")), lastMode, firms, QString(),
+                           QString(), QString(), total, counter, Progress());
+      }
+      AppendFileChecksum(apk);
+    } catch (...) {
+      host_.ReopenTables();
+      throw;
+    }
+    host_.ReopenTables();
+
+    if (QFileInfo::exists(spa) && !QFile::remove(spa))
+      throw Error(QStringLiteral("Nie można usunąć zbioru ") + QDir::toNativeSeparators(spa));
+    SqxArchiver sqx(view_ ? view_->Archiver() : nullptr);
+    sqx.CompressToArchive({{apk, names.container}}, spa, interactive);
+    {
+      const int64_t size = GetFileSizeByName(spa);
+      int64_t done = 0;
+      ProgressRun run(0, size, QStringLiteral("Kodowanie"), false, QStringLiteral("Kopiowanie archiwum"));
+      if (QFileInfo(target).absoluteFilePath() != QFileInfo(spa).absoluteFilePath()) {
+        QFile::remove(target);
+        CopyFileSpanned(spa, target, false, size, done, Progress());
+      }
+    }
+    if (interactive)
+      InfoMsg(QStringLiteral("OK. Kodowanie zakończone pomyślnie"));
+    return target;
+  } catch (const Abort &) {
+    if (!interactive)
+      throw;
+  } catch (const std::exception &e) {
+    if (!interactive)
+      throw;
+    ErrorMsg(QStringLiteral("Błąd. Kodowanie nie zakończyło się pomyślnie\r\n(") + ExceptionText(e) +
+                 QLatin1Char(')'),
+             true, QStringLiteral("Błąd"));
+  }
+  return {};
+}
+
+void CheckEncodedHeader(int kind, const QString &apkPath) {
+  const QString program = ReadArchiveHeaderValue(apkPath, 0).trimmed();
+  const QString prefix = Vars().ProductPrefix;
+  if (UpperCasePL(program) != UpperCasePL(prefix))
+    throw Error(QStringLiteral("Archiwum z innego programu (") + program + QStringLiteral(").") + kCrLf +
+                QStringLiteral("Odtworzenie danych z tego archiwum nie jest możliwe"));
+  const QString version = ReadArchiveHeaderValue(apkPath, 1).trimmed();
+  const QString own = Vars().ProgramVersion;
+  auto at = [](const QString &text, int i) { return i < text.size() ? text.at(i) : QChar(); };
+  const QChar vMajor = at(version, 0), vMinor = at(version, 2);
+  const QChar pMajor = at(own, 0), pMinor = at(own, 2);
+  if (vMajor > pMajor || (vMajor == pMajor && vMinor > pMinor))
+    throw Error(QStringLiteral("Archiwum z nowszej wersji programu (") + version + QLatin1Char(')'));
+  if (vMajor != pMajor || vMinor != pMinor)
+    throw EncodedVersionRefusal(
+        QStringLiteral("To zakodowane archiwum może być odtworzone tylko w programie ") + prefix +
+        QStringLiteral(" w.") + vMajor + QLatin1Char('.') + vMinor + QLatin1Char('x'));
+  const QString firm = ReadArchiveHeaderValue(apkPath, 2).trimmed();
+  const bool general = UpperCasePL(firm).startsWith(QStringLiteral("DANE OGÓLNE"));
+  if (kind == 1 && !general)
+    throw Error(QStringLiteral("Wybrane archiwum zawiera dane firmy ") + firm +
+                QStringLiteral(" zamiast DANYCH OGÓLNYCH"));
+  // The general archive's line carries the number of firms: a firm decode refuses it as well.
+  if (kind == 2 && general)
+    throw Error(QStringLiteral("Wybrane archiwum zawiera DANE OGÓLNE zamiast DANYCH WYBRANEJ FIRMY"));
+}
+
+void T_Anonim::DecodeIntoStaging(int kind, const QString &apkPath, const QString &fullFolder,
+                                 const QString &staging) {
+  rules_ = Rules();
+  DefineTables(rules_);
+  CheckEncodedHeader(kind, apkPath);
+  ForceDirs(staging);
+  {
+    const int64_t size = GetFileSizeByName(apkPath);
+    int64_t counter = 0;
+    ProgressRun run(0, size, QStringLiteral("Dekodowanie"), false, QStringLiteral("Rozpakowywanie archiwum"));
+    UnpackArchive(apkPath, staging, Progress(), counter);
+  }
+  if (!QFileInfo::exists(JoinPath(staging, SnapshotEntryName())))
+    throw Error(QStringLiteral("Wybrany zbiór nie zawiera zakodowanego archiwum danych"));
+  {
+    FolderConnection full(Folder(fullFolder));
+    Database work(staging, false);
+    const QStringList tables = work.tableNames();
+    ProgressRun run(0, tables.size(), QStringLiteral("Dekodowanie"), false,
+                    QStringLiteral("Dodawanie danych"));
+    for (const QString &table : tables) {
+      ProgressPump();
+      if (ProgressBreakRequested())
+        throw Error(QStringLiteral("Dodawanie danych przerwane przez użytkownika"));
+      ProgressStep(QStringLiteral("Dodawanie do pliku: ") + table);
+      ProcessTable(1, work, &*full, table);
+    }
+  }
+  RemoveLockFiles(staging);
+}
+
+void TAnonim::DefineTables(Rules &rules) {
+  rules.special = QStringLiteral(";nprzelew.db;");
+  rules.limited = QStringLiteral(";firm.db;users.db;urzskarb.db;bank.db;bankacc.db;prebank.db;preus.db;");
+  rules.fields[QStringLiteral("firm.db")] = {
+      QStringLiteral("Imię os. reprez."), QStringLiteral("Nazwisko os. reprez."),
+      QStringLiteral("Imię os. (PIT)"), QStringLiteral("Nazwisko os. (PIT)")};
+  rules.fields[QStringLiteral("bankacc.db")] = {QStringLiteral("Konto")};
+  // The employees' names are personal data, and a password verifier is a secret.
+  rules.fields[QStringLiteral("users.db")] = {QStringLiteral("Imie"), QStringLiteral("Nazwisko")};
+  rules.cleared[QStringLiteral("users.db")] = {QStringLiteral("Haslo")};
+}
+
+void TAnonim::ProcessSpecialTable(int mode, Database &work, Database *full, const QString &table) {
+  if (LowerCasePL(table) == QLatin1String("nprzelew.db"))
+    ProcessTransfers(mode, work, full, table);
+}
+
+void TAnonim::ProcessTransfers(int mode, Database &work, Database *full, const QString &table) {
+  const QString key = KeyField(work, table);
+  if (key.isEmpty())
+    return;
+  const TableDef def = work.tableDef(table);
+  QStringList fields;
+  std::vector<bool> memo;
+  for (const FieldDef &f : def.fields)
+    if (IsStringOrMemo(f.type)) {
+      fields << f.name;
+      memo.push_back(f.type == FieldType::Memo);
+    }
+  if (mode == 1) {
+    if (full)
+      DecodeRows(work, *full, table, fields);
+    return;
+  }
+  static const QStringList unchanged = {
+      tf::BankNo,          tf::PayeeAccount, tf::Currency,    tf::WP,
+      tf::PayerName1,      tf::PayerName2,   tf::PayerNip,    tf::IdType,
+      tf::PeriodNo,        tf::PeriodType,   tf::ZusCode,     tf::SupplementaryIdType,
+      tf::SupplementaryId, tf::PaymentType,  tf::Declaration, QStringLiteral("Nr deklaracji"),
+      tf::PayerAccount,    tf::Lk,           tf::ZLk};
+  // Equal values of a mapped field get equal replacements across the table.
+  enum Handling { Random, Keep, Map, Title };
+  std::vector<Handling> how;
+  std::vector<int> mapOf;
+  for (const QString &f : fields) {
+    int map = -1;
+    Handling h = Random;
+    if (f == tf::PayeeName1)
+      map = 0, h = Map;
+    else if (f == tf::PayeeName2)
+      map = 1, h = Map;
+    else if (f == tf::Title1)
+      map = 2, h = Title;
+    else if (f == tf::Title2)
+      map = 3, h = Map;
+    else if (unchanged.contains(f))
+      h = Keep;
+    how.push_back(h);
+    mapOf.push_back(map);
+  }
+  const bool haveKind = def.findField(tf::Kind) != nullptr;
+  QHash<QString, QString> maps[4];
+  const int width = static_cast<int>(fields.size());
+  UpdateRows(
+      work, table, key, fields, haveKind ? QStringList{tf::Kind} : QStringList{},
+      [&](QVariantList &values) {
+        const bool tax = haveKind && !values.back().isNull() && values.back().toInt() == KindTax;
+        for (int i = 0; i < width; ++i) {
+          if (values[i].isNull() || how[i] == Keep)
+            continue;
+          const QString text = values[i].toString();
+          if (how[i] == Random) {
+            values[i] = RandomizeText(memo[i] ? MemoAsLine(text) : text, random_);
+            continue;
+          }
+          if (how[i] == Title && (tax || text.contains(QLatin1String("Lp nr"))))
+            continue;
+          auto &map = maps[mapOf[i]];
+          auto found = map.find(text);
+          if (found == map.end())
+            found = map.insert(text, RandomizeText(text, random_));
+          values[i] = *found;
+        }
+        if (haveKind)
+          values.removeLast();
+        return true;
+      },
+      [&](const QVariant &value, const QString &message) { ReportRow(0, table, key, value, message); });
+}
+
+} // namespace dz

@@ -1,0 +1,136 @@
+// The encoding from the real program's menu, started offscreen as user 1: "&Kodowanie danych"
+// shows its window with the paragraph of what stays readable, "&Start" writes the SPA, the live
+// data stay as they were and the users go out without their password verifiers.
+#include "program_environment.h"
+
+#include "foundation/archive_zpk.h"
+#include "foundation/progvars.h"
+#include "maintenance/sqx_archiver.h"
+#include "maintenance/ui/anonim_window.h"
+#include "platform/db_database.h"
+#include "shell/database_root.h"
+#include "shell/ui/program_entry.h"
+#include "support/modal_script.h"
+#include "support/scripted_user.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+using namespace dz;
+
+class AnonimFromMenu : public test::ProgramEnvironment {
+protected:
+  void SetUp() override {
+    ProgramEnvironment::SetUp();
+    CreateNewDatabase(db, SeedDir());
+    CloseFolderDatabases();
+    Database bin(db + "/BIN", false);
+    bin.exec("UPDATE \"USERS.DB\" SET \"Imie\" = 'Marek', \"Nazwisko\" = 'Zając'");
+  }
+  int Run(std::function<void()> atFirstIdle) {
+    QTimer guard;
+    FailIfRunHangs(guard, 60000);
+    return RunProgram({"/DB:" + db}, InstancesWatching([atFirstIdle] {
+                        QTimer::singleShot(20, PMainF, [atFirstIdle] { atFirstIdle(); });
+                      }));
+  }
+  static std::map<QString, QStringList> Dump(const QString &folder) {
+    std::map<QString, QStringList> out;
+    Database d(folder, false);
+    for (const QString &table : d.tableNames()) {
+      Statement s = d.prepare("SELECT * FROM " + QuoteIdentifier(table) + " ORDER BY rowid");
+      while (s.step()) {
+        QStringList row;
+        for (int c = 0; c < s.columnCount(); ++c)
+          row << s.column(c).toString();
+        out[table] << row.join('|');
+      }
+    }
+    return out;
+  }
+  QString Unpacked(const QString &spa, const QString &apk, const QString &into) {
+    SqxArchiver().ExtractArchive(spa, root.filePath(into), false, "*");
+    int64_t counter = 0;
+    UnpackArchive(root.filePath(into + "/" + apk), root.filePath(into + "/dane"), nullptr, counter);
+    return root.filePath(into + "/dane");
+  }
+};
+
+TEST_F(AnonimFromMenu, KodowanieWritesTheSpaOfTheFirmAndOfTheGeneralDataLeavingTheLiveDataAsTheyWere) {
+  ScriptedUser user;
+  QDir().mkpath(root.filePath("arch"));
+  std::map<QString, QStringList> firmBefore;
+  QString firmDir;
+  std::map<QString, QStringList> binBefore;
+  QString memo, caption, proposed;
+  test::ModalScript script;
+  script.Then("dz::T_AnonimF", [&](QWidget *w) {
+    auto *window = static_cast<TAnonimF *>(w);
+    memo = window->Memo1->toPlainText();
+    caption = window->windowTitle();
+    proposed = window->FilenameEdit->text();
+    window->FilenameEdit->setText(root.filePath("arch/firma"));
+    window->Button1->click();
+  });
+  script.Then("dz::T_AnonimF", [&](QWidget *w) {
+    auto *window = static_cast<TAnonimF *>(w);
+    window->FilenameEdit->setText(root.filePath("arch/ogolne.spa"));
+    window->Button1->click();
+  });
+  EXPECT_EQ(Run([&] {
+              firmDir = Vars().FirmDir;
+              {
+                Database firm(firmDir, false);
+                for (int i = 1; i <= 2; ++i)
+                  firm.exec("INSERT INTO \"NPrzelew.DB\" (\"Nazwa odbiorcy 1\", \"Tytułem 1\", \"Rodzaj\") "
+                            "VALUES (?, ?, ?)",
+                            {"Jan Kowalski", i == 1 ? "Faktura 1" : "PIT-4 2026", i == 1 ? 0 : 1});
+              }
+              firmBefore = Dump(firmDir);
+              binBefore = Dump(db + "/BIN");
+              PMainF->miKodowanieFirma->trigger();
+              PMainF->miKodowanieOgolne->trigger();
+              PMainF->close();
+            }),
+            0);
+  EXPECT_EQ(user.texts(),
+            (QStringList{"OK. Kodowanie zakończone pomyślnie", "OK. Kodowanie zakończone pomyślnie"}));
+  EXPECT_EQ(caption, "KODOWANIE DANYCH FIRMY");
+  EXPECT_TRUE(proposed.endsWith("Dane1.spa")) << proposed.toStdString();
+  EXPECT_TRUE(memo.startsWith("Kodowanie danych wykonuje się wyłącznie w celach serwisowych."));
+  EXPECT_TRUE(
+      memo.endsWith("Kodowanie nie zmienia: w przelewach numerów rachunków i banków, danych zleceniodawcy "
+                    "i płatnika oraz pierwszej linii tytułu przelewów podatkowych; danych firmy poza "
+                    "imionami i nazwiskami osób reprezentujących; danych banków i urzędów skarbowych; "
+                    "nazw logowania użytkowników."));
+  EXPECT_EQ(Dump(firmDir), firmBefore);
+  auto binAfter = Dump(db + "/BIN");
+  binAfter.erase("USERS.DB"); // the session marks of the logon
+  auto binExpected = binBefore;
+  binExpected.erase("USERS.DB");
+  EXPECT_EQ(binAfter, binExpected);
+
+  const QString firm = Unpacked(root.filePath("arch/firma.spa"), "Dane1.apk", "f");
+  Database f(firm, false);
+  const QString one =
+      f.scalar("SELECT \"Nazwa odbiorcy 1\" FROM \"NPrzelew.DB\" WHERE \"Rodzaj\" = 0").toString();
+  EXPECT_NE(one, "Jan Kowalski");
+  EXPECT_EQ(one,
+            f.scalar("SELECT \"Nazwa odbiorcy 1\" FROM \"NPrzelew.DB\" WHERE \"Rodzaj\" = 1").toString());
+  EXPECT_EQ(f.scalar("SELECT \"Tytułem 1\" FROM \"NPrzelew.DB\" WHERE \"Rodzaj\" = 1").toString(),
+            "PIT-4 2026");
+
+  const QString general = Unpacked(root.filePath("arch/ogolne.spa"), "Bin.apk", "g");
+  Database g(general, false);
+  EXPECT_EQ(g.scalar("SELECT COUNT(*) FROM \"USERS.DB\" WHERE \"Haslo\" IS NOT NULL").toInt(), 0);
+  EXPECT_EQ(g.scalar("SELECT COUNT(*) FROM \"USERS.DB\" WHERE \"Imie\" = 'Marek' OR \"Nazwisko\" = 'Zając'")
+                .toInt(),
+            0);
+}
+
+} // namespace
