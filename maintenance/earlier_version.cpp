@@ -52,7 +52,8 @@ void CopyInto(const QString &file, const QString &folder) {
 }
 
 // The live folder's files (its database among them) as the start of the converted folder: what the
-// conversion does not replace stays as it was.
+// conversion does not replace stays as it was. Subfolders come too (the archives in "ARCHIWUM"),
+// since the staged folder takes the live one's place whole; hidden ones are work folders.
 void CopyFolderFiles(const QString &from, const QString &to) {
   if (!QDir().mkpath(to))
     throw Error(QStringLiteral("Nie można utworzyć folderu ") + NativePath(to));
@@ -61,6 +62,9 @@ void CopyFolderFiles(const QString &from, const QString &to) {
   for (const QFileInfo &fi : QDir(from).entryInfoList(QDir::Files | QDir::Hidden))
     if (!IsLockOrJournal(fi.fileName()))
       CopyInto(fi.absoluteFilePath(), to);
+  for (const QFileInfo &sub : QDir(from).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+    if (!sub.isSymLink())
+      CopyFolderFiles(sub.absoluteFilePath(), JoinPath(to, sub.fileName()));
 }
 
 int CountDbFiles(const QString &folder) {

@@ -132,6 +132,19 @@ TEST_F(EarlierVersion, TheGeneralAndFirmFoldersConvertAndTheSettingsComeAlong) {
   EXPECT_TRUE(Staging().isEmpty());
 }
 
+TEST_F(EarlierVersion, TheLiveFoldersKeepTheirArchivesAndOtherSubfolders) {
+  for (const char *f : {"BIN/ARCHIWUM", "DANE.1/ARCHIWUM/stare"})
+    ASSERT_TRUE(QDir().mkpath(Path(f)));
+  Put("BIN/ARCHIWUM/Bin.zpk", "kopia danych ogólnych");
+  Put("DANE.1/ARCHIWUM/Dane1.zpk", "kopia firmy");
+  Put("DANE.1/ARCHIWUM/stare/Dane1.spk", "starsza kopia");
+  EarlierVersionConversion(host).Run(Request());
+  EXPECT_EQ(Read(Path("BIN/ARCHIWUM/Bin.zpk")), "kopia danych ogólnych");
+  EXPECT_EQ(Read(Path("DANE.1/ARCHIWUM/Dane1.zpk")), "kopia firmy");
+  EXPECT_EQ(Read(Path("DANE.1/ARCHIWUM/stare/Dane1.spk")), "starsza kopia");
+  EXPECT_TRUE(Staging().isEmpty());
+}
+
 TEST_F(EarlierVersion, WithoutTheSettingsTheFirmSectionsGoAndOnlyTheLanguageFileComes) {
   OldFile("BIN/polasys.ini", "[język]");
   EarlierVersionConversion::Request r = Request();
