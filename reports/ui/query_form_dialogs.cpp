@@ -41,15 +41,6 @@ struct HourglassCursor {
   HourglassCursor &operator=(const HourglassCursor &) = delete;
 };
 
-void ClearField(Field *f) {
-  if (!f)
-    return;
-  Dataset &ds = f->dataset();
-  if (ds.state() == DatasetState::Browse)
-    ds.edit();
-  f->clear();
-}
-
 } // namespace
 
 bool QueryEnterMoves() {

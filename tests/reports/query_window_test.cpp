@@ -9,6 +9,7 @@
 #include "foundation/files.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
+#include "foundation/ui/date_edits.h"
 #include "foundation/ui/db_edits.h"
 #include "lists/find_rules.h"
 #include "lists/layout_storage.h"
@@ -21,7 +22,11 @@
 #include "reports/zest_sql.h"
 #include "support/modal_script.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QMenu>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -35,7 +40,7 @@ namespace {
 class TestQueryWindow : public T_frmQueryForm {
 public:
   explicit TestQueryWindow(Database &db) : query_(db, 1) { setObjectName(QStringLiteral("frmTestQuery")); }
-  void Open(const QString &statement) { SetQuery(&query_.Open(statement)); }
+  void Open(const QString &sql) { SetQuery(&query_.Open(sql)); }
   void RunQuery() override {
     ++runs;
     if (!statement.isEmpty())
