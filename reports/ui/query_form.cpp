@@ -267,6 +267,9 @@ T_frmQueryForm::T_frmQueryForm(QWidget *parent) : QWidget(parent, Qt::Window) {
 
 T_frmQueryForm::~T_frmQueryForm() {
   SetQuery(nullptr);
+  // The record panel's controls are bound to tblEdycja, which goes before the window's children.
+  delete EPanel;
+  EPanel = nullptr;
 }
 
 void T_frmQueryForm::FormCreate() {

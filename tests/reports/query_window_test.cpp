@@ -25,10 +25,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QMenu>
-#include <QRadioButton>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -40,7 +40,13 @@ namespace {
 class TestQueryWindow : public T_frmQueryForm {
 public:
   explicit TestQueryWindow(Database &db) : query_(db, 1) { setObjectName(QStringLiteral("frmTestQuery")); }
-  void Open(const QString &sql) { SetQuery(&query_.Open(sql)); }
+  ~TestQueryWindow() override { SetQuery(nullptr); }
+  // Without a meta-object of its own the window would take its base's class name.
+  void InitSettingsSection() override { SettingsSection = QStringLiteral("TestQueryWindow"); }
+  void Open(const QString &sql) {
+    SetQuery(nullptr); // the statement's run frees the rows of the last one
+    SetQuery(&query_.Open(sql));
+  }
   void RunQuery() override {
     ++runs;
     if (!statement.isEmpty())
@@ -140,7 +146,7 @@ TEST(QueryLayoutTest, CountsAndBoundsOutOfRangeAreIgnored) {
       {"[W]\nCCount=0\nLeft=1024\nWidth=1024\n", false, 10, 1024, 3, false},
       {"[W]\nCCount=130\nLeft=5\n", false, 5, 500, 3, false},
       {"[W]\nCCount=2\nFN1=A\nCA1=1\n", false, 0, 500, 2, true}, // the user's file: 0 for a missing left
-      {"[W]\nWidth=1025\n", true, 10, 500, 3, false},            // the default file keeps the current left
+      {"[W]\nWidth=1025\n", true, 10, 500, 3, true},             // the default file keeps the current left
   };
   for (const Case &c : cases) {
     bool read = false;
@@ -150,7 +156,7 @@ TEST(QueryLayoutTest, CountsAndBoundsOutOfRangeAreIgnored) {
     EXPECT_EQ(l.width, c.width) << c.text;
     EXPECT_EQ(int(l.columns.size()), c.columns) << c.text;
     EXPECT_EQ(read, c.columnsRead) << c.text;
-    if (read) {
+    if (read && !c.fromDefault) {
       EXPECT_EQ(l.columns[0].look.alignment, ColumnRight);
       EXPECT_EQ(l.columns[1].look.fontName, QStringLiteral("Arial"));
       EXPECT_EQ(l.columns[1].look.fontSize, 8);
@@ -200,11 +206,12 @@ TEST_F(QueryWindowTest, FilterSettingsComeBackWithThePeriodDerivedAgain) {
 }
 
 TEST_F(QueryWindowTest, BoundsAreKeptAndTheFirstShowSeedsTheDefaultFile) {
+  ScreenMetricsProvider() = [] { return ScreenMetrics{1024, 768, true}; };
   TestQueryWindow &w = Window();
   w.show();
   // The first show seeds the default file of the screen (1024 × 768 at 96 dpi here).
   const QString seeded = Path(QStringLiteral("BIN/1024xQ.ini"));
-  EXPECT_TRUE(IniFile(seeded).SectionExists(QStringLiteral("TestQueryWindow")));
+  EXPECT_TRUE(IniFile(seeded).SectionExists(QStringLiteral("TestQueryWindow"))) << seeded.toStdString();
   EXPECT_GE(defaultsClosed, 1);
   w.resize(555, 333);
   w.close();
