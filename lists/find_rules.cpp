@@ -166,7 +166,7 @@ private:
   ZTable::SilentGuard silent_;
 };
 
-void Restore(ZTable &t, const QByteArray &position) {
+void Restore(Dataset &t, const QByteArray &position) {
   if (position.isEmpty())
     return;
   try {
@@ -178,7 +178,7 @@ void Restore(ZTable &t, const QByteArray &position) {
 
 enum class QuickOutcome { Found, NotFound, Scan };
 
-QuickOutcome QuickSearch(ZTable &t, const FindRequest &r) {
+QuickOutcome QuickSearch(Dataset &t, const FindRequest &r) {
   LocateOptions o;
   o.caseInsensitive = !r.caseSensitive;
   o.partialKey = r.beginning;
@@ -248,7 +248,10 @@ bool NoRowMatches(ZTable &t, const Field &field, const QString &searched, const 
   }
 }
 
-FindResult Scan(ZTable &t, const FindRequest &r, bool again) {
+using NoneMatch = std::function<bool(const Field &field, const QString &searched)>;
+
+FindResult Scan(Dataset &t, const FindRequest &r, bool again, const std::function<bool()> &highlighted,
+                const NoneMatch &noneMatch) {
   Field &field = t.fieldByName(r.field);
   const bool forward = !r.backward;
   auto toEnd = [&] { forward ? t.first() : t.last(); };
@@ -256,7 +259,7 @@ FindResult Scan(ZTable &t, const FindRequest &r, bool again) {
   auto pastEnd = [&] { return forward ? t.eof() : t.bof(); };
   const QString searched = r.caseSensitive ? r.text : UpperCasePL(r.text);
   // Nothing to find: told by one statement over the view, not by a walk through every row.
-  if (NoRowMatches(t, field, searched, r))
+  if (noneMatch && noneMatch(field, searched))
     return FindResult::NotFound;
 
   ProgressRun progress(50, t.recordCount(), QStringLiteral("Wyszukiwanie"), false,
@@ -275,7 +278,7 @@ FindResult Scan(ZTable &t, const FindRequest &r, bool again) {
   if (t.isEmpty())
     return FindResult::NotFound;
   for (;;) {
-    const bool skip = r.highlightedOnly && !t.IsHighlighted();
+    const bool skip = r.highlightedOnly && !highlighted();
     if (!skip && MatchesPrepared(SearchValueText(field), searched, r.caseSensitive, r.beginning, r.fragment))
       return FindResult::Found;
     ProgressStep();
@@ -293,8 +296,8 @@ FindResult Scan(ZTable &t, const FindRequest &r, bool again) {
 
 } // namespace
 
-FindResult FindInTable(ZTable &table, const FindRequest &request, bool again) {
-  SearchScope scope(table);
+static FindResult RunFind(Dataset &table, const FindRequest &request, bool again,
+                          const std::function<bool()> &highlighted, const NoneMatch &noneMatch) {
   const QByteArray position = table.isEmpty() ? QByteArray() : table.bookmark();
   FindResult result = FindResult::NotFound;
   try {
@@ -304,7 +307,7 @@ FindResult FindInTable(ZTable &table, const FindRequest &request, bool again) {
     if (quick == QuickOutcome::Found)
       result = FindResult::Found;
     else if (quick == QuickOutcome::Scan)
-      result = Scan(table, request, again);
+      result = Scan(table, request, again, highlighted, noneMatch);
   } catch (...) {
     Restore(table, position);
     throw;
@@ -312,6 +315,25 @@ FindResult FindInTable(ZTable &table, const FindRequest &request, bool again) {
   if (result != FindResult::Found)
     Restore(table, position);
   return result;
+}
+
+FindResult FindInTable(ZTable &table, const FindRequest &request, bool again) {
+  SearchScope scope(table);
+  return RunFind(
+      table, request, again, [&] { return table.IsHighlighted(); },
+      [&](const Field &field, const QString &searched) {
+        return NoRowMatches(table, field, searched, request);
+      });
+}
+
+FindResult FindInDataset(Dataset &dataset, const FindRequest &request, bool again,
+                         const std::function<bool()> &highlighted) {
+  dataset.disableControls();
+  struct Enable {
+    Dataset &d;
+    ~Enable() { d.enableControls(); }
+  } enable{dataset};
+  return RunFind(dataset, request, again, highlighted, nullptr);
 }
 
 } // namespace dz

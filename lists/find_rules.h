@@ -7,10 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace dz {
 
+class Dataset;
 class Field;
 class ZTable;
 
@@ -65,5 +67,11 @@ QString FindNotFoundText();
 // controls disabled; all of it back whatever happens. Found: the table stays on the row; otherwise
 // back where it stood. A value the quick search cannot convert raises FindBadValueText().
 FindResult FindInTable(ZTable &table, const FindRequest &request, bool again);
+
+// The same search over any rows (a query's): its controls suspended while it runs. `highlighted`
+// tells whether the current row counts for "&Zakres" "Podświetlone"; what it raises ends the search
+// with the rows back where they stood.
+FindResult FindInDataset(Dataset &dataset, const FindRequest &request, bool again,
+                         const std::function<bool()> &highlighted);
 
 } // namespace dz

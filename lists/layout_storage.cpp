@@ -29,7 +29,9 @@ QString BoolText(bool b) {
   return b ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-void WriteColumns(IniDocument &doc, const QString &section, const std::vector<StoredColumn> &columns) {
+} // namespace
+
+void WriteLayoutColumns(IniDocument &doc, const QString &section, const std::vector<StoredColumn> &columns) {
   for (size_t n = 0; n < columns.size(); ++n) {
     const int i = int(n) + 1;
     const StoredColumn &c = columns[n];
@@ -47,7 +49,26 @@ void WriteColumns(IniDocument &doc, const QString &section, const std::vector<St
   }
 }
 
-} // namespace
+std::vector<StoredColumn> ReadLayoutColumns(const IniDocument &doc, const QString &section, int count) {
+  std::vector<StoredColumn> out;
+  const ColumnLook d;
+  for (int i = 1; i <= count; ++i) {
+    StoredColumn c;
+    c.fieldName = StringOf(doc, section, Key("FN", i), QString());
+    c.title = StringOf(doc, section, Key("TC", i), QString());
+    c.look.width = IntOf(doc, section, Key("CW", i), d.width);
+    c.look.alignment = IntOf(doc, section, Key("CA", i), d.alignment);
+    c.look.color = IntOf(doc, section, Key("CC", i), d.color);
+    c.look.fontName = StringOf(doc, section, Key("CFN", i), d.fontName);
+    c.look.fontSize = IntOf(doc, section, Key("CFS", i), d.fontSize);
+    c.look.fontStyle = IntOf(doc, section, Key("CFT", i), d.fontStyle);
+    c.look.fontColor = IntOf(doc, section, Key("CFC", i), d.fontColor);
+    c.look.buttonStyle = IntOf(doc, section, Key("CBS", i), d.buttonStyle);
+    c.look.readOnly = BoolOf(doc, section, Key("CR", i), d.readOnly);
+    out.push_back(c);
+  }
+  return out;
+}
 
 // ---------------------------------------------------------------- screen and files
 
@@ -180,23 +201,7 @@ LayoutRead ReadWindowLayout(const IniDocument &doc, const QString &section, bool
 
   if (count >= 1) {
     r.columnsRead = true;
-    l.columns.clear();
-    const ColumnLook d;
-    for (int i = 1; i <= count; ++i) {
-      StoredColumn c;
-      c.fieldName = StringOf(doc, section, Key("FN", i), QString());
-      c.title = StringOf(doc, section, Key("TC", i), QString());
-      c.look.width = IntOf(doc, section, Key("CW", i), d.width);
-      c.look.alignment = IntOf(doc, section, Key("CA", i), d.alignment);
-      c.look.color = IntOf(doc, section, Key("CC", i), d.color);
-      c.look.fontName = StringOf(doc, section, Key("CFN", i), d.fontName);
-      c.look.fontSize = IntOf(doc, section, Key("CFS", i), d.fontSize);
-      c.look.fontStyle = IntOf(doc, section, Key("CFT", i), d.fontStyle);
-      c.look.fontColor = IntOf(doc, section, Key("CFC", i), d.fontColor);
-      c.look.buttonStyle = IntOf(doc, section, Key("CBS", i), d.buttonStyle);
-      c.look.readOnly = BoolOf(doc, section, Key("CR", i), d.readOnly);
-      l.columns.push_back(c);
-    }
+    l.columns = ReadLayoutColumns(doc, section, count);
   }
   return r;
 }
@@ -242,7 +247,7 @@ void WriteChangedLayout(IniDocument &doc, const QString &section, const WindowLa
   if (hasTable && now.highlightedOnly != was.highlightedOnly)
     doc.SetValue(section, QStringLiteral("ShowH"), BoolText(now.highlightedOnly));
   if (cfg.ColumnsChanged(now))
-    WriteColumns(doc, section, now.columns);
+    WriteLayoutColumns(doc, section, now.columns);
 }
 
 void WriteWholeLayout(IniDocument &doc, const QString &section, const WindowLayout &values, bool hasTable) {
@@ -256,7 +261,7 @@ void WriteWholeLayout(IniDocument &doc, const QString &section, const WindowLayo
   doc.SetValue(section, QStringLiteral("ShowSysC"), BoolText(values.showSystemColumns));
   if (hasTable)
     doc.SetValue(section, QStringLiteral("ShowH"), BoolText(values.highlightedOnly));
-  WriteColumns(doc, section, values.columns);
+  WriteLayoutColumns(doc, section, values.columns);
 }
 
 } // namespace dz

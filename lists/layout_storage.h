@@ -44,6 +44,14 @@ struct LayoutFileHooks {
   std::function<void(int kind)> openDefaultLayouts;
   std::function<IniFile *(int kind)> defaultLayouts;
   std::function<void(int kind)> closeDefaultLayouts;
+  // The query windows' files: the user's userQ<N>.ini (nullptr when none is open) and
+  // TMainF.OpenDefaultQueryLayouts, DefaultQueryLayouts and CloseDefaultQueryLayouts.
+  std::function<IniFile *()> userQueryFile;
+  std::function<void()> openDefaultQueryLayouts;
+  std::function<IniFile *()> defaultQueryLayouts;
+  std::function<void()> closeDefaultQueryLayouts;
+  // TMainF.ClearQueryWindowSettings: a query window's parameters of a user cleared.
+  std::function<void(const QString &section, int userNo)> clearQueryWindowSettings;
 };
 LayoutFileHooks &LayoutFiles();
 
@@ -109,7 +117,13 @@ LayoutRead ReadWindowLayout(const IniDocument &doc, const QString &section, bool
                             const WindowLayout &current, int defaultWidth, int defaultHeight,
                             const ScreenMetrics &screen);
 
+// The column keys "FN"i … "CR"i of columns 1 … count, missing keys giving the stored defaults.
+std::vector<StoredColumn> ReadLayoutColumns(const IniDocument &doc, const QString &section, int count);
+
 // ---- writing
+
+// The column keys "FN"i … "CR"i of every column.
+void WriteLayoutColumns(IniDocument &doc, const QString &section, const std::vector<StoredColumn> &columns);
 
 // The snapshot of a window's layout when it was last read or written; it decides what a close writes.
 class TCfg {

@@ -95,4 +95,83 @@ QString ZestSqlCaption(const QString &fileName) {
   return caption;
 }
 
+// ---------------------------------------------------------------- the period box
+
+QStringList PeriodItems() {
+  return {QStringLiteral("Styczeń"),     QStringLiteral("Luty"),     QStringLiteral("Marzec"),
+          QStringLiteral("Kwiecień"),    QStringLiteral("Maj"),      QStringLiteral("Czerwiec"),
+          QStringLiteral("Lipiec"),      QStringLiteral("Sierpień"), QStringLiteral("Wrzesień"),
+          QStringLiteral("Październik"), QStringLiteral("Listopad"), QStringLiteral("Grudzień"),
+          QStringLiteral("Cały rok"),    QStringLiteral("Od - Do"),  QStringLiteral("Wszystko")};
+}
+
+void ComputePeriodDates(int item, int year, QDate &from, QDate &to) {
+  if (item < 0 || item >= kPeriodAll || year < 1 || year > 9999)
+    return;
+  if (item == kPeriodWholeYear || item == kPeriodRange) {
+    from = QDate(year, 1, 1);
+    to = QDate(year, 12, 31);
+    return;
+  }
+  const QDate first(year, item + 1, 1);
+  if (!first.isValid())
+    return;
+  from = first;
+  to = QDate(year, item + 1, first.daysInMonth());
+}
+
+// ---------------------------------------------------------------- layouts
+
+namespace {
+
+int IntOf(const IniDocument &doc, const QString &section, const char *key, int def) {
+  const auto v = doc.Value(section, QString::fromLatin1(key));
+  return v ? ini::ParseInteger(*v).value_or(def) : def;
+}
+
+} // namespace
+
+QueryLayout ReadQueryLayout(const IniDocument &doc, const QString &section, bool fromDefault,
+                            const QueryLayout &current, const ScreenMetrics &screen, bool &columnsRead) {
+  QueryLayout l = current;
+  columnsRead = false;
+  const int count = IntOf(doc, section, "CCount", fromDefault ? int(current.columns.size()) : 0);
+  const int left = IntOf(doc, section, "Left", fromDefault ? current.left : 0);
+  if (left >= 0 && left < screen.width)
+    l.left = left;
+  const int top = IntOf(doc, section, "Top", fromDefault ? current.top : 0);
+  if (top >= 0 && top < screen.height)
+    l.top = top;
+  const int width = IntOf(doc, section, "Width", current.width);
+  if (width >= 0 && width <= screen.width)
+    l.width = width;
+  const int height = IntOf(doc, section, "Height", current.height);
+  if (height >= 0 && height <= screen.height)
+    l.height = height;
+  l.showSystemColumns = IntOf(doc, section, "ShowSysC", 0) != 0;
+  if (count > 0 && count <= 127) {
+    columnsRead = true;
+    l.columns = ReadLayoutColumns(doc, section, count);
+  }
+  return l;
+}
+
+void WriteQueryLayout(IniDocument &doc, const QString &section, const QueryLayout &layout, bool columns) {
+  doc.SetValue(section, QStringLiteral("CCount"), QString::number(layout.columns.size()));
+  doc.SetValue(section, QStringLiteral("Left"), QString::number(layout.left));
+  doc.SetValue(section, QStringLiteral("Top"), QString::number(layout.top));
+  doc.SetValue(section, QStringLiteral("Width"), QString::number(layout.width));
+  doc.SetValue(section, QStringLiteral("Height"), QString::number(layout.height));
+  doc.SetValue(section, QStringLiteral("ShowSysC"),
+               layout.showSystemColumns ? QStringLiteral("1") : QStringLiteral("0"));
+  if (columns)
+    WriteLayoutColumns(doc, section, layout.columns);
+}
+
+QString DefaultLayoutSavedText(const QString &section, const ScreenMetrics &screen) {
+  return QStringLiteral("Udało się zapisać domyślną konfigurację okna (") + section +
+         QStringLiteral(") dla rozdzielczości ") + QString::number(screen.width) + QStringLiteral("x") +
+         QString::number(screen.height) + (screen.at96Dpi ? QString() : QStringLiteral(" (duże czcionki)"));
+}
+
 } // namespace dz

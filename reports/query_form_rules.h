@@ -3,11 +3,16 @@
 // header lines of its list printout and the caption of the SQL reports window.
 #pragma once
 
+#include "foundation/ini_file.h"
+#include "lists/layout_storage.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 #include <Qt>
+
+#include <vector>
 
 namespace dz {
 
@@ -65,5 +70,35 @@ QString QueryCaptionForSelection(const QString &caption, int selekcja);
 
 // "ZESTAWIENIA SQL", and " - " with the definition's file when there is one.
 QString ZestSqlCaption(const QString &fileName);
+
+// ---- the period box (" Data wystawienia ")
+
+// "Styczeń" … "Grudzień" (items 0-11), "Cały rok" 12, "Od - Do" 13, "Wszystko" 14.
+QStringList PeriodItems();
+inline constexpr int kPeriodWholeYear = 12;
+inline constexpr int kPeriodRange = 13;
+inline constexpr int kPeriodAll = 14;
+// The dates of a period item in a year: a month, the whole year for 12 and 13, nothing for 14.
+// A year no date has leaves both dates as they were.
+void ComputePeriodDates(int item, int year, QDate &from, QDate &to);
+
+// ---- the layout of a query window (bounds, system columns and the grid's columns)
+
+struct QueryLayout {
+  int left = 0, top = 0, width = 0, height = 0;
+  bool showSystemColumns = false;
+  std::vector<StoredColumn> columns;
+};
+// The section over the current values: a user's file gives 0 for a missing count, left and top, a
+// default file the current ones; width and height default to the current ones. A value outside
+// its range ("CCount" 0-127, left and top inside the screen, width and height up to its size) is
+// ignored. `columnsRead`: a count above 0 was read, so the grid's columns are replaced.
+QueryLayout ReadQueryLayout(const IniDocument &doc, const QString &section, bool fromDefault,
+                            const QueryLayout &current, const ScreenMetrics &screen, bool &columnsRead);
+// Every key of the layout; the column keys only with `columns`.
+void WriteQueryLayout(IniDocument &doc, const QString &section, const QueryLayout &layout, bool columns);
+// "Udało się zapisać domyślną konfigurację okna (<section>) dla rozdzielczości WxH", with
+// " (duże czcionki)" off 96 dpi.
+QString DefaultLayoutSavedText(const QString &section, const ScreenMetrics &screen);
 
 } // namespace dz

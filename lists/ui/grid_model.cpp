@@ -230,6 +230,8 @@ TGridModel::Row TGridModel::ReadRow(qint64 rowid) const {
     r.highlighted = (highlightField_->value().toLongLong() & highlightBit_) != 0;
   if (rowMarker_)
     r.mark = rowMarker_(*dataset_);
+  if (rowHighlighter_ && rowHighlighter_(*dataset_))
+    r.highlighted = true;
   for (Field *f : fields_) {
     QString text;
     if (f != nullptr && f->name().compare(kLp, Qt::CaseInsensitive) != 0) {

@@ -71,6 +71,10 @@ public:
   // A register's own mark of each row on the screen (what it paints from fields the grid may not
   // show), computed as the row is read, while the fields give that row.
   void setRowMarker(std::function<int(Dataset &)> marker) { rowMarker_ = std::move(marker); }
+  // A window's own highlighted rows (painted as the user's "@P" ones), asked as the row is read.
+  void setRowHighlighter(std::function<bool(Dataset &)> highlighter) {
+    rowHighlighter_ = std::move(highlighter);
+  }
 
   // ---- moving through the table (the grid's keys, wheel and scroll bar)
   // Returns the rows moved; the numbering follows without a count.
@@ -139,6 +143,7 @@ private:
   std::function<QString(int)> userName_;
   std::function<void()> leaveRow_;
   std::function<int(Dataset &)> rowMarker_;
+  std::function<bool(Dataset &)> rowHighlighter_;
   bool cellEditing_ = false;
 
   std::vector<Row> rows_;
@@ -149,7 +154,7 @@ private:
   bool atStart_ = false, atEnd_ = false;
   bool inReload_ = false;
   bool changedWhileMoving_ = false; // an event other than the move came while the cursor moved
-  bool countFailed_ = false; // the count gave up on this view: not tried again until it changes
+  bool countFailed_ = false;        // the count gave up on this view: not tried again until it changes
   QTimer countTimer_;
 };
 

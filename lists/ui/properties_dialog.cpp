@@ -75,9 +75,8 @@ TStatusDlg::TStatusDlg(TLForm *owner) : QDialog(owner), owner_(owner) {
   TheDialog() = this;
 }
 
-int TStatusDlg::Execute() {
-  QWidget *panel = owner_ ? owner_->UPanel : nullptr;
-  int right = 0, bottom = 0;
+PanelFit FitAroundPanel(QWidget *panel, int bottomHeight, int okWidth, int cancelWidth) {
+  PanelFit f;
   if (panel) {
     if (panel->layout()) {
       panel->layout()->activate();
@@ -87,28 +86,37 @@ int TStatusDlg::Execute() {
     for (QWidget *c : panel->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
       if (c->isHidden())
         continue;
-      right = std::max(right, c->x() + c->width());
-      bottom = std::max(bottom, c->y() + c->height());
+      f.right = std::max(f.right, c->x() + c->width());
+      f.bottom = std::max(f.bottom, c->y() + c->height());
     }
   }
-  if (right == 0 || bottom == 0) {
+  const int gap = ScaleToScreen(7);
+  f.panel = QRect(ScaleToScreen(5), ScaleToScreen(5), f.right + gap, f.bottom + gap);
+  f.width = std::max(ScaleToScreen(291), f.right + ScaleToScreen(26));
+  f.height = gap + f.panel.height() + bottomHeight;
+  f.okLeft = f.width - ScaleToScreen(15) - okWidth - cancelWidth;
+  f.cancelLeft = f.width - ScaleToScreen(10) - cancelWidth;
+  return f;
+}
+
+int TStatusDlg::Execute() {
+  QWidget *panel = owner_ ? owner_->UPanel : nullptr;
+  const PanelFit fit = FitAroundPanel(panel, BottomPanel->height(), OKBtn->width(), CancelBtn->width());
+  if (fit.right == 0 || fit.bottom == 0) {
     const QString name = owner_ && owner_->Table() ? owner_->Table()->OutTableName() : QString();
     InfoMsg(QStringLiteral("Okno ") + name +
             QStringLiteral(" nie posiada żadnych właściwości do ustawienia"));
     return NotShown;
   }
-  const int gap = ScaleToScreen(7);
-  Panel->setGeometry(ScaleToScreen(5), ScaleToScreen(5), right + gap, bottom + gap);
+  Panel->setGeometry(fit.panel);
   if (panel)
-    panel->resize(right + gap, bottom + gap);
-  const int width = std::max(ScaleToScreen(291), right + ScaleToScreen(26));
-  const int height = gap + Panel->height() + BottomPanel->height();
-  setFixedSize(width, height);
-  BottomPanel->setGeometry(0, height - BottomPanel->height(), width, BottomPanel->height());
+    panel->resize(fit.panel.size());
+  setFixedSize(fit.width, fit.height);
+  BottomPanel->setGeometry(0, fit.height - BottomPanel->height(), fit.width, BottomPanel->height());
   const int top = (BottomPanel->height() - OKBtn->height()) / 2;
   DefaultBtn->move(ScaleToScreen(8), top);
-  OKBtn->move(width - ScaleToScreen(15) - OKBtn->width() - CancelBtn->width(), top);
-  CancelBtn->move(width - ScaleToScreen(10) - CancelBtn->width(), top);
+  OKBtn->move(fit.okLeft, top);
+  CancelBtn->move(fit.cancelLeft, top);
   for (QWidget *c : Panel->findChildren<QWidget *>())
     c->installEventFilter(this);
   if (owner_)

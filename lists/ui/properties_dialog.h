@@ -4,12 +4,24 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 
 class QPushButton;
 
 namespace dz {
 
 class TLForm;
+
+// A dialog sized around a lent panel: the panel reaches to the right edge R and the bottom edge B
+// of its visible children, gets R + 7 by B + 7 at (5, 5); the dialog is max(291, R + 26) wide and
+// 7 + the panel + the bottom panel high; OK and the cancel button stand at the right.
+struct PanelFit {
+  int right = 0, bottom = 0; // of the panel's visible children; 0: nothing to show
+  QRect panel;
+  int width = 0, height = 0;
+  int okLeft = 0, cancelLeft = 0;
+};
+PanelFit FitAroundPanel(QWidget *panel, int bottomHeight, int okWidth, int cancelWidth);
 
 class TStatusDlg : public QDialog {
   Q_OBJECT

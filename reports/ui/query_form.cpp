@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "reports/ui/export_dialogs.h"
 #include "reports/ui/prn_begin_dialog.h"
+#include "reports/ui/query_form_dialogs.h"
 #include "reports/zest_html.h"
 
 #include <QAction>
@@ -127,6 +128,7 @@ T_frmQueryForm::T_frmQueryForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   listLayout->addWidget(FGrid);
   UPanel = new QWidget(Ustawienia);
   UPanel->setObjectName(QStringLiteral("UPanel"));
+  BuildFilterPanel();
   PGroupBox = new QGroupBox(QStringLiteral("Przegląd danych"), tabPozycja);
   PGroupBox->setObjectName(QStringLiteral("PGroupBox"));
   EPanel = new QWidget(PGroupBox);
@@ -171,10 +173,27 @@ T_frmQueryForm::T_frmQueryForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   ppmF3->addAction(actFiltr);
   miPodswietlenia = ppmF3->addMenu(QStringLiteral("Podświetlenia"));
   miPodswietlenia->menuAction()->setObjectName(QStringLiteral("miPodswietlenia"));
-  for (const char *text : {"Podświetl wszystkie", "Odświetl wszystkie", "Zmień podświetlenie wszystkim",
-                           "Pokaż tylko podświetlone (Ctrl +)", "Pokaż wszystkie (Ctrl -)",
-                           "Zapisz bieżące podświetlenia", "Odczytaj podświetlenia z definicji"})
-    miPodswietlenia->addAction(QString::fromUtf8(text))->setEnabled(false); // highlights come later
+  auto highlightItem = [this](const char *name, const char *text, const QKeySequence &key, auto f) {
+    QAction *a = miPodswietlenia->addAction(QString::fromUtf8(text));
+    a->setObjectName(QString::fromLatin1(name));
+    a->setShortcut(key);
+    a->setShortcutVisibleInContextMenu(true);
+    connect(a, &QAction::triggered, this, [this, f] { Guarded(this, [this, f] { f(*this); }); });
+  };
+  highlightItem("Podwietlwszystkie2", "Podświetl wszystkie", QKeySequence(QStringLiteral("Ctrl+A")),
+                [](T_frmQueryForm &w) { w.HighlightAllRows(HighlightModeAll); });
+  highlightItem("Odwietlwszystkie2", "Odświetl wszystkie", QKeySequence(QStringLiteral("Ctrl+N")),
+                [](T_frmQueryForm &w) { w.HighlightAllRows(HighlightModeNone); });
+  highlightItem("Zmiepodwietleniewszystkim1", "Zmień podświetlenie wszystkim",
+                QKeySequence(QStringLiteral("Ctrl+C")),
+                [](T_frmQueryForm &w) { w.HighlightAllRows(HighlightModeInvert); });
+  highlightItem("PokazTylkoPodswietlone", "Pokaż tylko podświetlone (Ctrl +)", {},
+                [](T_frmQueryForm &w) { w.ShowHighlightedRows(); });
+  highlightItem("PokazWszystkie", "Pokaż wszystkie (Ctrl -)", {}, [](T_frmQueryForm &w) { w.ShowAllRows(); });
+  highlightItem("Zapiszbiecepodwietlenia1", "Zapisz bieżące podświetlenia", {},
+                [](T_frmQueryForm &w) { w.Zapiszbiecepodwietlenia1Click(); });
+  highlightItem("Odczytajpodwietleniazdefinicji1", "Odczytaj podświetlenia z definicji", {},
+                [](T_frmQueryForm &w) { w.Odczytajpodwietleniazdefinicji1Click(); });
   QMenu *exports = ppmF3->addMenu(QStringLiteral("Eksport danych"));
   exports->menuAction()->setObjectName(QStringLiteral("Eksportdanych1"));
   FormatDBF2 = exports->addAction(QStringLiteral("Format DBF"));
@@ -189,6 +208,11 @@ T_frmQueryForm::T_frmQueryForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   connect(actEdit, &QAction::triggered, this, [this] { Guarded(this, [this] { EditRecord(8); }); });
   connect(actDelete, &QAction::triggered, this, [this] { Guarded(this, [this] { DeleteRecord(); }); });
   connect(actWydruki, &QAction::triggered, this, guarded(&T_frmQueryForm::actWydrukiExecute));
+  connect(actFiltr, &QAction::triggered, this, guarded(&T_frmQueryForm::actFiltrExecute));
+  connect(actSzukaj, &QAction::triggered, this, [this] { Guarded(this, [this] { actSzukajExecute(); }); });
+  connect(btnFiltr, &QToolButton::clicked, actFiltr, &QAction::trigger);
+  connect(btnSzukaj, &QToolButton::clicked, actSzukaj, &QAction::trigger);
+  connect(pcMain, &QTabWidget::currentChanged, this, [this] { Guarded(this, [this] { PageChanged(); }); });
   connect(miInsert, &QAction::triggered, actInsert, &QAction::trigger);
   connect(miEdit, &QAction::triggered, actEdit, &QAction::trigger);
   connect(miDelete, &QAction::triggered, actDelete, &QAction::trigger);
@@ -234,11 +258,18 @@ T_frmQueryForm::T_frmQueryForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   connect(FGrid, &QWidget::customContextMenuRequested, this,
           [this](const QPoint &at) { ppmF3->popup(FGrid->viewport()->mapToGlobal(at)); });
   FGrid->installEventFilter(this);
+  FGrid->gridModel()->setRowHighlighter([this](Dataset &d) {
+    return !highlightSet_.empty() && d.findField(QStringLiteral("@I")) != nullptr &&
+           IsHighlighted(RowPair(d).first, RowPair(d).second);
+  });
   FormCreate();
 }
 
 T_frmQueryForm::~T_frmQueryForm() {
   SetQuery(nullptr);
+  // The record panel's controls are bound to tblEdycja, which goes before the window's children.
+  delete EPanel;
+  EPanel = nullptr;
 }
 
 void T_frmQueryForm::FormCreate() {
@@ -260,11 +291,6 @@ void T_frmQueryForm::FormCreate() {
   LayoutBroken = false;
   ListClientHeight = 0;
   btnClose->setIcon(ImlLForm().value(imgClose));
-  // Commands of the filter panel, properties, search and highlights come with those panels.
-  actFiltr->setEnabled(false);
-  btnFiltr->setEnabled(false);
-  actSzukaj->setEnabled(false);
-  btnSzukaj->setEnabled(false);
   UpdatePrintButtons();
 }
 
@@ -330,13 +356,158 @@ void T_frmQueryForm::UpdateEditActions() {
   btnDelete->setEnabled(actDelete->isEnabled());
 }
 
-void T_frmQueryForm::EditRecord(int) {
-  // The record page of the row's own table comes with its dialog; no window here offers it.
+void T_frmQueryForm::EditRecord(int kind) {
+  if (!AllowEdit || !HasIdColumn())
+    return;
+  EnableEditing(false);
+  struct Enable {
+    T_frmQueryForm &w;
+    ~Enable() { w.EnableEditing(true); }
+  } enable{*this};
+  if (!editDialog_)
+    editDialog_ = new TfrmQueryFormEdit(this);
+  editDialog_->showModal = editShowModal;
+  const int id = query_->isEmpty() ? 0 : RowPair(*query_).first;
+  const QPoint at = EPanel->pos();
+  EPanel->setParent(editDialog_->Panel);
+  EPanel->show();
+  int result = QDialog::Rejected;
+  int outId = 0;
+  {
+    struct GiveBack {
+      T_frmQueryForm &w;
+      QPoint at;
+      ~GiveBack() {
+        w.EPanel->setParent(w.PGroupBox);
+        w.EPanel->move(at);
+        w.EPanel->show();
+      }
+    } giveBack{*this, at};
+    result = editDialog_->MyShowModal(kind, id, outId);
+  }
+  if (result == QDialog::Accepted) {
+    Changed = true;
+    RunQuery();
+    if (QueryOpen())
+      query_->locate(QStringLiteral("@I"), QVariant(outId));
+  }
 }
 
-void T_frmQueryForm::StoreSelection() {}
+void T_frmQueryForm::actFiltrExecute() {
+  if (!AllowFilter || !actFiltr->isEnabled())
+    return;
+  TfrmQueryFormFiltr dialog(this);
+  const int before = tblU.Selekcja;
+  const QueryFilterValues saved = tblU;
+  struct GiveBack {
+    T_frmQueryForm &w;
+    ~GiveBack() {
+      w.UPanel->setParent(w.Ustawienia);
+      w.UPanel->move(0, 0);
+      w.UPanel->show();
+    }
+  } giveBack{*this};
+  UPanel->setParent(dialog.Panel);
+  UPanel->show();
+  ShowSelection();
+  const int result = filtrShowModal ? filtrShowModal(dialog) : dialog.Execute();
+  if (result != QDialog::Accepted) {
+    // Nothing posted: the values before the dialog stay.
+    tblU = saved;
+    ShowPeriodDates();
+    return;
+  }
+  StoreSelection();
+  if (tblU.Selekcja != before)
+    Changed = true;
+  ApplyProperties();
+}
 
-void T_frmQueryForm::ShowSelection() {}
+void T_frmQueryForm::actSzukajExecute(const QString &startText) {
+  if (!QueryOpen())
+    return;
+  TfrmGridSeek *seek = TfrmGridSeek::Instance();
+  const int result = seek->Execute(*query_, startText);
+  if (result == QDialog::Accepted)
+    seek->Search(false);
+  else if (result == TfrmGridSeek::Retry)
+    seek->Search(true);
+  FGrid->gridModel()->reload();
+}
+
+void T_frmQueryForm::StartQuickSearch(int key, const QString &text) {
+  SearchKey = key;
+  struct Reset {
+    int &k;
+    ~Reset() { k = 0; }
+  } reset{SearchKey};
+  actSzukajExecute(text);
+}
+
+void T_frmQueryForm::FindNextExecute() {
+  // The dialog keeps the last field and settings; without a chosen field nothing runs.
+  if (!QueryOpen())
+    return;
+  TfrmGridSeek *seek = TfrmGridSeek::Instance();
+  if (seek->ChosenField().isEmpty())
+    return;
+  seek->Prepare(*query_, {});
+  seek->FindNext();
+  FGrid->gridModel()->reload();
+}
+
+void T_frmQueryForm::PageChanged() {
+  QWidget *page = pcMain->currentWidget();
+  if (previousPage_ == tabLista && page != tabLista)
+    ListClientHeight = height();
+  if (page == tabRazem) {
+    FGrid->setParent(tabRazem);
+    FGrid->setGeometry(0, 0, ScaleToScreen(200), tabRazem->height());
+    FGrid->show();
+    PGroupBox->setParent(tabRazem);
+    PGroupBox->move(FGrid->width() + ScaleToScreen(4), 0);
+    PGroupBox->show();
+    FocusFirstControl(true, PGroupBox);
+  } else if (page == tabPozycja) {
+    PGroupBox->setParent(tabPozycja);
+    PGroupBox->move(0, 0);
+    PGroupBox->show();
+    FocusFirstControl(true, PGroupBox);
+  } else if (page == tabLista) {
+    if (FGrid->parentWidget() != tabLista) {
+      FGrid->setParent(tabLista);
+      tabLista->layout()->addWidget(FGrid);
+      FGrid->show();
+    }
+    FGrid->setFocus();
+    if (ListClientHeight > 0)
+      resize(width(), ListClientHeight);
+  }
+  previousPage_ = page;
+}
+
+bool T_frmQueryForm::GridKey(QKeyEvent *event) {
+  const Qt::KeyboardModifiers mods =
+      event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const int key = event->key();
+  if (key == Qt::Key_Up || key == Qt::Key_Down) {
+    ShiftArrowToggle(key == Qt::Key_Up, mods == Qt::ShiftModifier);
+    return false; // the grid moves on
+  }
+  if ((key == Qt::Key_F || key == Qt::Key_F7) && mods == Qt::ControlModifier) {
+    actSzukajExecute();
+    return true;
+  }
+  if (key == Qt::Key_L && mods == Qt::ControlModifier) {
+    FindNextExecute();
+    return true;
+  }
+  if (StartsQuickSearch(key, mods)) {
+    StartQuickSearch(key, event->text());
+    return true;
+  }
+  return false;
+}
 
 void T_frmQueryForm::RebindColumns() {
   const std::vector<GridColumn> columns = FGrid->gridModel()->columns();
@@ -372,12 +543,6 @@ void T_frmQueryForm::RefreshQuery(bool) {
   RunQuery();
 }
 
-void T_frmQueryForm::RestoreDefaultProperties() {
-  tblU.Uporzadkowanie = 0;
-  SortField.clear();
-  tblU.Selekcja = 0;
-}
-
 // ---------------------------------------------------------------- showing and closing
 
 void T_frmQueryForm::showEvent(QShowEvent *event) {
@@ -391,6 +556,8 @@ void T_frmQueryForm::FormShow() {
   SetupPages();
   LoadSettings();
   tblU.Selekcja = 0; // every show starts with all rows
+  ShowSelection();
+  UpdateCaption();
   btnInsert->setVisible(AllowEdit);
   btnEdit->setVisible(AllowEdit);
   btnDelete->setVisible(AllowEdit && AllowDelete);
@@ -402,8 +569,12 @@ void T_frmQueryForm::FormShow() {
   PlaceTool(btnSzukaj, p.search);
   PlaceTool(btnFiltr, p.filter);
   PlaceTool(ChgColsBtn, p.columns);
-  if (KeepColumnLayout) {
+  // The first show seeds the default file of the screen (bounds only without a column layout).
+  if (FirstShow) {
+    SaveLayout(1);
     FirstShow = false;
+  }
+  if (KeepColumnLayout) {
     if (LayoutBroken) {
       LayoutBroken = false;
       LoadLayout(true);
@@ -434,6 +605,7 @@ void T_frmQueryForm::FormClose() {
   if (query_ && query_->isOpen())
     query_->close();
   UpdatePrintButtons();
+  SaveLayout(0);
 }
 
 // ---------------------------------------------------------------- keys
@@ -449,7 +621,7 @@ bool T_frmQueryForm::eventFilter(QObject *watched, QEvent *event) {
   if (watched == FGrid && event->type() == QEvent::KeyPress) {
     auto *key = static_cast<QKeyEvent *>(event);
     bool handled = false;
-    Guarded(this, [&] { handled = HandleKey(key); });
+    Guarded(this, [&] { handled = HandleKey(key) || GridKey(key); });
     if (handled)
       return true;
   }
@@ -495,16 +667,31 @@ bool T_frmQueryForm::HandleKey(QKeyEvent *event) {
     LoadLayout(true);
     return true;
   case QueryKeyCommand::ShowRecordPage:
-    // The record page is never shown in this window.
-    return false;
+    if (pcMain->currentWidget() != tabLista || !pcMain->isTabVisible(2) ||
+        btnClose->text() != QStringLiteral("Zamknij"))
+      return false;
+    pcMain->setCurrentWidget(tabPozycja);
+    return true;
   case QueryKeyCommand::Properties:
+    actFiltrExecute();
+    return true;
   case QueryKeyCommand::HighlightAll:
+    HighlightAllRows(HighlightModeAll);
+    return true;
   case QueryKeyCommand::HighlightNone:
+    HighlightAllRows(HighlightModeNone);
+    return true;
   case QueryKeyCommand::HighlightInvert:
+    HighlightAllRows(HighlightModeInvert);
+    return true;
   case QueryKeyCommand::ShowHighlighted:
+    ShowHighlightedRows();
+    return true;
   case QueryKeyCommand::ShowAll:
+    ShowAllRows();
+    return true;
   case QueryKeyCommand::SaveDefaultLayout:
-    // Properties, highlights and layouts come with their panels.
+    SaveDefaultLayout();
     return true;
   case QueryKeyCommand::None:
     return false;
@@ -556,6 +743,10 @@ void T_frmQueryForm::UpdatePrintButtons() {
   const bool rows = QueryOpen() && !query_->isEmpty();
   btnDrukuj->setEnabled(rows);
   actWydruki->setEnabled(rows);
+  btnSzukaj->setEnabled(rows);
+  actSzukaj->setEnabled(rows);
+  actFiltr->setEnabled(AllowFilter);
+  btnFiltr->setEnabled(AllowFilter);
   UpdateEditActions();
 }
 

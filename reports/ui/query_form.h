@@ -2,9 +2,12 @@
 // window). A grid with a toolbar, sorting by a column title, the list and window printouts, the
 // reports over its rows, the exports and the columns dialog; descendants decide what runs through
 // the virtual operations, in the order below. Its filter panel, properties, record page, settings,
-// layouts and highlights are hooks that do nothing yet, and their commands stay disabled.
+// layouts and highlights are in query_form_settings.cpp, query_form_highlights.cpp and
+// query_form_dialogs.cpp.
 #pragma once
 
+#include "foundation/ztable.h"
+#include "lists/layout_storage.h"
 #include "lists/ui/list_window.h"
 #include "platform/db_dataset.h"
 #include "reports/query_form_rules.h"
@@ -13,11 +16,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 class QAction;
+class QComboBox;
 class QGroupBox;
+class QSpinBox;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -31,6 +37,10 @@ class DocumentPreview;
 class Settings;
 class TChangeColsDlg;
 class TListGrid;
+class TfrmQueryFormEdit;
+class TfrmQueryFormFiltr;
+class ZDateEdit;
+class IniFile;
 
 class T_frmQueryForm;
 
@@ -92,30 +102,88 @@ public:
   virtual void UpdateEditActions();
   virtual void AfterQueryScroll() {}
   virtual bool CanEditRecord() const { return false; }
-  virtual void EditRecord(int kind); // 6 insert, 8 edit
+  virtual void EditRecord(int kind); // 6 insert, 8 edit (a row with "@I" and AllowEdit)
   virtual void DeleteRecord() {}
   virtual void StoreSelection();
   virtual void ShowSelection();
   virtual void ApplyProperties() {}
   virtual void RunQuery() {}
-  virtual void SaveSettings() {}
-  virtual void LoadSettings() {}
-  virtual void ToggleHighlight(int /*id*/, int /*high1*/) {}
+  virtual void SaveSettings();
+  virtual void LoadSettings();
+  virtual void ToggleHighlight(int id, int high1);
   virtual void BeforeHighlightAdded() {}
   virtual void BeforeHighlightRemoved() {}
   virtual void AfterHighlightRemoved() {}
-  virtual QString GetHighlightCondition() const { return {}; }
+  virtual QString GetHighlightCondition() const;
   virtual void RebindColumns();
   virtual void PrintList(bool frames, bool portrait, const QStringList &titleLines);
   virtual void UpdateCaption();
   virtual void InitSettingsSection();
-  virtual void LoadLayout(bool /*useDefault*/) {}
+  virtual void LoadLayout(bool useDefault);
   virtual void SetupPages();
   virtual void EnableEditing(bool /*on*/) {}
   virtual void RefreshQuery(bool changed);
   virtual void AfterHighlightAll() {}
   virtual void RestoreDefaultProperties();
   virtual QString GetReportOwnerName() const { return objectName(); }
+
+  // ---- properties, search, the record dialog and the pages
+  // F4: the filter panel lent to "Właściwości"; always given back.
+  void actFiltrExecute();
+  // Ctrl+F7, Ctrl+F: "Wyszukiwanie" over the grid's rows, `startText` typed into it.
+  void actSzukajExecute(const QString &startText = {});
+  // A letter or digit typed in the grid: the search with that character.
+  void StartQuickSearch(int key, const QString &text);
+  // Ctrl+L: the last search again.
+  void FindNextExecute();
+  // The page change: the grid and the record panel moved onto "Razem" or "Pozycja" and back.
+  void PageChanged();
+  // The insert/edit dialog (made on first use) and, in tests, its modal show.
+  TfrmQueryFormEdit *EditDialog() const { return editDialog_; }
+  std::function<int(TfrmQueryFormEdit &)> editShowModal;
+  std::function<int(TfrmQueryFormFiltr &)> filtrShowModal;
+  // The row's own table of the insert/edit dialog (a descendant names it and binds EPanel's
+  // controls to it); placed in the firm's folder when it opens.
+  ZTable tblEdycja;
+
+  // ---- highlights (the pairs in `Highlights`, a hash set beside them)
+  enum { HighlightModeAll = 0, HighlightModeNone = 1, HighlightModeInvert = 2 };
+  bool HasIdColumn() const;
+  bool IsHighlighted(int id, int high1) const;
+  // The current row's (@I, "High1"); "High1" 0 without the column.
+  std::pair<int, int> RowPair(Dataset &d) const;
+  void HighlightAllRows(int mode);
+  void ClearHighlights();
+  // Shift+Up / Shift+Down: the row being left toggled, once per run of one direction.
+  void ShiftArrowToggle(bool up, bool shift);
+  void ShowHighlightedRows();
+  void ShowAllRows();
+  void Zapiszbiecepodwietlenia1Click();
+  void Odczytajpodwietleniazdefinicji1Click();
+  // ",5,7," of the highlighted rows in the query's order; and the highlights made to match one.
+  QString HighlightedRowsMemo();
+  void ApplyHighlightedRowsMemo(const QString &memo);
+
+  // ---- the period box and the settings
+  void OkresComboChange();
+  void YearSpinEditChange();
+  void ComputePeriodDates();
+  // The period's dates into the two date edits.
+  void ShowPeriodDates();
+
+  // ---- layouts (userQ<N>.ini through the six accessors; nothing written without the file, and
+  // the readers give empty, 0 and false whatever the default)
+  void WriteLayoutString(const QString &key, const QString &value);
+  void WriteLayoutInteger(const QString &key, int value);
+  void WriteLayoutBool(const QString &key, bool value);
+  QString ReadLayoutString(const QString &key, const QString &def) const;
+  int ReadLayoutInteger(const QString &key, int def) const;
+  bool ReadLayoutBool(const QString &key, bool def) const;
+  // Mode 0 the user's file, 1 the default file (only when it lacks the window's section).
+  void SaveLayout(int mode);
+  void SaveDefaultLayout();
+  QueryLayout CurrentLayout() const;
+  void ApplyLayout(const QueryLayout &layout, bool columnsRead);
 
   // ---- commands
   void FormCreate();
@@ -139,6 +207,12 @@ public:
   QWidget *tabLista = nullptr, *Ustawienia = nullptr, *tabPozycja = nullptr, *tabRazem = nullptr;
   TListGrid *FGrid = nullptr;
   QWidget *UPanel = nullptr;
+  QGroupBox *OkresBox = nullptr;
+  QSpinBox *YearSpinEdit = nullptr;
+  QComboBox *OkresCombo = nullptr;
+  ZDateEdit *BeginDate = nullptr, *EndDate = nullptr;
+  QLabel *lblSelect = nullptr;
+  QComboBox *SelectGroup = nullptr;
   QGroupBox *PGroupBox = nullptr;
   QWidget *EPanel = nullptr;
   QWidget *ToolBar1 = nullptr;
@@ -167,6 +241,14 @@ protected:
   void PopupGridMenu();
 
 private:
+  void BuildFilterPanel();
+  bool GridKey(QKeyEvent *event);
+  TfrmQueryFormEdit *editDialog_ = nullptr;
+  QWidget *previousPage_ = nullptr;
+  void SelectionChanged();
+  std::unordered_set<quint64> highlightSet_;
+  bool batchRemoval_ = false;
+  bool removedInBatch_ = false;
   void datasetEvent(Dataset &ds, DatasetEvent event, Field *field) override;
   bool HandleKey(QKeyEvent *event);
   void ShowSortMarker();

@@ -299,7 +299,8 @@ void TfrmZestSQL::closeEvent(QCloseEvent *event) {
 }
 
 void TfrmZestSQL::SetCaption() {
-  setWindowTitle(ZestSqlCaption(fileName_));
+  // The highlighted-only selection stays in the caption whatever file is shown.
+  setWindowTitle(QueryCaptionForSelection(ZestSqlCaption(fileName_), tblU.Selekcja));
 }
 
 QString TfrmZestSQL::DefinitionFolder() const {

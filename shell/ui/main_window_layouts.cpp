@@ -48,6 +48,13 @@ void TMainF::InstallLayoutHooks() {
   h.openDefaultLayouts = [this](int kind) { OpenDefaultLayouts(kind); };
   h.defaultLayouts = [this](int kind) { return DefaultLayouts(kind); };
   h.closeDefaultLayouts = [this](int kind) { CloseDefaultLayouts(kind); };
+  h.userQueryFile = [this] { return settings().UserQueryIni(); };
+  h.openDefaultQueryLayouts = [this] { OpenDefaultQueryLayouts(); };
+  h.defaultQueryLayouts = [this] { return DefaultQueryLayouts(); };
+  h.closeDefaultQueryLayouts = [this] { CloseDefaultQueryLayouts(); };
+  h.clearQueryWindowSettings = [this](const QString &section, int userNo) {
+    ClearQueryWindowSettings(section, userNo);
+  };
 }
 
 void TMainF::RemoveLayoutHooks() {
