@@ -650,6 +650,8 @@ protected:
   // freed while their files are replaced and made again afterwards, the database reopened after
   // general data (a failure there ends the program), AfterRestore after every restore.
   void RunRestoreFrame(const std::function<RestoreOutcome()> &slot, bool mayReplaceGeneral);
+  // The restore of an encoded archive without decoding (1 general data, 2 the current firm).
+  void RunEncodedRestore(int kind);
   // Hooks of the opening.
   virtual void BeforeSessionOpen() {}
   // A database without firm folders: the common folders completed and the firm template made.

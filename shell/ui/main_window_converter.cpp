@@ -386,19 +386,14 @@ void TMainF::miOdtwarzanieClick() {
 }
 
 void TMainF::Daneoglne3Click() {
-  if (!EncodedRestore) {
-    ErrorMsg(QStringLiteral("Odtwarzanie danych jest niedostępne."));
-    return;
-  }
-  if (ConfirmMsg(QStringLiteral("Zakodowane archiwum jest pozbawione niektórych danych. Odtworzenie takiego "
-                                "archiwum BEZ DEKODOWANIA jest równoznaczne z BEZPOWROTNĄ UTRATĄ AKTUALNYCH "
-                                "DANYCH. Kontynuować?"),
-                 MbYesNo | MbDefButton2) != IdYes)
-    return;
-  RunRestoreFrame([this] { return EncodedRestore(1); }, true);
+  RunEncodedRestore(1);
 }
 
 void TMainF::Aktualnafirma3Click() {
+  RunEncodedRestore(2);
+}
+
+void TMainF::RunEncodedRestore(int kind) {
   if (!EncodedRestore) {
     ErrorMsg(QStringLiteral("Odtwarzanie danych jest niedostępne."));
     return;
@@ -408,7 +403,7 @@ void TMainF::Aktualnafirma3Click() {
                                 "DANYCH. Kontynuować?"),
                  MbYesNo | MbDefButton2) != IdYes)
     return;
-  RunRestoreFrame([this] { return EncodedRestore(2); }, false);
+  RunRestoreFrame([this, kind] { return EncodedRestore(kind); }, kind == 1);
 }
 
 void TMainF::ReleaseUpgradeTables() {
