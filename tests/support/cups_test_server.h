@@ -149,7 +149,9 @@ exit 0
   }
 
   // A queue that passes jobs on untouched, with no driver description.
-  bool AddQueue(const QString &name) { return Admin({"-p", name, "-E", "-v", "dztest:" + JobFile(name), "-m", "raw"}); }
+  bool AddQueue(const QString &name) {
+    return Admin({"-p", name, "-E", "-v", "dztest:" + JobFile(name), "-m", "raw"});
+  }
   bool SetDefault(const QString &name) { return Admin({"-d", name}); }
 
   QString JobFile(const QString &queue) const { return root_ + "/out/" + queue + ".job"; }

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/python_server.h"
+
 namespace dz::test {
 
 class LocalHttpServer {
@@ -22,37 +24,13 @@ public:
 
   // Serves the folder (proxy: answers every request as a proxy would). False when it did not start.
   bool Start(const QString &folder, bool proxy = false) {
-    const QString script =
-        QDir(qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../support")).filePath("http_server.py");
-    QStringList args = {script, "--dir", folder, "--log", LogPath()};
+    QStringList args = {"--dir", folder, "--log", LogPath()};
     if (proxy)
       args << "--proxy";
-    QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
-    if (python.isEmpty())
-      python = QStandardPaths::findExecutable("python3");
-    process_.setProgram(python);
-    process_.setArguments(args);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-    if (!process_.waitForStarted(10000))
-      return false;
-    for (int i = 0; i < 100 && port_ == 0; ++i) {
-      if (!process_.canReadLine())
-        process_.waitForReadyRead(100);
-      while (process_.canReadLine()) {
-        const QByteArray line = process_.readLine().trimmed();
-        if (line.startsWith("PORT "))
-          port_ = line.mid(5).toInt();
-      }
-    }
+    port_ = StartPythonServer(process_, "http_server.py", args);
     return port_ != 0;
   }
-  void Stop() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
+  void Stop() { StopPythonServer(process_); }
   int Port() const { return port_; }
   // "http://127.0.0.1:<port>"
   QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }

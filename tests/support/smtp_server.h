@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "support/python_server.h"
+
 namespace dz::test {
 
 class LocalSmtpServer {
@@ -22,18 +24,9 @@ public:
   LocalSmtpServer(const LocalSmtpServer &) = delete;
   LocalSmtpServer &operator=(const LocalSmtpServer &) = delete;
 
-  static QString Python() {
-    // The system's python has the mail server's package; another python3 on PATH may lack it.
-    QString python = QStandardPaths::findExecutable("python3", {"/usr/bin"});
-    return python.isEmpty() ? QStandardPaths::findExecutable("python3") : python;
-  }
-  static QString Script(const QString &name) {
-    return QDir(qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../support")).filePath(name);
-  }
-
   // tls false: STARTTLS is not offered. False when it did not start.
   bool Start(bool tls = true) {
-    QStringList args = {Script("smtp_server.py"), "--dir", MailDir()};
+    QStringList args = {"--dir", MailDir()};
     QDir().mkpath(MailDir());
     if (tls) {
       QProcess openssl;
@@ -46,29 +39,10 @@ public:
     } else {
       args << "--no-tls";
     }
-    process_.setProgram(Python());
-    process_.setArguments(args);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-    if (!process_.waitForStarted(10000))
-      return false;
-    for (int i = 0; i < 100 && port_ == 0; ++i) {
-      if (!process_.canReadLine())
-        process_.waitForReadyRead(100);
-      while (process_.canReadLine()) {
-        const QByteArray line = process_.readLine().trimmed();
-        if (line.startsWith("PORT "))
-          port_ = line.mid(5).toInt();
-      }
-    }
+    port_ = StartPythonServer(process_, "smtp_server.py", args);
     return port_ != 0;
   }
-  void Stop() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(5000);
-    }
-  }
+  void Stop() { StopPythonServer(process_); }
   int Port() const { return port_; }
   // The certificate the server shows, to be trusted by the client.
   QString CaFile() const { return dir_.filePath("ca.pem"); }
@@ -81,7 +55,7 @@ public:
   // in the part's charset, and its size).
   QJsonArray Messages() const {
     QProcess py;
-    py.start(Python(), {Script("read_mail.py"), MailDir()});
+    py.start(SystemPython(), {SupportScript("read_mail.py"), MailDir()});
     if (!py.waitForFinished(30000))
       return {};
     return QJsonDocument::fromJson(py.readAllStandardOutput()).array();
