@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace dz {
 
@@ -70,7 +72,12 @@ T_AnonimF::T_AnonimF(ArchiveHost &, std::unique_ptr<T_Anonim> anonim, QWidget *p
   for (const char *line : kMemo)
     lines << QString::fromUtf8(line);
   Memo1->setPlainText(lines.join(QLatin1Char('\n')));
-  Memo1->setMinimumSize(520, 260);
+  // Wide enough for the text's own line breaks; only the long closing paragraph wraps.
+  int widest = 0;
+  for (const QString &line : lines)
+    if (line.size() <= 90)
+      widest = std::max(widest, Memo1->fontMetrics().horizontalAdvance(line));
+  Memo1->setMinimumSize(std::max(520, widest + 40), 260);
   layout->addWidget(Memo1, 1);
   Button1 = new QPushButton(QStringLiteral("&Start"), this);
   Button1->setDefault(true);
