@@ -194,6 +194,10 @@ void ContractorTarget::Post(const QString &place) {
   ZTable &t = kdm_.KontrT;
   try {
     UniqueShortName();
+    // A record without its name block takes the short name, as the contractors window does; an
+    // empty "Dane" reads as damage to the main program's address check.
+    if (t.fieldByName(kDane).asString().isEmpty())
+      t.fieldByName(kDane).setString(t.fieldByName(kSkrot).asString());
     if (t.fieldByName(kNazwa1).asString().isEmpty()) {
       const auto [name1, name2] =
           NamesFromDane(MemoFieldToString(t.fieldByName(kDane), true, QStringLiteral(" ")));

@@ -315,5 +315,14 @@ TEST_F(SalesConversion, ABreakOrARefusalInTheAssortmentKeepsTheContractorsOnly) 
   EXPECT_EQ(Rows(QStringLiteral("KONTRAH.DB"), QStringLiteral("\"Skrot\"")).size(), 2);
 }
 
+TEST_F(SalesConversion, AContractorWithoutItsNameBlockTakesTheShortName) {
+  // An empty "Dane" would read as damage to the contractors window's address check.
+  WriteDosFile(source, QStringLiteral("KONTRAH.RSF"),
+               {Contractor(QStringLiteral("BEZ NAZWY"), {}, {}, {}, {})});
+  ASSERT_TRUE(Run({true, false, false, false}).done);
+  EXPECT_EQ(Rows(QStringLiteral("KONTRAH.DB"), QStringLiteral("\"Skrot\", \"Dane\", \"Nazwa 1\"")),
+            (QStringList{QStringLiteral("BEZ NAZWY|BEZ NAZWY|BEZ NAZWY")}));
+}
+
 } // namespace
 } // namespace dz::test
