@@ -2,7 +2,8 @@
 # Builds the fuzz targets (clang, libFuzzer, a build of their own in build-fuzz) and runs each for
 # the given number of seconds on its seed corpus. Usage: tools/fuzz.sh [seconds] [target...]
 # (default 15 seconds, every target). Inputs found to crash are kept in build-fuzz/findings/<target>/
-# and make the script fail. FUZZ_JOBS sets the build's parallel jobs.
+# and make the script fail. FUZZ_JOBS sets the build's parallel jobs. FUZZ_SEED fixes the random
+# seed (and Qt's hash seed), so a run repeats the inputs of an earlier one with the same seed.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-15}"
@@ -21,6 +22,11 @@ cmake --build "$build" -j "${FUZZ_JOBS:-$(nproc)}" --target $(printf 'fuzz_%s ' 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
+seed_args=()
+if [ -n "${FUZZ_SEED:-}" ]; then
+  seed_args=(-seed="$FUZZ_SEED")
+  export QT_HASH_SEED=0
+fi
 failed=0
 for t in "${targets[@]}"; do
   work="$build/corpus/$t"
@@ -29,7 +35,7 @@ for t in "${targets[@]}"; do
   log="$build/fuzz_$t.log"
   echo "== $t: ${seconds} s"
   # The working corpus grows from the seeds; the seeds in the tree stay as they are.
-  if "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=65536 \
+  if "$build/tests/fuzz/fuzz_$t" "${seed_args[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$findings/" "$work" "$top/tests/fuzz/corpus/$t" >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$log" | tr '\n' ' '
     echo "corpus $(ls "$work" | wc -l) inputs"
