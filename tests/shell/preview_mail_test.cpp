@@ -323,6 +323,45 @@ TEST_F(PreviewMail, EachDocumentOfARunIsSavedInItsContractorsFolder) {
   EXPECT_TRUE(RunTool("pdftotext", {pdf, "-"}).first.contains("Dokument dla GAMMA"));
 }
 
+// Saved as signed PDF files: the signing dialog once for the run, and every saved file verifies.
+TEST_F(PreviewMail, ARunSavedAsSignedPdfFilesHasEveryFileSigned) {
+  SoftHsmTokens tokens;
+  ASSERT_EQ(tokens.Add("Karta", "/CN=Jan Kowalski/O=Firma"), "");
+  ScriptedUser user;
+  const QString target = root.filePath("podpisane");
+  QDir().mkpath(target);
+  modalAnswers.push_back([target](QWidget *w) {
+    if (auto *form = Expect<TfrmSaveAllFakt>(w)) {
+      form->dirTarget->setText(target);
+      form->cmbFormat->setCurrentIndex(2);
+      form->btnSave->click();
+    }
+  });
+  modalAnswers.push_back([](QWidget *w) {
+    if (auto *signing = Expect<TfrmPodpisPDF>(w)) {
+      signing->edPin->setText(SoftHsmTokens::kPin);
+      signing->btnOK->click();
+    }
+  });
+  Run({}, [&] {
+    PMainF->settings().WriteUserString("eDeklaracja", "PodpisDLL", 1, SoftHsmTokens::kModule);
+    ShowRun({{"Faktura 1", "alfa@x.pl", "ALFA"}, {"Faktura 2", "beta@y.pl", "BETA"}});
+    BrowseF->miSaveAll->trigger();
+    BrowseF->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(modalsAnswered, 2);
+  EXPECT_EQ(user.texts(),
+            QStringList({U("Upewnij się, czy karta z certyfikatem jest podłączona do komputera!"),
+                         U("Zapisywanie zakończone.")}))
+      << user.texts().join('|').toStdString();
+  for (const char *file : {"ALFA/Faktura 1.pdf", "BETA/Faktura 2.pdf"}) {
+    const auto [check, code] = RunTool("pdfsig", {target + "/" + file});
+    EXPECT_EQ(code, 0) << file << ": " << check.toStdString();
+    EXPECT_TRUE(check.contains("Signature is Valid.")) << file << ": " << check.toStdString();
+  }
+}
+
 TEST_F(PreviewMail, WithoutAServerTheCommandSaysWhereToSetItUp) {
   ScriptedUser user;
   const QString expectedBox = kMissingMailServer;
