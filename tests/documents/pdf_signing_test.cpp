@@ -1,5 +1,4 @@
-// Signing PDF files over SoftHSM2 tokens (a private SOFTHSM2_CONF in the test's folder; keys
-// imported with softhsm2-util, certificates written with pkcs11-tool), checked with pdfsig: the
+// Signing PDF files over SoftHSM2 tokens (tests/support/softhsm_tokens.h), checked with pdfsig: the
 // "e-Podpis" dialog's list and session, and SignPdf's refusals, which leave the file as it was.
 #include "documents/pdf_signer.h"
 #include "documents/ui/ask_pdf_dialog.h"
@@ -13,6 +12,7 @@
 #include "platform/printers.h"
 #include "support/cups_test_server.h"
 #include "support/scripted_user.h"
+#include "support/softhsm_tokens.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +31,7 @@ namespace {
 
 using namespace dz;
 
-const QString kModule = "/usr/lib/softhsm/libsofthsm2.so";
+const QString kModule = test::SoftHsmTokens::kModule;
 
 QString RunTool(const QString &program, const QStringList &args) {
   QProcess p;
@@ -54,36 +54,13 @@ class PdfSigningTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     test::UseNoPrintServer();
-    hsm = new QTemporaryDir;
-    const QString conf = hsm->filePath("softhsm2.conf");
-    QDir(hsm->path()).mkpath("tokens");
-    QFile f(conf);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(("directories.tokendir = " + hsm->filePath("tokens") +
-             "\nobjectstore.backend = file\nlog.level = ERROR\n")
-                .toUtf8());
-    f.close();
-    qputenv("SOFTHSM2_CONF", conf.toUtf8());
-    struct Token {
-      const char *label, *subject;
-    } tokens[] = {{"Karta A", "/CN=Jan Kowalski/O=Firma A"}, {"Karta B", "/CN=Anna Nowak/O=Firma B"}};
-    for (const Token &t : tokens) {
-      const QString key = hsm->filePath(QString(t.label) + ".key"),
-                    cert = hsm->filePath(QString(t.label) + ".der");
-      RunTool("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-outform", "DER",
-                          "-out", cert, "-subj", t.subject, "-days", "365"});
-      RunTool("softhsm2-util",
-              {"--init-token", "--free", "--label", t.label, "--pin", "1234", "--so-pin", "5678"});
-      RunTool("softhsm2-util",
-              {"--import", key, "--token", t.label, "--label", "klucz", "--id", "01", "--pin", "1234"});
-      RunTool("pkcs11-tool",
-              {"--module", kModule, "--token-label", t.label, "--login", "--pin", "1234", "--write-object",
-               cert, "--type", "cert", "--id", "01", "--label", "certyfikat"});
-    }
+    tokens = new test::SoftHsmTokens;
+    EXPECT_EQ(tokens->Add("Karta A", "/CN=Jan Kowalski/O=Firma A"), "");
+    EXPECT_EQ(tokens->Add("Karta B", "/CN=Anna Nowak/O=Firma B"), "");
   }
   static void TearDownTestSuite() {
-    delete hsm;
-    hsm = nullptr;
+    delete tokens;
+    tokens = nullptr;
   }
   void SetUp() override {
     ResetProgramVars();
@@ -119,13 +96,13 @@ protected:
     ASSERT_EQ(d.Execute(), int(QDialog::Accepted));
   }
 
-  static QTemporaryDir *hsm;
+  static test::SoftHsmTokens *tokens;
   QTemporaryDir dir;
   Settings settings;
   ScriptedUser user;
 };
 
-QTemporaryDir *PdfSigningTest::hsm = nullptr;
+test::SoftHsmTokens *PdfSigningTest::tokens = nullptr;
 
 TEST_F(PdfSigningTest, TheDialogListsTheCertificatesOfEveryToken) {
   TfrmPodpisPDF d(&settings);
