@@ -14,6 +14,7 @@
 #include "support/scripted_user.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 
 namespace dz::test {
@@ -209,6 +211,23 @@ TEST_F(ServiceExchangeTest, StopDuringAThrottledUpload) {
   EXPECT_EQ(w.StatePanel->text(), "Przerwany");
   EXPECT_TRUE(w.Button1->isEnabled() && w.Button2->isEnabled() && !w.Button3->isEnabled());
   EXPECT_EQ(settings.ReadProgramString("Ogólne", "FTPDir", ""), "");
+
+  // Closing the window in the middle stops the transfer too, and the window goes once it has.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (w.StatePanel->text() == "Wysyłanie danych ogólnych" && w.ProgressBar->value() > 0) {
+      w.close();
+      closer.stop();
+    }
+  });
+  closer.start(5);
+  QElapsedTimer t;
+  t.start();
+  w.Button1Click();
+  EXPECT_LT(t.elapsed(), 20000);
+  EXPECT_TRUE(w.isVisible()); // the run unwound first
+  QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
+  EXPECT_TRUE(user.texts().isEmpty()) << user.texts().join("|").toStdString();
 }
 
 TEST_F(ServiceExchangeTest, ProxyLoginAndPlainAddresses) {
