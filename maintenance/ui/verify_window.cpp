@@ -249,7 +249,9 @@ void TVerifyDbF::AdvanceProgress() {
   if (position > 0) {
     const qint64 elapsed = start_.msecsTo(QDateTime::currentDateTime());
     const qint64 remaining = (max - position) * elapsed / position;
-    left += QTime(0, 0).addMSecs(static_cast<int>(remaining % 86400000)).toString(QStringLiteral("HH:mm:ss"));
+    left += QTime(0, 0)
+                .addMSecs(static_cast<int>(remaining % 86400000))
+                .toString(QStringLiteral("HH:mm:ss"));
   }
   lblCzas->setText(left);
 }
