@@ -2,11 +2,11 @@
 
 #include "app/anonim_commands.h"
 #include "app/archive_commands.h"
+#include "app/restore_commands.h"
 #include "app/list_export_hooks.h"
 #include "app/pin_driver_hooks.h"
 #include "app/preview_hooks.h"
 #include "app/report_window_hooks.h"
-#include "app/restore_commands.h"
 #include "app/service_exchange_commands.h"
 #include "app/session_data.h"
 #include "app/template_hooks.h"
