@@ -7,6 +7,7 @@
 #include "app/pin_driver_hooks.h"
 #include "app/preview_hooks.h"
 #include "app/report_window_hooks.h"
+#include "app/service_exchange_commands.h"
 #include "app/session_data.h"
 #include "app/template_hooks.h"
 #include "app/transfer_register_hooks.h"
@@ -137,12 +138,14 @@ public:
     InstallVerifyCommands(*PMainF, *dm_);
     InstallRestoreCommands(*PMainF, *dm_);
     InstallAnonimCommands(*PMainF, *dm_);
+    InstallServiceExchangeCommands(*PMainF, *dm_);
   }
   ~DmHolder() override {
     RemovePinDriverHooks();
     if (PMainF) {
       RemoveRestoreCommands(*PMainF);
       RemoveAnonimCommands(*PMainF);
+      RemoveServiceExchangeCommands(*PMainF);
       RemoveVerifyCommands(*PMainF);
       RemoveArchiveCommands(*PMainF);
       PMainF->SetStartData(nullptr, nullptr);

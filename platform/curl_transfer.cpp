@@ -17,6 +17,9 @@ void GlobalInit() {
 
 struct CurlTransfer::Impl {
   CURL *easy = nullptr;
+  // Kept for the object's life: its connection cache lets an FTP session's commands share one
+  // logged-in connection.
+  CURLM *multi = nullptr;
   const TransferEvents *events = nullptr;
   bool connectedSent = false;
   bool stopping = false;
@@ -41,6 +44,7 @@ struct CurlTransfer::Impl {
 CurlTransfer::CurlTransfer() : d_(std::make_unique<Impl>()) {
   GlobalInit();
   d_->easy = curl_easy_init();
+  d_->multi = curl_multi_init();
   if (d_->easy) {
     curl_easy_setopt(d_->easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(d_->easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -56,6 +60,9 @@ CurlTransfer::CurlTransfer() : d_(std::make_unique<Impl>()) {
 }
 
 CurlTransfer::~CurlTransfer() {
+  // Closing the cache says goodbye to the servers (an FTP QUIT) before the handle goes.
+  if (d_->multi)
+    curl_multi_cleanup(d_->multi);
   if (d_->easy)
     curl_easy_cleanup(d_->easy);
 }
@@ -106,10 +113,8 @@ void CurlTransfer::SetTimeouts(int connectMs, int transferMs, int lowSpeedBytes,
 
 CurlTransfer::Outcome CurlTransfer::Run(const TransferEvents &events) {
   Outcome out;
-  CURLM *multi = curl_multi_init();
+  CURLM *multi = d_->multi;
   if (!d_->easy || !multi) {
-    if (multi)
-      curl_multi_cleanup(multi);
     out.code = CURLE_OUT_OF_MEMORY;
     return out;
   }
@@ -150,7 +155,6 @@ CurlTransfer::Outcome CurlTransfer::Run(const TransferEvents &events) {
   if (out.aborted && done && code == CURLE_OK)
     out.aborted = false;
   curl_multi_remove_handle(multi, d_->easy);
-  curl_multi_cleanup(multi);
   d_->events = nullptr;
   out.code = int(code);
   return out;

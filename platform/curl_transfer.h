@@ -66,6 +66,7 @@ public:
   };
   // Runs the configured transfer to its end, reporting `connected` once the connection is ready for
   // the request and calling `pump` between polls. The caller reports the work and the disconnection.
+  // Runs on one object share its connections: a later run reuses a connection an earlier one left.
   Outcome Run(const TransferEvents &events);
 
 private:

@@ -12,7 +12,7 @@ build="$top/build-fuzz"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(paradox filter local_sql settings archive rates update_package report_lists report_query library payroll dbf wmf zml rtf dos_records pin_text
-    zest_sql transfer_conversion ledger_conversion cash_conversion sales_conversion)
+    zest_sql transfer_conversion ledger_conversion cash_conversion sales_conversion service_answer)
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

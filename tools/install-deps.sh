@@ -8,7 +8,7 @@ pkgs=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev libarchive-dev pxlib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
-  python3 python3-dbf python3-dbfread python3-html5lib python3-aiosmtpd
+  python3 python3-dbf python3-dbfread python3-html5lib python3-aiosmtpd python3-pyftpdlib python3-openssl
   cups-daemon cups-client libcups2-dev fonts-liberation2 poppler-utils
   libqpdf-dev qpdf libp11-dev softhsm2 opensc openssl
   clang libclang-rt-dev
