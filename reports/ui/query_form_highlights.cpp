@@ -17,8 +17,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <climits>
-
 namespace dz {
 
 namespace {
@@ -45,13 +43,24 @@ void ReturnTo(Dataset &d, const QByteArray &position) {
   }
 }
 
-// Every row of the query from the first, without moving its cursor row by row.
+// Every row of the query from the first, without moving its cursor row by row. A few thousand rows
+// at a time: one visit of them all would read the whole result into memory first.
 void EachRow(Dataset &d, const std::function<void()> &visit) {
+  constexpr int kChunk = 4096;
   d.first();
   if (d.isEmpty())
     return;
-  d.visitRowsBeside(
-      true, INT_MAX, [&](qint64) { visit(); }, true);
+  bool fromCurrent = true;
+  for (;;) {
+    if (d.visitRowsBeside(
+            true, kChunk, [&](qint64) { visit(); }, fromCurrent) < kChunk)
+      return;
+    // On to the last row visited; the next chunk begins after it.
+    const int step = fromCurrent ? kChunk - 1 : kChunk;
+    if (d.moveBy(step) < step)
+      return;
+    fromCurrent = false;
+  }
 }
 
 } // namespace

@@ -437,6 +437,23 @@ TEST_F(QueryWindowTest, HighlightsKeysSelectionAndSavedDefinitions) {
   w.close();
 }
 
+// A result longer than the rows the grid has read: every row is marked, and unmarked again.
+TEST_F(QueryWindowTest, HighlightingEveryRowOfALongResult) {
+  const int extra = 20000;
+  Db(QStringLiteral("DANE.1"))
+      .exec(QStringLiteral("INSERT INTO \"NPrzelew.DB\" (\"Nazwa odbiorcy 1\") WITH RECURSIVE n(x) AS "
+                           "(SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) SELECT 'R' || x FROM n")
+                .arg(extra));
+  TestQueryWindow &w = Window();
+  w.show();
+  Key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(int(w.Highlights.size()), extra + 9);
+  EXPECT_EQ(Id(), 1) << "back on the row it stood on";
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(w.Highlights.empty());
+  w.close();
+}
+
 TEST_F(QueryWindowTest, RowsOfOneIdWithAnotherHigh1StayApart) {
   TestQueryWindow &w = Window(u("SELECT A.\"@I\", 1 AS High1, A.\"Nazwa odbiorcy 1\" FROM NPrzelew.DB A "
                                 "UNION ALL SELECT A.\"@I\", 2, A.\"Nazwa odbiorcy 1\" FROM NPrzelew.DB A "
