@@ -451,6 +451,14 @@ TEST_F(QueryWindowTest, HighlightingEveryRowOfALongResult) {
   EXPECT_EQ(Id(), 1) << "back on the row it stood on";
   Key(Qt::Key_C, Qt::ControlModifier);
   EXPECT_TRUE(w.Highlights.empty());
+  // Under a record filter no one statement answers: the rows are walked.
+  w.Query()->onFilterRecord = [](Dataset &d) {
+    return d.fieldByName(QStringLiteral("@I")).asInteger() % 2 == 0;
+  };
+  w.Query()->setFiltered(true);
+  Key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(int(w.Highlights.size()), (extra + 9) / 2);
+  EXPECT_FALSE(w.IsHighlighted(1, 0));
   w.close();
 }
 
