@@ -250,16 +250,18 @@ TEST_F(QueryWindowTest, BoundsAreKeptAndTheFirstShowSeedsTheDefaultFile) {
 TEST_F(QueryWindowTest, SearchFollowsTheOptions) {
   TestQueryWindow &w = Window();
   w.show();
-  // A letter typed in the grid opens "Wyszukiwanie" with that letter.
+  // A letter typed in the grid opens "Wyszukiwanie" with that letter; the next ones go on from it.
   {
     ModalScript script;
     QString typed;
     script.Then("dz::TfrmGridSeek", [&](QWidget *d) {
-      typed = static_cast<TfrmGridSeek *>(d)->TextCombo->currentText();
-      static_cast<QDialog *>(d)->reject();
+      auto *seek = static_cast<TfrmGridSeek *>(d);
+      QTest::keyClicks(seek->TextCombo->lineEdit(), QStringLiteral("ow"));
+      typed = seek->TextCombo->currentText();
+      seek->reject();
     });
     Key(Qt::Key_K);
-    EXPECT_EQ(typed, QStringLiteral("k"));
+    EXPECT_EQ(typed, QStringLiteral("kow"));
   }
   TfrmGridSeek seek;
   seek.Prepare(*w.Query(), {});
