@@ -213,6 +213,12 @@ void ReportEngine::LabelWorkTable() {
 }
 
 void ReportEngine::OpenWorkTable() {
+  // A run leaves only its own fields behind: the lists and the selection would offer no others, and
+  // a row or section chosen among the rest would drop every column of the definition.
+  if (workReduced_) {
+    CreateWorkTable();
+    return;
+  }
   if (work_.isOpen())
     return;
   Database &db = FirmDatabase();
@@ -278,6 +284,7 @@ void ReportEngine::CreateWorkTable(std::optional<int> reportId) {
     def.fields.push_back(fd);
   }
   db.createTemporaryTable(def);
+  workReduced_ = reduced;
   work_.setDatabase(&db);
   work_.setTableName(WorkTableName());
   work_.setReadOnly(true);

@@ -96,7 +96,8 @@ public:
   // Full variant without an id: every owner field; reduced for the current definition.
   void CreateWorkTable(std::optional<int> reportId = std::nullopt);
   Dataset &WorkTable() { return work_; }
-  // Opens the working table (made in the full variant when missing) with the owner's labels and
+  // Opens the working table (made in the full variant when missing or left reduced by a run) with
+  // the owner's labels and
   // text handlers: the condition dialog queries it.
   void OpenWorkTable();
   // Fills the working table for the current definition from the owner's rows. A Break ends it with
@@ -156,6 +157,8 @@ private:
   std::vector<ReportColumnItem> available_;
   QStringList active_;
   bool listsFilled_ = false;
+  // The working table holds only the last run's fields (the reduced variant).
+  bool workReduced_ = false;
   int rememberedId_ = 0;
   int templateIndex_ = 0;
   std::vector<TZestawienie> set8_, set6_;

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -280,6 +281,7 @@ TfrmGridSeek::TfrmGridSeek(QWidget *parent) : QDialog(parent) {
   TextCombo->setToolTip(QStringLiteral("Wpisz tekst który chcesz znaleźć"));
   TextCombo->setGeometry(ScaleToScreen(80), ScaleToScreen(6), ScaleToScreen(180), ScaleToScreen(21));
   lblText->setBuddy(TextCombo);
+  TextCombo->lineEdit()->installEventFilter(this);
   auto *lblField = new QLabel(QStringLiteral("&Szukaj po"), this);
   lblField->move(ScaleToScreen(8), ScaleToScreen(38));
   FieldCombo = new QComboBox(this);
@@ -462,6 +464,32 @@ void TfrmGridSeek::Search(bool next) {
   }
   if (result == FindResult::NotFound)
     WarningMsg(FindNotFoundText());
+}
+
+void TfrmGridSeek::ClearTextSelection() {
+  // Queued: the focus change selects the text only after its filters ran.
+  QTimer::singleShot(0, this, [this] {
+    QLineEdit *edit = TextCombo->lineEdit();
+    if (edit && edit->hasSelectedText()) {
+      const int caret = edit->cursorPosition();
+      edit->deselect();
+      edit->setCursorPosition(caret);
+    }
+  });
+}
+
+void TfrmGridSeek::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  ClearTextSelection();
+}
+
+// Entering or leaving the text clears its selection: the letters typed after the one that opened the
+// dialog go on from it instead of replacing it.
+bool TfrmGridSeek::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == TextCombo->lineEdit() &&
+      (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    ClearTextSelection();
+  return QDialog::eventFilter(watched, event);
 }
 
 void TfrmGridSeek::FindNext() {

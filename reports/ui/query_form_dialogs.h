@@ -112,7 +112,13 @@ public:
   // The program's one dialog, made at the first search.
   static TfrmGridSeek *Instance();
 
+protected:
+  void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+  void ClearTextSelection();
+
   Dataset *dataset_ = nullptr;
   QString field_;
   bool details_ = false;

@@ -11,13 +11,13 @@
 #include "lists/ui/grid_model.h"
 #include "lists/ui/highlight_definitions_dialog.h"
 #include "lists/ui/list_grid.h"
+#include "platform/db_catalog.h"
+#include "platform/db_database.h"
 #include "platform/error.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-
-#include <climits>
 
 namespace dz {
 
@@ -45,13 +45,62 @@ void ReturnTo(Dataset &d, const QByteArray &position) {
   }
 }
 
-// Every row of the query from the first, without moving its cursor row by row.
-void EachRow(Dataset &d, const std::function<void()> &visit) {
+// The pairs of every row by one statement over the rows' table, where both columns are stored and
+// the view's own SQL holds its whole condition; false when it cannot.
+bool PairsBySql(Dataset &d, const Field *id, const Field *high1, const std::function<void(int, int)> &visit) {
+  const auto stored = [&d](const Field *f) {
+    return f->kind() == FieldKind::Data && d.tableDef().fieldIndex(f->name()) >= 0;
+  };
+  if (d.database() == nullptr || !stored(id) || (high1 && !stored(high1)))
+    return false;
+  const Dataset::ViewSql view = d.viewSql();
+  if (!view.complete || view.table.isEmpty())
+    return false;
+  const auto column = [&d](const Field *f) {
+    return QuoteIdentifier(d.tableDef().fields[size_t(d.tableDef().fieldIndex(f->name()))].name);
+  };
+  QString sql = QStringLiteral("SELECT ") + column(id) +
+                (high1 ? QStringLiteral(", ") + column(high1) : QString()) + QStringLiteral(" FROM ") +
+                view.table;
+  if (!view.where.empty())
+    sql += QStringLiteral(" WHERE ") + view.where.sql;
+  if (!view.order.isEmpty())
+    sql += QStringLiteral(" ORDER BY ") + view.order;
+  Statement st = d.database()->prepare(sql);
+  st.bindAll(view.where.params);
+  while (st.step()) {
+    const QVariant h = high1 ? st.column(1) : QVariant();
+    visit(st.column(0).toInt(), h.isNull() ? 0 : h.toInt());
+  }
+  return true;
+}
+
+// The pair (@I, "High1") of every row of the query in its order. Without one statement for them, a
+// walk a few thousand rows at a time: one visit of them all would read the whole result into
+// memory first.
+void EachPair(Dataset &d, const std::function<void(int id, int high1)> &visit) {
   d.first();
   if (d.isEmpty())
     return;
-  d.visitRowsBeside(
-      true, INT_MAX, [&](qint64) { visit(); }, true);
+  const Field *id = d.findField(QStringLiteral("@I"));
+  const Field *high1 = d.findField(QStringLiteral("High1"));
+  if (id && PairsBySql(d, id, high1, visit))
+    return;
+  const auto pair = [&] {
+    visit(id ? int(id->asInteger()) : 0, high1 && !high1->isNull() ? int(high1->asInteger()) : 0);
+  };
+  constexpr int kChunk = 4096;
+  bool fromCurrent = true;
+  for (;;) {
+    if (d.visitRowsBeside(
+            true, kChunk, [&](qint64) { pair(); }, fromCurrent) < kChunk)
+      return;
+    // On to the last row visited; the next chunk begins after it.
+    const int step = fromCurrent ? kChunk - 1 : kChunk;
+    if (d.moveBy(step) < step)
+      return;
+    fromCurrent = false;
+  }
 }
 
 } // namespace
@@ -112,8 +161,7 @@ void T_frmQueryForm::HighlightAllRows(int mode) {
           });
       }
     } endBatch{*this};
-    EachRow(d, [&] {
-      const auto [id, high1] = RowPair(d);
+    EachPair(d, [&](int id, int high1) {
       const bool on = IsHighlighted(id, high1);
       if ((mode == HighlightModeAll && !on) || (mode == HighlightModeNone && on) ||
           mode == HighlightModeInvert)
@@ -193,8 +241,7 @@ QString T_frmQueryForm::HighlightedRowsMemo() {
   const QByteArray position = d.isEmpty() ? QByteArray() : d.bookmark();
   {
     GridUpdatesSuspended suspended(d);
-    EachRow(d, [&] {
-      const auto [id, high1] = RowPair(d);
+    EachPair(d, [&](int id, int high1) {
       if (IsHighlighted(id, high1))
         ids.push_back(id);
     });
@@ -213,8 +260,7 @@ void T_frmQueryForm::ApplyHighlightedRowsMemo(const QString &memo) {
     ~Back() { ReturnTo(d, position); }
   } back{d, position};
   GridUpdatesSuspended suspended(d);
-  EachRow(d, [&] {
-    const auto [id, high1] = RowPair(d);
+  EachPair(d, [&](int id, int high1) {
     if (ids.contains(id) != IsHighlighted(id, high1))
       ToggleHighlight(id, high1);
   });

@@ -13,6 +13,7 @@
 #include "foundation/ui/db_edits.h"
 #include "lists/find_rules.h"
 #include "lists/layout_storage.h"
+#include "lists/list_hooks.h"
 #include "lists/ui/highlight_definitions_dialog.h"
 #include "lists/ui/list_grid.h"
 #include "platform/error.h"
@@ -22,6 +23,7 @@
 #include "reports/zest_sql.h"
 #include "support/modal_script.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -248,16 +250,18 @@ TEST_F(QueryWindowTest, BoundsAreKeptAndTheFirstShowSeedsTheDefaultFile) {
 TEST_F(QueryWindowTest, SearchFollowsTheOptions) {
   TestQueryWindow &w = Window();
   w.show();
-  // A letter typed in the grid opens "Wyszukiwanie" with that letter.
+  // A letter typed in the grid opens "Wyszukiwanie" with that letter; the next ones go on from it.
   {
     ModalScript script;
     QString typed;
     script.Then("dz::TfrmGridSeek", [&](QWidget *d) {
-      typed = static_cast<TfrmGridSeek *>(d)->TextCombo->currentText();
-      static_cast<QDialog *>(d)->reject();
+      auto *seek = static_cast<TfrmGridSeek *>(d);
+      QTest::keyClicks(seek->TextCombo->lineEdit(), QStringLiteral("ow"));
+      typed = seek->TextCombo->currentText();
+      seek->reject();
     });
     Key(Qt::Key_K);
-    EXPECT_EQ(typed, QStringLiteral("k"));
+    EXPECT_EQ(typed, QStringLiteral("kow"));
   }
   TfrmGridSeek seek;
   seek.Prepare(*w.Query(), {});
@@ -316,6 +320,68 @@ TEST_F(QueryWindowTest, SearchFollowsTheOptions) {
   w.close();
 }
 
+// The program's one "Wyszukiwanie" driven from the grid: Ctrl+F with OK, Ctrl+L repeating the last
+// search, "&Następny" on the only match and a text nothing matches.
+TEST_F(QueryWindowTest, TheSearchDialogFromTheGridRepeatsAndContinues) {
+  TestQueryWindow &w = Window();
+  w.show();
+  // One dialog answer: the name field, a fragment scan from the top, the text, and the button.
+  const auto answer = [](const char *text, bool next) {
+    return [text, next](QWidget *d) {
+      auto *seek = static_cast<TfrmGridSeek *>(d);
+      seek->FieldCombo->setCurrentIndex(seek->FieldCombo->findData(u("Nazwa odbiorcy 1")));
+      seek->LocateBox->setChecked(false);
+      seek->chkCaseSensitive->setChecked(false);
+      seek->chkFragment->setChecked(true);
+      seek->rbNaprzod->setChecked(true);
+      seek->rbOdPoczatku->setChecked(true);
+      seek->rbCalosc->setChecked(true);
+      seek->TextCombo->setEditText(u(text));
+      (next ? seek->BitBtn1 : seek->OKBtn)->click();
+    };
+  };
+  {
+    ModalScript script;
+    script.Then("dz::TfrmGridSeek", answer("kow", false));
+    Key(Qt::Key_F, Qt::ControlModifier);
+  }
+  EXPECT_EQ(Name(), u("Nowakowski"));
+  // Ctrl+L goes on with the same field and text, and wraps once past the last match.
+  QStringList repeated;
+  for (int i = 0; i < 3; ++i) {
+    Key(Qt::Key_L, Qt::ControlModifier);
+    repeated << Name();
+  }
+  EXPECT_EQ(repeated, (QStringList{u("Kowalski"), u("kow"), u("Nowakowski")}));
+
+  // "&Następny" on the only matching row finds it again from the top: it stays, with no message.
+  {
+    ModalScript script;
+    script.Then("dz::TfrmGridSeek", answer("zen", false));
+    Key(Qt::Key_F, Qt::ControlModifier);
+  }
+  ASSERT_EQ(Name(), u("Zenon"));
+  {
+    ModalScript script;
+    script.Then("dz::TfrmGridSeek", answer("zen", true));
+    Key(Qt::Key_F, Qt::ControlModifier);
+  }
+  EXPECT_EQ(Name(), u("Zenon"));
+  EXPECT_FALSE(user.texts().contains(FindNotFoundText())) << qPrintable(user.texts().join("\n"));
+  Key(Qt::Key_L, Qt::ControlModifier);
+  EXPECT_EQ(Name(), u("Zenon"));
+
+  // A text no row has: the warning, and the row stays where it was.
+  {
+    ModalScript script;
+    script.Then("dz::TfrmGridSeek", answer("xyz", true));
+    Key(Qt::Key_F, Qt::ControlModifier);
+  }
+  EXPECT_EQ(Name(), u("Zenon"));
+  EXPECT_TRUE(user.texts().contains(FindNotFoundText())) << qPrintable(user.texts().join("\n"));
+  w.close();
+}
+
 TEST_F(QueryWindowTest, HighlightsKeysSelectionAndSavedDefinitions) {
   TestQueryWindow &w = Window();
   w.show();
@@ -370,6 +436,31 @@ TEST_F(QueryWindowTest, HighlightsKeysSelectionAndSavedDefinitions) {
     w.Odczytajpodwietleniazdefinicji1Click();
   }
   EXPECT_EQ(w.Highlights, (std::vector<std::pair<int, int>>{{5, 0}, {7, 0}, {9, 0}}));
+  w.close();
+}
+
+// A result longer than the rows the grid has read: every row is marked, and unmarked again.
+TEST_F(QueryWindowTest, HighlightingEveryRowOfALongResult) {
+  const int extra = 20000;
+  Db(QStringLiteral("DANE.1"))
+      .exec(QStringLiteral("INSERT INTO \"NPrzelew.DB\" (\"Nazwa odbiorcy 1\") WITH RECURSIVE n(x) AS "
+                           "(SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) SELECT 'R' || x FROM n")
+                .arg(extra));
+  TestQueryWindow &w = Window();
+  w.show();
+  Key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(int(w.Highlights.size()), extra + 9);
+  EXPECT_EQ(Id(), 1) << "back on the row it stood on";
+  Key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_TRUE(w.Highlights.empty());
+  // Under a record filter no one statement answers: the rows are walked.
+  w.Query()->onFilterRecord = [](Dataset &d) {
+    return d.fieldByName(QStringLiteral("@I")).asInteger() % 2 == 0;
+  };
+  w.Query()->setFiltered(true);
+  Key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(int(w.Highlights.size()), (extra + 9) / 2);
+  EXPECT_FALSE(w.IsHighlighted(1, 0));
   w.close();
 }
 
@@ -498,6 +589,48 @@ TEST_F(QueryWindowTest, PropertiesAndRecordDialogsFitAroundTheLentPanels) {
   EXPECT_EQ(w->PGroupBox->x(), ScaleToScreen(200) + ScaleToScreen(4));
   w->pcMain->setCurrentWidget(w->tabLista);
   EXPECT_EQ(w->FGrid->parentWidget(), w->tabLista);
+  w->close();
+}
+
+// Enter in the last control of the lent filter panel: with "EnterKey" "Active" on it moves to "OK"
+// (a button of the dialog is not passed over) and the dialog stays open; off, it presses "OK".
+TEST_F(QueryWindowTest, EnterInThePropertiesDialogMovesOnOrPressesOk) {
+  const auto saved = ListHooks().readUserBool;
+  struct Restore {
+    decltype(ListHooks().readUserBool) hook;
+    ~Restore() { ListHooks().readUserBool = hook; }
+  } restore{saved};
+  auto *w = new ContractorQueryWindow(Db(QStringLiteral("DANE.1")));
+  window.reset(w);
+  w->statement = u("SELECT A.\"@I\", A.\"Skrot\" FROM KONTRAH.DB A");
+  w->RunQuery();
+  w->AllowFilter = true;
+  w->show();
+  w->UpdatePrintButtons();
+  for (const bool moves : {true, false}) {
+    ListHooks().readUserBool = [moves](const QString &section, const QString &key, int, bool fallback) {
+      return section == QLatin1String("EnterKey") && key == QLatin1String("Active") ? moves : fallback;
+    };
+    bool okDefault = moves, okFocused = false, stillOpen = false;
+    ModalScript script;
+    script.Then("dz::TfrmQueryFormFiltr", [&](QWidget *d) {
+      auto *dialog = static_cast<TfrmQueryFormFiltr *>(d);
+      okDefault = dialog->btnOK->isDefault();
+      w->SelectGroup->setCurrentIndex(1); // "Podświetlone", kept only by OK
+      w->SelectGroup->setFocus();
+      QTest::keyClick(w->SelectGroup, Qt::Key_Return);
+      okFocused = QApplication::focusWidget() == dialog->btnOK;
+      stillOpen = dialog->isVisible();
+      if (stillOpen)
+        dialog->btnAnuluj->click();
+    });
+    w->tblU.Selekcja = 0;
+    w->actFiltrExecute();
+    EXPECT_EQ(okDefault, !moves) << moves;
+    EXPECT_EQ(okFocused, moves) << moves;
+    EXPECT_EQ(stillOpen, moves) << moves;
+    EXPECT_EQ(w->tblU.Selekcja, moves ? 0 : 1) << moves;
+  }
   w->close();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "reports/report_engine.h"
 #include "reports/report_texts.h"
+#include "reports/report_window_rules.h"
 #include "support/breaking_progress.h"
 
 #include <cmath>
@@ -365,6 +366,34 @@ TEST_F(ReportRunTest, AveragesAndRowNumbers) {
     EXPECT_EQ(avg.asMoneyUnits(), std::llround(static_cast<double>(sum) / static_cast<double>(count)));
   }
   EXPECT_EQ(n, static_cast<int>(sums.size()));
+}
+
+// After a run the working table holds only the report's own fields; a row chosen among the others
+// then, and a column added, keep the definition's columns and offer every field.
+TEST_F(ReportRunTest, ARowChosenAfterARunKeepsTheColumns) {
+  ZTable &z = Zestaw();
+  Engine();
+  z.insert();
+  z.fieldByName(u("Nazwa")).setString(u("Kwoty odbiorców"));
+  z.fieldByName(u("Wiersz 1")).setString(QString()); // no template's grouping
+  Engine().Active() = QStringList{u("Nazwa odbiorcy"), u("Kwota")};
+  Engine().StoreColumnLists();
+  z.post();
+  Engine().RunReport();
+  EditWithRetry(z);
+  z.fieldByName(u("Wiersz 1")).setString(u("Dopiski"));
+  EXPECT_TRUE(Engine().AvailableTexts().contains(u("Dopiski")))
+      << qPrintable(Engine().AvailableTexts().join(u(", ")));
+  EXPECT_EQ(Engine().Active().join(u(",")).toStdString(), "Dopiski,Suma_Kwota");
+  ASSERT_TRUE(AddActiveColumn(Engine().Active(), u("Lp.")));
+  Engine().StoreColumnLists();
+  z.post();
+  EXPECT_EQ(z.fieldByName(u("Aktywne kolumny")).asString().toStdString(),
+            "\"Lp.\",\"Dopiski\",\"Suma_Kwota\"");
+  // The next run groups by the chosen row.
+  Dataset &d = Engine().RunReport();
+  EXPECT_NE(d.findField(u("SUMA_KWOTA")), nullptr);
+  EXPECT_NE(d.findField(u("Dopiski")), nullptr);
 }
 
 TEST_F(ReportRunTest, ConditionsNarrowTheRows) {
