@@ -182,8 +182,8 @@ TEST_F(RestoreWindowsTest, SpxWindowRefusesMissingFilesOtherProgramsAndNewerVers
       {Path("brak.spx"), "Taki plik nie istnieje"},
       {SpxWithInfo("inny.spx", "Program=INNY\r\nWersja=4.01\r\nZawartosc1=Dane ogólne\r\n"),
        "Archiwum z innego programu"},
-      {SpxWithInfo("zle.spx", "Program=" + Vars().ProductPrefix.toUtf8() +
-                                  "\r\nZawartosc1=Dane firmy (x) [Alfa]\r\n"),
+      {SpxWithInfo("zle.spx",
+                   "Program=" + Vars().ProductPrefix.toUtf8() + "\r\nZawartosc1=Dane firmy (x) [Alfa]\r\n"),
        "Nieprawidłowy plik informacyjny archiwum"},
   };
   for (const Case &c : cases) {
@@ -195,8 +195,8 @@ TEST_F(RestoreWindowsTest, SpxWindowRefusesMissingFilesOtherProgramsAndNewerVers
     EXPECT_FALSE(w.OKBtn->isEnabled());
   }
 
-  w.FilenameEdit->setText(SpxWithInfo(
-      "nowe.spx", "Program=" + Vars().ProductPrefix.toUtf8() + "\r\nWersja=5.00\r\nZawartosc1=Dane ogólne\r\n"));
+  w.FilenameEdit->setText(SpxWithInfo("nowe.spx", "Program=" + Vars().ProductPrefix.toUtf8() +
+                                                      "\r\nWersja=5.00\r\nZawartosc1=Dane ogólne\r\n"));
   w.ReadInfo(true);
   ASSERT_EQ(w.CheckListBox->count(), 1);
   EXPECT_TRUE(w.lblVersion->font().bold());

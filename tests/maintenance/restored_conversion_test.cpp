@@ -112,7 +112,8 @@ TEST_F(RestoredConversionTest, EarlierProgramsTablesAreConvertedNotCopied) {
   // The archive's Paradox files never reach the live folder.
   for (const QString &name : QDir(Path("BIN")).entryList(QDir::Files))
     EXPECT_FALSE(name.endsWith(".DB", Qt::CaseInsensitive)) << name.toStdString();
-  EXPECT_EQ(IniFile(ResolvePathNoCase(Path("BIN"), "program.ini")).ReadString("Ogólne", "Wersja", ""), "4.01");
+  EXPECT_EQ(IniFile(ResolvePathNoCase(Path("BIN"), "program.ini")).ReadString("Ogólne", "Wersja", ""),
+            "4.01");
   EXPECT_TRUE(QDir(Path("BIN")).entryList({".odtw-*", ".zpk-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
