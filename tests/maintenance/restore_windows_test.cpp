@@ -63,7 +63,7 @@ TEST_F(RestoreWindowsTest, OldFormatWindowTicksWhatTheFolderHoldsAndAsksAboutDat
   const QDateTime monday(QDate(2026, 12, 7), QTime(10, 0)), tuesday(QDate(2026, 12, 8), QTime(10, 0));
   QDir().mkpath(Path("stary"));
   QDir().mkpath(Path("pusty"));
-  Touch("stary/Dane2.SPK", monday);
+  Touch("stary/Dane2.ZPK", monday);
 
   TfrmActual w(host);
   EXPECT_EQ(w.windowTitle(), "Odtwarzanie");
@@ -83,7 +83,7 @@ TEST_F(RestoreWindowsTest, OldFormatWindowTicksWhatTheFolderHoldsAndAsksAboutDat
   }
   // Both archives, written on different days: the question, No keeps the window.
   Touch("stary/bin.zpk", tuesday);
-  w.DirectoryEdit->setText(Path("stary"));
+  w.FolderChanged();
   EXPECT_TRUE(w.CheckBox1->isChecked() && w.CheckBox2->isChecked());
   const QString question = "Data archiwizacji danych ogólnych (definicji) jest różna od daty archiwizacji "
                            "danych aktualnej fimy.\r\nZezwolić na odtwarzanie danych?";
@@ -130,6 +130,7 @@ TEST_F(RestoreWindowsTest, HeaderWindowShowsTheArchiveAndAsksForAPasswordOnlyWhe
 
 TEST_F(RestoreWindowsTest, SpxWindowShowsTheArchiveRefusesAWrongPasswordAndRestoresTheTicked) {
   const QString spx = Spx();
+  host.closes = host.reopens = 0;
   Db("DANE.1").exec("UPDATE \"DANE.DB\" SET a = 'zmienione'");
   Db("DANE.3").exec("UPDATE \"DANE.DB\" SET a = 'zmienione'");
   CloseFolderDatabases();

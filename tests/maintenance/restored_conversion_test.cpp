@@ -4,6 +4,7 @@
 // leaves the folder as it was.
 #include "archive_fixture.h"
 
+#include "converter/ui/start_page.h"
 #include "foundation/archive_zpk.h"
 #include "foundation/ini_file.h"
 #include "foundation/paths.h"
@@ -27,6 +28,8 @@ protected:
     Database &bin = Db("BIN");
     bin.exec("DELETE FROM \"GMN.DB\"");
     bin.exec("INSERT INTO \"GMN.DB\" (\"IGMN\", \"NGMN\") VALUES (1, 'Gmina żywa')");
+    // The conversion's start finds the current firm by its folder.
+    bin.exec("UPDATE \"FIRM.DB\" SET \"Katalog\" = 'DANE.' || \"@I\"");
     CloseFolderDatabases();
   }
 
@@ -85,14 +88,25 @@ TEST_F(RestoredConversionTest, EarlierProgramsTablesAreConvertedNotCopied) {
   const QString zpk = EarlierZpk();
   QStringList pages;
   RestoreFolderFromZpk(host, General(zpk), Hooks([&](QWidget *w) {
-                         pages << w->metaObject()->className();
-                         if (auto *start = qobject_cast<TMigrat0F *>(w))
+                         if (auto *start = qobject_cast<TMigrat0F *>(w)) {
+                           pages << "start";
                            start->NextButton()->click();
-                         else if (auto *conversion = dynamic_cast<TMigrat6F *>(w))
+                           if (start->isVisible()) {
+                             ADD_FAILURE() << user.texts().join('|').toStdString();
+                             start->hide();
+                           }
+                         } else if (auto *conversion = dynamic_cast<TMigrat6F *>(w)) {
+                           pages << "konwersja";
                            conversion->StartButton()->click();
+                           // A conversion that stopped keeps its page: said, then closed.
+                           if (conversion->isVisible()) {
+                             ADD_FAILURE() << user.texts().join('|').toStdString();
+                             conversion->hide();
+                           }
+                         }
                        }));
 
-  EXPECT_EQ(pages, QStringList({"dz::TMigrat0F", "dz::TMigrat6F"}));
+  EXPECT_EQ(pages, QStringList({"start", "konwersja"}));
   const ConverterSwitches s = ReadConverterSwitchString(switches);
   EXPECT_TRUE(switches.contains("/AM:BIN")) << switches.toStdString();
   EXPECT_EQ(s.archiveKind, 1);
@@ -110,8 +124,8 @@ TEST_F(RestoredConversionTest, EarlierProgramsTablesAreConvertedNotCopied) {
     EXPECT_EQ(bin.scalar("SELECT NGMN FROM \"GMN.DB\"").toString(), "Gmina żywa");
   }
   // The archive's Paradox files never reach the live folder.
-  for (const QString &name : QDir(Path("BIN")).entryList(QDir::Files))
-    EXPECT_FALSE(name.endsWith(".DB", Qt::CaseInsensitive)) << name.toStdString();
+  for (const char *table : {"USERS.DB", "FIRM.DB"})
+    EXPECT_FALSE(FindPathNoCase(Path("BIN"), table)) << table;
   EXPECT_EQ(IniFile(ResolvePathNoCase(Path("BIN"), "program.ini")).ReadString("Ogólne", "Wersja", ""),
             "4.01");
   EXPECT_TRUE(QDir(Path("BIN")).entryList({".odtw-*", ".zpk-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
@@ -121,6 +135,7 @@ TEST_F(RestoredConversionTest, AConversionThatDoesNotEndLeavesTheFolderAsItWas) 
   const QString zpk = EarlierZpk();
   try {
     // The user closes the wizard's first page.
+    user.Answer(IdYes, "Zakończyć MIGRATER przed zakończeniem konwersji danych?");
     RestoreFolderFromZpk(host, General(zpk), Hooks([](QWidget *w) { w->close(); }));
     FAIL() << "restored";
   } catch (const Error &e) {

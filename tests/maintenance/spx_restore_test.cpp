@@ -221,7 +221,7 @@ TEST_F(SpxRestoreTest, AFolderThatCannotBeReplacedPutsBackTheOnesAlreadyReplaced
   EXPECT_EQ(Firm(3), "zmienione");
   EXPECT_EQ(Firms(), 4);
   EXPECT_EQ(host.closes, host.reopens);
-  for (const QString &f : {"BIN", "DANE.1", "DANE.3"})
+  for (const char *f : {"BIN", "DANE.1", "DANE.3"})
     EXPECT_TRUE(QDir(Path(f)).entryList({".zpk-*"}, QDir::Dirs | QDir::Hidden).isEmpty()) << f;
   EXPECT_TRUE(QDir(root.path()).entryList({".razem-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
