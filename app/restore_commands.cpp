@@ -119,6 +119,10 @@ void InstallRestoreCommands(TMainF &main, TDM &dm) {
     main.ConnectItem(main.miBezDekodowaniaOgolne, [&main] { main.Daneoglne3Click(); });
   if (!TMainF::ItemHasHandler(main.miBezDekodowaniaFirma))
     main.ConnectItem(main.miBezDekodowaniaFirma, [&main] { main.Aktualnafirma3Click(); });
+  // Items without a handler were created disabled.
+  for (QAction *item :
+       {main.miOdtwarzanie, main.miOdtwarzanieStare, main.miBezDekodowaniaOgolne, main.miBezDekodowaniaFirma})
+    TMainF::SetItemEnabled(item, true);
 }
 
 void RemoveRestoreCommands(TMainF &main) {

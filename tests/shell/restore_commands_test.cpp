@@ -66,7 +66,7 @@ TEST_F(RestoreFromMenu, GeneralDataBringTheirOwnDocumentAndNothingOfTheReplacedO
 
   // The live database now has another own document.
   OwnDocument("0901", "Żywy raport");
-  QStringList before, after;
+  QStringList before, after, disabled;
   bool staleObject = true, archivedObject = false;
   QString printed;
   modalAnswers.push_back([&](QWidget *w) {
@@ -82,6 +82,10 @@ TEST_F(RestoreFromMenu, GeneralDataBringTheirOwnDocumentAndNothingOfTheReplacedO
   });
   Run({}, [&] {
     before = MenuDocuments();
+    for (QAction *item : {PMainF->miOdtwarzanie, PMainF->miOdtwarzanieStare, PMainF->miBezDekodowaniaOgolne,
+                          PMainF->miBezDekodowaniaFirma})
+      if (!item->isEnabled())
+        disabled << item->text();
     PMainF->miOdtwarzanie->trigger();
     after = MenuDocuments();
     ASSERT_NE(ZMLObjF, nullptr);
@@ -94,6 +98,7 @@ TEST_F(RestoreFromMenu, GeneralDataBringTheirOwnDocumentAndNothingOfTheReplacedO
   ASSERT_TRUE(firstIdle);
   EXPECT_TRUE(user.texts().contains("OK. Odtwarzanie zakończone pomyślnie"))
       << user.texts().join('|').toStdString();
+  EXPECT_TRUE(disabled.isEmpty()) << disabled.join('|').toStdString();
   EXPECT_EQ(before, QStringList{"Żywy raport"});
   EXPECT_EQ(after, QStringList{"Mój raport"});
   EXPECT_FALSE(staleObject);
