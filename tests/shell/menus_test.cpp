@@ -69,10 +69,12 @@ TEST_F(Menus, AdminGetsTheCommandsThatExistAndNothingElse) {
                            "miKonwersjaDos",
                            "miWeryfikacja",
                            "miKonwersja",
-                           "miZestawieniaSQL"})
+                           "miZestawieniaSQL",
+                           "miOdtwarzanie",
+                           "miOdtwarzanieStare"})
     EXPECT_TRUE(enabled[name]) << name;
   // Windows this program does not have yet: their items stay disabled even for the administrator.
-  for (const char *name : {"miWysylanie", "miPobieranie", "miOdtwarzanie"})
+  for (const char *name : {"miWysylanie", "miPobieranie"})
     EXPECT_FALSE(enabled[name]) << name;
   EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
 }
