@@ -9,6 +9,7 @@
 #include "foundation/settings.h"
 #include "foundation/user_log.h"
 #include "maintenance/archive_restore.h"
+#include "maintenance/earlier_version.h"
 #include "maintenance/ui/actual_window.h"
 #include "maintenance/ui/new_actual_window.h"
 #include "maintenance/ui/sqx_form.h"
@@ -42,21 +43,8 @@ RestoreHooks MainWindowHooks(TMainF &main) {
     CloseFolderDatabases();
   };
   h.convert = [&main](int kind, const QString &unpacked, const QString &target) {
-    if (!main.MigratWizard)
-      throw Error(QStringLiteral("Konwersja danych z wcześniejszej wersji jest niedostępna."));
-    const ProgramVars &v = Vars();
-    ConverterSwitches s;
-    s.mainDir = QDir::toNativeSeparators(v.MainDir);
-    s.firmDir = QDir::toNativeSeparators(v.FirmDir);
-    s.version = v.ProgramVersion;
-    s.prefix = v.ProductPrefix;
-    s.sourceKind = QStringLiteral("WINDOWS");
-    s.archiveKind = kind;
-    s.archiveDir = QDir::toNativeSeparators(unpacked);
-    s.targetDir = QDir::toNativeSeparators(target);
-    s.ledgerRequested = main.LedgerConversionWanted || (frmNewActual && frmNewActual->WantFkSwitch);
-    if (!main.MigratWizard(ConverterSwitchString(s)))
-      throw Error(QStringLiteral("Niewykonana konwersja danych"));
+    ConvertRestoredData(main.MigratWizard, kind, unpacked, target,
+                        main.LedgerConversionWanted || (frmNewActual && frmNewActual->WantFkSwitch));
   };
   return h;
 }
@@ -131,6 +119,10 @@ void InstallRestoreCommands(TMainF &main, TDM &dm) {
     main.ConnectItem(main.miBezDekodowaniaOgolne, [&main] { main.Daneoglne3Click(); });
   if (!TMainF::ItemHasHandler(main.miBezDekodowaniaFirma))
     main.ConnectItem(main.miBezDekodowaniaFirma, [&main] { main.Aktualnafirma3Click(); });
+  // Items without a handler were created disabled.
+  for (QAction *item :
+       {main.miOdtwarzanie, main.miOdtwarzanieStare, main.miBezDekodowaniaOgolne, main.miBezDekodowaniaFirma})
+    TMainF::SetItemEnabled(item, true);
 }
 
 void RemoveRestoreCommands(TMainF &main) {

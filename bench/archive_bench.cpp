@@ -1,10 +1,13 @@
 // Archiving a firm folder of 1,000,000 transfers: into a ZPK (snapshot, the container's packing and
 // checksum) and into an SPX part (snapshot and zip), beside the floor of both: a snapshot of the
-// tables through SQLite and a plain copy of it.
+// tables through SQLite and a plain copy of it. Then restoring both into another folder: the ZPK
+// (checksum, unpacking, the database's checks, placing) and the SPX part (extraction, the same
+// checks, placing).
 #include "foundation/files.h"
 #include "foundation/progvars.h"
 #include "maintenance/archive_files.h"
 #include "maintenance/archive_host.h"
+#include "maintenance/archive_restore.h"
 #include "maintenance/sqx_archiver.h"
 #include "maintenance/zpk_archive.h"
 #include "transfers_table.h"
@@ -92,9 +95,65 @@ void SpxPartOfFirm(benchmark::State &state) {
   }
 }
 
+void RestoreZpkOfFirm(benchmark::State &state) {
+  const QString folder = Folder();
+  BenchHost host;
+  Vars().FirmNo = 1;
+  const QString built = BuildZpkArchive(host, 2, folder, 0, true, QStringLiteral("Archiwizacja"), QString(),
+                                        QString(), false, nullptr);
+  const QString zpk = Scratch() + QStringLiteral("/Dane1.zpk");
+  QFile::remove(zpk);
+  QFile::rename(built, zpk);
+  const QString target = Scratch() + QStringLiteral("/odtworzona");
+  QDir(target).removeRecursively();
+  RestoreRequest r;
+  r.kind = 2;
+  r.folder = target;
+  r.container = zpk;
+  for (auto _ : state)
+    RestoreFolderFromZpk(host, r, {});
+  state.counters["MB"] = double(QFileInfo(zpk).size()) / 1e6;
+}
+
+void RestoreSpxPartOfFirm(benchmark::State &state) {
+  const QString folder = Folder();
+  BenchHost host;
+  const QString snapDir = Scratch() + QStringLiteral("/part");
+  const QString part = Scratch() + QStringLiteral("/dane1.bak");
+  QDir(snapDir).removeRecursively();
+  QDir().mkpath(snapDir);
+  TakeSnapshot(folder, snapDir + QStringLiteral("/dane.sqlite"), QString());
+  {
+    SqxArchiver sqx;
+    sqx.FileCountMode = true;
+    sqx.CompressToArchive(SpxPartItems(folder, snapDir + QStringLiteral("/dane.sqlite"), sqx, QString()),
+                          part, false);
+  }
+  const QString target = Scratch() + QStringLiteral("/odtworzona-spx");
+  QDir(target).removeRecursively();
+  QDir().mkpath(target);
+  RestoreRequest r;
+  r.kind = 2;
+  r.folder = target;
+  for (auto _ : state) {
+    const QString unpacked = target + QStringLiteral("/.odtw-bench");
+    QDir(unpacked).removeRecursively();
+    QDir().mkpath(unpacked);
+    SqxArchiver sqx;
+    sqx.FileCountMode = true;
+    sqx.ExtractArchive(part, unpacked, true, QStringLiteral("*.*"));
+    CheckRestoredDatabase(unpacked + QStringLiteral("/dane.sqlite"));
+    RestoreFolderFromUnpacked(host, r, unpacked, {});
+    QDir(unpacked).removeRecursively();
+  }
+  state.counters["MB"] = double(QFileInfo(part).size()) / 1e6;
+}
+
 } // namespace
 
 BENCHMARK(SnapshotAndCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ZpkOfFirm)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SpxPartOfFirm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RestoreZpkOfFirm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RestoreSpxPartOfFirm)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

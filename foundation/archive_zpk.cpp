@@ -167,6 +167,12 @@ const QString kStagedNew = QStringLiteral("nowe");
 const QString kStagedOld = QStringLiteral("stare");
 const QString kStagedList = QStringLiteral("lista");
 const QString kStagedDone = QStringLiteral("gotowe");
+// A staging that is part of a joint replacement names its journal; the journal's commit mark,
+// written once every folder's entries are in place, decides for all of them.
+const QString kStagedJoint = QStringLiteral("razem");
+const QString kJournalPrefix = QStringLiteral(".razem-");
+const QString kJournalFolders = QStringLiteral("foldery");
+const QString kJournalCommitted = QStringLiteral("zatwierdzone");
 
 QByteArray Native(const QString &path) {
   return QFile::encodeName(path);
@@ -201,6 +207,14 @@ void RemoveStaging(const QString &path) {
   } catch (const Error &) {
   }
   QDir().rmdir(path);
+}
+
+// The staging of a run that has ended is removed; its list goes first, so a removal cut off
+// half-way can never be taken for a placing to roll back.
+void RemoveSettledStaging(const QString &staging) {
+  ::unlink(Native(JoinPath(staging, kStagedList)).constData());
+  SyncFolder(staging);
+  RemoveStaging(staging);
 }
 
 // Puts the target back as it was before the replacing began: the new files placed so far go back
@@ -252,7 +266,7 @@ public:
   }
   ~StagingFolder() {
     if (!keep_)
-      RemoveStaging(path_);
+      RemoveSettledStaging(path_);
     if (fd_ >= 0)
       ::close(fd_);
   }
@@ -291,7 +305,8 @@ void WriteDurably(const QString &path, const QByteArray &bytes) {
 
 // The files take their places, all or none: every rename is checked first, what is replaced is
 // kept until the last rename has succeeded, and any failure puts it all back.
-void PlaceFiles(const QString &folder, StagingFolder &staging, const QStringList &names) {
+void PlaceFiles(const QString &folder, StagingFolder &staging, const QStringList &names,
+                bool markDone = true) {
   const QStringList existing =
       QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   QStringList replaced; // every spelling on disk of a staged name
@@ -329,6 +344,8 @@ void PlaceFiles(const QString &folder, StagingFolder &staging, const QStringList
     if (!Rename(JoinPath(staging.fresh(), name), JoinPath(folder, name)))
       fail(JoinPath(folder, name));
   SyncFolder(folder);
+  if (!markDone)
+    return;
   try {
     WriteDurably(JoinPath(staging.path(), kStagedDone), {});
   } catch (const Error &) {
@@ -338,6 +355,15 @@ void PlaceFiles(const QString &folder, StagingFolder &staging, const QStringList
     throw;
   }
   SyncFolder(staging.path());
+}
+
+// Whether the staging belongs to a joint replacement whose commit mark was written.
+bool JointCommitted(const QString &staging) {
+  QFile f(JoinPath(staging, kStagedJoint));
+  if (!f.open(QIODevice::ReadOnly))
+    return false;
+  const QString journal = QString::fromUtf8(f.readAll());
+  return !journal.isEmpty() && Exists(JoinPath(journal, kJournalCommitted));
 }
 
 } // namespace
@@ -833,10 +859,119 @@ void ReplaceFolderEntries(const QString &folder,
 void FinishInterruptedRestore(const QString &folder) {
   SettleAbandonedFolders(folder, kStagingPrefix, [&folder](const QString &staging) {
     bool ok = true;
-    if (!Exists(JoinPath(staging, kStagedDone)) && Exists(JoinPath(staging, kStagedList)))
+    if (!Exists(JoinPath(staging, kStagedDone)) && Exists(JoinPath(staging, kStagedList)) &&
+        !JointCommitted(staging))
       ok = RollBack(folder, staging, ReadNameList(JoinPath(staging, kStagedList)));
     if (ok)
-      RemoveStaging(staging);
+      RemoveSettledStaging(staging);
+  });
+}
+
+struct FolderSetReplacement::Impl {
+  struct Staged {
+    QString folder;
+    std::unique_ptr<StagingFolder> staging;
+    QStringList names;
+    bool placed = false;
+  };
+  QString journal;
+  int journalFd = -1;
+  std::vector<Staged> folders;
+  bool committed = false;
+};
+
+FolderSetReplacement::FolderSetReplacement(const QString &journalFolder) : d_(std::make_unique<Impl>()) {
+  const QString root = StripTrailingBackslash(journalFolder);
+  for (int attempt = 0; attempt < 100 && d_->journal.isEmpty(); ++attempt) {
+    const QString candidate = JoinPath(root, kJournalPrefix + RandomLetters());
+    if (::mkdir(Native(candidate).constData(), 0700) == 0)
+      d_->journal = candidate;
+  }
+  if (d_->journal.isEmpty())
+    throw Error(QStringLiteral("Błąd utworzenia katalogu (%1)").arg(root));
+  // Held while the run lives, like the stagings.
+  d_->journalFd = ::open(Native(d_->journal).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d_->journalFd >= 0)
+    ::flock(d_->journalFd, LOCK_EX);
+  SyncFolder(root);
+}
+
+FolderSetReplacement::~FolderSetReplacement() {
+  if (d_->committed) {
+    // Every staging marked done and gone before the mark that decided for it.
+    bool allGone = true;
+    for (Impl::Staged &f : d_->folders) {
+      try {
+        WriteDurably(JoinPath(f.staging->path(), kStagedDone), {});
+        RemoveSettledStaging(f.staging->path());
+      } catch (const Error &) {
+      }
+      f.staging->keep();
+      allGone = allGone && !Exists(f.staging->path());
+    }
+    if (allGone)
+      RemoveStaging(d_->journal);
+  } else {
+    bool allBack = true;
+    for (Impl::Staged &f : d_->folders)
+      if (f.placed && !RollBack(f.folder, f.staging->path(), f.names)) {
+        f.staging->keep();
+        allBack = false;
+      }
+    d_->folders.clear(); // the stagings go
+    if (allBack)
+      RemoveStaging(d_->journal);
+  }
+  if (d_->journalFd >= 0)
+    ::close(d_->journalFd);
+}
+
+void FolderSetReplacement::Stage(const QString &folderText,
+                                 const std::function<QStringList(const QString &stagedFolder)> &fill) {
+  if (d_->committed)
+    throw Error(QStringLiteral("Błąd zmiany nazwy zbioru: %1").arg(folderText));
+  const QString folder = StripTrailingBackslash(folderText);
+  FinishInterruptedRestore(folder);
+  Impl::Staged f;
+  f.folder = folder;
+  f.staging = std::make_unique<StagingFolder>(folder);
+  // The journal is named before anything can be placed, so a kill always finds it.
+  WriteDurably(JoinPath(f.staging->path(), kStagedJoint), d_->journal.toUtf8());
+  f.names = fill(f.staging->fresh());
+  d_->folders.push_back(std::move(f));
+}
+
+void FolderSetReplacement::Place() {
+  QByteArray list;
+  for (const Impl::Staged &f : d_->folders)
+    list += f.folder.toUtf8() + '\n';
+  WriteDurably(JoinPath(d_->journal, kJournalFolders), list);
+  for (Impl::Staged &f : d_->folders) {
+    // A failure here puts this folder back itself; the destructor puts back those placed before.
+    PlaceFiles(f.folder, *f.staging, f.names, false);
+    f.placed = true;
+    if (FolderPlaced)
+      FolderPlaced(f.folder);
+  }
+  WriteDurably(JoinPath(d_->journal, kJournalCommitted), {});
+  SyncFolder(d_->journal);
+  d_->committed = true;
+}
+
+void FinishInterruptedJointRestores(const QString &journalFolder) {
+  SettleAbandonedFolders(StripTrailingBackslash(journalFolder), kJournalPrefix, [](const QString &journal) {
+    bool settled = true;
+    for (const QString &folder : ReadNameList(JoinPath(journal, kJournalFolders))) {
+      FinishInterruptedRestore(folder);
+      for (const QString &entry :
+           QDir(folder).entryList({kStagingPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden)) {
+        QFile f(JoinPath(JoinPath(folder, entry), kStagedJoint));
+        if (f.open(QIODevice::ReadOnly) && QString::fromUtf8(f.readAll()) == journal)
+          settled = false;
+      }
+    }
+    if (settled)
+      RemoveStaging(journal);
   });
 }
 

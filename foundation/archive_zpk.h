@@ -10,8 +10,10 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace dz {
 
@@ -97,6 +99,32 @@ void UnpackArchive(const QString &containerPath, const QString &targetFolder, TP
 // nothing. Restores and conversions of whole database folders go through here.
 void ReplaceFolderEntries(const QString &folder,
                           const std::function<QStringList(const QString &stagedFolder)> &fill);
+
+// Several folders replaced as one step. Stage() runs `fill` at once into a staging folder of that
+// folder (nothing live changes); Place() then puts every folder's entries in place and only then
+// writes one commit mark in `journalFolder`. A failure puts every folder back; a run killed at any
+// moment leaves all the folders as before, or all replaced, once FinishInterruptedRestore has run
+// on each (any order, any time later: the mark decides for every one of them).
+class FolderSetReplacement {
+public:
+  explicit FolderSetReplacement(const QString &journalFolder);
+  ~FolderSetReplacement();
+  FolderSetReplacement(const FolderSetReplacement &) = delete;
+  FolderSetReplacement &operator=(const FolderSetReplacement &) = delete;
+
+  void Stage(const QString &folder, const std::function<QStringList(const QString &stagedFolder)> &fill);
+  void Place();
+  // Test hook: called after each folder's entries are in place, before the commit mark.
+  std::function<void(const QString &folder)> FolderPlaced;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+// The journals of joint replacements left in the folder by killed runs go once none of the folders
+// they name holds an unsettled staging of theirs (each such folder is settled first).
+void FinishInterruptedJointRestores(const QString &journalFolder);
 
 // A restore into the folder that was killed on the way is finished: the folder goes back to its
 // files from before that restore, or, when all its files were already in place, keeps them; the

@@ -317,7 +317,7 @@ QStringList RestoredFileNames(ArchiveHost &host, int kind, const QString &unpack
 }
 
 void RestoreFolderFromUnpacked(ArchiveHost &host, const RestoreRequest &request, const QString &unpackedText,
-                               const RestoreHooks &hooks) {
+                               const RestoreHooks &hooks, FolderSetReplacement *joint) {
   const QString folder = Clean(request.folder);
   const QString unpacked = Clean(unpackedText);
   const auto db = FindPathNoCase(unpacked, Database::fileName());
@@ -344,7 +344,7 @@ void RestoreFolderFromUnpacked(ArchiveHost &host, const RestoreRequest &request,
   CarryDictionaries(folder, unpacked, host.DictionaryFiles());
   Step(hooks, QStringLiteral("słowniki"));
 
-  ReplaceFolderEntries(folder, [&](const QString &staged) {
+  const auto fill = [&](const QString &staged) {
     QStringList placed;
     for (const QString &name : names) {
       if (!QFile::rename(JoinPath(unpacked, name), JoinPath(staged, name)))
@@ -362,7 +362,12 @@ void RestoreFolderFromUnpacked(ArchiveHost &host, const RestoreRequest &request,
     }
     Step(hooks, QStringLiteral("przygotowane"));
     return placed;
-  });
+  };
+  if (joint) {
+    joint->Stage(folder, fill);
+    return;
+  }
+  ReplaceFolderEntries(folder, fill);
   Step(hooks, QStringLiteral("na miejscu"));
 }
 

@@ -17,6 +17,7 @@
 namespace dz {
 
 class ArchiveHost;
+class FolderSetReplacement;
 class SqxWindow;
 
 // The file holds no archive, or a continuation volume: the file restore shows the text as it is.
@@ -90,9 +91,10 @@ struct RestoreHooks {
 void RestoreFolderFromZpk(ArchiveHost &host, const RestoreRequest &request, const RestoreHooks &hooks);
 
 // The restore of one folder from a folder already unpacked (an SPX part, or the above): checks,
-// dictionaries carried, placed.
+// dictionaries carried, placed. With `joint` the folder is only staged there, to be placed with
+// the others of the run.
 void RestoreFolderFromUnpacked(ArchiveHost &host, const RestoreRequest &request, const QString &unpacked,
-                               const RestoreHooks &hooks);
+                               const RestoreHooks &hooks, FolderSetReplacement *joint = nullptr);
 
 // The working folders of restores of the folder that were killed on the way are removed (the
 // caller holds sole use, so no other restore is running there).

@@ -334,4 +334,25 @@ void EarlierVersionConversion::Run(const Request &r) {
     host_.settings().EraseFirmSettings(1);
 }
 
+void ConvertRestoredData(const std::function<bool(const QString &switches)> &wizard, int kind,
+                         const QString &unpacked, const QString &target, bool ledgerRequested) {
+  if (!wizard)
+    throw Error(QStringLiteral("Konwersja danych z wcześniejszej wersji jest niedostępna."));
+  const ProgramVars &v = Vars();
+  ConverterSwitches s;
+  s.mainDir = QDir::toNativeSeparators(v.MainDir);
+  s.firmDir = QDir::toNativeSeparators(v.FirmDir);
+  s.version = v.ProgramVersion;
+  s.prefix = v.ProductPrefix;
+  s.sourceKind = QStringLiteral("WINDOWS");
+  s.archiveKind = kind;
+  s.archiveDir = QDir::toNativeSeparators(unpacked);
+  s.targetDir = QDir::toNativeSeparators(target);
+  s.ledgerRequested = ledgerRequested;
+  if (!wizard(ConverterSwitchString(s)))
+    throw Error(QStringLiteral("Niewykonana konwersja danych"));
+  // The unpacked tables are not needed once converted: their room goes back before the placing.
+  DeleteDirTree(unpacked, unpacked);
+}
+
 } // namespace dz

@@ -63,6 +63,14 @@ bool HoldsOurDatabase(const QString &folder);
 // cannot be removed stops the run with the message naming the folder.
 void CheckLockFiles(const QString &folder);
 
+// ConvertRestoredData: a restore's unpacked archive folder converted by the in-program conversion
+// (`wizard` gets the switch line: /AM: the kind, /AA: the unpacked folder, /AT: the target) into
+// the restore's own empty target folder, never into live data; the unpacked folder is emptied
+// after it. Raises "Niewykonana konwersja danych" when the conversion did not end with the data
+// converted.
+void ConvertRestoredData(const std::function<bool(const QString &switches)> &wizard, int kind,
+                         const QString &unpacked, const QString &target, bool ledgerRequested);
+
 class EarlierVersionConversion {
 public:
   struct Request {

@@ -40,6 +40,11 @@ QString FolderOf(const SpxInfoItem &item) {
   return Clean(ResolvePathNoCase(Vars().MainDir, QStringLiteral("DANE.") + QString::number(item.firmId)));
 }
 
+void Step(const RestoreHooks &hooks, const QString &name) {
+  if (hooks.step)
+    hooks.step(name);
+}
+
 void EmptyFolderFiles(const QString &folder) {
   for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
     DeleteFileChecked(JoinPath(folder, name));
@@ -146,11 +151,11 @@ void RunSpxRestore(ArchiveHost &host, const SpxRestoreRequest &request, const Re
     SpxInfoItem item;
     QString folder, source;
     std::unique_ptr<QTemporaryDir> work;
-    QStringList previous; // live files kept aside before the folder was replaced
   };
   std::vector<Prepared> parts;
   host.CloseAllTables();
   try {
+    FinishInterruptedJointRestores(Clean(Vars().MainDir));
     const QString collect = JoinPath(Clean(Vars().WorkDir), QStringLiteral("ARCHIWUM"));
     ForceDirs(collect);
     EmptyFolderFiles(collect);
@@ -202,47 +207,20 @@ void RunSpxRestore(ArchiveHost &host, const SpxRestoreRequest &request, const Re
       hooks.closeConnections(general ? 1 : 2);
     RestoreHooks placing = hooks;
     placing.closeConnections = nullptr;
-    size_t done = 0;
-    try {
-      for (; done < parts.size(); ++done) {
-        Prepared &p = parts[done];
-        const int kind = p.item.firmId == 0 ? 1 : 2;
-        // What this folder loses, kept aside so a later folder's failure can put it back.
-        const QString aside = JoinPath(p.work->path(), QStringLiteral("poprzednie"));
-        ForceDirs(aside);
-        QStringList names = RestoredFileNames(host, kind, p.source, true);
-        if (kind == 1)
-          names << QStringLiteral("program.ini");
-        for (const QString &name : names)
-          if (const auto live = FindPathNoCase(p.folder, name)) {
-            const QString kept = QFileInfo(*live).fileName();
-            if (!QFile::copy(*live, JoinPath(aside, kept)))
-              throw Error(QStringLiteral("Błąd kopiowania zbioru: %1").arg(QDir::toNativeSeparators(*live)));
-            p.previous << kept;
-          }
-        RestoreRequest r;
-        r.kind = kind;
-        r.folder = p.folder;
-        r.keepLayouts = true;
-        r.version = Vars().ProgramVersion;
-        RestoreFolderFromUnpacked(host, r, p.source, placing);
-      }
-    } catch (...) {
-      for (size_t i = done; i-- > 0;) {
-        Prepared &p = parts[i];
-        const QString aside = JoinPath(p.work->path(), QStringLiteral("poprzednie"));
-        try {
-          ReplaceFolderEntries(p.folder, [&](const QString &staged) {
-            for (const QString &name : p.previous)
-              if (!QFile::rename(JoinPath(aside, name), JoinPath(staged, name)))
-                throw Error(QStringLiteral("Błąd zmiany nazwy zbioru: %1").arg(name));
-            return p.previous;
-          });
-        } catch (const std::exception &) {
-        }
-      }
-      throw;
+    // Every folder staged, then all placed as one step: a failure or a kill between two folders
+    // leaves none of them replaced.
+    FolderSetReplacement joint(Clean(Vars().MainDir));
+    joint.FolderPlaced = [&hooks](const QString &) { Step(hooks, QStringLiteral("na miejscu")); };
+    for (Prepared &p : parts) {
+      RestoreRequest r;
+      r.kind = p.item.firmId == 0 ? 1 : 2;
+      r.folder = p.folder;
+      r.keepLayouts = true;
+      r.version = Vars().ProgramVersion;
+      RestoreFolderFromUnpacked(host, r, p.source, placing, &joint);
     }
+    joint.Place();
+    Step(hooks, QStringLiteral("wszystkie na miejscu"));
   } catch (...) {
     host.ReopenTables();
     throw;

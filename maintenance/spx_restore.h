@@ -1,8 +1,8 @@
 // Restoring data from an SPX archive: its information file read from the first volume, then the
 // ticked parts restored from the last listed to the first. Every ticked part is extracted and
-// checked before any folder changes; a part the archive lacks refuses the whole run. Each folder is
-// placed all or nothing by the one staging routine, and a failure puts back the folders already
-// replaced. Layout files and program.ini's own sections stay the live ones.
+// checked before any folder changes; a part the archive lacks refuses the whole run. All the
+// folders are then replaced as one step: a failure, or a kill at any moment, leaves every folder
+// as it was or every folder replaced. Layout files and program.ini's own sections stay the live ones.
 #pragma once
 
 #include "maintenance/archive_restore.h"

@@ -37,6 +37,8 @@ void TPMainF::AfterDataReplaced(bool restore, const QString &dataVersion) {
     // and the rest must still run.
   }
   DefaultToolbars();
+  // The own documents are those of the files now in place.
+  BuildDocumentsMenu();
   if (DM != nullptr && ReportColumnsNeedConversion(dataVersion))
     DM->ConvertReportColumns();
 }

@@ -1,20 +1,130 @@
 // Archive containers from disk or another machine: the header readers and a restore into a
-// temporary folder, and the same bytes as a zip archive (SPK, SPX and their parts), whole and cut
-// into two volumes, extracted with a password. Any bytes end in a typed error or in the archived
+// temporary folder, the restore's header check (every question answered Yes) and its staging over
+// a live folder, the SPX information file, the bytes as a restored database, and the same bytes as
+// a zip archive (SPK, SPX and their parts), whole and cut into two volumes, extracted with a
+// password. Any bytes end in a typed error or in the archived
 // files; nothing is written outside the target and nothing half-written stays. Most inputs get a
 // correct checksum appended, so that the unpacking is reached.
 #include "foundation/archive_zpk.h"
 #include "foundation/files.h"
+#include "foundation/messages.h"
 #include "foundation/progvars.h"
 #include "fuzz_support.h"
+#include "maintenance/archive_host.h"
+#include "maintenance/archive_restore.h"
+#include "maintenance/spx_restore.h"
 #include "platform/error.h"
 #include "platform/zip_archive.h"
 
 #include <QDir>
+#include <QFile>
 #include <cstdint>
 #include <cstdlib>
 
 using namespace dz;
+
+namespace {
+
+// Every question answered Yes, so the checks run to their end.
+class YesToAll : public UserMessages {
+public:
+  int Show(const MessageRequest &) override { return IdYes; }
+  void Beep() override {}
+};
+
+// The least of a host a restore of a firm's folder needs.
+class FolderHost : public ArchiveHost {
+public:
+  Settings &settings() override { std::abort(); }
+  void RequireExclusiveUse() override {}
+  void ReleaseExclusiveUse() override {}
+  void SaveAndCloseListWindows() override {}
+  void RestoreWorkspace() override {}
+  void CloseAllTables() override {}
+  void ReopenTables() override {}
+  void PackTables(const QString &, const QString &) override {}
+  QString DictionaryFiles() const override { return QStringLiteral(";gmn.db;kod.ini;"); }
+  QString LayoutFiles() const override { return QStringLiteral(";1024x768.ini;"); }
+  QString ArchiveDir() const override { return {}; }
+  void SetArchiveDir(const QString &) override {}
+  QString ArchiveFileName() const override { return {}; }
+  void SetArchiveFileName(const QString &) override {}
+  bool CompressArchive() const override { return false; }
+  void SetCompressArchive(bool) override {}
+  bool DiagnosticsOn() const override { return false; }
+  int FirmCount() override { return 1; }
+  std::vector<ArchiveFirm> FirmsByName() override { return {}; }
+  void StampCurrentFirmArchive() override {}
+  void WriteProgramString(const QString &, const QString &, const QString &) override {}
+};
+
+QByteArray ReadAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The restore's own checks and staging: a refusal leaves the live folder as it was, and nothing of
+// the run stays behind either way.
+void RestoreChecks(const QString &container, const QByteArray &bytes) {
+  static YesToAll yes;
+  const ScopedUserMessages answers(&yes);
+  for (int kind : {1, 2}) {
+    HeaderCheck check;
+    check.kind = kind;
+    check.file = container;
+    check.mode = kind == 1 ? HeaderCheckMode::File : HeaderCheckMode::Folder;
+    check.currentFirmCount = 2;
+    check.currentFirmName = QStringLiteral("Firma");
+    check.askPassword = [](const ArchiveHeaderInfo &, QString &typed) {
+      typed = QStringLiteral("hasło");
+      return true;
+    };
+    try {
+      (void)CheckArchiveHeader(check);
+    } catch (const Error &) {
+    } catch (const Abort &) {
+    }
+  }
+  try {
+    (void)ParseAinfo(bytes, QStringLiteral("RIzuvodiz"));
+  } catch (const Error &) {
+  }
+  const QString dbFolder = fuzz::Scratch() + QStringLiteral("/baza");
+  QDir().mkpath(dbFolder);
+  fuzz::WriteFile(dbFolder + QStringLiteral("/dane.sqlite"), bytes);
+  try {
+    CheckRestoredDatabase(dbFolder + QStringLiteral("/dane.sqlite"));
+  } catch (const Error &) {
+  }
+
+  const QString live = fuzz::Scratch() + QStringLiteral("/firma");
+  QDir(live).removeRecursively();
+  QDir().mkpath(live);
+  fuzz::WriteFile(live + QStringLiteral("/NPRZELEW.INC"), "stary");
+  FolderHost host;
+  RestoreRequest r;
+  r.kind = 2;
+  r.folder = live;
+  r.container = container;
+  RestoreHooks hooks;
+  // Tables of another kind are converted: here the conversion refuses, as a failed one would.
+  hooks.convert = [](int, const QString &, const QString &) { throw Error(QStringLiteral("konwersja")); };
+  bool restored = false;
+  try {
+    RestoreFolderFromZpk(host, r, hooks);
+    restored = true;
+  } catch (const Error &) {
+  }
+  const QStringList inside = QDir(live).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QString &name : inside)
+    if (name.startsWith(QLatin1Char('.')))
+      std::abort(); // a staging folder left
+  if (!restored && (inside != QStringList{QStringLiteral("NPRZELEW.INC")} ||
+                    ReadAll(live + QStringLiteral("/NPRZELEW.INC")) != "stary"))
+    std::abort(); // a refused restore changed the live folder
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const QString root = [] {
@@ -22,6 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QDir().mkpath(r);
     QDir().mkpath(fuzz::Scratch() + QStringLiteral("/main"));
     Vars().MainDir = fuzz::Scratch() + QStringLiteral("/main"); // where a failed restore is logged
+    Vars().ProductPrefix = QStringLiteral("RIzuvodiz");
+    Vars().ProgramVersion = QStringLiteral("4.01");
     return r;
   }();
   const QString container = root + QStringLiteral("/ARCH.ZPK");
@@ -54,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       std::abort(); // a staging folder left, or a refused archive that wrote something
   DeleteDirTree(target, root);
   QDir().rmdir(target);
+  RestoreChecks(container, QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
 
   // The same bytes as a zip, once whole and once as two volumes joined by the reader.
   const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));

@@ -4,6 +4,7 @@
 // archive lacks refusing the run with every folder unchanged.
 #include "archive_fixture.h"
 
+#include "foundation/archive_zpk.h"
 #include "foundation/codepage.h"
 #include "foundation/ini_file.h"
 #include "foundation/paths.h"
@@ -11,6 +12,10 @@
 #include "maintenance/spx_restore.h"
 #include "maintenance/sqx_archiver.h"
 #include "platform/error.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -136,6 +141,89 @@ TEST_F(SpxRestoreTest, APartTheArchiveLacksRefusesTheRunWithNothingChanged) {
   EXPECT_EQ(Firm(3), "zmienione");
   EXPECT_EQ(Firms(), 4);
   EXPECT_EQ(host.closes, host.reopens);
+}
+
+// The child restores and kills itself at the step; the folders then hold all the old data or all
+// the new, whichever folder was replaced when the kill came.
+TEST_F(SpxRestoreTest, KilledBetweenFoldersLeavesEveryFolderOldOrEveryFolderNew) {
+  const QString spx = Archive();
+  ChangeLive();
+  SpxRestoreRequest r;
+  r.archive = spx;
+  r.info = ReadSpxInfo(spx, Path("TEMP/work/ARCHIWUM"), nullptr);
+  r.ticked = {true, true, true};
+  r.password = "tajne";
+  struct Case {
+    const char *step;
+    int nth;
+    bool restored;
+  } cases[] = {{"na miejscu", 1, false},
+               {"na miejscu", 2, false},
+               {"na miejscu", 3, false},
+               {"wszystkie na miejscu", 1, true}};
+  const QStringList folders{"BIN", "DANE.1", "DANE.3"};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.nth));
+    CloseFolderDatabases();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int seen = 0;
+      RestoreHooks h = Hooks();
+      h.step = [&](const QString &step) {
+        if (step == QString::fromUtf8(c.step) && ++seen == c.nth)
+          ::raise(SIGKILL);
+      };
+      try {
+        RunSpxRestore(host, r, h, nullptr);
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    // Each folder settles on its own, as its database is next opened.
+    for (const QString &f : folders)
+      FinishInterruptedRestore(Path(f));
+    EXPECT_EQ(Firm(1), c.restored ? "dane firmy Alfa" : "zmienione");
+    EXPECT_EQ(Firm(3), c.restored ? "dane firmy Gamma" : "zmienione");
+    EXPECT_EQ(Firms(), c.restored ? 3 : 4);
+    EXPECT_EQ(IniFile(ResolvePathNoCase(Path("BIN"), "program.ini")).ReadString("Firma_1", "X", ""),
+              c.restored ? "z archiwum" : "żywy");
+    for (const QString &f : folders)
+      EXPECT_TRUE(QDir(Path(f)).entryList({".zpk-*"}, QDir::Dirs | QDir::Hidden).isEmpty())
+          << f.toStdString();
+  }
+  // The journals the killed runs left go at the next run's start.
+  FinishInterruptedJointRestores(root.path());
+  EXPECT_TRUE(QDir(root.path()).entryList({".razem-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
+}
+
+TEST_F(SpxRestoreTest, AFolderThatCannotBeReplacedPutsBackTheOnesAlreadyReplaced) {
+  const QString spx = Archive();
+  ChangeLive();
+  // The general data go last; a folder where their file belongs stops them.
+  ASSERT_TRUE(QFile::remove(Path("BIN/USERS.INC")));
+  ASSERT_TRUE(QDir().mkpath(Path("BIN/USERS.INC")));
+  SpxRestoreRequest r;
+  r.archive = spx;
+  r.info = ReadSpxInfo(spx, Path("TEMP/work/ARCHIWUM"), nullptr);
+  r.ticked = {true, true, true};
+  r.password = "tajne";
+  int placed = 0;
+  RestoreHooks h = Hooks();
+  h.step = [&](const QString &step) { placed += step == "na miejscu"; };
+  EXPECT_THROW(RunSpxRestore(host, r, h, nullptr), Error);
+  EXPECT_EQ(placed, 2);
+  EXPECT_EQ(Firm(1), "zmienione");
+  EXPECT_EQ(Firm(3), "zmienione");
+  EXPECT_EQ(Firms(), 4);
+  EXPECT_EQ(host.closes, host.reopens);
+  for (const char *f : {"BIN", "DANE.1", "DANE.3"})
+    EXPECT_TRUE(QDir(Path(f)).entryList({".zpk-*"}, QDir::Dirs | QDir::Hidden).isEmpty()) << f;
+  EXPECT_TRUE(QDir(root.path()).entryList({".razem-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 }
 
 TEST(SpxInformation, ContentLinesAreCheckedAndAnotherProgramListsNothing) {

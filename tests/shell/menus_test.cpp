@@ -71,11 +71,10 @@ TEST_F(Menus, AdminGetsTheCommandsThatExistAndNothingElse) {
                            "miKonwersja",
                            "miZestawieniaSQL",
                            "miWysylanie",
-                           "miPobieranie"})
+                           "miPobieranie",
+                           "miOdtwarzanie",
+                           "miOdtwarzanieStare"})
     EXPECT_TRUE(enabled[name]) << name;
-  // Windows this program does not have yet: their items stay disabled even for the administrator.
-  for (const char *name : {"miOdtwarzanie"})
-    EXPECT_FALSE(enabled[name]) << name;
   EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
 }
 
