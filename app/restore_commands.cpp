@@ -133,6 +133,10 @@ void InstallRestoreCommands(TMainF &main, TDM &dm) {
     main.ConnectItem(main.miBezDekodowaniaFirma, [&main] { main.Aktualnafirma3Click(); });
 }
 
+RestoreHooks MainWindowRestoreHooks(TMainF &main) {
+  return MainWindowHooks(main);
+}
+
 void RemoveRestoreCommands(TMainF &main) {
   main.RestoreArchiveFileCommand = nullptr;
   main.EncodedRestore = nullptr;
