@@ -150,8 +150,11 @@ TEST_F(AnonimFromMenu, KodowanieWritesTheSpaOfTheFirmAndOfTheGeneralDataLeavingT
 std::function<void(QWidget *)> Choose(const QString &file) {
   return [file](QWidget *w) {
     auto *dialog = static_cast<QFileDialog *>(w);
-    dialog->selectFile(file);
-    dialog->accept();
+    // Typed into the name field, which has the focus (selectFile leaves a focused field alone).
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(file);
+    static_cast<QDialog *>(dialog)->accept(); // as its "Open" button
   };
 }
 
@@ -175,7 +178,7 @@ TEST_F(AnonimFromMenu, DekodowanieOfTheEncodedArchivesBringsEveryTextBack) {
   });
   script.Then("QFileDialog", Choose(root.filePath("arch/ogolne.spa")));
   QString firmDir;
-  std::map<QString, QStringList> firmBefore, usersBefore;
+  std::map<QString, QStringList> firmBefore, generalBefore;
   QStringList users;
   bool enabled = false;
   EXPECT_EQ(Run([&] {
@@ -186,9 +189,11 @@ TEST_F(AnonimFromMenu, DekodowanieOfTheEncodedArchivesBringsEveryTextBack) {
                           "VALUES ('Jan Kowalski', 'Faktura 1', 0)");
               }
               firmBefore = Dump(firmDir);
+              Bin().exec(
+                  "UPDATE \"FIRM.DB\" SET \"Imię os. reprez.\" = 'Adam', \"Nazwisko os. reprez.\" = 'Ząbek'");
               PMainF->miKodowanieFirma->trigger();
               PMainF->miKodowanieOgolne->trigger();
-              usersBefore = Dump(db + "/BIN");
+              generalBefore = Dump(db + "/BIN");
               users = Users();
               // Added after the encoding: the decoded data do not have it.
               Database(firmDir, false)
@@ -207,11 +212,11 @@ TEST_F(AnonimFromMenu, DekodowanieOfTheEncodedArchivesBringsEveryTextBack) {
   // The users' passwords and names are back.
   EXPECT_EQ(Users(), users);
   EXPECT_TRUE(users.join(' ').contains("Marek|Zając"));
-  auto without = [](std::map<QString, QStringList> tables) {
-    tables.erase("USERS.DB"); // the session marks of the logon
-    return tables;
-  };
-  EXPECT_EQ(without(Dump(db + "/BIN")), without(usersBefore));
+  // The firm's representatives as well (the reopening fills other tables from the seed data, as
+  // any first opening does).
+  const auto general = Dump(db + "/BIN");
+  EXPECT_EQ(general.at("FIRM.DB"), generalBefore.at("FIRM.DB"));
+  EXPECT_TRUE(general.at("FIRM.DB").join(' ').contains("Ząbek"));
 }
 
 } // namespace
