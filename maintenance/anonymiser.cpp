@@ -76,7 +76,24 @@ void UpdateRows(Database &db, const QString &table, const QString &key, const QS
   QStringList sets;
   for (const QString &f : fields)
     sets << QuoteIdentifier(f) + QStringLiteral(" = ?");
+  // Random texts scatter the changes over the table's indexes: with the small default page cache
+  // the run would spill pages to disk over and over. The connection is the work copy's own.
+  db.exec(QStringLiteral("PRAGMA cache_size = -262144"));
   Database::Transaction transaction(db);
+  // The table's non-unique indexes are made again at the end, in one sorted pass,
+  // instead of taking every changed value in turn; unique ones stay, so that a random duplicate is
+  // refused with its row.
+  std::vector<std::pair<QString, QString>> rebuilt;
+  {
+    Statement indexes =
+        db.prepare(QStringLiteral("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND "
+                                  "tbl_name = ?1 AND sql IS NOT NULL AND sql NOT LIKE 'CREATE UNIQUE%'"));
+    indexes.bind(1, table);
+    while (indexes.step())
+      rebuilt.emplace_back(indexes.column(0).toString(), indexes.column(1).toString());
+  }
+  for (const auto &index : rebuilt)
+    db.exec(QStringLiteral("DROP INDEX %1").arg(QuoteIdentifier(index.first)));
   Statement rows =
       db.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3, rowid")
                      .arg(columns.join(QLatin1String(", ")), QuoteIdentifier(table), QuoteIdentifier(key)));
@@ -113,6 +130,10 @@ void UpdateRows(Database &db, const QString &table, const QString &key, const QS
       failed(keyValue, ExceptionText(e));
     }
   }
+  rows.reset();
+  update.reset();
+  for (const auto &index : rebuilt)
+    db.exec(index.second);
   transaction.commit();
 }
 
