@@ -1,9 +1,11 @@
 #include "app/anonim_commands.h"
 
 #include "app/archive_commands.h"
+#include "app/restore_commands.h"
 #include "foundation/folder_databases.h"
 #include "foundation/paths.h"
 #include "foundation/progvars.h"
+#include "maintenance/archive_restore.h"
 #include "maintenance/ui/anonim_window.h"
 #include "shell/ui/main_window.h"
 
@@ -22,14 +24,26 @@ public:
 };
 
 std::unique_ptr<AnonimHost> g_anonimHost;
+// The decodings run inside frames that hold sole use and have closed the windows.
+std::unique_ptr<MainWindowArchiveHost> g_decodeHost;
+
+bool Decode(TMainF &main, int kind, const QString &folder, bool askFile) {
+  if (!g_decodeHost)
+    return false;
+  TAnonimF window(*g_decodeHost, &main);
+  return window.DecodeArchive(kind, folder, askFile, MainWindowRestoreHooks(main));
+}
+
+QString FolderOf(int kind) {
+  return kind == 1 ? JoinPath(Vars().MainDir, QStringLiteral("BIN")) : Vars().FirmDir;
+}
 
 void Encode(TMainF &main, int kind) {
   if (!g_anonimHost)
     return;
   main.RunUnderExclusiveUse([&] {
-    const QString folder = kind == 1 ? JoinPath(Vars().MainDir, QStringLiteral("BIN")) : Vars().FirmDir;
     TAnonimF window(*g_anonimHost, &main);
-    window.EncodeData(kind, folder, true, false);
+    window.EncodeData(kind, FolderOf(kind), true, false);
   });
 }
 
@@ -41,12 +55,27 @@ void InstallAnonimCommands(TMainF &main, TDM &dm) {
     main.ConnectItem(main.miKodowanieOgolne, [&main] { Encode(main, 1); });
   if (!TMainF::ItemHasHandler(main.miKodowanieFirma))
     main.ConnectItem(main.miKodowanieFirma, [&main] { Encode(main, 2); });
+  g_decodeHost = std::make_unique<MainWindowArchiveHost>(main, dm);
+  g_decodeHost->soleUseHeld = true;
+  main.DecodeArchiveWindow = [&main](int kind) { return Decode(main, kind, FolderOf(kind), true); };
+  // The reception's decoding of the received APK in WorkDir.
+  main.DecodeArchiveCommand = [&main](int kind, const QString &folder) {
+    return Decode(main, kind, folder, false);
+  };
+  if (!TMainF::ItemHasHandler(main.miDekodowanieOgolne))
+    main.ConnectItem(main.miDekodowanieOgolne, [&main] { main.Daneoglne2Click(); });
+  if (!TMainF::ItemHasHandler(main.miDekodowanieFirma))
+    main.ConnectItem(main.miDekodowanieFirma, [&main] { main.Aktualnafirma2Click(); });
   // Items without a handler were created disabled.
-  TMainF::SetItemEnabled(main.miKodowanieOgolne, true);
-  TMainF::SetItemEnabled(main.miKodowanieFirma, true);
+  for (QAction *item :
+       {main.miKodowanieOgolne, main.miKodowanieFirma, main.miDekodowanieOgolne, main.miDekodowanieFirma})
+    TMainF::SetItemEnabled(item, true);
 }
 
-void RemoveAnonimCommands(TMainF &) {
+void RemoveAnonimCommands(TMainF &main) {
+  main.DecodeArchiveWindow = nullptr;
+  main.DecodeArchiveCommand = nullptr;
+  g_decodeHost.reset();
   g_anonimHost.reset();
 }
 

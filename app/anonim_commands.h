@@ -1,5 +1,6 @@
 // The service commands "&Kodowanie danych": "&Dane ogólne" and "&Aktualna firma" encode a copy of
-// the data for the service desk, under sole use, through the encoding window.
+// the data for the service desk, under sole use, through the encoding window; "&Dekodowanie danych"
+// merges such an archive, sent back, with the full data (also the reception's decoding).
 #pragma once
 
 namespace dz {

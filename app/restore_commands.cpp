@@ -125,6 +125,10 @@ void InstallRestoreCommands(TMainF &main, TDM &dm) {
     TMainF::SetItemEnabled(item, true);
 }
 
+RestoreHooks MainWindowRestoreHooks(TMainF &main) {
+  return MainWindowHooks(main);
+}
+
 void RemoveRestoreCommands(TMainF &main) {
   main.RestoreArchiveFileCommand = nullptr;
   main.EncodedRestore = nullptr;

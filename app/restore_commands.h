@@ -6,6 +6,11 @@ namespace dz {
 
 class TDM;
 class TMainF;
+struct RestoreHooks;
+
+// The hooks of a run inside the main window's restore frame: its connections closed before the
+// files are placed, the conversion through the converter's pages. The decoding installs with them.
+RestoreHooks MainWindowRestoreHooks(TMainF &main);
 
 void InstallRestoreCommands(TMainF &main, TDM &dm);
 void RemoveRestoreCommands(TMainF &main);

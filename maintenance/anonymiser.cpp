@@ -12,6 +12,7 @@
 #include "foundation/progvars.h"
 #include "maintenance/archive_files.h"
 #include "maintenance/archive_host.h"
+#include "maintenance/archive_restore.h"
 #include "maintenance/sqx_archiver.h"
 #include "platform/db_catalog.h"
 #include "platform/db_database.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 
 #include <optional>
 #include <unordered_set>
@@ -74,7 +76,24 @@ void UpdateRows(Database &db, const QString &table, const QString &key, const QS
   QStringList sets;
   for (const QString &f : fields)
     sets << QuoteIdentifier(f) + QStringLiteral(" = ?");
+  // Random texts scatter the changes over the table's indexes: with the small default page cache
+  // the run would spill pages to disk over and over. The connection is the work copy's own.
+  db.exec(QStringLiteral("PRAGMA cache_size = -262144"));
   Database::Transaction transaction(db);
+  // The table's non-unique indexes are made again at the end, in one sorted pass,
+  // instead of taking every changed value in turn; unique ones stay, so that a random duplicate is
+  // refused with its row.
+  std::vector<std::pair<QString, QString>> rebuilt;
+  {
+    Statement indexes =
+        db.prepare(QStringLiteral("SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND "
+                                  "tbl_name = ?1 AND sql IS NOT NULL AND sql NOT LIKE 'CREATE UNIQUE%'"));
+    indexes.bind(1, table);
+    while (indexes.step())
+      rebuilt.emplace_back(indexes.column(0).toString(), indexes.column(1).toString());
+  }
+  for (const auto &index : rebuilt)
+    db.exec(QStringLiteral("DROP INDEX %1").arg(QuoteIdentifier(index.first)));
   Statement rows =
       db.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3, rowid")
                      .arg(columns.join(QLatin1String(", ")), QuoteIdentifier(table), QuoteIdentifier(key)));
@@ -111,6 +130,10 @@ void UpdateRows(Database &db, const QString &table, const QString &key, const QS
       failed(keyValue, ExceptionText(e));
     }
   }
+  rows.reset();
+  update.reset();
+  for (const auto &index : rebuilt)
+    db.exec(index.second);
   transaction.commit();
 }
 
@@ -310,8 +333,7 @@ QString T_Anonim::EncodeData(int kind, const QString &folderText, bool interacti
       }
     }
   } release{host_, workspaceSaved};
-  rules_ = Rules();
-  DefineTables(rules_);
+  ResetRules();
 
   const QString folder = Folder(folderText);
   const EncodedNames names = EncodedNamesOf(kind, Vars().FirmNo);
@@ -464,18 +486,28 @@ void CheckEncodedHeader(int kind, const QString &apkPath) {
 
 void T_Anonim::DecodeIntoStaging(int kind, const QString &apkPath, const QString &fullFolder,
                                  const QString &staging) {
-  rules_ = Rules();
-  DefineTables(rules_);
   CheckEncodedHeader(kind, apkPath);
   ForceDirs(staging);
   {
     const int64_t size = GetFileSizeByName(apkPath);
     int64_t counter = 0;
     ProgressRun run(0, size, QStringLiteral("Dekodowanie"), false, QStringLiteral("Rozpakowywanie archiwum"));
-    UnpackArchive(apkPath, staging, Progress(), counter);
+    UnpackArchiveEntries(apkPath, staging, Progress(), counter);
   }
-  if (!QFileInfo::exists(JoinPath(staging, SnapshotEntryName())))
+  DecodeStagedTables(staging, fullFolder);
+}
+
+void T_Anonim::ResetRules() {
+  rules_ = Rules();
+  DefineTables(rules_);
+}
+
+void T_Anonim::DecodeStagedTables(const QString &staging, const QString &fullFolder) {
+  ResetRules();
+  const auto db = FindPathNoCase(staging, Database::fileName());
+  if (!db)
     throw Error(QStringLiteral("Wybrany zbiór nie zawiera zakodowanego archiwum danych"));
+  CheckRestoredDatabase(*db);
   {
     FolderConnection full(Folder(fullFolder));
     Database work(staging, false);
@@ -491,6 +523,97 @@ void T_Anonim::DecodeIntoStaging(int kind, const QString &apkPath, const QString
     }
   }
   RemoveLockFiles(staging);
+}
+
+bool T_Anonim::DecodeArchive(int kind, const QString &folderText, const QString &chosen,
+                             const RestoreHooks &hooks, SqxWindow *window) {
+  host_.RequireExclusiveUse();
+  struct Release {
+    ArchiveHost &host;
+    ~Release() { host.ReleaseExclusiveUse(); }
+  } release{host_};
+  const ProgramVars &v = Vars();
+  const QString folder = Folder(folderText);
+  const QString workDir = Folder(v.WorkDir);
+  QString file =
+      chosen.isEmpty() ? JoinPath(workDir, EncodedNamesOf(kind, v.FirmNo).container) : Folder(chosen);
+  // A compressed archive opens in a folder of its own; a received APK in WorkDir stays as it is.
+  std::optional<QTemporaryDir> extracted;
+  bool tablesClosed = false;
+  auto step = [&hooks](const QString &name) {
+    if (hooks.step)
+      hooks.step(name);
+  };
+  try {
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (suffix == QLatin1String("zpk") || suffix == QLatin1String("spk"))
+      throw Error(QStringLiteral("Wybrane archiwum zawiera pełne dane. Aby odtworzyć dane z takiego archiwum "
+                                 "skorzystaj z funkcji Zbiory-Narzędzia-Odtwarzanie"));
+    if (!QFileInfo(file).isFile())
+      throw Error(QStringLiteral("Brak zbioru ") + QDir::toNativeSeparators(file));
+    if (suffix == QLatin1String("spa")) {
+      ForceDirs(workDir);
+      extracted.emplace(JoinPath(workDir, QStringLiteral(".odtw-XXXXXX")));
+      if (!extracted->isValid())
+        throw Error(QStringLiteral("Błąd utworzenia katalogu (%1)").arg(QDir::toNativeSeparators(workDir)));
+      SqxArchiver sqx(window);
+      const QStringList names =
+          sqx.ExtractArchive(file, extracted->path(), window != nullptr, QStringLiteral("*.apk"));
+      if (names.isEmpty())
+        throw Error(QStringLiteral("Wybrany zbiór nie zawiera zakodowanego archiwum danych"));
+      file = JoinPath(extracted->path(), names.first());
+    }
+    CheckEncodedHeader(kind, file);
+    const ArchiveHeaderInfo info = ReadArchiveInfo(file);
+    QStringList lines;
+    lines << (kind == 2 ? QStringLiteral("Dane z firmy: ") : QString()) + info.firmLine
+          << QStringLiteral("zarchiwizowane przez: ") + info.user
+          << QStringLiteral("dnia: ") + info.start.left(10)
+          << QStringLiteral("o godzinie: ") + info.start.mid(11, 8)
+          << QStringLiteral("z wersji nr: ") + info.version << QString() << QStringLiteral("Kontynuować?");
+    if (ConfirmMsg(lines.join(kCrLf), MbYesNo) != IdYes)
+      return false;
+
+    HourglassCursor hourglass;
+    host_.CloseAllTables();
+    tablesClosed = true;
+    ForceDirs(folder);
+    FinishInterruptedRestore(folder);
+    SweepAbandonedRestores(folder);
+    // On the folder's disk, so that the decoded files take their places by renaming.
+    QTemporaryDir work(JoinPath(folder, QStringLiteral(".odtw-XXXXXX")));
+    if (!work.isValid())
+      throw Error(QStringLiteral("Błąd utworzenia katalogu (%1)").arg(QDir::toNativeSeparators(folder)));
+    const QString staging = JoinPath(work.path(), QStringLiteral("archiwum"));
+    DecodeIntoStaging(kind, file, folder, staging);
+    step(QStringLiteral("zdekodowane"));
+
+    RestoreRequest request;
+    request.kind = kind;
+    request.folder = folder;
+    request.container = file;
+    request.keepLayouts = false;
+    request.version = v.ProgramVersion;
+    RestoreFolderFromUnpacked(host_, request, staging, hooks);
+    tablesClosed = false;
+    host_.ReopenTables();
+    InfoMsg(QStringLiteral("OK. Dekodowanie zakończone pomyślnie"));
+    return true;
+  } catch (const Abort &) {
+  } catch (const EncodedVersionRefusal &e) {
+    ErrorMsg(e.text(), true, QStringLiteral("Błąd"));
+  } catch (const std::exception &e) {
+    ErrorMsg(QStringLiteral("Błąd. Dekodowanie nie zakończyło się pomyślnie.\r\n") + ExceptionText(e), true,
+             QStringLiteral("Błąd"));
+  }
+  if (tablesClosed) {
+    try {
+      host_.ReopenTables();
+    } catch (const std::exception &e) {
+      ErrorMsg(ExceptionText(e), true, QStringLiteral("Błąd"));
+    }
+  }
+  return false;
 }
 
 void TAnonim::DefineTables(Rules &rules) {

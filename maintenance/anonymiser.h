@@ -5,6 +5,7 @@
 // live tables by key and field name; placing the decoded folder is the restore's install step.
 #pragma once
 
+#include "maintenance/archive_restore.h"
 #include "platform/error.h"
 
 #include <QRandomGenerator>
@@ -65,7 +66,20 @@ public:
   // refusal's text), the APK unpacked into `staging` and its tables given back their texts from
   // the live database of `fullFolder`. A row whose key is gone from the live data stays encoded.
   void DecodeIntoStaging(int kind, const QString &apkPath, const QString &fullFolder, const QString &staging);
+  // The tables of an unpacked folder given back their texts from the live database of `fullFolder`;
+  // the folder's database passes the restore's check first, as any file from outside.
+  void DecodeStagedTables(const QString &staging, const QString &fullFolder);
 
+  // The decoding into the live folder (kind 1 general data, 2 the current firm): `file` the chosen
+  // APK or SPA, empty for the received APK in WorkDir. Checks and asks, decodes in a staging folder
+  // and installs through the restore's install step, so the folder is wholly old or wholly new.
+  // Shows its refusals and outcome in message boxes; true when the decoded data are in place. The
+  // tables are closed once and reopened once whatever happens.
+  bool DecodeArchive(int kind, const QString &folder, const QString &file, const RestoreHooks &hooks,
+                     SqxWindow *window);
+
+  // The rule set cleared and filled again, as every run does first.
+  void ResetRules();
   // One table of `work` (mode 0 encode, 1 decode against `full`).
   void ProcessTable(int mode, Database &work, Database *full, const QString &table);
 

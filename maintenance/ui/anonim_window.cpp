@@ -1,5 +1,6 @@
 #include "maintenance/ui/anonim_window.h"
 
+#include "foundation/progvars.h"
 #include "foundation/ui/help_key.h"
 #include "maintenance/ui/sqx_form.h"
 
@@ -86,6 +87,12 @@ T_AnonimF::T_AnonimF(ArchiveHost &, std::unique_ptr<T_Anonim> anonim, QWidget *p
   buttons->addWidget(Button1);
   layout->addLayout(buttons);
   connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  OpenDialog = new QFileDialog(this);
+  OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+  OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialog->setFileMode(QFileDialog::ExistingFile);
+  OpenDialog->setDefaultSuffix(QStringLiteral("apk"));
+  OpenDialog->setNameFilter(QStringLiteral("ZENTOR zakodowane archiwum (*.apk *.spa)"));
   connect(FilenameBtn, &QPushButton::clicked, this, [this] { Browse(); });
 }
 
@@ -99,6 +106,22 @@ void T_AnonimF::Browse() {
   if (QFileInfo(chosen).suffix().isEmpty())
     chosen += QStringLiteral(".spa");
   FilenameEdit->setText(QDir::toNativeSeparators(chosen));
+}
+
+bool T_AnonimF::DecodeArchive(int kind, const QString &folder, bool askFile, const RestoreHooks &hooks) {
+  QString file;
+  if (askFile) {
+    const EncodedNames names = EncodedNamesOf(kind, Vars().FirmNo);
+    OpenDialog->setWindowTitle(
+        kind == 1 ? QStringLiteral("DEKODOWANIE DANYCH OGÓLNYCH: Wybierz plik zakodowanego archiwum")
+                  : QStringLiteral("DEKODOWANIE DANYCH FIRMY: Wybierz plik zakodowanego archiwum"));
+    OpenDialog->setDirectory(Vars().MainDir);
+    OpenDialog->selectFile(names.compressed);
+    if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty())
+      return false;
+    file = OpenDialog->selectedFiles().first();
+  }
+  return anonim_->DecodeArchive(kind, folder, file, hooks, Archiver());
 }
 
 bool T_AnonimF::AskStart(const QString &caption, QString &file) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -34,6 +35,11 @@ public:
   QString EncodeData(int kind, const QString &folder, bool interactive, bool skipPacking) {
     return anonim_->EncodeData(kind, folder, interactive, skipPacking);
   }
+
+  // The decoding: with askFile the archive is chosen in OpenDialog (Cancel ends it), otherwise the
+  // received APK in WorkDir is taken. True when the decoded data are in place.
+  bool DecodeArchive(int kind, const QString &folder, bool askFile, const RestoreHooks &hooks);
+  QFileDialog *OpenDialog = nullptr;
 
   bool AskStart(const QString &caption, QString &file) override;
   void WorkStarted() override;

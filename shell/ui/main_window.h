@@ -606,6 +606,11 @@ public:
   void miOdtwarzanieClick();
   void Daneoglne3Click();
   void Aktualnafirma3Click();
+  // "&Dekodowanie danych": the decoding of an encoded archive the user chooses (true when the
+  // decoded data are in place), inside RunRestoreFrame after the decoding warning.
+  std::function<bool(int kind)> DecodeArchiveWindow;
+  void Daneoglne2Click();
+  void Aktualnafirma2Click();
   // The running restore asks for the conversion of ledger data ("/Fk:").
   bool LedgerConversionWanted = false;
   // The version of the data a conversion works on ("Ogólne"/"Wersja" before it, unless the
@@ -652,6 +657,7 @@ protected:
   void RunRestoreFrame(const std::function<RestoreOutcome()> &slot, bool mayReplaceGeneral);
   // The restore of an encoded archive without decoding (1 general data, 2 the current firm).
   void RunEncodedRestore(int kind);
+  void RunDecoding(int kind);
   // Hooks of the opening.
   virtual void BeforeSessionOpen() {}
   // A database without firm folders: the common folders completed and the firm template made.

@@ -309,12 +309,25 @@ void TMainF::Pobieraniedanychzserwisu1Click() {
           throw missing();
         DecodeArchiveCommand(2, Vars().FirmDir);
         break;
-      case ReceptionStep::DecodeGeneral:
+      case ReceptionStep::DecodeGeneral: {
         if (!DecodeArchiveCommand)
           throw missing();
-        if (DecodeArchiveCommand(1, bin))
+        // Decoding replaces the general data's files as a restore does: the templates go and come back.
+        bool decoded = false;
+        ReplacingGeneralData = true;
+        try {
+          decoded = DecodeArchiveCommand(1, bin);
+        } catch (...) {
+          ReplacingGeneralData = false;
+          LoadTemplates();
+          throw;
+        }
+        ReplacingGeneralData = false;
+        LoadTemplates();
+        if (decoded)
           OpenDatabase(2, 3);
         break;
+      }
       }
     }
   } catch (const Abort &) {
@@ -404,6 +417,34 @@ void TMainF::RunEncodedRestore(int kind) {
                  MbYesNo | MbDefButton2) != IdYes)
     return;
   RunRestoreFrame([this, kind] { return EncodedRestore(kind); }, kind == 1);
+}
+
+void TMainF::Daneoglne2Click() {
+  RunDecoding(1);
+}
+
+void TMainF::Aktualnafirma2Click() {
+  RunDecoding(2);
+}
+
+void TMainF::RunDecoding(int kind) {
+  if (!DecodeArchiveWindow) {
+    ErrorMsg(QStringLiteral("Dekodowanie danych jest niedostępne."));
+    return;
+  }
+  if (ConfirmMsg(QStringLiteral("Zdekodowanie danych jest możliwe tylko w powiązaniu z pełnymi danymi. Jeśli "
+                                "aktualnie w programie nie ma pełnych danych lub zostały one zmienione od "
+                                "czasu zakodowania danych, zdekodowanie może się nie udać. Kontynuować?"),
+                 MbYesNo) != IdYes)
+    return;
+  RunRestoreFrame(
+      [this, kind] {
+        RestoreOutcome outcome;
+        outcome.restored = DecodeArchiveWindow(kind);
+        outcome.general = kind == 1;
+        return outcome;
+      },
+      kind == 1);
 }
 
 void TMainF::ReleaseUpgradeTables() {

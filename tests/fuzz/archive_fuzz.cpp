@@ -4,15 +4,23 @@
 // a zip archive (SPK, SPX and their parts), whole and cut into two volumes, extracted with a
 // password. Any bytes end in a typed error or in the archived
 // files; nothing is written outside the target and nothing half-written stays. Most inputs get a
-// correct checksum appended, so that the unpacking is reached.
+// correct checksum appended, so that the unpacking is reached. The same bytes as an encoded archive
+// and as an encoded database are decoded against a live firm folder (and a sound encoded archive and
+// database with the bytes as edits), with the rows matched by key: any bytes end in a typed error or
+// a decoded folder, and the live data are never changed.
+#include "data/schema_catalogue.h"
 #include "foundation/archive_zpk.h"
 #include "foundation/files.h"
+#include "foundation/folder_databases.h"
 #include "foundation/messages.h"
 #include "foundation/progvars.h"
 #include "fuzz_support.h"
+#include "maintenance/anonymiser.h"
 #include "maintenance/archive_host.h"
 #include "maintenance/archive_restore.h"
 #include "maintenance/spx_restore.h"
+#include "maintenance/sqx_archiver.h"
+#include "platform/db_database.h"
 #include "platform/error.h"
 #include "platform/zip_archive.h"
 
@@ -56,6 +64,12 @@ public:
   std::vector<ArchiveFirm> FirmsByName() override { return {}; }
   void StampCurrentFirmArchive() override {}
   void WriteProgramString(const QString &, const QString &, const QString &) override {}
+};
+
+class Silent : public UserMessages {
+public:
+  int Show(const MessageRequest &) override { return IdNo; }
+  void Beep() override {}
 };
 
 QByteArray ReadAll(const QString &path) {
@@ -124,9 +138,113 @@ void RestoreChecks(const QString &container, const QByteArray &bytes) {
     std::abort(); // a refused restore changed the live folder
 }
 
+using FuzzHost = FolderHost;
+
+// A live firm folder with transfers and contractors, and a sound encoded archive of it (without
+// its checksum) and its encoded database.
+struct Decoding {
+  QString live, apk, db;
+  QByteArray liveBytes, apkBody, dbBytes;
+  FuzzHost host;
+};
+
+Decoding &Fixture() {
+  static Decoding d = [] {
+    Decoding f;
+    const QString base = fuzz::Scratch() + QStringLiteral("/dekod");
+    f.live = base + QStringLiteral("/DANE.1");
+    QDir().mkpath(f.live);
+    Vars().WorkDir = base + QStringLiteral("/work");
+    QDir().mkpath(Vars().WorkDir);
+    Vars().FirmNo = 1;
+    Vars().ProductPrefix = QStringLiteral("RIzuvodiz");
+    Vars().ProgramVersion = QStringLiteral("4.01");
+    {
+      Database db(f.live, true);
+      CreateMissingTables(db, TableFolder::Firm);
+      for (int i = 1; i <= 4; ++i)
+        db.exec(
+            QStringLiteral("INSERT INTO \"NPrzelew.DB\" (\"@I\", \"Nazwa odbiorcy 1\", \"Tytułem 1\", "
+                           "\"Rodzaj\") VALUES (?, ?, ?, ?)"),
+            {i, QStringLiteral("Jan Kowalski %1").arg(i % 2), QStringLiteral("Faktura %1").arg(i), i % 2});
+      db.exec(QStringLiteral("INSERT INTO \"KONTRAH.DB\" (\"@I\", \"Skrot\", \"Dane\") VALUES (1, '(ABC)', "
+                             "'Firma\r\nul. Długa 1')"));
+    }
+    CloseFolderDatabases();
+    QString spa;
+    {
+      TAnonim anonim(f.host);
+      spa = anonim.EncodeData(2, f.live, false, true);
+    }
+    const QString out = base + QStringLiteral("/wzor");
+    QDir().mkpath(out);
+    const QStringList names = SqxArchiver().ExtractArchive(spa, out, false, QStringLiteral("*.apk"));
+    if (names.isEmpty())
+      std::abort();
+    f.apkBody = ReadAll(out + QLatin1Char('/') + names.first());
+    f.apkBody.chop(8); // the checksum, appended again after the edits
+    int64_t counter = 0;
+    UnpackArchive(out + QLatin1Char('/') + names.first(), out + QStringLiteral("/dane"), nullptr, counter);
+    f.dbBytes = ReadAll(out + QStringLiteral("/dane/") + Database::fileName());
+    f.liveBytes = ReadAll(f.live + QLatin1Char('/') + Database::fileName());
+    f.apk = base + QStringLiteral("/Dane1.apk");
+    f.db = base + QStringLiteral("/baza");
+    return f;
+  }();
+  return d;
+}
+
+// The input as edits of a sound file: pairs of a 16-bit offset and a byte, XORed in.
+QByteArray Edited(QByteArray bytes, const uint8_t *data, size_t size) {
+  if (bytes.isEmpty())
+    return bytes;
+  for (size_t i = 0; i + 2 < size; i += 3) {
+    const qsizetype at = qsizetype((size_t(data[i]) << 8 | data[i + 1]) % size_t(bytes.size()));
+    bytes[at] = char(uint8_t(bytes[at]) ^ data[i + 2]);
+  }
+  return bytes;
+}
+
+void FuzzDecoding(const uint8_t *data, size_t size) {
+  if (size == 0)
+    return;
+  Silent silent;
+  ScopedUserMessages scope(&silent);
+  Decoding &f = Fixture();
+  const uint8_t mode = data[0] % 4;
+  ++data;
+  --size;
+  const QByteArray raw(reinterpret_cast<const char *>(data), qsizetype(size));
+  const QString staging = f.db + QStringLiteral("/archiwum");
+  QDir(f.db).removeRecursively();
+  QDir().mkpath(staging);
+  try {
+    TAnonim anonim(f.host);
+    anonim.RowFailure = [](const QString &) {};
+    if (mode == 0 || mode == 1) {
+      fuzz::WriteFile(f.apk, mode == 0 ? raw : Edited(f.apkBody, data, size));
+      AppendFileChecksum(f.apk);
+      anonim.DecodeIntoStaging(2, f.apk, f.live, staging);
+    } else {
+      fuzz::WriteFile(staging + QLatin1Char('/') + Database::fileName(),
+                      mode == 2 ? raw : Edited(f.dbBytes, data, size));
+      anonim.DecodeStagedTables(staging, f.live);
+    }
+  } catch (const Error &) {
+  } catch (const Abort &) {
+  }
+  CloseFolderDatabases();
+  if (ReadAll(f.live + QLatin1Char('/') + Database::fileName()) != f.liveBytes)
+    std::abort(); // the live data changed
+  const QStringList besides = QDir(f.db).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  if (besides != QStringList{QStringLiteral("archiwum")})
+    std::abort(); // written outside the staging folder
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  FuzzDecoding(data, size);
   static const QString root = [] {
     const QString r = fuzz::Scratch() + QStringLiteral("/root");
     QDir().mkpath(r);

@@ -1,6 +1,7 @@
 // Encoded data for the service desk: the random texts' shapes, the rules per table, the transfers'
 // value maps and kept fields, the users' secrets, the live data never changed, the decoding by key
-// and field name, and the header and kind checks of encoded archives.
+// and field name, the header and kind checks of encoded archives, and the decoding into the live
+// folder through the restore's install step, wholly old or wholly new when it is killed.
 #include "archive_fixture.h"
 
 #include "data/schema_catalogue.h"
@@ -11,6 +12,10 @@
 #include "platform/error.h"
 
 #include <QRegularExpression>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +101,23 @@ protected:
     int64_t counter = 0;
     UnpackArchive(container, JoinPath(out, "dane"), nullptr, counter);
     return JoinPath(out, "dane");
+  }
+  RestoreHooks Hooks() {
+    RestoreHooks h;
+    h.closeConnections = [](int) { CloseFolderDatabases(); };
+    return h;
+  }
+  // The firm's data encoded into Dane2.spa in WorkDir, then a transfer added to the live data: a
+  // decoding brings back the data as they were encoded, without it.
+  QString EncodeFirmThenAdd() {
+    QString spa;
+    {
+      TAnonim anonim(host);
+      spa = anonim.EncodeData(2, Path("DANE.2"), false, true);
+    }
+    Db("DANE.2").exec("INSERT INTO \"NPrzelew.DB\" (\"@I\", \"Nazwa odbiorcy 1\") VALUES (9, 'Nowy')");
+    CloseFolderDatabases();
+    return spa;
   }
 };
 
@@ -276,6 +298,90 @@ TEST_F(AnonymiserTest, EncodedHeadersAreCheckedByProgramVersionFamilyAndKind) {
       EXPECT_TRUE(e.text().startsWith(c.refusal) && !c.refusal.isEmpty()) << e.text().toStdString();
       EXPECT_EQ(dynamic_cast<const EncodedVersionRefusal *>(&e) != nullptr, c.ownBox);
     }
+  }
+}
+
+TEST_F(AnonymiserTest, DecodeArchiveInstallsTheDecodedDataAndRefusesFullArchives) {
+  const auto encoded = Dump(Path("DANE.2"));
+  const QString spa = EncodeFirmThenAdd();
+  host.closes = host.reopens = 0;
+  // Full archives are for the restore; a file that is no archive is refused by its header.
+  QDir().mkpath(Path("wybor"));
+  for (const QString &name : {"Dane2.zpk", "Dane2.SPK", "Dane2.apk"}) {
+    Put("wybor/" + name, "nie archiwum");
+    TAnonim anonim(host);
+    EXPECT_FALSE(anonim.DecodeArchive(2, Path("DANE.2"), Path("wybor/" + name), Hooks(), nullptr));
+  }
+  const QString full = "Błąd. Dekodowanie nie zakończyło się pomyślnie.\r\nWybrane archiwum zawiera pełne "
+                       "dane. Aby odtworzyć dane z takiego archiwum skorzystaj z funkcji "
+                       "Zbiory-Narzędzia-Odtwarzanie";
+  ASSERT_EQ(user.texts().size(), 3);
+  EXPECT_EQ(user.texts()[0], full);
+  EXPECT_EQ(user.texts()[1], full);
+  EXPECT_TRUE(user.texts()[2].startsWith("Błąd. Dekodowanie nie zakończyło się pomyślnie.\r\n"));
+  EXPECT_EQ(host.closes, 0);
+  EXPECT_NE(Dump(Path("DANE.2")), encoded);
+
+  // A No to the question changes nothing; a Yes installs the decoded data.
+  user.Clear();
+  user.Answer(IdNo, "Dane z firmy: Beta\r\nzarchiwizowane przez: ");
+  user.Answer(IdYes, "Dane z firmy: Beta");
+  for (bool yes : {false, true}) {
+    TAnonim anonim(host);
+    EXPECT_EQ(anonim.DecodeArchive(2, Path("DANE.2"), spa, Hooks(), nullptr), yes);
+  }
+  EXPECT_EQ(user.texts().last(), "OK. Dekodowanie zakończone pomyślnie");
+  EXPECT_EQ(host.closes, 1);
+  EXPECT_EQ(host.reopens, 1);
+  EXPECT_EQ(host.soleUse, host.released);
+  EXPECT_EQ(Dump(Path("DANE.2")), encoded);
+  EXPECT_EQ(Read(Path("DANE.2/NPRZELEW.INC")), "17");
+  EXPECT_TRUE(QDir(Path("DANE.2")).entryList({".odtw-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+// The child decodes and dies at the step (killed, or an exception there); the folder then holds
+// the live data or the decoded ones, never a mix.
+TEST_F(AnonymiserTest, DecodingStoppedAtEachStepLeavesTheFolderWhollyOldOrNew) {
+  const auto encoded = Dump(Path("DANE.2"));
+  const QString spa = EncodeFirmThenAdd();
+  const auto live = Dump(Path("DANE.2"));
+  ASSERT_NE(live, encoded);
+  const struct {
+    const char *step;
+    bool kill;
+    bool decoded;
+  } cases[] = {{"zdekodowane", true, false},  {"sprawdzone", true, false},    {"słowniki", true, false},
+               {"przygotowane", true, false}, {"przygotowane", false, false}, {"na miejscu", true, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.step) + (c.kill ? " killed" : " thrown"));
+    CloseFolderDatabases();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      user.Answer(IdYes, "Dane z firmy: Beta");
+      RestoreHooks h = Hooks();
+      h.step = [&](const QString &step) {
+        if (step != QString::fromUtf8(c.step))
+          return;
+        if (c.kill)
+          ::raise(SIGKILL);
+        throw Error("przerwane w teście");
+      };
+      TAnonim anonim(host);
+      const bool decoded = anonim.DecodeArchive(2, Path("DANE.2"), spa, h, nullptr);
+      ::_exit(!decoded && user.texts().last().endsWith("przerwane w teście") ? 3 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (c.kill)
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    else
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    FinishInterruptedRestore(Path("DANE.2"));
+    EXPECT_EQ(Dump(Path("DANE.2")), c.decoded ? encoded : live);
+    EXPECT_EQ(Database(Path("DANE.2"), false).scalar("PRAGMA integrity_check").toString(), "ok");
+    if (c.decoded)
+      break;
   }
 }
 

@@ -1,6 +1,7 @@
 // The encoding from the real program's menu, started offscreen as user 1: "&Kodowanie danych"
 // shows its window with the paragraph of what stays readable, "&Start" writes the SPA, the live
-// data stay as they were and the users go out without their password verifiers.
+// data stay as they were and the users go out without their password verifiers. "&Dekodowanie
+// danych" of those archives, after its warning, brings every text back.
 #include "program_environment.h"
 
 #include "foundation/archive_zpk.h"
@@ -14,6 +15,7 @@
 #include "support/scripted_user.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -51,6 +53,17 @@ protected:
         out[table] << row.join('|');
       }
     }
+    return out;
+  }
+  // The users' secrets and names, by "@I".
+  QStringList Users() {
+    QStringList out;
+    Statement s =
+        Bin().prepare("SELECT \"@I\", \"Haslo\", \"Imie\", \"Nazwisko\" FROM \"USERS.DB\" ORDER BY 1");
+    while (s.step())
+      out << QStringList{s.column(0).toString(), s.column(1).toString(), s.column(2).toString(),
+                         s.column(3).toString()}
+                 .join('|');
     return out;
   }
   QString Unpacked(const QString &spa, const QString &apk, const QString &into) {
@@ -131,6 +144,79 @@ TEST_F(AnonimFromMenu, KodowanieWritesTheSpaOfTheFirmAndOfTheGeneralDataLeavingT
   EXPECT_EQ(g.scalar("SELECT COUNT(*) FROM \"USERS.DB\" WHERE \"Imie\" = 'Marek' OR \"Nazwisko\" = 'Zając'")
                 .toInt(),
             0);
+}
+
+// The archive chosen in the decoding's open dialog.
+std::function<void(QWidget *)> Choose(const QString &file) {
+  return [file](QWidget *w) {
+    auto *dialog = static_cast<QFileDialog *>(w);
+    // Typed into the name field, which has the focus (selectFile leaves a focused field alone).
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(file);
+    static_cast<QDialog *>(dialog)->accept(); // as its "Open" button
+  };
+}
+
+TEST_F(AnonimFromMenu, DekodowanieOfTheEncodedArchivesBringsEveryTextBack) {
+  ScriptedUser user;
+  QDir().mkpath(root.filePath("arch"));
+  const QString warning = "Zdekodowanie danych jest możliwe tylko w powiązaniu z pełnymi danymi.";
+  user.Answer(IdYes, warning).Answer(IdYes, "Dane z firmy: ");
+  user.Answer(IdYes, warning).Answer(IdYes, "Dane ogólne (");
+  test::ModalScript script;
+  for (const char *file : {"arch/firma.spa", "arch/ogolne.spa"})
+    script.Then("dz::T_AnonimF", [this, file](QWidget *w) {
+      auto *window = static_cast<TAnonimF *>(w);
+      window->FilenameEdit->setText(root.filePath(file));
+      window->Button1->click();
+    });
+  QString title;
+  script.Then("QFileDialog", [&](QWidget *w) {
+    title = w->windowTitle();
+    Choose(root.filePath("arch/firma.spa"))(w);
+  });
+  script.Then("QFileDialog", Choose(root.filePath("arch/ogolne.spa")));
+  QString firmDir;
+  std::map<QString, QStringList> firmBefore, generalBefore;
+  QStringList users;
+  bool enabled = false;
+  EXPECT_EQ(Run([&] {
+              firmDir = Vars().FirmDir;
+              {
+                Database firm(firmDir, false);
+                firm.exec("INSERT INTO \"NPrzelew.DB\" (\"Nazwa odbiorcy 1\", \"Tytułem 1\", \"Rodzaj\") "
+                          "VALUES ('Jan Kowalski', 'Faktura 1', 0)");
+              }
+              firmBefore = Dump(firmDir);
+              Bin().exec(
+                  "UPDATE \"FIRM.DB\" SET \"Imię os. reprez.\" = 'Adam', \"Nazwisko os. reprez.\" = 'Ząbek'");
+              PMainF->miKodowanieFirma->trigger();
+              PMainF->miKodowanieOgolne->trigger();
+              generalBefore = Dump(db + "/BIN");
+              users = Users();
+              // Added after the encoding: the decoded data do not have it.
+              Database(firmDir, false)
+                  .exec("INSERT INTO \"NPrzelew.DB\" (\"Nazwa odbiorcy 1\") VALUES ('Dopisany później')");
+              enabled = PMainF->miDekodowanieFirma->isEnabled() && PMainF->miDekodowanieOgolne->isEnabled();
+              PMainF->miDekodowanieFirma->trigger();
+              PMainF->miDekodowanieOgolne->trigger();
+              PMainF->close();
+            }),
+            0);
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(title, "DEKODOWANIE DANYCH FIRMY: Wybierz plik zakodowanego archiwum");
+  EXPECT_EQ(user.texts().count("OK. Dekodowanie zakończone pomyślnie"), 2)
+      << user.texts().join("\n").toStdString();
+  EXPECT_EQ(Dump(firmDir), firmBefore);
+  // The users' passwords and names are back.
+  EXPECT_EQ(Users(), users);
+  EXPECT_TRUE(users.join(' ').contains("Marek|Zając"));
+  // The firm's representatives as well (the reopening fills other tables from the seed data, as
+  // any first opening does).
+  const auto general = Dump(db + "/BIN");
+  EXPECT_EQ(general.at("FIRM.DB"), generalBefore.at("FIRM.DB"));
+  EXPECT_TRUE(general.at("FIRM.DB").join(' ').contains("Ząbek"));
 }
 
 } // namespace
