@@ -307,7 +307,7 @@ TEST_F(AnonymiserTest, DecodeArchiveInstallsTheDecodedDataAndRefusesFullArchives
   host.closes = host.reopens = 0;
   // Full archives are for the restore; a file that is no archive is refused by its header.
   QDir().mkpath(Path("wybor"));
-  for (const QString &name : {"Dane2.zpk", "Dane2.SPK", "Dane2.apk"}) {
+  for (const QString &name : QStringList{"Dane2.zpk", "Dane2.SPK", "Dane2.apk"}) {
     Put("wybor/" + name, "nie archiwum");
     TAnonim anonim(host);
     EXPECT_FALSE(anonim.DecodeArchive(2, Path("DANE.2"), Path("wybor/" + name), Hooks(), nullptr));
