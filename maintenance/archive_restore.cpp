@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 
 #include <sqlite3.h>
@@ -380,17 +381,26 @@ void SweepAbandonedRestores(const QString &folder) {
   }
 }
 
-void RestoreFolderFromZpk(ArchiveHost &host, const RestoreRequest &request, const RestoreHooks &hooks) {
+namespace {
+
+// A ZPK unpacked into the folder's own staging (on the folder's disk, so that its files take their
+// places by renaming; ARCHIWUM keeps what the user or a reception put there), converted when it
+// comes from another version. Nothing live changes.
+struct UnpackedZpk {
+  std::unique_ptr<QTemporaryDir> work;
+  QString source;
+};
+
+UnpackedZpk UnpackZpk(const RestoreRequest &request, const RestoreHooks &hooks) {
   const QString folder = Clean(request.folder);
   ForceDirs(folder);
   FinishInterruptedRestore(folder);
   SweepAbandonedRestores(folder);
-  // The restore's own staging, on the folder's disk so that its files take their places by renaming;
-  // ARCHIWUM keeps what the user or a reception put there.
-  QTemporaryDir work(JoinPath(folder, QStringLiteral(".odtw-XXXXXX")));
-  if (!work.isValid())
+  UnpackedZpk u;
+  u.work = std::make_unique<QTemporaryDir>(JoinPath(folder, QStringLiteral(".odtw-XXXXXX")));
+  if (!u.work->isValid())
     throw Error(QStringLiteral("Błąd utworzenia katalogu (%1)").arg(QDir::toNativeSeparators(folder)));
-  const QString unpacked = JoinPath(work.path(), QStringLiteral("archiwum"));
+  const QString unpacked = JoinPath(u.work->path(), QStringLiteral("archiwum"));
   ForceDirs(unpacked);
   {
     const int64_t size = GetFileSizeByName(request.container);
@@ -400,16 +410,23 @@ void RestoreFolderFromZpk(ArchiveHost &host, const RestoreRequest &request, cons
   }
   Step(hooks, QStringLiteral("rozpakowane"));
 
-  QString source = unpacked;
+  u.source = unpacked;
   // Our own database moves as it stands when the versions agree; tables of other kinds always convert.
   if (request.convert || !FindPathNoCase(unpacked, Database::fileName())) {
     if (!hooks.convert)
       throw Error(QStringLiteral("Konwersja danych z wcześniejszej wersji jest niedostępna."));
-    source = JoinPath(work.path(), QStringLiteral("konwersja"));
-    ForceDirs(source);
-    hooks.convert(request.kind, unpacked, source);
+    u.source = JoinPath(u.work->path(), QStringLiteral("konwersja"));
+    ForceDirs(u.source);
+    hooks.convert(request.kind, unpacked, u.source);
   }
-  RestoreFolderFromUnpacked(host, request, source, hooks);
+  return u;
+}
+
+} // namespace
+
+void RestoreFolderFromZpk(ArchiveHost &host, const RestoreRequest &request, const RestoreHooks &hooks) {
+  const UnpackedZpk u = UnpackZpk(request, hooks);
+  RestoreFolderFromUnpacked(host, request, u.source, hooks);
 }
 
 namespace {
@@ -585,6 +602,14 @@ OldFormatOutcome RunOldFormatRestore(ArchiveHost &host, const OldFormatRequest &
   OldFormatOutcome outcome;
   host.CloseAllTables();
   try {
+    FinishInterruptedJointRestores(Clean(v.MainDir));
+    // Both archives unpacked and their databases checked before either folder changes; then the
+    // folders are placed as one step, so a bad general archive leaves the firm as it was too.
+    struct Staged {
+      RestoreRequest request;
+      UnpackedZpk unpacked;
+    };
+    std::vector<Staged> staged;
     for (const Checked &c : runs) {
       RestoreRequest r;
       r.kind = c.kind;
@@ -593,7 +618,23 @@ OldFormatOutcome RunOldFormatRestore(ArchiveHost &host, const OldFormatRequest &
       r.convert = c.convert;
       r.keepLayouts = true;
       r.version = v.ProgramVersion;
-      RestoreFolderFromZpk(host, r, hooks);
+      UnpackedZpk u = UnpackZpk(r, hooks);
+      const auto db = FindPathNoCase(u.source, Database::fileName());
+      if (!db)
+        throw Error(QStringLiteral("Archiwum nie zawiera danych (") + Database::fileName() + QLatin1Char(')'));
+      CheckRestoredDatabase(*db);
+      staged.push_back({r, std::move(u)});
+    }
+    if (hooks.closeConnections)
+      hooks.closeConnections(general ? 1 : 2);
+    RestoreHooks placing = hooks;
+    placing.closeConnections = nullptr;
+    FolderSetReplacement joint(Clean(v.MainDir));
+    joint.FolderPlaced = [&hooks](const QString &) { Step(hooks, QStringLiteral("na miejscu")); };
+    for (const Staged &s : staged)
+      RestoreFolderFromUnpacked(host, s.request, s.unpacked.source, placing, &joint);
+    joint.Place();
+    for (const Checked &c : runs) {
       outcome.restored = true;
       if (c.kind == 1) {
         outcome.generalRestored = true;

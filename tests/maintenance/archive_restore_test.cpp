@@ -8,6 +8,7 @@
 #include "foundation/ini_file.h"
 #include "foundation/paths.h"
 #include "maintenance/archive_restore.h"
+#include "maintenance/sqx_archiver.h"
 #include "maintenance/zpk_archive.h"
 #include "platform/error.h"
 
@@ -197,11 +198,13 @@ TEST_F(ArchiveRestoreTest, KilledAtEachStepLeavesTheFolderWhollyOldOrNew) {
 TEST_F(ArchiveRestoreTest, OldFormatFindsBothArchivesAsksTheDateAndRestoresFirmThenGeneral) {
   ArchiveToFile(host, 2, Path("DANE.2"), false, true, {}, nullptr);
   QDir().mkpath(Path("stary"));
-  ASSERT_TRUE(QFile::copy(Path("DANE.2/ARCHIWUM/Dane2.zpk"), Path("stary/Dane2.zpk")));
-  ASSERT_TRUE(QFile::copy(ArchiveThenChange(), Path("stary/Bin.zpk")));
+  // Compressed, as the old archiving left them.
+  SqxArchiver().CompressToArchive({{Path("DANE.2/ARCHIWUM/Dane2.zpk"), "Dane2.zpk"}}, Path("stary/Dane2.spk"),
+                                  false);
+  SqxArchiver().CompressToArchive({{ArchiveThenChange(), "Bin.zpk"}}, Path("stary/Bin.spk"), false);
   Db("DANE.2").exec("UPDATE \"DANE.DB\" SET a = 'zmienione'");
   CloseFolderDatabases();
-  QFile firm(Path("stary/Dane2.zpk"));
+  QFile firm(Path("stary/Dane2.spk"));
   ASSERT_TRUE(firm.open(QIODevice::ReadWrite));
   ASSERT_TRUE(firm.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime));
   firm.close();
@@ -225,6 +228,32 @@ TEST_F(ArchiveRestoreTest, OldFormatFindsBothArchivesAsksTheDateAndRestoresFirmT
             "dane firmy Beta");
   // The folder restore keeps the live layouts.
   EXPECT_EQ(Read(Path("BIN/1024x768.ini")), "[zmieniony]");
+}
+
+TEST_F(ArchiveRestoreTest, OldFormatWithABrokenGeneralArchiveLeavesTheFirmAsWell) {
+  ArchiveToFile(host, 2, Path("DANE.2"), false, true, {}, nullptr);
+  QDir().mkpath(Path("stary"));
+  ASSERT_TRUE(QFile::copy(Path("DANE.2/ARCHIWUM/Dane2.zpk"), Path("stary/Dane2.zpk")));
+  Db("BIN").exec("CREATE TRIGGER \"t\" AFTER UPDATE ON \"FIRM.DB\" BEGIN SELECT 1; END");
+  ASSERT_TRUE(QFile::copy(ArchiveThenChange(), Path("stary/Bin.zpk")));
+  Db("BIN").exec("DROP TRIGGER \"t\"");
+  Db("DANE.2").exec("UPDATE \"DANE.DB\" SET a = 'zmienione'");
+  CloseFolderDatabases();
+
+  OldFormatRequest r;
+  r.folder = Path("stary");
+  r.general = r.firm = true;
+  host.closes = host.reopens = 0;
+  bool closed = false;
+  RestoreHooks h = Hooks();
+  h.closeConnections = [&](int) { closed = true; };
+  EXPECT_THROW(RunOldFormatRestore(host, r, h, nullptr), Error);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(host.reopens, 1);
+  EXPECT_EQ(Firms(), 4);
+  EXPECT_EQ(Database(Path("DANE.2"), false).scalar("SELECT a FROM \"DANE.DB\"").toString(), "zmienione");
+  EXPECT_TRUE(Staging().isEmpty());
+  EXPECT_TRUE(QDir(Path("DANE.2")).entryList({".odtw-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
 // ---- The header checks

@@ -219,4 +219,54 @@ TEST_F(AnonimFromMenu, DekodowanieOfTheEncodedArchivesBringsEveryTextBack) {
   EXPECT_TRUE(general.at("FIRM.DB").join(' ').contains("Ząbek"));
 }
 
+TEST_F(AnonimFromMenu, AnEncodedArchiveRestoredWithoutDecodingBringsTheRandomTextsAndNoPasswords) {
+  ScriptedUser user;
+  QDir().mkpath(root.filePath("arch"));
+  const QString loss = "Zakodowane archiwum jest pozbawione niektórych danych.";
+  user.Answer(IdYes, loss).Answer(IdYes, "Dane z firmy: ");
+  user.Answer(IdYes, loss).Answer(IdYes, "DANE OGÓLNE (");
+  test::ModalScript script;
+  for (const char *file : {"arch/firma.spa", "arch/ogolne.spa"})
+    script.Then("dz::T_AnonimF", [this, file](QWidget *w) {
+      auto *window = static_cast<TAnonimF *>(w);
+      window->FilenameEdit->setText(root.filePath(file));
+      window->Button1->click();
+    });
+  QString title;
+  script.Then("QFileDialog", [&](QWidget *w) {
+    title = w->windowTitle();
+    Choose(root.filePath("arch/firma.spa"))(w);
+  });
+  script.Then("QFileDialog", Choose(root.filePath("arch/ogolne.spa")));
+  QString firmDir;
+  bool enabled = false;
+  EXPECT_EQ(Run([&] {
+              firmDir = Vars().FirmDir;
+              Database(firmDir, false)
+                  .exec("INSERT INTO \"NPrzelew.DB\" (\"Nazwa odbiorcy 1\", \"Tytułem 1\", \"Rodzaj\") "
+                        "VALUES ('Jan Kowalski', 'Faktura 1', 0)");
+              Bin().exec("UPDATE \"USERS.DB\" SET \"Haslo\" = 'weryfikator'");
+              PMainF->miKodowanieFirma->trigger();
+              PMainF->miKodowanieOgolne->trigger();
+              enabled = PMainF->miBezDekodowaniaFirma->isEnabled() && PMainF->miBezDekodowaniaOgolne->isEnabled();
+              PMainF->miBezDekodowaniaFirma->trigger();
+              PMainF->miBezDekodowaniaOgolne->trigger();
+              PMainF->close();
+            }),
+            0);
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(title, "ODTWARZANIE DANYCH FIRMY: Wybierz plik zakodowanego archiwum");
+  Database firm(firmDir, false);
+  EXPECT_EQ(firm.scalar("SELECT COUNT(*) FROM \"NPrzelew.DB\"").toInt(), 1);
+  EXPECT_EQ(firm.scalar("SELECT COUNT(*) FROM \"NPrzelew.DB\" WHERE \"Nazwa odbiorcy 1\" = 'Jan Kowalski'").toInt(),
+            0);
+  Database bin(db + "/BIN", false);
+  EXPECT_GT(bin.scalar("SELECT COUNT(*) FROM \"USERS.DB\"").toInt(), 0);
+  EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"USERS.DB\" WHERE \"Haslo\" IS NOT NULL AND \"Haslo\" <> ''")
+                .toInt(),
+            0);
+  EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"USERS.DB\" WHERE \"Imie\" = 'Marek'").toInt(), 0)
+      << Users().join("\n").toStdString() << "\n" << user.texts().join("\n").toStdString();
+}
+
 } // namespace
