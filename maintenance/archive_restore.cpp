@@ -621,7 +621,8 @@ OldFormatOutcome RunOldFormatRestore(ArchiveHost &host, const OldFormatRequest &
       UnpackedZpk u = UnpackZpk(r, hooks);
       const auto db = FindPathNoCase(u.source, Database::fileName());
       if (!db)
-        throw Error(QStringLiteral("Archiwum nie zawiera danych (") + Database::fileName() + QLatin1Char(')'));
+        throw Error(QStringLiteral("Archiwum nie zawiera danych (") + Database::fileName() +
+                    QLatin1Char(')'));
       CheckRestoredDatabase(*db);
       staged.push_back({r, std::move(u)});
     }

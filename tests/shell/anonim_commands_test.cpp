@@ -248,7 +248,8 @@ TEST_F(AnonimFromMenu, AnEncodedArchiveRestoredWithoutDecodingBringsTheRandomTex
               Bin().exec("UPDATE \"USERS.DB\" SET \"Haslo\" = 'weryfikator'");
               PMainF->miKodowanieFirma->trigger();
               PMainF->miKodowanieOgolne->trigger();
-              enabled = PMainF->miBezDekodowaniaFirma->isEnabled() && PMainF->miBezDekodowaniaOgolne->isEnabled();
+              enabled =
+                  PMainF->miBezDekodowaniaFirma->isEnabled() && PMainF->miBezDekodowaniaOgolne->isEnabled();
               PMainF->miBezDekodowaniaFirma->trigger();
               PMainF->miBezDekodowaniaOgolne->trigger();
               PMainF->close();
@@ -258,15 +259,17 @@ TEST_F(AnonimFromMenu, AnEncodedArchiveRestoredWithoutDecodingBringsTheRandomTex
   EXPECT_EQ(title, "ODTWARZANIE DANYCH FIRMY: Wybierz plik zakodowanego archiwum");
   Database firm(firmDir, false);
   EXPECT_EQ(firm.scalar("SELECT COUNT(*) FROM \"NPrzelew.DB\"").toInt(), 1);
-  EXPECT_EQ(firm.scalar("SELECT COUNT(*) FROM \"NPrzelew.DB\" WHERE \"Nazwa odbiorcy 1\" = 'Jan Kowalski'").toInt(),
-            0);
+  EXPECT_EQ(
+      firm.scalar("SELECT COUNT(*) FROM \"NPrzelew.DB\" WHERE \"Nazwa odbiorcy 1\" = 'Jan Kowalski'").toInt(),
+      0);
   Database bin(db + "/BIN", false);
   EXPECT_GT(bin.scalar("SELECT COUNT(*) FROM \"USERS.DB\"").toInt(), 0);
-  EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"USERS.DB\" WHERE \"Haslo\" IS NOT NULL AND \"Haslo\" <> ''")
-                .toInt(),
-            0);
+  EXPECT_EQ(
+      bin.scalar("SELECT COUNT(*) FROM \"USERS.DB\" WHERE \"Haslo\" IS NOT NULL AND \"Haslo\" <> ''").toInt(),
+      0);
   EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"USERS.DB\" WHERE \"Imie\" = 'Marek'").toInt(), 0)
-      << Users().join("\n").toStdString() << "\n" << user.texts().join("\n").toStdString();
+      << Users().join("\n").toStdString() << "\n"
+      << user.texts().join("\n").toStdString();
 }
 
 } // namespace
