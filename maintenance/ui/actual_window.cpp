@@ -4,6 +4,7 @@
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/help_key.h"
 #include "maintenance/archive_host.h"
 #include "maintenance/ui/sqx_form.h"
 #include "platform/error.h"
@@ -12,6 +13,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +21,16 @@
 #include <QVBoxLayout>
 
 namespace dz {
+
+namespace {
+constexpr int kActualHelpContext = 140400;
+} // namespace
+
+void TfrmActual::keyPressEvent(QKeyEvent *event) {
+  if (HelpKey(event, this, kActualHelpContext))
+    return;
+  QDialog::keyPressEvent(event);
+}
 
 TfrmActual::TfrmActual(ArchiveHost &host, QWidget *parent) : QDialog(parent), host_(host) {
   setObjectName(QStringLiteral("frmActual"));

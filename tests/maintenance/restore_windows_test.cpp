@@ -4,6 +4,7 @@
 // version, and restoring the ticked parts.
 #include "archive_fixture.h"
 
+#include "foundation/help.h"
 #include "foundation/ini_file.h"
 #include "foundation/paths.h"
 #include "maintenance/spx_archive.h"
@@ -12,6 +13,8 @@
 #include "maintenance/ui/new_actual_window.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -103,6 +106,17 @@ TEST_F(RestoreWindowsTest, OldFormatWindowTicksWhatTheFolderHoldsAndAsksAboutDat
   empty.Confirm();
   EXPECT_NE(empty.result(), QDialog::Accepted);
   EXPECT_EQ(user.texts().last(), "Nieokreślony katalog archiwum");
+
+  // F1 opens the window's topic.
+  QList<int> contexts;
+  const HelpHook oldHelp = SetHelpHook([&contexts](int, int context) {
+    contexts << context;
+    return true;
+  });
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QCoreApplication::sendEvent(&empty, &f1);
+  SetHelpHook(oldHelp);
+  EXPECT_EQ(contexts, QList<int>({140400}));
 }
 
 TEST_F(RestoreWindowsTest, HeaderWindowShowsTheArchiveAndAsksForAPasswordOnlyWhenSet) {
