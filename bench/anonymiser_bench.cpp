@@ -1,9 +1,9 @@
 // The encoding and decoding of 1,000,000 transfers, table step only (the copies they start from are
 // made outside the timing), beside their floor: the same copy given one UPDATE of the same fields,
 // from a per-row function when encoding and from the full table by key when decoding.
+#include "bench_archive_host.h"
 #include "foundation/progvars.h"
 #include "maintenance/anonymiser.h"
-#include "maintenance/archive_host.h"
 #include "transfers_table.h"
 
 #include <QDir>
@@ -14,31 +14,6 @@ using namespace dz;
 using namespace dz::bench;
 
 namespace {
-
-class BenchHost : public ArchiveHost {
-public:
-  Settings &settings() override { std::abort(); }
-  void RequireExclusiveUse() override {}
-  void ReleaseExclusiveUse() override {}
-  void SaveAndCloseListWindows() override {}
-  void RestoreWorkspace() override {}
-  void CloseAllTables() override {}
-  void ReopenTables() override {}
-  void PackTables(const QString &, const QString &) override {}
-  QString DictionaryFiles() const override { return QStringLiteral(";gmn.db;kod.db;"); }
-  QString LayoutFiles() const override { return {}; }
-  QString ArchiveDir() const override { return {}; }
-  void SetArchiveDir(const QString &) override {}
-  QString ArchiveFileName() const override { return {}; }
-  void SetArchiveFileName(const QString &) override {}
-  bool CompressArchive() const override { return false; }
-  void SetCompressArchive(bool) override {}
-  bool DiagnosticsOn() const override { return false; }
-  int FirmCount() override { return 1; }
-  std::vector<ArchiveFirm> FirmsByName() override { return {}; }
-  void StampCurrentFirmArchive() override {}
-  void WriteProgramString(const QString &, const QString &, const QString &) override {}
-};
 
 QString Scratch() {
   static const QString dir = [] {
@@ -65,7 +40,7 @@ QString CopyOf(const QString &source, const QString &name) {
 QString Encoded() {
   static const QString dir = [] {
     const QString d = CopyOf(Folder(), QStringLiteral("zakodowane"));
-    BenchHost host;
+    BenchHost host(kBenchDictionaries);
     TAnonim anonim(host);
     anonim.ResetRules();
     Database db(d, false);
@@ -78,7 +53,7 @@ QString Encoded() {
 const char *const kFields[] = {"Nazwa odbiorcy 1", "Nazwa odbiorcy 2", "Tytułem 1"};
 
 void Encode(benchmark::State &state) {
-  BenchHost host;
+  BenchHost host(kBenchDictionaries);
   TAnonim anonim(host);
   anonim.ResetRules();
   for (auto _ : state) {
@@ -105,7 +80,7 @@ void EncodeFloor(benchmark::State &state) {
 
 void Decode(benchmark::State &state) {
   Encoded();
-  BenchHost host;
+  BenchHost host(kBenchDictionaries);
   TAnonim anonim(host);
   for (auto _ : state) {
     state.PauseTiming();

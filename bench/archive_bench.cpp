@@ -3,10 +3,10 @@
 // tables through SQLite and a plain copy of it. Then restoring both into another folder: the ZPK
 // (checksum, unpacking, the database's checks, placing) and the SPX part (extraction, the same
 // checks, placing).
+#include "bench_archive_host.h"
 #include "foundation/files.h"
 #include "foundation/progvars.h"
 #include "maintenance/archive_files.h"
-#include "maintenance/archive_host.h"
 #include "maintenance/archive_restore.h"
 #include "maintenance/sqx_archiver.h"
 #include "maintenance/zpk_archive.h"
@@ -20,31 +20,6 @@ using namespace dz;
 using namespace dz::bench;
 
 namespace {
-
-class BenchHost : public ArchiveHost {
-public:
-  Settings &settings() override { std::abort(); }
-  void RequireExclusiveUse() override {}
-  void ReleaseExclusiveUse() override {}
-  void SaveAndCloseListWindows() override {}
-  void RestoreWorkspace() override {}
-  void CloseAllTables() override {}
-  void ReopenTables() override {}
-  void PackTables(const QString &, const QString &) override {}
-  QString DictionaryFiles() const override { return QStringLiteral(";gmn.db;kod.db;"); }
-  QString LayoutFiles() const override { return {}; }
-  QString ArchiveDir() const override { return {}; }
-  void SetArchiveDir(const QString &) override {}
-  QString ArchiveFileName() const override { return {}; }
-  void SetArchiveFileName(const QString &) override {}
-  bool CompressArchive() const override { return false; }
-  void SetCompressArchive(bool) override {}
-  bool DiagnosticsOn() const override { return false; }
-  int FirmCount() override { return 1; }
-  std::vector<ArchiveFirm> FirmsByName() override { return {}; }
-  void StampCurrentFirmArchive() override {}
-  void WriteProgramString(const QString &, const QString &, const QString &) override {}
-};
 
 QString Scratch() {
   static const QString dir = [] {
@@ -70,7 +45,7 @@ void SnapshotAndCopy(benchmark::State &state) {
 
 void ZpkOfFirm(benchmark::State &state) {
   const QString folder = Folder();
-  BenchHost host;
+  BenchHost host(kBenchDictionaries);
   Vars().FirmNo = 1;
   for (auto _ : state) {
     const QString zpk = BuildZpkArchive(host, 2, folder, 0, true, QStringLiteral("Archiwizacja"), QString(),
@@ -97,7 +72,7 @@ void SpxPartOfFirm(benchmark::State &state) {
 
 void RestoreZpkOfFirm(benchmark::State &state) {
   const QString folder = Folder();
-  BenchHost host;
+  BenchHost host(kBenchDictionaries);
   Vars().FirmNo = 1;
   const QString built = BuildZpkArchive(host, 2, folder, 0, true, QStringLiteral("Archiwizacja"), QString(),
                                         QString(), false, nullptr);
@@ -117,7 +92,7 @@ void RestoreZpkOfFirm(benchmark::State &state) {
 
 void RestoreSpxPartOfFirm(benchmark::State &state) {
   const QString folder = Folder();
-  BenchHost host;
+  BenchHost host(kBenchDictionaries);
   const QString snapDir = Scratch() + QStringLiteral("/part");
   const QString part = Scratch() + QStringLiteral("/dane1.bak");
   QDir(snapDir).removeRecursively();

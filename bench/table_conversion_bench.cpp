@@ -2,7 +2,7 @@
 // table (written once at setup, with memos and cp1250 texts) converted row by row, beside the plain
 // import of the same file; and a table of ours of the same structure copied whole, beside a bare
 // INSERT ... SELECT through an attached database.
-#include "maintenance/archive_host.h"
+#include "bench_archive_host.h"
 #include "maintenance/table_conversion.h"
 #include "platform/db_database.h"
 #include "platform/paradox_import.h"
@@ -24,36 +24,12 @@ extern "C" {
 #include <vector>
 
 using namespace dz;
+using namespace dz::bench;
 
 namespace {
 
 constexpr int kRows = 1000000;
 const QString kTable = QStringLiteral("NPrzelew.DB");
-
-class BenchHost : public ArchiveHost {
-public:
-  Settings &settings() override { std::abort(); }
-  void RequireExclusiveUse() override {}
-  void ReleaseExclusiveUse() override {}
-  void SaveAndCloseListWindows() override {}
-  void RestoreWorkspace() override {}
-  void CloseAllTables() override {}
-  void ReopenTables() override {}
-  void PackTables(const QString &, const QString &) override {}
-  QString DictionaryFiles() const override { return {}; }
-  QString LayoutFiles() const override { return {}; }
-  QString ArchiveDir() const override { return {}; }
-  void SetArchiveDir(const QString &) override {}
-  QString ArchiveFileName() const override { return {}; }
-  void SetArchiveFileName(const QString &) override {}
-  bool CompressArchive() const override { return false; }
-  void SetCompressArchive(bool) override {}
-  bool DiagnosticsOn() const override { return false; }
-  int FirmCount() override { return 1; }
-  std::vector<ArchiveFirm> FirmsByName() override { return {}; }
-  void StampCurrentFirmArchive() override {}
-  void WriteProgramString(const QString &, const QString &, const QString &) override {}
-};
 
 QString Scratch() {
   static const QString dir = [] {

@@ -158,6 +158,22 @@ std::function<void(QWidget *)> Choose(const QString &file) {
   };
 }
 
+// Both encodings write into arch/ of the root; the two open dialogs that follow choose the firm's
+// SPA, then the general data's (the first dialog's title kept).
+void EncodeThenChooseBoth(test::ModalScript &script, const QTemporaryDir &root, QString &firstTitle) {
+  for (const char *file : {"arch/firma.spa", "arch/ogolne.spa"})
+    script.Then("dz::T_AnonimF", [&root, file](QWidget *w) {
+      auto *window = static_cast<TAnonimF *>(w);
+      window->FilenameEdit->setText(root.filePath(file));
+      window->Button1->click();
+    });
+  script.Then("QFileDialog", [&root, &firstTitle](QWidget *w) {
+    firstTitle = w->windowTitle();
+    Choose(root.filePath("arch/firma.spa"))(w);
+  });
+  script.Then("QFileDialog", Choose(root.filePath("arch/ogolne.spa")));
+}
+
 TEST_F(AnonimFromMenu, DekodowanieOfTheEncodedArchivesBringsEveryTextBack) {
   ScriptedUser user;
   QDir().mkpath(root.filePath("arch"));
@@ -165,18 +181,8 @@ TEST_F(AnonimFromMenu, DekodowanieOfTheEncodedArchivesBringsEveryTextBack) {
   user.Answer(IdYes, warning).Answer(IdYes, "Dane z firmy: ");
   user.Answer(IdYes, warning).Answer(IdYes, "Dane ogólne (");
   test::ModalScript script;
-  for (const char *file : {"arch/firma.spa", "arch/ogolne.spa"})
-    script.Then("dz::T_AnonimF", [this, file](QWidget *w) {
-      auto *window = static_cast<TAnonimF *>(w);
-      window->FilenameEdit->setText(root.filePath(file));
-      window->Button1->click();
-    });
   QString title;
-  script.Then("QFileDialog", [&](QWidget *w) {
-    title = w->windowTitle();
-    Choose(root.filePath("arch/firma.spa"))(w);
-  });
-  script.Then("QFileDialog", Choose(root.filePath("arch/ogolne.spa")));
+  EncodeThenChooseBoth(script, root, title);
   QString firmDir;
   std::map<QString, QStringList> firmBefore, generalBefore;
   QStringList users;
@@ -226,18 +232,8 @@ TEST_F(AnonimFromMenu, AnEncodedArchiveRestoredWithoutDecodingBringsTheRandomTex
   user.Answer(IdYes, loss).Answer(IdYes, "Dane z firmy: ");
   user.Answer(IdYes, loss).Answer(IdYes, "DANE OGÓLNE (");
   test::ModalScript script;
-  for (const char *file : {"arch/firma.spa", "arch/ogolne.spa"})
-    script.Then("dz::T_AnonimF", [this, file](QWidget *w) {
-      auto *window = static_cast<TAnonimF *>(w);
-      window->FilenameEdit->setText(root.filePath(file));
-      window->Button1->click();
-    });
   QString title;
-  script.Then("QFileDialog", [&](QWidget *w) {
-    title = w->windowTitle();
-    Choose(root.filePath("arch/firma.spa"))(w);
-  });
-  script.Then("QFileDialog", Choose(root.filePath("arch/ogolne.spa")));
+  EncodeThenChooseBoth(script, root, title);
   QString firmDir;
   bool enabled = false;
   EXPECT_EQ(Run([&] {
