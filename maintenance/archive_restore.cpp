@@ -324,7 +324,8 @@ void RestoreFolderFromUnpacked(ArchiveHost &host, const RestoreRequest &request,
   const auto db = FindPathNoCase(unpacked, Database::fileName());
   if (!db)
     throw Error(QStringLiteral("Archiwum nie zawiera danych (") + Database::fileName() + QLatin1Char(')'));
-  CheckRestoredDatabase(*db);
+  if (!request.databaseChecked)
+    CheckRestoredDatabase(*db);
   const QStringList names = RestoredFileNames(host, request.kind, unpacked, request.keepLayouts);
 
   // program.ini stays the live one: the archive's firm sections and "Zestaw" merged into its copy.
@@ -624,6 +625,7 @@ OldFormatOutcome RunOldFormatRestore(ArchiveHost &host, const OldFormatRequest &
         throw Error(QStringLiteral("Archiwum nie zawiera danych (") + Database::fileName() +
                     QLatin1Char(')'));
       CheckRestoredDatabase(*db);
+      r.databaseChecked = true;
       staged.push_back({r, std::move(u)});
     }
     if (hooks.closeConnections)

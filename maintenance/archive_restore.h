@@ -74,6 +74,8 @@ struct RestoreRequest {
   // The file restore replaces the default window layouts; the folder and SPX restores keep them.
   bool keepLayouts = false;
   QString version; // written under "Wersja" of "Ogólne" for the general data
+  // The unpacked database already passed CheckRestoredDatabase (runs that check every folder first).
+  bool databaseChecked = false;
 };
 
 struct RestoreHooks {

@@ -217,6 +217,7 @@ void RunSpxRestore(ArchiveHost &host, const SpxRestoreRequest &request, const Re
       r.folder = p.folder;
       r.keepLayouts = true;
       r.version = Vars().ProgramVersion;
+      r.databaseChecked = true; // checked with every other part before any folder changed
       RestoreFolderFromUnpacked(host, r, p.source, placing, &joint);
     }
     joint.Place();
