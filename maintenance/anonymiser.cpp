@@ -20,11 +20,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QTemporaryDir>
 
 #include <optional>
-#include <unordered_set>
 
 namespace dz {
 
@@ -99,20 +97,18 @@ void UpdateRows(Database &db, const QString &table, const QString &key, const QS
                      .arg(columns.join(QLatin1String(", ")), QuoteIdentifier(table), QuoteIdentifier(key)));
   Statement update = db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                                     .arg(QuoteIdentifier(table), sets.join(QLatin1String(", "))));
-  // A key is handled once, whatever becomes of its row.
-  std::unordered_set<qint64> handled;
-  bool nullHandled = false;
+  // A key is handled once, whatever becomes of its row: in key order its repeats follow it.
+  bool first = true;
+  QVariant previousKey;
   const int width = static_cast<int>(fields.size() + extra.size());
   QVariantList values;
   while (rows.step()) {
     const QVariant keyValue = rows.column(1);
-    if (keyValue.isNull()) {
-      if (nullHandled)
-        continue;
-      nullHandled = true;
-    } else if (!handled.insert(keyValue.toLongLong()).second) {
+    if (!first && keyValue.isNull() == previousKey.isNull() &&
+        (keyValue.isNull() || keyValue.toLongLong() == previousKey.toLongLong()))
       continue;
-    }
+    first = false;
+    previousKey = keyValue;
     values.clear();
     for (int i = 0; i < width; ++i)
       values << rows.column(2 + i);
@@ -163,19 +159,110 @@ void RemoveLockFiles(const QString &folder) {
 
 } // namespace
 
-QString RandomizeText(const QString &text, QRandomGenerator &random) {
-  static const QString kept = QStringLiteral("\r\n(){}[]\"- '");
-  QString out;
-  out.reserve(text.size());
-  for (const QChar c : text) {
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-      out += QChar(u'0' + static_cast<char16_t>(random.bounded(10)));
-    else if (kept.contains(c))
-      out += c;
+namespace {
+
+bool KeptAsItIs(char16_t c) {
+  switch (c) {
+  case u'\r': case u'\n': case u'(': case u')': case u'{': case u'}': case u'[': case u']':
+  case u'"': case u'-': case u' ': case u'\'':
+    return true;
+  default:
+    return false;
+  }
+}
+
+template <typename Draw> QString Randomized(const QString &text, Draw &&bounded) {
+  QString out(text.size(), Qt::Uninitialized);
+  char16_t *o = reinterpret_cast<char16_t *>(out.data());
+  for (const QChar ch : text) {
+    const char16_t c = ch.unicode();
+    if (c >= u'0' && c <= u'9')
+      *o++ = static_cast<char16_t>(u'0' + bounded(10));
+    else if (KeptAsItIs(c))
+      *o++ = c;
     else
-      out += QChar(u'a' + static_cast<char16_t>(random.bounded(25)));
+      *o++ = static_cast<char16_t>(u'a' + bounded(25));
   }
   return out;
+}
+
+quint64 Rotl(quint64 x, int b) {
+  return (x << b) | (x >> (64 - b));
+}
+
+// SipHash-2-4 of the bytes under a 128-bit key.
+quint64 SipHash24(const quint64 key[2], const unsigned char *data, size_t size) {
+  quint64 v0 = 0x736f6d6570736575ULL ^ key[0], v1 = 0x646f72616e646f6dULL ^ key[1];
+  quint64 v2 = 0x6c7967656e657261ULL ^ key[0], v3 = 0x7465646279746573ULL ^ key[1];
+  auto round = [&] {
+    v0 += v1; v1 = Rotl(v1, 13); v1 ^= v0; v0 = Rotl(v0, 32);
+    v2 += v3; v3 = Rotl(v3, 16); v3 ^= v2;
+    v0 += v3; v3 = Rotl(v3, 21); v3 ^= v0;
+    v2 += v1; v1 = Rotl(v1, 17); v1 ^= v2; v2 = Rotl(v2, 32);
+  };
+  const size_t whole = size - size % 8;
+  for (size_t i = 0; i < whole; i += 8) {
+    quint64 m = 0;
+    for (int b = 7; b >= 0; --b)
+      m = (m << 8) | data[i + b];
+    v3 ^= m;
+    round();
+    round();
+    v0 ^= m;
+  }
+  quint64 last = quint64(size & 0xff) << 56;
+  for (size_t b = 0; b < size % 8; ++b)
+    last |= quint64(data[whole + b]) << (8 * b);
+  v3 ^= last;
+  round();
+  round();
+  v0 ^= last;
+  v2 ^= 0xff;
+  for (int i = 0; i < 4; ++i)
+    round();
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
+// Uniform draws below n from a 64-bit state (splitmix64 steps, Lemire's rejection).
+class SplitMixDraws {
+public:
+  explicit SplitMixDraws(quint64 seed) : state_(seed) {}
+  quint32 operator()(quint32 n) {
+    quint64 m = quint64(next32()) * n;
+    if (quint32(m) < n) {
+      const quint32 threshold = quint32(-n) % n;
+      while (quint32(m) < threshold)
+        m = quint64(next32()) * n;
+    }
+    return quint32(m >> 32);
+  }
+
+private:
+  quint32 next32() {
+    quint64 z = (state_ += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return quint32((z ^ (z >> 31)) >> 32);
+  }
+  quint64 state_;
+};
+
+} // namespace
+
+QString RandomizeText(const QString &text, QRandomGenerator &random) {
+  return Randomized(text, [&random](quint32 n) { return random.bounded(n); });
+}
+
+ValueReplacements::ValueReplacements() {
+  key_[0] = QRandomGenerator::system()->generate64();
+  key_[1] = QRandomGenerator::system()->generate64();
+}
+
+QString ValueReplacements::operator()(int map, const QString &text) const {
+  quint64 key[2] = {key_[0] ^ quint64(map), key_[1]};
+  SplitMixDraws draws(SipHash24(key, reinterpret_cast<const unsigned char *>(text.constData()),
+                                size_t(text.size()) * sizeof(QChar)));
+  return Randomized(text, draws);
 }
 
 EncodedNames EncodedNamesOf(int kind, int firmNo) {
@@ -677,7 +764,7 @@ void TAnonim::ProcessTransfers(int mode, Database &work, Database *full, const Q
     mapOf.push_back(map);
   }
   const bool haveKind = def.findField(tf::Kind) != nullptr;
-  QHash<QString, QString> maps[4];
+  const ValueReplacements replacement;
   const int width = static_cast<int>(fields.size());
   UpdateRows(
       work, table, key, fields, haveKind ? QStringList{tf::Kind} : QStringList{},
@@ -693,11 +780,7 @@ void TAnonim::ProcessTransfers(int mode, Database &work, Database *full, const Q
           }
           if (how[i] == Title && (tax || text.contains(QLatin1String("Lp nr"))))
             continue;
-          auto &map = maps[mapOf[i]];
-          auto found = map.find(text);
-          if (found == map.end())
-            found = map.insert(text, RandomizeText(text, random_));
-          values[i] = *found;
+          values[i] = replacement(mapOf[i], text);
         }
         if (haveKind)
           values.removeLast();

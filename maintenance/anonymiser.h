@@ -25,6 +25,17 @@ class SqxWindow;
 // apostrophe stay; everything else becomes a random letter "a" to "y". Same length.
 QString RandomizeText(const QString &text, QRandomGenerator &random);
 
+// The same shapes, drawn from a keyed hash of the value: within one object, equal values of one map
+// get equal replacements and nothing is kept per value; the key is drawn from the system.
+class ValueReplacements {
+public:
+  ValueReplacements();
+  QString operator()(int map, const QString &text) const;
+
+private:
+  quint64 key_[2];
+};
+
 // What the encoding asks of its window; headless runs answer without one.
 class AnonimView {
 public:

@@ -143,6 +143,18 @@ TEST(RandomizeText, KeepsTheShapesAndDrawsAfresh) {
     EXPECT_FALSE(RandomizeText("zzzzzzzzzz", random).contains('z'));
 }
 
+TEST(ValueReplacements, EqualInOneMapAndRunOnlyInTheShapesOfRandomTexts) {
+  const ValueReplacements run, other;
+  const QString name = QStringLiteral("Kowalski Jan 12 (3)");
+  EXPECT_EQ(run(0, name), run(0, QString(name)));
+  EXPECT_TRUE(QRegularExpression("^[a-y]{8} [a-y]{3} [0-9]{2} \\([0-9]\\)$").match(run(0, name)).hasMatch());
+  // Another map or another run draws afresh (a clash of all 14 draws is beyond chance).
+  EXPECT_NE(run(0, name), run(1, name));
+  EXPECT_NE(run(0, name), other(0, name));
+  EXPECT_NE(run(0, name), run(0, QStringLiteral("Kowalski Jan 12 (4)")));
+  EXPECT_FALSE(run(0, QStringLiteral("zzzzzzzzzzzzzzzzzzzz")).contains('z'));
+}
+
 TEST_F(AnonymiserTest, FirmTransfersKeepTheirMapsTaxTitlesAndAccountsAndTheLiveDataStay) {
   const auto before = Dump(Path("DANE.2"));
   const QString out = Encode(2, "DANE.2");
