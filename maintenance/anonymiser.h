@@ -125,8 +125,8 @@ protected:
   QRandomGenerator random_;
 };
 
-// This program's rules: the transfers table with its value maps, the firm's four names, the bank
-// accounts' "Konto", and the users' names and passwords.
+// This program's rules: the transfers table (equal names and titles replaced alike), the firm's
+// four names, the bank accounts' "Konto", and the users' names and passwords.
 class TAnonim : public T_Anonim {
 public:
   using T_Anonim::T_Anonim;
