@@ -631,13 +631,15 @@ TNPrzelewF::FirmNames TNPrzelewF::CurrentFirmNames() const {
     return firmNames_->second;
   FirmNames names;
   try {
-    QVariant v;
-    przdm_.Dm().ReadFirmField(QStringLiteral("Nazwa 1"), v);
-    names.name1 = v.toString();
-    przdm_.Dm().ReadFirmField(QStringLiteral("Nazwa 2"), v);
-    names.name2 = v.toString();
-    przdm_.Dm().ReadFirmField(QStringLiteral("Nazwa"), v);
-    names.shortName = v.toString();
+    // A null field leaves the value as it was: each name is read into a value of its own.
+    auto read = [this](const QString &field) {
+      QVariant v;
+      przdm_.Dm().ReadFirmField(field, v);
+      return v.toString();
+    };
+    names.name1 = read(QStringLiteral("Nazwa 1"));
+    names.name2 = read(QStringLiteral("Nazwa 2"));
+    names.shortName = read(QStringLiteral("Nazwa"));
   } catch (const Error &) {
     return names;
   }

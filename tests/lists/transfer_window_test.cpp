@@ -272,6 +272,14 @@ TEST_F(TransferWindowTest, FirmAndBankNamesAreReadAgainOnlyAfterTheirTablesChang
   Go("2011-03-13");
   Go("2011-03-10");
   EXPECT_TRUE(w.ZwOdbOwnBtn->isVisibleTo(ordinary.panel));
+  // A firm without a second name line: a payee "Nazwa 1" + "Nazwa 1" is not the firm.
+  bin.exec(u("UPDATE \"FIRM.DB\" SET \"Nazwa 2\" = NULL WHERE \"@I\" = 1"));
+  Db(QStringLiteral("DANE.1"))
+      .exec(u("UPDATE \"NPrzelew.DB\" SET \"Nazwa odbiorcy 2\" = \"Nazwa odbiorcy 1\" WHERE \"Data\" = '2011-03-10'"));
+  T().refresh();
+  Go("2011-03-13");
+  Go("2011-03-10");
+  EXPECT_FALSE(w.ZwOdbOwnBtn->isVisibleTo(ordinary.panel));
 }
 
 TEST_F(TransferWindowTest, RowsWithWrongDigitsAreMarkedRedAndCarryTheirKind) {
