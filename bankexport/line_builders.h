@@ -166,6 +166,7 @@ private:
 // "T" when payer and payee are both the firm by name and in one bank, else "N".
 QString CollapseLineBreaks(const QString &text);
 QByteArray CollapseLineBreaks(const QByteArray &bytes);
+void CollapseLineBreaksInPlace(QByteArray &bytes);
 QByteArray FirmAccountAsStored(const QByteArray &payerAccount, const ExportFirm *firm);
 QByteArray OwnTransferFlag(const ExportRecord &record, const ExportFirm *firm);
 // The "Nr klienta" of the firm's account whose digits equal the payer's; empty when none does.

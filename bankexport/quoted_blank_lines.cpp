@@ -11,37 +11,63 @@ namespace {
 const QString kLineBreak = QStringLiteral("???");
 const QByteArray kLineBreakBytes = "???";
 
+// The first n bytes of a value, or all of it.
+QByteArrayView Head(QByteArrayView value, qsizetype n) {
+  return value.first(std::min(n, value.size()));
+}
+
 class VideoTELBuilder : public LineBuilder {
 public:
   VideoTELBuilder() : LineBuilder(SysVideoTEL) {}
 
   // Q(x): the value between double quotes and a blank.
-  static void Q(QByteArray &out, const QByteArray &value) {
+  static void Q(QByteArray &out, QByteArrayView value) {
     out += '"';
     out += value;
     out += "\" ";
   }
+  // The same with the value through the system's text rules.
+  void QClean(QByteArray &out, QByteArrayView value) const {
+    out += '"';
+    AppendValue(out, value);
+    out += "\" ";
+  }
 
-  static QByteArray Joined(const QByteArray &x, const QByteArray &y, const QByteArray &z, int n) {
-    return CollapseLineBreaks(x.left(n) + kLineBreakBytes + y.left(n) + kLineBreakBytes + z.left(n));
+  // Three lines of at most n bytes joined by "???", empty lines dropped, cleaned; built in `into`.
+  const QByteArray &Joined(QByteArray &into, QByteArrayView x, QByteArrayView y, QByteArrayView z,
+                           qsizetype n) {
+    join_.clear();
+    join_ += Head(x, n);
+    join_ += kLineBreakBytes;
+    join_ += Head(y, n);
+    join_ += kLineBreakBytes;
+    join_ += Head(z, n);
+    CollapseLineBreaksInPlace(join_);
+    into.clear();
+    AppendValue(into, join_);
+    return into;
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
-    const QByteArray amount = "1 " + AmountText(r.Amount, '.') + ' ';
-    const QByteArray firmAccount = FirmAccountAsStored(r.PayerAccount, context.firm).left(35);
-    const QByteArray payerNames = Clean(Joined(r.PayerName1a, r.PayerName1b, r.PayerName2a, 34));
+    const QByteArray firmAccount = FirmAccountAsStored(r.PayerAccount, context.firm);
+    Joined(payerNames_, r.PayerName1a, r.PayerName1b, r.PayerName2a, 34);
+    auto amount = [&] {
+      out += "1 ";
+      out += AmountText(r.Amount, '.');
+      out += ' ';
+    };
     if (r.Kind == KindZus) {
       static const QByteArray nbp =
           ToRecordBytes(QString::fromUtf8("NBP Główny Oddział Walutowo-Dewiz.  w Warszawie"));
-      Q(out, Clean(nbp));
+      QClean(out, nbp);
       Q(out, "ZUS");
-      Q(out, Clean(r.PayeeAccount.left(35)));
-      out += amount;
-      Q(out, Clean(r.PayerBankName.left(35)));
-      Q(out, payerNames);
-      Q(out, Clean(firmAccount));
-      Q(out, Clean(r.PayerNip + kLineBreakBytes + r.SupplementaryIdType + r.SupplementaryId +
-                   kLineBreakBytes + r.PaymentType + r.Declaration + r.DeclarationNo));
+      QClean(out, Head(r.PayeeAccount, 35));
+      amount();
+      QClean(out, Head(r.PayerBankName, 35));
+      Q(out, payerNames_);
+      QClean(out, Head(firmAccount, 35));
+      QClean(out, r.PayerNip + kLineBreakBytes + r.SupplementaryIdType + r.SupplementaryId + kLineBreakBytes +
+                      r.PaymentType + r.Declaration + r.DeclarationNo);
       Q(out, "PLN");
       Q(out, "ZUS");
       Q(out, "ZUS");
@@ -49,25 +75,28 @@ public:
       out += "\"\"";
       return;
     }
-    const QByteArray payeeNames = Clean(Joined(r.PayeeName1a, r.PayeeName1b, r.PayeeName2a, 34));
-    Q(out, Clean(r.PayeeBankName.left(35)));
-    Q(out, payeeNames);
-    Q(out, Clean(r.PayeeAccount.left(35)));
-    out += amount;
-    Q(out, Clean(r.PayerBankName.left(35)));
-    Q(out, payerNames);
-    Q(out, Clean(firmAccount));
+    Joined(payeeNames_, r.PayeeName1a, r.PayeeName1b, r.PayeeName2a, 34);
+    QClean(out, Head(r.PayeeBankName, 35));
+    Q(out, payeeNames_);
+    QClean(out, Head(r.PayeeAccount, 35));
+    amount();
+    QClean(out, Head(r.PayerBankName, 35));
+    Q(out, payerNames_);
+    QClean(out, Head(firmAccount, 35));
     if (r.Kind == KindTax)
-      Q(out, Clean(r.PayerNip + ' ' + r.IdentifierType + kLineBreakBytes + r.Year + r.PeriodType +
-                   r.PeriodNo + kLineBreakBytes + TrimText(r.Title1a) + ' ' + TrimText(r.Title2a)));
+      QClean(out, r.PayerNip + ' ' + r.IdentifierType + kLineBreakBytes + r.Year + r.PeriodType + r.PeriodNo +
+                      kLineBreakBytes + TrimText(r.Title1a) + ' ' + TrimText(r.Title2a));
     else
-      Q(out, Clean(Joined(r.Title1a, r.Title1b, r.Title2a, 35)));
+      Q(out, Joined(title_, r.Title1a, r.Title1b, r.Title2a, 35));
     Q(out, "PLN");
-    Q(out, Clean(r.PayeeName1a.left(35)));
-    Q(out, payeeNames);
+    QClean(out, Head(r.PayeeName1a, 35));
+    Q(out, payeeNames_);
     Q(out, OwnTransferFlag(r, context.firm));
     out += "\"\"";
   }
+
+private:
+  QByteArray join_, payerNames_, payeeNames_, title_;
 };
 
 class VeririvKBBuilder : public LineBuilder {
@@ -119,12 +148,34 @@ QString CollapseLineBreaks(const QString &text) {
 
 QByteArray CollapseLineBreaks(const QByteArray &bytes) {
   QByteArray t = bytes;
-  const QByteArray twice = kLineBreakBytes + kLineBreakBytes;
-  for (qsizetype at = t.indexOf(twice); at >= 0; at = t.indexOf(twice))
-    t.remove(at, 3);
+  CollapseLineBreaksInPlace(t);
+  return t;
+}
+
+void CollapseLineBreaksInPlace(QByteArray &t) {
+  // Taking "???" out of every "??????" until none is left shortens each run of question marks
+  // by threes while it is six or longer.
+  char *d = t.data();
+  const qsizetype n = t.size();
+  qsizetype w = 0;
+  for (qsizetype i = 0; i < n;) {
+    if (d[i] != '?') {
+      d[w++] = d[i++];
+      continue;
+    }
+    qsizetype j = i;
+    while (j < n && d[j] == '?')
+      ++j;
+    qsizetype run = j - i;
+    if (run >= 6)
+      run = (run - 6) % 3 + 3;
+    for (qsizetype k = 0; k < run; ++k)
+      d[w++] = '?';
+    i = j;
+  }
+  t.truncate(w);
   if (t.endsWith(kLineBreakBytes))
     t.chop(3);
-  return t;
 }
 
 QByteArray FirmAccountAsStored(const QByteArray &payerAccount, const ExportFirm *firm) {
