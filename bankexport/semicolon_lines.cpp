@@ -8,19 +8,6 @@
 namespace dz {
 namespace {
 
-// Fields joined by a separator, none after the last.
-QByteArray Join(std::initializer_list<QByteArray> fields, char separator) {
-  QByteArray out;
-  bool first = true;
-  for (const QByteArray &f : fields) {
-    if (!first)
-      out += separator;
-    first = false;
-    out += f;
-  }
-  return out;
-}
-
 class BGZBuilder : public LineBuilder {
 public:
   BGZBuilder() : LineBuilder(SysBGZ) {}
@@ -96,13 +83,25 @@ class EIntegrumBuilder : public LineBuilder {
 public:
   EIntegrumBuilder() : LineBuilder(SysEIntegrum) {}
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    const char blank = ' ';
-    out += Join({Clean(r.PayeeName1a), Clean(r.PayeeAccount), Clean(r.PayeeName1a), Clean(r.PayeeName1b),
-                 Clean(r.PayeeName2a), Clean(r.PayeeName2b),
-                 Clean(r.Title1a + blank + r.Title1b + blank + r.Title2a + blank + r.Title2b),
-                 AmountText(r.Amount, '.')},
-                ';');
+    for (const QByteArray *value : {&r.PayeeName1a, &r.PayeeAccount, &r.PayeeName1a, &r.PayeeName1b,
+                                    &r.PayeeName2a, &r.PayeeName2b}) {
+      AppendValue(out, *value);
+      out += ';';
+    }
+    // The title is cleaned as one value: its rules look at the value's first byte.
+    title_.clear();
+    for (const QByteArray *piece : {&r.Title1a, &r.Title1b, &r.Title2a, &r.Title2b}) {
+      if (piece != &r.Title1a)
+        title_ += ' ';
+      title_ += *piece;
+    }
+    AppendValue(out, title_);
+    out += ';';
+    out += AmountText(r.Amount, '.');
   }
+
+private:
+  QByteArray title_;
 };
 
 class HeuthesBasetBuilder : public LineBuilder {
