@@ -20,6 +20,7 @@
 #include "maintenance/archive_restore.h"
 #include "maintenance/spx_restore.h"
 #include "maintenance/sqx_archiver.h"
+#include "support/quiet_archive_host.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
 #include "platform/zip_archive.h"
@@ -41,29 +42,9 @@ public:
 };
 
 // The least of a host a restore of a firm's folder needs.
-class FolderHost : public ArchiveHost {
+class FolderHost : public test::QuietArchiveHost {
 public:
-  Settings &settings() override { std::abort(); }
-  void RequireExclusiveUse() override {}
-  void ReleaseExclusiveUse() override {}
-  void SaveAndCloseListWindows() override {}
-  void RestoreWorkspace() override {}
-  void CloseAllTables() override {}
-  void ReopenTables() override {}
-  void PackTables(const QString &, const QString &) override {}
-  QString DictionaryFiles() const override { return QStringLiteral(";gmn.db;kod.ini;"); }
-  QString LayoutFiles() const override { return QStringLiteral(";1024x768.ini;"); }
-  QString ArchiveDir() const override { return {}; }
-  void SetArchiveDir(const QString &) override {}
-  QString ArchiveFileName() const override { return {}; }
-  void SetArchiveFileName(const QString &) override {}
-  bool CompressArchive() const override { return false; }
-  void SetCompressArchive(bool) override {}
-  bool DiagnosticsOn() const override { return false; }
-  int FirmCount() override { return 1; }
-  std::vector<ArchiveFirm> FirmsByName() override { return {}; }
-  void StampCurrentFirmArchive() override {}
-  void WriteProgramString(const QString &, const QString &, const QString &) override {}
+  FolderHost() : QuietArchiveHost(QStringLiteral(";gmn.db;kod.ini;"), QStringLiteral(";1024x768.ini;")) {}
 };
 
 class Silent : public UserMessages {

@@ -5,6 +5,7 @@
 #include "foundation/settings.h"
 #include "fuzz_support.h"
 #include "maintenance/archive_host.h"
+#include "support/quiet_archive_host.h"
 #include "maintenance/table_conversion.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
@@ -18,32 +19,9 @@ using namespace dz;
 namespace {
 
 // The conversion asks nothing of the program here: values as they stand, no window.
-class FuzzHost : public ArchiveHost {
+class FuzzHost : public test::QuietArchiveHost {
 public:
-  Settings &settings() override { return settings_; }
-  void RequireExclusiveUse() override {}
-  void ReleaseExclusiveUse() override {}
-  void SaveAndCloseListWindows() override {}
-  void RestoreWorkspace() override {}
-  void CloseAllTables() override {}
-  void ReopenTables() override {}
-  void PackTables(const QString &, const QString &) override {}
-  QString DictionaryFiles() const override { return {}; }
-  QString LayoutFiles() const override { return {}; }
-  QString ArchiveDir() const override { return {}; }
-  void SetArchiveDir(const QString &) override {}
-  QString ArchiveFileName() const override { return {}; }
-  void SetArchiveFileName(const QString &) override {}
-  bool CompressArchive() const override { return false; }
-  void SetCompressArchive(bool) override {}
-  bool DiagnosticsOn() const override { return false; }
-  int FirmCount() override { return 0; }
-  std::vector<ArchiveFirm> FirmsByName() override { return {}; }
-  void StampCurrentFirmArchive() override {}
-  void WriteProgramString(const QString &, const QString &, const QString &) override {}
-
-private:
-  Settings settings_;
+  FuzzHost() : QuietArchiveHost({}, {}, 0) {}
 };
 
 // A template of one current table of the name the input is written under.

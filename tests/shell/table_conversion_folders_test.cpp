@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "shell/conversion_field_rules.h"
 #include "support/paradox_writer.h"
+#include "support/quiet_archive_host.h"
 
 #include <QDate>
 #include <QDir>
@@ -26,30 +27,8 @@ using namespace dz::test;
 
 namespace {
 
-class ProgramRulesHost : public ArchiveHost {
+class ProgramRulesHost : public QuietArchiveHost {
 public:
-  Settings &settings() override { return settings_; }
-  void RequireExclusiveUse() override {}
-  void ReleaseExclusiveUse() override {}
-  void SaveAndCloseListWindows() override {}
-  void RestoreWorkspace() override {}
-  void CloseAllTables() override {}
-  void ReopenTables() override {}
-  void PackTables(const QString &, const QString &) override {}
-  QString DictionaryFiles() const override { return {}; }
-  QString LayoutFiles() const override { return {}; }
-  QString ArchiveDir() const override { return {}; }
-  void SetArchiveDir(const QString &) override {}
-  QString ArchiveFileName() const override { return {}; }
-  void SetArchiveFileName(const QString &) override {}
-  bool CompressArchive() const override { return false; }
-  void SetCompressArchive(bool) override {}
-  bool DiagnosticsOn() const override { return false; }
-  int FirmCount() override { return 1; }
-  std::vector<ArchiveFirm> FirmsByName() override { return {}; }
-  void StampCurrentFirmArchive() override {}
-  void WriteProgramString(const QString &, const QString &, const QString &) override {}
-
   void ConvertFieldValue(Dataset &target, Dataset &source, int targetPos, int sourcePos) override {
     CopyUpgradeFieldValue(target, source, sourcePos, targetPos);
   }
@@ -67,9 +46,6 @@ public:
 
   QStringList shown;
   bool silenced = false;
-
-private:
-  Settings settings_;
 };
 
 QByteArray B(const char *bytes) {
