@@ -45,18 +45,17 @@ public:
       a = r.PayeeAccount;
     else
       a = r.PayeeAccountRest;
-    return a.first(std::min<qsizetype>(a.size(), 34));
+    return HeadView(a, 34);
   }
 
   QByteArrayView PayerAccount(const ExportRecord &r) const {
-    auto cut = [](QByteArrayView v, qsizetype n) { return v.first(std::min(v.size(), n)); };
     const QByteArrayView rest = r.PayerAccountRest, account = r.PayerAccount;
     if (onlyFirstPart_) {
       const qsizetype dash = rest.indexOf('-');
-      return cut(dash < 0 ? rest : rest.first(dash), 10);
+      return HeadView(dash < 0 ? rest : rest.first(dash), 10);
     }
     if (!payerRepeat_ && !IsValidNrbOf({r.PayerCheckDigits, r.PayerBankNo, r.PayerAccountRest}))
-      return cut(rest, 34);
+      return HeadView(rest, 34);
     return withoutCheckDigits_ ? account.sliced(std::min<qsizetype>(2, account.size())) : account;
   }
 
@@ -196,9 +195,6 @@ public:
     // Views of the values; each is cleaned as it goes into the line (the literals, the amount and
     // the date have nothing the rules change).
     QByteArrayView f[80]; // fields 1 … 79
-    auto first20 = [](const QByteArray &v) {
-      return QByteArrayView(v).first(std::min<qsizetype>(v.size(), 20));
-    };
     const QByteArray amount = AmountText(r.Amount, '.');
     const QByteArray date = DatePattern(r.Date, "YYYYMMDD");
     f[3] = r.PayerAccount;
@@ -227,7 +223,7 @@ public:
       break;
     }
     if (extraPayeeData_) {
-      f[37] = first20(r.PayeeName1a);
+      f[37] = HeadView(r.PayeeName1a, 20);
       f[38] = r.PayeeName1a;
     }
     f[41] = f[43] = r.PayeeBankNo;
@@ -235,7 +231,7 @@ public:
     f[47] = "0";
     f[48] = "1";
     f[49] = "0";
-    f[50] = first20(r.PayeeName1a);
+    f[50] = HeadView(r.PayeeName1a, 20);
     f[51] = r.PayeeName1a;
     f[52] = r.PayeeName1b;
     f[53] = r.PayeeName2a;
@@ -243,7 +239,7 @@ public:
     f[66] = f[68] = r.PayerBankNo;
     f[70] = "111";
     f[72] = f[73] = f[74] = "1";
-    f[75] = first20(r.PayerName1a);
+    f[75] = HeadView(r.PayerName1a, 20);
     f[76] = r.PayerName1a;
     f[77] = r.PayerName1b;
     f[78] = r.PayerName2a;

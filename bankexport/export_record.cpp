@@ -368,6 +368,10 @@ QByteArrayView TrimView(QByteArrayView t) {
   return t.sliced(from, to - from);
 }
 
+QByteArrayView HeadView(QByteArrayView t, qsizetype n) {
+  return t.first(std::min(n, t.size()));
+}
+
 QByteArray TrimText(QByteArrayView t) {
   return TrimView(t).toByteArray();
 }

@@ -118,6 +118,8 @@ void ToRowBytes(const TransferRow &row, RowBytes &out);
 // Blanks off both ends, as the text's own characters count blanks.
 QByteArray TrimText(QByteArrayView text);
 QByteArrayView TrimView(QByteArrayView text);
+// The first n bytes of a value, or all of it when shorter.
+QByteArrayView HeadView(QByteArrayView text, qsizetype n);
 // Characters from … to (counted from 1) of record bytes; empty beyond the end.
 QByteArray CharRange(const QByteArray &text, int from, int to);
 // The digits only.

@@ -11,11 +11,6 @@ namespace {
 const QString kLineBreak = QStringLiteral("???");
 const QByteArray kLineBreakBytes = "???";
 
-// The first n bytes of a value, or all of it.
-QByteArrayView Head(QByteArrayView value, qsizetype n) {
-  return value.first(std::min(n, value.size()));
-}
-
 class VideoTELBuilder : public LineBuilder {
 public:
   VideoTELBuilder() : LineBuilder(SysVideoTEL) {}
@@ -37,11 +32,11 @@ public:
   const QByteArray &Joined(QByteArray &into, QByteArrayView x, QByteArrayView y, QByteArrayView z,
                            qsizetype n) {
     join_.clear();
-    join_ += Head(x, n);
+    join_ += HeadView(x, n);
     join_ += kLineBreakBytes;
-    join_ += Head(y, n);
+    join_ += HeadView(y, n);
     join_ += kLineBreakBytes;
-    join_ += Head(z, n);
+    join_ += HeadView(z, n);
     CollapseLineBreaksInPlace(join_);
     into.clear();
     AppendValue(into, join_);
@@ -61,11 +56,11 @@ public:
           ToRecordBytes(QString::fromUtf8("NBP Główny Oddział Walutowo-Dewiz.  w Warszawie"));
       QClean(out, nbp);
       Q(out, "ZUS");
-      QClean(out, Head(r.PayeeAccount, 35));
+      QClean(out, HeadView(r.PayeeAccount, 35));
       amount();
-      QClean(out, Head(r.PayerBankName, 35));
+      QClean(out, HeadView(r.PayerBankName, 35));
       Q(out, payerNames_);
-      QClean(out, Head(firmAccount, 35));
+      QClean(out, HeadView(firmAccount, 35));
       QClean(out, r.PayerNip + kLineBreakBytes + r.SupplementaryIdType + r.SupplementaryId + kLineBreakBytes +
                       r.PaymentType + r.Declaration + r.DeclarationNo);
       Q(out, "PLN");
@@ -76,20 +71,20 @@ public:
       return;
     }
     Joined(payeeNames_, r.PayeeName1a, r.PayeeName1b, r.PayeeName2a, 34);
-    QClean(out, Head(r.PayeeBankName, 35));
+    QClean(out, HeadView(r.PayeeBankName, 35));
     Q(out, payeeNames_);
-    QClean(out, Head(r.PayeeAccount, 35));
+    QClean(out, HeadView(r.PayeeAccount, 35));
     amount();
-    QClean(out, Head(r.PayerBankName, 35));
+    QClean(out, HeadView(r.PayerBankName, 35));
     Q(out, payerNames_);
-    QClean(out, Head(firmAccount, 35));
+    QClean(out, HeadView(firmAccount, 35));
     if (r.Kind == KindTax)
       QClean(out, r.PayerNip + ' ' + r.IdentifierType + kLineBreakBytes + r.Year + r.PeriodType + r.PeriodNo +
                       kLineBreakBytes + TrimText(r.Title1a) + ' ' + TrimText(r.Title2a));
     else
       Q(out, Joined(title_, r.Title1a, r.Title1b, r.Title2a, 35));
     Q(out, "PLN");
-    QClean(out, Head(r.PayeeName1a, 35));
+    QClean(out, HeadView(r.PayeeName1a, 35));
     Q(out, payeeNames_);
     Q(out, OwnTransferFlag(r, context.firm));
     out += "\"\"";

@@ -17,11 +17,13 @@
 #include "platform/db_catalog.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
+#include "platform/key_derivation.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <optional>
 
 namespace dz {
@@ -98,16 +100,14 @@ void UpdateRows(Database &db, const QString &table, const QString &key, const QS
   Statement update = db.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                                     .arg(QuoteIdentifier(table), sets.join(QLatin1String(", "))));
   // A key is handled once, whatever becomes of its row: in key order its repeats follow it.
-  bool first = true;
-  QVariant previousKey;
+  std::optional<QVariant> previousKey;
   const int width = static_cast<int>(fields.size() + extra.size());
   QVariantList values;
   while (rows.step()) {
     const QVariant keyValue = rows.column(1);
-    if (!first && keyValue.isNull() == previousKey.isNull() &&
-        (keyValue.isNull() || keyValue.toLongLong() == previousKey.toLongLong()))
+    if (previousKey && keyValue.isNull() == previousKey->isNull() &&
+        (keyValue.isNull() || keyValue.toLongLong() == previousKey->toLongLong()))
       continue;
-    first = false;
     previousKey = keyValue;
     values.clear();
     for (int i = 0; i < width; ++i)
@@ -254,8 +254,8 @@ QString RandomizeText(const QString &text, QRandomGenerator &random) {
 }
 
 ValueReplacements::ValueReplacements() {
-  key_[0] = QRandomGenerator::system()->generate64();
-  key_[1] = QRandomGenerator::system()->generate64();
+  const QByteArray key = RandomBytes(sizeof key_);
+  std::memcpy(key_, key.constData(), sizeof key_);
 }
 
 QString ValueReplacements::operator()(int map, const QString &text) const {
