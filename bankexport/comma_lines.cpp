@@ -3,6 +3,8 @@
 // between bars and a control sum over the fields).
 #include "bankexport/line_builders.h"
 
+#include <charconv>
+
 #include "foundation/account_numbers.h"
 #include "foundation/polish_text.h"
 
@@ -312,8 +314,12 @@ public:
       if (barred)
         out += '|';
     };
+    char number[24];
+    auto digits = [&number](qint64 n) {
+      return QByteArrayView(number, std::to_chars(number, number + sizeof number, n).ptr - number);
+    };
     field("0", false, true);
-    field(QByteArray::number(context.rowCounter), false);
+    field(digits(context.rowCounter), false);
     auto cleaned = [&](std::initializer_list<QByteArrayView> pieces) -> const QByteArray & {
       scratch_.resize(0);
       Cleaned(scratch_, pieces);
@@ -327,8 +333,9 @@ public:
     Title(scratch_, r);
     field(scratch_, true);
     // The sum takes the amount in whole złoty, the line shows it with two decimals.
-    sum.Add(QByteArray::number(static_cast<qlonglong>(r.Amount.Rounded(0).WholeZloty())));
-    out += ',' + AmountText(r.Amount, '.');
+    sum.Add(digits(static_cast<qint64>(r.Amount.Rounded(0).WholeZloty())));
+    out += ',';
+    out += AmountText(r.Amount, '.');
     field("PLN", true);
     field(cleaned({TrimView(r.PayeeName1a), " ", TrimView(r.PayeeName1b), " ", TrimView(r.PayeeName2a), " ",
                    TrimView(r.PayeeName2b)}),
@@ -339,7 +346,8 @@ public:
     field(codes_[r.Kind >= 0 && r.Kind <= 2 ? r.Kind : 0], false);
     field(DatePattern(r.Date, "YYYY-MM-DD"), true);
     field({}, true);
-    out += ',' + sum.Total();
+    out += ',';
+    out += sum.Total();
   }
 
 private:
@@ -365,14 +373,19 @@ void Minibank24Checksum::AppendAdd(QByteArray &out, QByteArrayView value) {
   total_ += quint64(s) << count_;
 }
 
-QByteArray Minibank24Checksum::Add(const QByteArray &value) {
-  const QByteArray v = CollapseBlanks(TrimBlanks(value));
+void Minibank24Checksum::Add(QByteArrayView value) {
+  qsizetype from = 0, to = value.size();
+  while (from < to && value[from] == ' ')
+    ++from;
+  while (to > from && value[to - 1] == ' ')
+    --to;
+  const QByteArrayView v = value.sliced(from, to - from);
   ++count_;
   qint64 s = 0;
-  for (char c : v)
-    s += static_cast<unsigned char>(c);
+  for (qsizetype i = 0; i < v.size(); ++i)
+    if (v[i] != ' ' || v[i - 1] != ' ') // i > 0 here: a trimmed value starts with no blank
+      s += static_cast<unsigned char>(v[i]);
   total_ += quint64(s) << count_;
-  return v;
 }
 
 QByteArray Minibank24Checksum::Reduce(quint64 total) {

@@ -411,13 +411,20 @@ bool IsValidNrbOf(std::initializer_list<QByteArrayView> pieces) {
   } else {
     return false;
   }
-  // The number after the check digits with "PL00" as digits, mod 97.
-  int r = 0;
-  for (int i = 2; i < n; ++i)
-    r = (r * 10 + (d[i] - '0')) % 97;
+  // The number after the check digits with "PL00" ("252100") as digits, mod 97; nine digits at
+  // a time fit in 64 bits beside a remainder below 97.
   for (char ch : {'2', '5', '2', '1', '0', '0'})
-    r = (r * 10 + (ch - '0')) % 97;
-  const int check = 98 - r;
+    d[n++] = ch;
+  quint64 r = 0;
+  for (int i = 2; i < n;) {
+    quint64 chunk = 0, scale = 1;
+    for (int k = 0; k < 9 && i < n; ++k, ++i) {
+      chunk = chunk * 10 + quint64(d[i] - '0');
+      scale *= 10;
+    }
+    r = (r * scale + chunk) % 97;
+  }
+  const int check = 98 - int(r);
   return d[0] - '0' == check / 10 && d[1] - '0' == check % 10;
 }
 
@@ -502,11 +509,14 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
       !row.payerAccount.contains('-') && row.zlk.size() == pc.size() && row.payerAccount.size() == pr.size();
   const bool digitsValid = whole ? payerValid : IsValidNrbOf({DigitsOf(row.zlk), DigitsOf(row.payerAccount)});
   if (digitsValid) {
-    QByteArray s;
-    s.reserve(32);
-    AppendDigits(s, row.zlk);
-    AppendDigits(s, row.payerAccount);
-    Set(r.PayerAccountRest, CharsOf(s, 11, 26));
+    // Valid: 26 digits in all.
+    char s[32];
+    qsizetype n = 0;
+    for (QByteArrayView piece : {QByteArrayView(row.zlk), QByteArrayView(row.payerAccount)})
+      for (char ch : piece)
+        if (ch >= '0' && ch <= '9' && n < qsizetype(sizeof s))
+          s[n++] = ch;
+    Set(r.PayerAccountRest, CharsOf(QByteArrayView(s, n), 11, 26));
   } else {
     SetCut(r.PayerAccountRest, CharsOf(row.payerAccount, 10, 54), 45);
   }
@@ -567,9 +577,17 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
   SetCut(r.PayerName2Full, row.payerName2, 54);
 
   r.PayeeBankName.resize(0);
-  if (banks)
-    if (const QByteArray *name = banks->ExactBytes(DigitsOf(row.bankNo)))
+  if (banks) {
+    char digits[64];
+    qsizetype n = 0;
+    for (char ch : row.bankNo)
+      if (ch >= '0' && ch <= '9' && n < qsizetype(sizeof digits))
+        digits[n++] = ch;
+    // A longer number is looked up whole, as it stands.
+    const QByteArray key = n < qsizetype(sizeof digits) ? QByteArray::fromRawData(digits, n) : DigitsOf(row.bankNo);
+    if (const QByteArray *name = banks->ExactBytes(key))
       SetCut(r.PayeeBankName, *name, 35);
+  }
 
   if (row.zus) {
     const QByteArrayView zus = ExportZusAccountBytes(row.zusAccount);

@@ -88,26 +88,6 @@ QString CharRange(const QString &text, int from, int to) {
   return from > text.size() ? QString() : text.mid(from - 1, to - from + 1);
 }
 
-QByteArray TrimBlanks(const QByteArray &text) {
-  qsizetype from = 0, to = text.size();
-  while (from < to && text[from] == ' ')
-    ++from;
-  while (to > from && text[to - 1] == ' ')
-    --to;
-  return text.mid(from, to - from);
-}
-
-QByteArray CollapseBlanks(const QByteArray &text) {
-  QByteArray out;
-  out.reserve(text.size());
-  for (char c : text)
-    if (c != ' ' || !out.endsWith(' '))
-      out += c;
-  while (out.endsWith(' '))
-    out.chop(1);
-  return out;
-}
-
 namespace {
 
 // QByteArray::number(n).rightJustified(width, '0'), without the temporaries.

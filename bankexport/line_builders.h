@@ -140,17 +140,13 @@ QByteArray FitAmount(const QByteArray &text, int width, const Money &amount);
 
 // Characters from … to (counted from 1) of a text; empty beyond its end.
 QString CharRange(const QString &text, int from, int to);
-// Blanks (only blanks) off both ends.
-QByteArray TrimBlanks(const QByteArray &text);
-// Every run of blanks made one blank, the blanks at the end dropped.
-QByteArray CollapseBlanks(const QByteArray &text);
 
 // The control sum of a Minibank24 line: each item's byte sum (code page 1250) times 2 to the item's
 // number, the total divided by tens while above ten digits, the fraction kept, rounded half up.
 class Minibank24Checksum {
 public:
-  // The value trimmed and its blanks collapsed, as the line holds it; its sum is added.
-  QByteArray Add(const QByteArray &value);
+  // The value trimmed and its blanks collapsed, as the line would hold it; its sum is added.
+  void Add(QByteArrayView value);
   // The same appended to `out`, without a text of its own.
   void AppendAdd(QByteArray &out, QByteArrayView value);
   QByteArray Total() const { return Reduce(total_); }

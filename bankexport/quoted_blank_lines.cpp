@@ -28,6 +28,13 @@ public:
     out += "\" ";
   }
 
+  // The pieces one after another in the reused buffer.
+  void Pieces(std::initializer_list<QByteArrayView> pieces) {
+    join_.clear();
+    for (QByteArrayView p : pieces)
+      join_ += p;
+  }
+
   // Three lines of at most n bytes joined by "???", empty lines dropped, cleaned; built in `into`.
   const QByteArray &Joined(QByteArray &into, QByteArrayView x, QByteArrayView y, QByteArrayView z,
                            qsizetype n) {
@@ -44,8 +51,19 @@ public:
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
-    const QByteArray firmAccount = FirmAccountAsStored(r.PayerAccount, context.firm);
-    Joined(payerNames_, r.PayerName1a, r.PayerName1b, r.PayerName2a, 34);
+    // The payer side is the firm's on nearly every row: made again only when it changes.
+    if (!payerKnown_ || r.PayerAccount != payerAccount_ || r.PayerName1a != payerName1a_ ||
+        r.PayerName1b != payerName1b_ || r.PayerName2a != payerName2a_ || context.firm != payerFirm_) {
+      payerAccount_ = r.PayerAccount;
+      payerName1a_ = r.PayerName1a;
+      payerName1b_ = r.PayerName1b;
+      payerName2a_ = r.PayerName2a;
+      payerFirm_ = context.firm;
+      firmAccount_ = FirmAccountAsStored(r.PayerAccount, context.firm);
+      Joined(payerNames_, r.PayerName1a, r.PayerName1b, r.PayerName2a, 34);
+      payerKnown_ = true;
+    }
+    const QByteArray &firmAccount = firmAccount_;
     auto amount = [&] {
       out += "1 ";
       out += AmountText(r.Amount, '.');
@@ -61,8 +79,9 @@ public:
       QClean(out, HeadView(r.PayerBankName, 35));
       Q(out, payerNames_);
       QClean(out, HeadView(firmAccount, 35));
-      QClean(out, r.PayerNip + kLineBreakBytes + r.SupplementaryIdType + r.SupplementaryId + kLineBreakBytes +
-                      r.PaymentType + r.Declaration + r.DeclarationNo);
+      Pieces({r.PayerNip, kLineBreakBytes, r.SupplementaryIdType, r.SupplementaryId, kLineBreakBytes,
+              r.PaymentType, r.Declaration, r.DeclarationNo});
+      QClean(out, join_);
       Q(out, "PLN");
       Q(out, "ZUS");
       Q(out, "ZUS");
@@ -78,11 +97,13 @@ public:
     QClean(out, HeadView(r.PayerBankName, 35));
     Q(out, payerNames_);
     QClean(out, HeadView(firmAccount, 35));
-    if (r.Kind == KindTax)
-      QClean(out, r.PayerNip + ' ' + r.IdentifierType + kLineBreakBytes + r.Year + r.PeriodType + r.PeriodNo +
-                      kLineBreakBytes + TrimText(r.Title1a) + ' ' + TrimText(r.Title2a));
-    else
+    if (r.Kind == KindTax) {
+      Pieces({r.PayerNip, " ", r.IdentifierType, kLineBreakBytes, r.Year, r.PeriodType, r.PeriodNo,
+              kLineBreakBytes, TrimView(r.Title1a), " ", TrimView(r.Title2a)});
+      QClean(out, join_);
+    } else {
       Q(out, Joined(title_, r.Title1a, r.Title1b, r.Title2a, 35));
+    }
     Q(out, "PLN");
     QClean(out, HeadView(r.PayeeName1a, 35));
     Q(out, payeeNames_);
@@ -92,6 +113,9 @@ public:
 
 private:
   QByteArray join_, payerNames_, payeeNames_, title_;
+  bool payerKnown_ = false;
+  const ExportFirm *payerFirm_ = nullptr;
+  QByteArray payerAccount_, payerName1a_, payerName1b_, payerName2a_, firmAccount_;
 };
 
 class VeririvKBBuilder : public LineBuilder {

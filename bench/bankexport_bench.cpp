@@ -16,8 +16,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -147,77 +149,55 @@ BankExportResult Export(Firm &firm, int system) {
   return RunBankExport(transfers, request, {});
 }
 
-void BM_Export(benchmark::State &state) {
-  Firm &firm = TheFirm();
-  const int system = int(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    firm.Unmark();
-    ClearOutput(firm);
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(Export(firm, system));
-  }
-  state.SetLabel(QStringLiteral("system %1").arg(system).toStdString());
-}
-
 // The same columns read by one bare statement, the export's bytes written through one buffer, and
 // the marking statement over the ids of the rows written.
-void BM_Baseline(benchmark::State &state) {
-  Firm &firm = TheFirm();
-  const int system = int(state.range(0));
-  firm.Unmark();
-  ClearOutput(firm);
-  Export(firm, system);
-  // Every file the export wrote: the target or its parts, and the payees file; the bare write
-  // makes as many files, each durable, as the export does.
-  const std::vector<QByteArray> files = [&] {
-    std::vector<QByteArray> all;
+class Baseline {
+public:
+  Baseline(Firm &firm, int system) : firm_(firm) {
+    firm.Unmark();
+    ClearOutput(firm);
+    Export(firm, system);
+    // Every file the export wrote: the target or its parts, and the payees file; the bare write
+    // makes as many files, each durable, as the export does.
     for (const QFileInfo &info :
          QDir(firm.dir.path()).entryInfoList({u("Import*.txt"), u("kontrahenci.txt")}, QDir::Files)) {
       QFile f(info.filePath());
       f.open(QIODevice::ReadOnly);
-      all.push_back(f.readAll());
+      files_.push_back(f.readAll());
     }
-    return all;
-  }();
-  QByteArray ids = "[";
-  {
+    ids_ = "[";
     Statement st = firm.db->prepare(u("SELECT \"@I\" FROM \"NPrzelew.DB\" WHERE \"Wyeksportowany\" = 1"));
     bool first = true;
     while (st.step()) {
       if (!first)
-        ids += ',';
+        ids_ += ',';
       first = false;
-      ids += QByteArray::number(st.column(0).toLongLong());
+      ids_ += QByteArray::number(st.column(0).toLongLong());
     }
-    ids += ']';
+    ids_ += ']';
   }
-  const QString sql = u(
-      "SELECT \"@I\", \"WP\", \"Wyeksportowany\", \"Rodzaj\", \"Data\", \"Kwota\", \"Waluta\", \"Tytułem "
-      "1\", "
-      "\"Tytułem 2\", \"Nazwa zleceniodawcy 1\", \"Nazwa zleceniodawcy 2\", \"Nr rachunku zleceniodawcy\", "
-      "\"ZLk\", "
-      "\"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", \"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Zus\", "
-      "\"Nr rachunku ZUS\", \"NIP płatnika\", \"Typ ident.uzupełn.\", \"Identyfikator uzupełn.\", \"Typ "
-      "wpłaty\", "
-      "\"Deklaracja\", \"Numer deklaracji\", \"Typ identyfikatora\", \"Rok\", \"Typ okresu\", \"Nr okresu\" "
-      "FROM \"NPrzelew.DB\" ORDER BY \"Data\" COLLATE PL, rowid");
-  const QByteArray sqlText = sql.toUtf8();
-  for (auto _ : state) {
-    state.PauseTiming();
-    firm.Unmark();
-    state.ResumeTiming();
+
+  void Run() {
+    static const QByteArray sql = u(
+        "SELECT \"@I\", \"WP\", \"Wyeksportowany\", \"Rodzaj\", \"Data\", \"Kwota\", \"Waluta\", "
+        "\"Tytułem 1\", \"Tytułem 2\", \"Nazwa zleceniodawcy 1\", \"Nazwa zleceniodawcy 2\", "
+        "\"Nr rachunku zleceniodawcy\", \"ZLk\", \"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", \"Nr banku\", "
+        "\"Nr rachunku odbiorcy\", \"Lk\", \"Zus\", \"Nr rachunku ZUS\", \"NIP płatnika\", "
+        "\"Typ ident.uzupełn.\", \"Identyfikator uzupełn.\", \"Typ wpłaty\", \"Deklaracja\", "
+        "\"Numer deklaracji\", \"Typ identyfikatora\", \"Rok\", \"Typ okresu\", \"Nr okresu\" "
+        "FROM \"NPrzelew.DB\" ORDER BY \"Data\" COLLATE PL, rowid")
+                                      .toUtf8();
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(firm.db->handle(), sqlText.constData(), int(sqlText.size()), &st, nullptr);
+    sqlite3_prepare_v2(firm_.db->handle(), sql.constData(), int(sql.size()), &st, nullptr);
     size_t total = 0;
     while (sqlite3_step(st) == SQLITE_ROW)
       for (int c = 0; c < 30; ++c)
         total += size_t(sqlite3_column_bytes(st, c));
     sqlite3_finalize(st);
     benchmark::DoNotOptimize(total);
-    for (size_t n = 0; n < files.size(); ++n) {
-      const QByteArray &bytes = files[n];
-      QFile out(firm.target + u(".bare%1").arg(n));
+    for (size_t n = 0; n < files_.size(); ++n) {
+      const QByteArray &bytes = files_[n];
+      QFile out(firm_.target + u(".bare%1").arg(n));
       out.open(QIODevice::WriteOnly);
       for (qsizetype at = 0; at < bytes.size(); at += 1 << 20)
         out.write(bytes.mid(at, 1 << 20));
@@ -225,24 +205,61 @@ void BM_Baseline(benchmark::State &state) {
       ::fsync(out.handle()); // the export's files are made durable before they replace the target
       out.close();
     }
-    Database::Transaction tr(*firm.db);
-    firm.db->exec(u("UPDATE \"NPrzelew.DB\" SET \"Wyeksportowany\" = 1 WHERE \"@I\" IN (SELECT value FROM "
-                    "json_each(?))"),
-                  {QString::fromLatin1(ids)});
+    Database::Transaction tr(*firm_.db);
+    firm_.db->exec(u("UPDATE \"NPrzelew.DB\" SET \"Wyeksportowany\" = 1 WHERE \"@I\" IN (SELECT value "
+                     "FROM json_each(?))"),
+                   {QString::fromLatin1(ids_)});
     tr.commit();
   }
+
+private:
+  Firm &firm_;
+  std::vector<QByteArray> files_;
+  QByteArray ids_;
+};
+
+// This machine runs in phases of different speed, each lasting several seconds: the export and its
+// baseline are timed in pairs, one right after the other, and the ratio is read within each pair.
+// Reported: the smallest time of each over the rounds and the median of the pairs' ratios.
+void BM_ExportAgainstBaseline(benchmark::State &state) {
+  Firm &firm = TheFirm();
+  const int system = int(state.range(0));
+  constexpr int kRounds = 5;
+  Baseline baseline(firm, system);
+  for (auto _ : state) {
+    std::vector<double> exports, bares, ratios;
+    for (int round = 0; round < kRounds; ++round) {
+      firm.Unmark();
+      QElapsedTimer clock;
+      clock.start();
+      baseline.Run();
+      bares.push_back(clock.nsecsElapsed() / 1e6);
+      firm.Unmark();
+      ClearOutput(firm);
+      clock.start();
+      benchmark::DoNotOptimize(Export(firm, system));
+      exports.push_back(clock.nsecsElapsed() / 1e6);
+      ratios.push_back(exports.back() / bares.back());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.SetIterationTime(*std::min_element(exports.begin(), exports.end()) / 1e3);
+    state.counters["export_ms"] = *std::min_element(exports.begin(), exports.end());
+    state.counters["bare_ms"] = *std::min_element(bares.begin(), bares.end());
+    state.counters["ratio"] = ratios[kRounds / 2];
+  }
+  state.SetLabel(QStringLiteral("system %1").arg(system).toStdString());
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  // Each system's export beside its own baseline, so that a busy machine weighs on both alike; the
-  // ratio is read from CPU time.
-  for (int system = SysBGZ; system <= SysZorbaPKOBP; ++system) {
-    benchmark::RegisterBenchmark("BM_Export", BM_Export)->Arg(system)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline)->Arg(system)->Unit(benchmark::kMillisecond);
-  }
+  for (int system = SysBGZ; system <= SysZorbaPKOBP; ++system)
+    benchmark::RegisterBenchmark("BM_ExportAgainstBaseline", BM_ExportAgainstBaseline)
+        ->Arg(system)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
