@@ -3,10 +3,10 @@
 // between bars and a control sum over the fields).
 #include "bankexport/line_builders.h"
 
-#include <charconv>
-
 #include "foundation/account_numbers.h"
 #include "foundation/polish_text.h"
+
+#include <charconv>
 
 namespace dz {
 namespace {
@@ -357,34 +357,38 @@ private:
 
 } // namespace
 
-void Minibank24Checksum::AppendAdd(QByteArray &out, QByteArrayView value) {
+namespace {
+
+// Blanks (only blanks) off both ends.
+QByteArrayView WithoutEdgeBlanks(QByteArrayView value) {
   qsizetype from = 0, to = value.size();
   while (from < to && value[from] == ' ')
     ++from;
   while (to > from && value[to - 1] == ' ')
     --to;
-  const qsizetype at = out.size();
-  out += value.sliced(from, to - from);
-  CollapseBlanksFrom(out, at);
-  ++count_;
-  qint64 s = 0;
-  for (qsizetype i = at; i < out.size(); ++i)
-    s += static_cast<unsigned char>(out[i]);
-  total_ += quint64(s) << count_;
+  return value.sliced(from, to - from);
+}
+
+} // namespace
+
+void Minibank24Checksum::AppendAdd(QByteArray &out, QByteArrayView value) {
+  const QByteArrayView v = WithoutEdgeBlanks(value);
+  out += v;
+  CollapseBlanksFrom(out, out.size() - v.size());
+  Count(v);
 }
 
 void Minibank24Checksum::Add(QByteArrayView value) {
-  qsizetype from = 0, to = value.size();
-  while (from < to && value[from] == ' ')
-    ++from;
-  while (to > from && value[to - 1] == ' ')
-    --to;
-  const QByteArrayView v = value.sliced(from, to - from);
+  Count(WithoutEdgeBlanks(value));
+}
+
+void Minibank24Checksum::Count(QByteArrayView trimmed) {
+  // The sum of the bytes as the line holds them: each run of blanks counts as one.
   ++count_;
   qint64 s = 0;
-  for (qsizetype i = 0; i < v.size(); ++i)
-    if (v[i] != ' ' || v[i - 1] != ' ') // i > 0 here: a trimmed value starts with no blank
-      s += static_cast<unsigned char>(v[i]);
+  for (qsizetype i = 0; i < trimmed.size(); ++i)
+    if (trimmed[i] != ' ' || trimmed[i - 1] != ' ') // i > 0 here: a trimmed value starts with no blank
+      s += static_cast<unsigned char>(trimmed[i]);
   total_ += quint64(s) << count_;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace dz {
 namespace {
@@ -217,6 +218,20 @@ void AppendDigits(QByteArray &out, QByteArrayView s) {
   for (char ch : s)
     if (ch >= '0' && ch <= '9')
       out += ch;
+}
+
+// The digits of the pieces in `buffer`, without an allocation; null when they do not fit.
+template <size_t N>
+std::optional<QByteArrayView> DigitsIn(char (&buffer)[N], std::initializer_list<QByteArrayView> pieces) {
+  size_t n = 0;
+  for (QByteArrayView piece : pieces)
+    for (char ch : piece)
+      if (ch >= '0' && ch <= '9') {
+        if (n == N)
+          return std::nullopt;
+        buffer[n++] = ch;
+      }
+  return QByteArrayView(buffer, qsizetype(n));
 }
 
 bool IsBlankByte(char c) {
@@ -509,14 +524,8 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
       !row.payerAccount.contains('-') && row.zlk.size() == pc.size() && row.payerAccount.size() == pr.size();
   const bool digitsValid = whole ? payerValid : IsValidNrbOf({DigitsOf(row.zlk), DigitsOf(row.payerAccount)});
   if (digitsValid) {
-    // Valid: 26 digits in all.
-    char s[32];
-    qsizetype n = 0;
-    for (QByteArrayView piece : {QByteArrayView(row.zlk), QByteArrayView(row.payerAccount)})
-      for (char ch : piece)
-        if (ch >= '0' && ch <= '9' && n < qsizetype(sizeof s))
-          s[n++] = ch;
-    Set(r.PayerAccountRest, CharsOf(QByteArrayView(s, n), 11, 26));
+    char digits[32]; // valid: 26 or 19 digits
+    Set(r.PayerAccountRest, CharsOf(DigitsIn(digits, {row.zlk, row.payerAccount}).value_or(QByteArrayView()), 11, 26));
   } else {
     SetCut(r.PayerAccountRest, CharsOf(row.payerAccount, 10, 54), 45);
   }
@@ -579,12 +588,8 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
   r.PayeeBankName.resize(0);
   if (banks) {
     char digits[64];
-    qsizetype n = 0;
-    for (char ch : row.bankNo)
-      if (ch >= '0' && ch <= '9' && n < qsizetype(sizeof digits))
-        digits[n++] = ch;
-    // A longer number is looked up whole, as it stands.
-    const QByteArray key = n < qsizetype(sizeof digits) ? QByteArray::fromRawData(digits, n) : DigitsOf(row.bankNo);
+    const std::optional<QByteArrayView> found = DigitsIn(digits, {row.bankNo});
+    const QByteArray key = found ? QByteArray::fromRawData(found->data(), found->size()) : DigitsOf(row.bankNo);
     if (const QByteArray *name = banks->ExactBytes(key))
       SetCut(r.PayeeBankName, *name, 35);
   }

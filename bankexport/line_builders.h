@@ -153,6 +153,9 @@ public:
   static QByteArray Reduce(quint64 total);
 
 private:
+  // The item's sum added; the value is trimmed, its blank runs not yet collapsed.
+  void Count(QByteArrayView trimmed);
+
   int count_ = 0;
   quint64 total_ = 0;
 };
