@@ -30,6 +30,9 @@ constexpr int kMaxAspect = 1000;
 constexpr int kMaxWindowScale = 1000;
 // Text is never drawn larger than this many device pixels high (a page at 1200 dpi is ~14000).
 constexpr double kMaxDevicePixels = 4096;
+// Text stretched more than this on one axis is filled as outlines: the font engine's glyph
+// rasteriser overflows on glyphs hundreds of pixels long and one high, and then crashes.
+constexpr double kMaxGlyphAspect = 8;
 
 // Whether a window or frame of this size can be drawn: neither side zero, neither side more than
 // kMaxAspect times the other.
@@ -690,12 +693,22 @@ void WmfPicture::Draw(QPainter &painter, const QRectF &target) const {
         painter.fillRect(QRectF(x, baseline - fm.ascent(), width, fm.height()), QColor(dc.bkColor));
       painter.setFont(font);
       painter.setPen(QColor(dc.textColor));
+      const bool outlines = sx > sy * kMaxGlyphAspect || sy > sx * kMaxGlyphAspect;
+      auto drawText = [&](const QPointF &at, const QString &text) {
+        if (!outlines) {
+          painter.drawText(at, text);
+          return;
+        }
+        QPainterPath path;
+        path.addText(at, font, text);
+        painter.fillPath(path, QColor(dc.textColor));
+      };
       if (op.dx.empty()) {
-        painter.drawText(QPointF(x, baseline), op.text);
+        drawText(QPointF(x, baseline), op.text);
       } else {
         double cx = x;
         for (qsizetype i = 0; i < op.text.size(); ++i) {
-          painter.drawText(QPointF(cx, baseline), QString(op.text[i]));
+          drawText(QPointF(cx, baseline), QString(op.text[i]));
           cx += op.dx[size_t(i)];
         }
       }

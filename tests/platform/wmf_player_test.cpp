@@ -320,3 +320,28 @@ TEST(WmfPlayer, RefusesExtremeFramesAndWindowsAndCapsText) {
   painter.end();
   EXPECT_FALSE(image.isNull());
 }
+
+TEST(WmfPlayer, DrawsTextStretchedFarOnOneAxis) {
+  // A window 2 units wide and 1000 high: a small font's glyphs become hundreds of pixels long and
+  // about one high, which the glyph rasteriser cannot take; the text is still drawn, as outlines.
+  WmfBuilder w(1, QRect(0, 0, 2, 1000), 1000);
+  w.WindowExt(2, 1000);
+  w.CreateFont(-12, 700, "Arial");
+  w.Select(0);
+  w.TextColor(kBlack);
+  w.TextOut(0, 500, QByteArray("\xA5\xA3 Przelew"));
+  w.ExtTextOut(0, 700, 0, {}, "\xF4\xDE", {-4, 1});
+  const WmfPicture pic = WmfPicture::FromBytes(w.Bytes(), QStringLiteral("wasko.wmf"));
+  for (const QRectF &target : {QRectF(5, 5, 180, 130), QRectF(0, 0, 100, 200)}) {
+    QImage image(1000, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    pic.Draw(painter, target);
+    painter.end();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        inked += qGray(image.pixel(x, y)) < 220;
+    EXPECT_GT(inked, 20) << target.width();
+  }
+}
