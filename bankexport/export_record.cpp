@@ -587,11 +587,11 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
 
   r.PayeeBankName.resize(0);
   if (banks) {
+    // A bank number of more digits than this names no bank.
     char digits[64];
-    const std::optional<QByteArrayView> found = DigitsIn(digits, {row.bankNo});
-    const QByteArray key = found ? QByteArray::fromRawData(found->data(), found->size()) : DigitsOf(row.bankNo);
-    if (const QByteArray *name = banks->ExactBytes(key))
-      SetCut(r.PayeeBankName, *name, 35);
+    if (const std::optional<QByteArrayView> key = DigitsIn(digits, {row.bankNo}))
+      if (const QByteArray *name = banks->ExactBytes(QByteArray::fromRawData(key->data(), key->size())))
+        SetCut(r.PayeeBankName, *name, 35);
   }
 
   if (row.zus) {

@@ -659,7 +659,10 @@ void WmfPicture::Draw(QPainter &painter, const QRectF &target) const {
       // would ask the font engine for glyphs thousands of pixels high or flattened to nothing.
       const QTransform &m = painter.worldTransform();
       const double sx = std::hypot(m.m11(), m.m12()), sy = std::hypot(m.m21(), m.m22());
-      if (!(sx > 0 && sy > 0) || sx > sy * kMaxAspect || sy > sx * kMaxAspect)
+      if (!(sx > 0 && sy > 0))
+        break;
+      const double stretch = std::max(sx, sy) / std::min(sx, sy);
+      if (stretch > kMaxAspect)
         break;
       const double device = font.pixelSize() * std::max(sx, sy);
       if (device > kMaxDevicePixels)
@@ -693,7 +696,7 @@ void WmfPicture::Draw(QPainter &painter, const QRectF &target) const {
         painter.fillRect(QRectF(x, baseline - fm.ascent(), width, fm.height()), QColor(dc.bkColor));
       painter.setFont(font);
       painter.setPen(QColor(dc.textColor));
-      const bool outlines = sx > sy * kMaxGlyphAspect || sy > sx * kMaxGlyphAspect;
+      const bool outlines = stretch > kMaxGlyphAspect;
       auto drawText = [&](const QPointF &at, const QString &text) {
         if (!outlines) {
           painter.drawText(at, text);
