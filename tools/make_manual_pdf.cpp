@@ -69,8 +69,11 @@ QStringList LinkedPages(const QString &contents) {
 // The page file as the pager reads it: code page 1250 text, so every letter beyond ASCII goes as a
 // character reference and nothing is lost to the code page.
 void WritePageFile(const QString &path, const QString &title, const QString &body) {
+  // The pages' own style sheet is for browsers; on paper keys stand out in bold, messages in italics.
   const QString html = QStringLiteral("<html><head><title>") + title +
-                       QStringLiteral("</title></head><body>") + body + QStringLiteral("</body></html>");
+                       QStringLiteral("</title><style>.klawisz { font-weight: bold; } "
+                                      ".komunikat { font-style: italic; }</style></head><body>") +
+                       body + QStringLiteral("</body></html>");
   QString ascii;
   for (const QChar c : html)
     ascii += c.unicode() < 128 ? QString(c) : QStringLiteral("&#%1;").arg(c.unicode());
@@ -183,7 +186,8 @@ int Run(const QString &folder, const QString &pdf) {
   WritePageFile(contents, QStringLiteral("Spis treści"), ContentsBody(pages, true));
 
   dz::PreviewPager pager(printer, settings, texts);
-  std::vector<std::vector<QString>> files{{contents}};
+  std::vector<std::vector<QString>> files;
+  files.push_back({contents});
   for (const Page &p : pages)
     files.push_back({p.file});
   dz::PrinterJobSink sink(printer, pager, files, QStringLiteral("Plik PDF"), true);

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <unistd.h>
@@ -44,14 +45,15 @@ HelpContextTable ShippedTable() {
 }
 
 // The help contexts the program's code names, each with the first file that names it: the
-// windows' context constants and fields, and the contexts passed straight to a help call.
+// windows' context constants and fields (a statement "...HelpContext... = n;"), and the contexts
+// passed straight to a help call.
 std::map<int, QString> ContextsOfTheCode() {
   static const QRegularExpression patterns[] = {
-      QRegularExpression(QStringLiteral("\\b\\w*HelpContext\\w*\\s*=\\s*(\\d+)")),
+      QRegularExpression(QStringLiteral("\\b\\w*HelpContext\\w*\\s*=\\s*(\\d+)\\s*;")),
       QRegularExpression(QStringLiteral("\\b\\w*[Hh]elp\\w*\\s*\\((?:[^()]*,)?\\s*(\\d+)\\s*\\)")),
       QRegularExpression(QStringLiteral("\"helpContext\"\\s*,\\s*(\\d+)")),
   };
-  const QStringList skipped = {"tests", "bench", "tools", "data", "cmake"};
+  const QStringList skipped = {"tests", "bench", "tools"};
   std::map<int, QString> found;
   for (const QString &top : QDir(kSource).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     if (skipped.contains(top) || top.startsWith('.') || top.startsWith(QLatin1String("build")))
