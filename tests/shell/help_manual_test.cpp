@@ -104,9 +104,10 @@ TEST(ShippedManual, EveryContextOpensItsPageAtAPlaceThatExists) {
   for (auto it = table.cbegin(); it != table.cend(); ++it) {
     const HelpPlace place = HelpPlaceFor(table, HelpContext, it.key());
     ASSERT_TRUE(QFileInfo::exists(kManual + '/' + place.page)) << it.key() << " " << qPrintable(place.page);
-    if (!place.anchor.isEmpty())
+    if (!place.anchor.isEmpty()) {
       EXPECT_TRUE(PlacesOf(place.page).contains(place.anchor))
           << it.key() << " " << qPrintable(place.page + '#' + place.anchor);
+    }
     if (place.page == kManualContentsPage)
       contents << it.key();
   }
@@ -132,8 +133,9 @@ TEST(ShippedManual, EveryLinkOfEveryPageLeadsToAPageAndPlaceThatExist) {
     EXPECT_TRUE(text.contains(QLatin1String("<html lang=\"pl\">")));
     EXPECT_EQ(text.count(QLatin1String("<h1")), 1);
     // Every page is reached from the contents, which also gives the printable manual its order.
-    if (page != kManualContentsPage)
+    if (page != kManualContentsPage) {
       EXPECT_TRUE(contents.contains("href=\"" + page + '"')) << "not in the contents";
+    }
     QStringList ids;
     for (auto m = QRegularExpression(QStringLiteral("\\bid=\"([^\"]+)\"")).globalMatch(text); m.hasNext();)
       ids << m.next().captured(1);
@@ -146,8 +148,9 @@ TEST(ShippedManual, EveryLinkOfEveryPageLeadsToAPageAndPlaceThatExist) {
       const QString file = hash < 0 ? target : target.left(hash);
       const QString to = file.isEmpty() ? page : file;
       ASSERT_TRUE(QFileInfo::exists(kManual + '/' + to)) << qPrintable(target);
-      if (hash >= 0)
+      if (hash >= 0) {
         EXPECT_TRUE(PlacesOf(to).contains(target.mid(hash + 1))) << qPrintable(target);
+      }
     }
   }
 }
@@ -180,10 +183,10 @@ TEST(HelpContextTable, ReadsItsLinesAndLeavesOutWhatItCannotRead) {
 TEST(HelpRedirect, NamesTheWholeAddressWithItsPlace) {
   const QUrl url = HelpPlaceUrl(QStringLiteral("/baza/BIN/pomoc"), HelpPlace{"przelewy.html", "zus"});
   EXPECT_EQ(url.toString(), QStringLiteral("file:///baza/BIN/pomoc/przelewy.html#zus"));
-  const QString page = HelpRedirectPage(QUrl::fromLocalFile("/baza ł/a&b/x.html#y"));
-  EXPECT_TRUE(page.contains(QLatin1String("url=file:///baza%20%C5%82/a&amp;b/x.html#y\"")))
-      << qPrintable(page);
-  EXPECT_TRUE(page.contains(QLatin1String("<a href=\"file:///baza%20%C5%82/a&amp;b/x.html#y\">")));
+  // The address is written as the browser reads it: encoded, with the HTML's own characters escaped.
+  const QString page = HelpRedirectPage(HelpPlaceUrl("/baza ł/a&b", HelpPlace{"x.html", "y"}));
+  EXPECT_TRUE(page.contains("url=file:///baza%20%C5%82/a&amp;b/x.html#y\"")) << qPrintable(page);
+  EXPECT_TRUE(page.contains("<a href=\"file:///baza%20%C5%82/a&amp;b/x.html#y\">"));
 }
 
 class ManualCopy : public ::testing::Test {
@@ -202,6 +205,7 @@ protected:
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text);
+    f.flush();
     f.setFileTime(when, QFileDevice::FileModificationTime);
   }
   QTemporaryDir dir;
@@ -260,7 +264,7 @@ TEST(PrintableManual, HoldsTheContentsThenEveryPageOfTheManual) {
   text.start("pdftotext", {"-layout", pdf, "-"});
   ASSERT_TRUE(text.waitForFinished(60000));
   const QString all = QString::fromUtf8(text.readAllStandardOutput());
-  const qsizetype contentsAt = all.indexOf(QLatin1String("Spis treści"));
+  const qsizetype contentsAt = all.indexOf(QStringLiteral("Spis treści"));
   ASSERT_GE(contentsAt, 0) << qPrintable(all.left(500));
   const QStringList printed = all.split(QChar('\f'));
   // Each page's heading is listed in the contents with a page number, and is printed after it.
@@ -282,8 +286,8 @@ TEST(PrintableManual, HoldsTheContentsThenEveryPageOfTheManual) {
     EXPECT_TRUE(printed[number - 1].simplified().contains(title))
         << qPrintable(title) << " not on page " << number;
   }
-  EXPECT_TRUE(all.contains(QLatin1String("Eksport do systemów bankowych")));
-  EXPECT_TRUE(all.contains(QLatin1String("Zatwierdzanie i komunikaty")));
+  EXPECT_TRUE(all.contains(QStringLiteral("Eksport do systemów bankowych")));
+  EXPECT_TRUE(all.contains(QStringLiteral("Zatwierdzanie i komunikaty")));
 }
 
 } // namespace
