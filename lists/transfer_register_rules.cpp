@@ -101,18 +101,22 @@ QString TransferCaption(int kind, RecordCaptionKind which) {
 }
 
 int PanelHelpContext(const TransferPanel *panel) {
+  constexpr int kListHelpContext = 50000;
+  constexpr int kOrdinaryHelpContext = 50100;
+  constexpr int kTaxHelpContext = 50200;
+  constexpr int kZusHelpContext = 50300;
   if (panel == nullptr)
-    return 50000;
+    return kListHelpContext;
   switch (*panel) {
   case TransferPanel::Ordinary:
-    return 50100;
+    return kOrdinaryHelpContext;
   case TransferPanel::Tax:
-    return 50200;
+    return kTaxHelpContext;
   case TransferPanel::OldZus:
   case TransferPanel::NewZus:
-    return 50300;
+    return kZusHelpContext;
   }
-  return 50000;
+  return kListHelpContext;
 }
 
 QString AmountInWordsText(const Money &amount, bool shortForm) {

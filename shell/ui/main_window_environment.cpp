@@ -16,12 +16,16 @@
 #include "foundation/user_log.h"
 #include "platform/error.h"
 #include "shell/environment.h"
+#include "shell/help_manual.h"
 #include "shell/startup.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QUrl>
 
@@ -47,13 +51,41 @@ void TMainF::InstallHelp() {
 // ------------------------------------------------------------------------ help and manuals
 
 bool TMainF::CallHelp(int command, int context) {
-  (void)command;
-  (void)context;
-  const QString path = ManualPath(Vars().MainDir, Vars().ExeName, QStringLiteral("chm"));
-  OpenManualFile(path,
-                 QStringLiteral("Odczytanie pliku ") + path +
-                     QStringLiteral(" zawierającego instrukcję obsługi jest niemożliwe."),
-                 OpenDocument);
+  const ProgramVars &v = Vars();
+  // A manual the program's update brought keeps opening as it always did.
+  const QString chm = ManualPath(v.MainDir, v.ExeName, QStringLiteral("chm"));
+  if (!v.MainDir.isEmpty() && QFileInfo(QDir::fromNativeSeparators(chm)).isFile()) {
+    OpenManualFile(chm,
+                   QStringLiteral("Odczytanie pliku ") + chm +
+                       QStringLiteral(" zawierającego instrukcję obsługi jest niemożliwe."),
+                   OpenDocument);
+    return true;
+  }
+  // The database's copy, which every workstation shares; without one the program's own.
+  QString folder = v.MainDir.isEmpty() ? QString() : DatabaseManualFolder(v.MainDir);
+  if (folder.isEmpty() || !QFileInfo(JoinPath(folder, kManualContentsPage)).isFile()) {
+    const QString shipped = ShippedManualFolder();
+    if (!shipped.isEmpty())
+      folder = shipped;
+  }
+  if (folder.isEmpty())
+    folder = JoinPath(QCoreApplication::applicationDirPath(), QStringLiteral("help"));
+  HelpPlace place = HelpPlaceFor(ReadHelpContexts(JoinPath(folder, kManualContextTable)), command, context);
+  if (!QFileInfo(JoinPath(folder, place.page)).isFile())
+    place = HelpPlace{kManualContentsPage, {}};
+  const QString page = NativePath(JoinPath(folder, place.page));
+  const QString failure = QStringLiteral("Odczytanie pliku ") + page +
+                          QStringLiteral(" zawierającego instrukcję obsługi jest niemożliwe.");
+  QString opened = page;
+  if (!place.anchor.isEmpty() && !v.WorkDir.isEmpty() && QFileInfo(page).isFile()) {
+    // The place is reached through a page of the run's work folder that names the whole address.
+    const QString redirect = JoinPath(v.WorkDir, QStringLiteral("pomoc.htm"));
+    QFile f(redirect);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        f.write(HelpRedirectPage(HelpPlaceUrl(folder, place)).toUtf8()) >= 0 && f.flush())
+      opened = NativePath(redirect);
+  }
+  OpenManualFile(opened, failure, OpenDocument);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "foundation/version.h"
 #include "platform/error.h"
 #include "shell/environment.h"
+#include "shell/help_manual.h"
 #include "shell/program_update.h"
 #include "shell/startup.h"
 #include "shell/ui/splash_window.h"
@@ -250,6 +251,14 @@ void TMainF::InstallHelpFile() {
   if (Vars().MainDir.isEmpty())
     return;
   SwapParkedManual(ManualPath(Vars().MainDir, Vars().ExeName, QStringLiteral("chm")));
+  // The program's own manual goes into BIN whenever the program's copy is newer; a BIN this user
+  // may not write keeps the copy it has, and help falls back on the program's own.
+  try {
+    CopyShippedManual(ShippedManualFolder(), ResolvePathNoCase(Vars().MainDir, QStringLiteral("BIN")),
+                      QFileInfo(Vars().ExeName).completeBaseName() + QStringLiteral(".pdf"));
+  } catch (const std::exception &e) {
+    LogErrorMsg(ExceptionText(e));
+  }
 }
 
 } // namespace dz

@@ -291,7 +291,9 @@ TEST_F(EnvironmentStart, HelpAndManualsOpenInTheDesktopsViewer) {
       Made());
   QDesktopServices::unsetUrlHandler("file");
   ASSERT_TRUE(firstIdle);
-  EXPECT_EQ(missing, (QStringList{"Brak pliku " + chm, "Brak pliku " + pdf}));
+  // Without a manual beside the program nor one in the database, help names the contents page.
+  EXPECT_EQ(missing, (QStringList{"Brak pliku " + QDir::toNativeSeparators(db + "/BIN/pomoc/index.html"),
+                                  "Brak pliku " + pdf}));
   ASSERT_EQ(viewer.urls.size(), 4);
   EXPECT_EQ(viewer.urls[0], QUrl::fromLocalFile(db + "/BIN/DEzozore.chm"));
   EXPECT_EQ(viewer.urls[1], QUrl::fromLocalFile(db + "/BIN/DEzozore.pdf"));
@@ -303,6 +305,63 @@ TEST_F(EnvironmentStart, HelpAndManualsOpenInTheDesktopsViewer) {
       << qPrintable(footer2);
   // Without a main window nobody opens the help.
   EXPECT_FALSE(CallHelp(HelpContext, 140200));
+}
+
+// The manual beside the program goes into the database's BIN at the opening; F1 of a window opens
+// its page at its place (through a page of the work folder that names the whole address), the
+// menu the contents, and a manual the update brought still opens in place of the pages.
+TEST_F(EnvironmentStart, HelpOpensTheManualsPageOfTheWindow) {
+  qputenv("DZ_HELP_DIR", QByteArray(DZ_SOURCE_DIR) + "/data/help");
+  MakeDatabase();
+  RememberDatabaseFolder();
+  ViewerRequests viewer;
+  QDesktopServices::setUrlHandler("file", &viewer, "open");
+  QStringList opened; // each address, or the address a work-folder page sends on to
+  auto follow = [&] {
+    const QUrl url = viewer.urls.value(viewer.urls.size() - 1);
+    QFile f(url.toLocalFile());
+    const QString text = f.fileName().endsWith("pomoc.htm") && f.open(QIODevice::ReadOnly)
+                             ? QString::fromUtf8(f.readAll())
+                             : QString();
+    const QRegularExpressionMatch m = QRegularExpression("url=([^\"]+)\"").match(text);
+    opened << (m.hasMatch() ? m.captured(1) : url.toString());
+  };
+  ScriptedUser user;
+  QStringList installed;
+  Run(
+      {},
+      [&] {
+        installed = QDir(db + "/BIN/pomoc").entryList({"*.html"}, QDir::Files);
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(PMainF, &f1);
+        follow();
+        PMainF->miInstrukcja->trigger();
+        follow();
+        PMainF->miSzybkiStartClick();
+        follow();
+        for (int context : {50000, 50300, 50500, 140100, 140200}) {
+          EXPECT_TRUE(CallHelp(HelpContext, context));
+          follow();
+        }
+        QFile chm(db + "/BIN/DEzozore.chm");
+        chm.open(QIODevice::WriteOnly);
+        chm.close();
+        CallHelp(HelpContext, 50500);
+        follow();
+      },
+      Made());
+  QDesktopServices::unsetUrlHandler("file");
+  qunsetenv("DZ_HELP_DIR");
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
+  EXPECT_TRUE(installed.contains("index.html") && installed.contains("przelewy.html"))
+      << qPrintable(installed.join(' '));
+  const QString pages = QUrl::fromLocalFile(db + "/BIN/pomoc/").toString();
+  EXPECT_EQ(opened,
+            (QStringList{pages + "okno_glowne.html#okno", pages + "index.html", pages + "szybki_start.html",
+                         pages + "przelewy.html#lista", pages + "przelewy.html#zus",
+                         pages + "eksport.html#eksport", pages + "archiwizacja.html#archiwizacja",
+                         pages + "index.html", QUrl::fromLocalFile(db + "/BIN/DEzozore.chm").toString()}));
 }
 
 TEST_F(EnvironmentStart, SharedServicesOfTheMainWindow) {
