@@ -303,7 +303,7 @@ TEST_F(TdmTest, PrepareFirmFolderNeverReplacesADatabaseItCannotOpen) {
   m.FirmT.fieldByName("Katalog").setString("DANE.7");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    CloseFolderDatabases();
+    CloseFolderDatabase(folder);
     QFile::remove(file);
     if (c.bytes.isEmpty()) {
       ASSERT_TRUE(QDir().mkpath(file));

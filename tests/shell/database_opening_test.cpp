@@ -508,7 +508,7 @@ TEST_F(DatabaseOpening, FirmDatabaseThatCannotBeOpenedIsNamedAndKept) {
   SetBusyTimeoutMs(busyTimeout);
 
   // A folder with no database at all still gets the default data.
-  QDir(file).removeRecursively();
+  ASSERT_TRUE(QFile::remove(file));
   user.Clear();
   seen = {};
   EXPECT_EQ(Run({"/DB:" + db}), 0);
