@@ -63,11 +63,11 @@ ConverterStartCheck CheckConverterStart(const ConverterSwitches &s, const QStrin
   const QString badRoot = QStringLiteral("Błędne wywołanie - nieprawidłowy katalog bazy danych (") +
                           s.mainDir + QStringLiteral(")");
   const QString bin = BinFolder(s.mainDir);
-  if (!FolderHasTables(bin)) {
-    r.message = badRoot;
-    return r;
-  }
   try {
+    if (!FolderHasTables(bin)) {
+      r.message = badRoot;
+      return r;
+    }
     Database db(bin, false);
     if (!db.resolveTable(QStringLiteral("Firm.DB"))) {
       r.message = badRoot;

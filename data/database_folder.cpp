@@ -5,12 +5,19 @@
 #include "foundation/folder_databases.h"
 #include "foundation/paths.h"
 #include "platform/db_database.h"
+#include "platform/db_errors.h"
 #include "platform/error.h"
 #include "platform/private_files.h"
+#include "platform/write_errors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <optional>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace dz {
 
@@ -45,17 +52,40 @@ QString FirmFolderPath(const QString &mainDir, const QString &katalog) {
 
 bool FolderHasTables(const QString &folder) {
   const auto file = FindPathNoCase(folder, Database::fileName());
-  if (!file || !QFileInfo(*file).isFile())
+  if (!file)
     return false;
+  const auto refuse = [&file](const QString &reason, const QString &detail = {}) {
+    throw Error(QStringLiteral("Nie można otworzyć bazy danych: %1 (%2)").arg(NativePath(*file), reason),
+                detail);
+  };
+  const QFileInfo info(*file);
+  if (info.isDir())
+    refuse(QStringLiteral("w miejscu pliku jest katalog"));
+  if (!info.isFile())
+    refuse(QStringLiteral("to nie jest zwykły plik"));
+  // The engine says no more than that it cannot open a file it may not read.
+  const int fd = ::open(QFile::encodeName(*file).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    refuse(SystemErrorText(errno));
+  ::close(fd);
   try {
-    const QString dir = QFileInfo(*file).absolutePath();
+    const QString dir = info.absolutePath();
     if (FolderDatabaseOpen(dir))
       return !FolderDatabase(dir).tableNames().isEmpty();
     Database db(dir, false);
     return !db.tableNames().isEmpty();
-  } catch (const Error &) {
-    return false;
+  } catch (const DbError &e) {
+    const QString detail = e.detail().isEmpty() ? e.text() : e.text() + QStringLiteral(": ") + e.detail();
+    if (e.kind() == DbErrorKind::DatabaseBusy)
+      refuse(QStringLiteral("plik jest zajęty przez inny program"), detail);
+    if (dynamic_cast<const DamagedTableError *>(&e) != nullptr ||
+        e.text().startsWith(QStringLiteral("Uszkodzony plik bazy danych")))
+      refuse(QStringLiteral("plik jest uszkodzony"), detail);
+    refuse(e.text(), e.detail());
+  } catch (const Error &e) {
+    refuse(e.text(), e.detail());
   }
+  return false;
 }
 
 PreparedDatabase PrepareDatabaseFolder(const QString &mainDir, const QString &seedDir) {

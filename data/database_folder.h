@@ -21,7 +21,10 @@ QString FirmTemplateFolder(const QString &mainDir); // <root>/DANE.0: the firm t
 // outside the database.
 QString FirmFolderPath(const QString &mainDir, const QString &katalog);
 
-// Whether the folder holds a database with at least one table.
+// Whether the folder holds a database with at least one table: false when it has no database
+// file. A database file that is there but cannot be opened or read (damaged, unreadable, a folder
+// in its place, held by another program) is never taken for a missing one: it raises dz::Error
+// "Nie można otworzyć bazy danych: <file> (<reason>)", the engine's own text as its detail.
 bool FolderHasTables(const QString &folder);
 
 struct PreparedDatabase {

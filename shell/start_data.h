@@ -34,7 +34,8 @@ public:
   virtual QByteArray FirmLogo(int /*firmNo*/) { return {}; }
   // Whether the firm keeps e-invoices (FIRM.DB "eFaktury").
   virtual bool FirmEInvoices(int /*firmNo*/) { return false; }
-  // Whether the firm's folder exists and holds its tables.
+  // Whether the firm's folder exists and holds its tables. A database file that is there but
+  // cannot be opened raises dz::Error naming it and the reason.
   virtual bool FirmHasData(int firmNo) = 0;
   // Creates the firm's folder and its default data.
   virtual void PrepareFirmFolder(int firmNo) = 0;

@@ -117,7 +117,13 @@ public:
   QString ReadLastUserName() override;
   // Makes a firm number current: export folder, settings section, the firm's folder.
   virtual void SelectFirmById(int firmNo);
-  void EnsureFirmFolder(int firmNo);
+  // A firm whose folder has no database gets its default data. A database that is there but
+  // cannot be opened (damaged, unreadable, held by another program) is never touched: the user is
+  // told why, with the verification and the restore as the way out, the database counts as broken
+  // and false is returned. Each firm is told of once per opening of the database.
+  bool EnsureFirmFolder(int firmNo);
+  // Whether the firm's database was found unopenable at this opening of the database.
+  bool FirmDataDamaged(int firmNo) const;
   void OpenCurrentFirm();
   void FillUserCombo();
   void SelectUserInCombo();
@@ -663,6 +669,10 @@ protected:
   // A database without firm folders: the common folders completed and the firm template made.
   virtual void CreateInitialFolders();
   virtual void FirmFoldersFound() {}
+  // Removes what killed runs left in the database folder (restore working folders, journals of
+  // joint restores, archive snapshots and unfinished volumes, orphaned super-journals) unless
+  // another run holds sole use of the database.
+  void RemoveDeadRunLeftovers();
   virtual void AfterLogin();
   virtual void BeforeDefaultFirm() {}
   virtual void AfterUserFilesOpened() {}
@@ -736,6 +746,8 @@ private:
   QtCondMessageWindow condWindowReal_;
   CondMessageWindow *condWindow_ = &condWindowReal_;
   QString databaseDir_;
+  // Firms whose database could not be opened, told of at this opening of the database.
+  std::vector<int> damagedFirms_;
   bool shown_ = false;
   std::unique_ptr<HttpDownloader> updateDownloader_;
   // "&Aktualizacja programu" is off while a download runs; its state before goes back after.

@@ -13,7 +13,9 @@
 #include "foundation/print_shades.h"
 #include "foundation/progvars.h"
 #include "foundation/user_log.h"
+#include "maintenance/dead_run_leftovers.h"
 #include "platform/error.h"
+#include "platform/held_file.h"
 #include "platform/private_files.h"
 #include "shell/startup.h"
 #include "shell/ui/database_folder_dialog.h"
@@ -26,6 +28,8 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
 
 namespace dz {
 
@@ -145,6 +149,7 @@ void TMainF::OpenDatabase(int mode, int logonKind) {
   ProgramVars &v = Vars();
   bool completed = false;
   DatabaseBroken = false;
+  damagedFirms_.clear();
   try {
     const DatabaseProgram found = FindDatabaseFolder(mode);
     if (!DatabaseBroken) {
@@ -165,12 +170,17 @@ void TMainF::OpenDatabase(int mode, int logonKind) {
           CreateInitialFolders();
         else
           FirmFoldersFound();
+        RemoveDeadRunLeftovers();
       }
       StartSession(logonKind);
       LoadStartupSettings(1);
       if (mode == 2)
         SelectFirmById(0);
       AfterLogin();
+      // The current firm's data could not be opened: the program goes on without them, with the
+      // database tools for the way out.
+      if (v.FirmNo > 0 && FirmDataDamaged(v.FirmNo))
+        DatabaseBroken = true;
       if (v.UserNo > 0)
         ConvertUserLayoutKeys();
       if (v.UserNo > 0 && settings().UserIni() == nullptr)
@@ -408,17 +418,55 @@ void TMainF::SelectFirmById(int firmNo) {
   EnsureFirmFolder(firmNo);
 }
 
-void TMainF::EnsureFirmFolder(int firmNo) {
+bool TMainF::EnsureFirmFolder(int firmNo) {
   if (firmNo <= 0 || data_ == nullptr)
-    return;
+    return true;
+  if (std::find(damagedFirms_.begin(), damagedFirms_.end(), firmNo) != damagedFirms_.end())
+    return false;
   const QString name = data_->FirmName(firmNo);
   if (data_->FirmFolder(firmNo).isEmpty())
-    return;
-  if (!data_->FirmHasData(firmNo)) {
+    return true;
+  bool hasData = false;
+  try {
+    hasData = data_->FirmHasData(firmNo);
+  } catch (const Abort &) {
+    throw;
+  } catch (const std::exception &e) {
+    // Only a folder without a database gets the default data: a file that cannot be opened
+    // stays as it is for the verification or the restore.
+    damagedFirms_.push_back(firmNo);
+    ErrorMsg(kDamageMark + QStringLiteral("Nie można otworzyć danych firmy ") + UpperCasePL(name) +
+             QStringLiteral(".\r\n") + ExceptionText(e) +
+             QStringLiteral("\r\n\r\nDane firmy nie zostały zmienione. Aby kontynuować pracę z tą firmą, "
+                            "należy odtworzyć dane z ostatniej archiwizacji (Menu-Narzędzia-Odtwarzanie) lub "
+                            "wykonać weryfikację bazy danych (Menu-Narzędzia-Weryfikacja bazy danych)."));
+    return false;
+  }
+  if (!hasData) {
     WarningMsg(QStringLiteral("Brak danych firmy ") + UpperCasePL(name) +
                QStringLiteral("! Zostaną utworzone dane domyślne."));
     data_->PrepareFirmFolder(firmNo);
   }
+  return true;
+}
+
+bool TMainF::FirmDataDamaged(int firmNo) const {
+  return std::find(damagedFirms_.begin(), damagedFirms_.end(), firmNo) != damagedFirms_.end();
+}
+
+void TMainF::RemoveDeadRunLeftovers() {
+  const QString dir = Vars().MainDir;
+  const DeadRunLeftovers found = FindDeadRunLeftovers(dir);
+  if (found.empty())
+    return;
+  // Every run that makes these holds sole use while it works: when this run can take its lock,
+  // each one found was left by a run that has ended, and none is made while the lock is held.
+  if (exclusive_.Holding())
+    return;
+  HeldFile soleUse;
+  if (!soleUse.OpenAppend(ExclusiveUseLockPath(dir)))
+    return;
+  ClearDeadRunLeftovers(dir, found);
 }
 
 void TMainF::ChooseFirmAtStart() {

@@ -29,6 +29,8 @@
 #include <QInputDialog>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace dz {
 
 namespace {
@@ -142,8 +144,15 @@ void TMainF::miWyborFirmyClick(QObject *sender) {
       chosen = ChooseFirmFromList(v.FirmNo);
       FillFirmCombo();
     }
-    if (chosen > 0)
-      EnsureFirmFolder(chosen);
+    if (chosen > 0) {
+      // A firm whose data cannot be opened is named again at every choice and not switched to.
+      damagedFirms_.erase(std::remove(damagedFirms_.begin(), damagedFirms_.end(), chosen),
+                          damagedFirms_.end());
+      if (!EnsureFirmFolder(chosen)) {
+        SelectFirmInCombo();
+        return;
+      }
+    }
 
     const auto firms = sd.Firms();
     if (chosen >= 1 || firms.size() == 1) {

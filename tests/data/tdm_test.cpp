@@ -266,6 +266,72 @@ TEST_F(TdmTest, PrepareFirmFolderCopiesTemplatesOnlyIntoAFolderWithoutTables) {
   m.FirmT.cancel();
 }
 
+// Only a folder without a database file counts as one without tables: a file that cannot be
+// opened is named with the reason, and the firm's default data never replace it.
+TEST_F(TdmTest, PrepareFirmFolderNeverReplacesADatabaseItCannotOpen) {
+  MakeDatabase();
+  const QString folder = Path("DANE.7");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString file = JoinPath(folder, Database::fileName());
+  EXPECT_FALSE(FolderHasTables(folder));
+  {
+    Database made(folder, true);
+    EXPECT_FALSE(FolderHasTables(folder)); // a database without tables
+    CreateMissingTables(made, TableFolder::Firm);
+  }
+  EXPECT_TRUE(FolderHasTables(folder));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray whole = f.readAll();
+  f.close();
+  ASSERT_GT(whole.size(), 8192);
+
+  struct Case {
+    const char *name;
+    QByteArray bytes;
+    const char *reason;
+  };
+  const Case cases[] = {{"ucięty", whole.left(8192), "plik jest uszkodzony"},
+                        {"nie baza", QByteArray(4096, 'x'), "plik jest uszkodzony"},
+                        {"katalog", QByteArray(), "w miejscu pliku jest katalog"}};
+  TDM &m = Dm();
+  m.FirmT.EnsureOpen();
+  m.FirmT.SetSilent(true);
+  m.FirmT.insert();
+  m.FirmT.fieldByName("@I").setInteger(7);
+  m.FirmT.fieldByName("Nazwa").setString("Siódma");
+  m.FirmT.fieldByName("Katalog").setString("DANE.7");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CloseFolderDatabase(folder);
+    QFile::remove(file);
+    if (c.bytes.isEmpty()) {
+      ASSERT_TRUE(QDir().mkpath(file));
+    } else {
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(c.bytes);
+      f.close();
+    }
+    try {
+      FolderHasTables(folder);
+      ADD_FAILURE() << "no error";
+    } catch (const Error &e) {
+      EXPECT_EQ(e.text(), QStringLiteral("Nie można otworzyć bazy danych: %1 (%2)")
+                              .arg(QDir::toNativeSeparators(file), QString::fromUtf8(c.reason)));
+    }
+    EXPECT_THROW(m.PrepareFirmFolder(m.FirmT), Error);
+    if (c.bytes.isEmpty()) {
+      EXPECT_TRUE(QFileInfo(file).isDir());
+      QDir().rmdir(file);
+    } else {
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll(), c.bytes);
+      f.close();
+    }
+  }
+  m.FirmT.cancel();
+}
+
 TEST_F(TdmTest, CloseTablesInFolderClosesOnlyThatFolder) {
   MakeDatabase();
   for (const char *f : {"DANE.1", "DANE.2"}) {

@@ -10,12 +10,14 @@
 #include "bankexport/export_options.h"
 #include "bankexport/export_record.h"
 #include "bankexport/export_run.h"
+#include "data/database_folder.h"
 #include "data/przdm.h"
 #include "data/users.h"
 #include "foundation/folder_databases.h"
 #include "foundation/ini_file.h"
 #include "foundation/paths.h"
 #include "platform/db_database.h"
+#include "platform/held_file.h"
 #include "shell/database_root.h"
 #include "shell/exclusive_use.h"
 #include "shell/ui/database_folder_dialog.h"
@@ -409,6 +411,190 @@ TEST_F(DatabaseOpening, ADatabaseFileThatIsNoDatabaseIsNamed) {
   EXPECT_TRUE(shown.contains(QDir::toNativeSeparators(file))) << qPrintable(shown);
   // No table is named as if it were a file of its own.
   EXPECT_FALSE(shown.contains("/BIN/USERS.DB", Qt::CaseInsensitive)) << qPrintable(shown);
+}
+
+// A firm's database that is there but cannot be opened is never taken for a missing one: the start
+// names it with the reason and the way out, leaves it as it was, and goes on without the firm's
+// data. Each cause: damaged (cut short, no database at all), unreadable, a folder in its place, and
+// held by another connection that writes.
+TEST_F(DatabaseOpening, FirmDatabaseThatCannotBeOpenedIsNamedAndKept) {
+  QDir().mkpath(db);
+  ScriptedUser user;
+  user.Answer(IdYes, "nie ma jeszcze bazy danych");
+  ASSERT_EQ(Run({"/DB:" + db}), 0);
+  ASSERT_TRUE(seen.firstIdle);
+  CloseFolderDatabases();
+  const QString folder = db + "/DANE.1";
+  const QString file = folder + "/" + Database::fileName();
+  QFile sound(file);
+  ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+  const QByteArray soundBytes = sound.readAll();
+  sound.close();
+  ASSERT_GT(soundBytes.size(), 8192);
+  const auto put = [&file](const QByteArray &bytes) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  // What the place of the file holds: its bytes, or the names inside a folder.
+  const auto state = [&file]() -> QByteArray {
+    if (QFileInfo(file).isDir())
+      return "katalog:" + QDir(file).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(',').toUtf8();
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?");
+  };
+
+  struct Case {
+    const char *name;
+    std::function<void()> make; // damages the file
+    const char *reason;
+    std::function<void()> during = {}; // set up for the run only
+  };
+  std::optional<test::UnreadableFile> unreadable;
+  std::optional<Database> writer;
+  const std::vector<Case> cases = {
+      {"ucięty", [&] { put(soundBytes.left(8192)); }, "plik jest uszkodzony"},
+      {"nie baza", [&] { put(QByteArray(8192, 'x')); }, "plik jest uszkodzony"},
+      {"nieczytelny", [&] { put(soundBytes); }, "brak dostępu", [&] { unreadable.emplace(file); }},
+      {"katalog",
+       [&] {
+         QFile::remove(file);
+         QDir().mkpath(file);
+         QFile inside(file + "/notatka.txt");
+         ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+       },
+       "w miejscu pliku jest katalog"},
+      {"zajęty", [&] { put(soundBytes); }, "plik jest zajęty przez inny program",
+       [&] {
+         writer.emplace(folder, false);
+         writer->exec("BEGIN EXCLUSIVE");
+         writer->exec("DELETE FROM \"Tresc.DB\"");
+       }},
+  };
+  const int busyTimeout = BusyTimeoutMs();
+  SetBusyTimeoutMs(300);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (QFileInfo(file).isDir())
+      QDir(file).removeRecursively();
+    c.make();
+    const QByteArray before = state();
+    user.Clear();
+    seen = {};
+    if (c.during)
+      c.during();
+    EXPECT_EQ(Run({"/DB:" + db}), 0);
+    if (writer) {
+      writer->exec("ROLLBACK");
+      writer.reset();
+    }
+    unreadable.reset();
+    CloseFolderDatabases();
+    EXPECT_EQ(state(), before);
+    ASSERT_EQ(user.texts().size(), 1) << qPrintable(user.texts().join("\n"));
+    const QString shown = user.texts()[0];
+    EXPECT_EQ(user.count(MsgKind::Error), 1);
+    for (const QString &part : {QStringLiteral("BŁĄD W BAZIE DANYCH"), QStringLiteral("NAZWA TWOJEJ FIRMY"),
+                                QDir::toNativeSeparators(file), QString::fromUtf8(c.reason),
+                                QStringLiteral("Menu-Narzędzia-Odtwarzanie"),
+                                QStringLiteral("Menu-Narzędzia-Weryfikacja bazy danych")})
+      EXPECT_TRUE(shown.contains(part)) << qPrintable(part) << "\n" << qPrintable(shown);
+    // The program goes on, with the database tools and without the firm's data.
+    ASSERT_TRUE(seen.firstIdle);
+    EXPECT_TRUE(seen.broken);
+    EXPECT_EQ(seen.userName, "ADMIN");
+    EXPECT_TRUE(seen.caption.endsWith(" - BŁĄD BAZY DANYCH!")) << qPrintable(seen.caption);
+  }
+  SetBusyTimeoutMs(busyTimeout);
+
+  // A folder with no database at all still gets the default data.
+  ASSERT_TRUE(QFile::remove(file));
+  user.Clear();
+  seen = {};
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  ASSERT_EQ(user.texts().size(), 1) << qPrintable(user.texts().join("\n"));
+  EXPECT_EQ(user.texts()[0], "Brak danych firmy NAZWA TWOJEJ FIRMY! Zostaną utworzone dane domyślne.");
+  EXPECT_FALSE(seen.broken);
+  EXPECT_TRUE(FolderHasTables(folder));
+}
+
+// What killed runs left in the database folder goes at the next start: restore working folders,
+// journals of joint restores, archive snapshots and unfinished volumes, a super-journal no journal
+// names. A folder a run still holds, and anything of another naming, stays; so does everything
+// while another copy holds sole use (it may be archiving or restoring right now).
+TEST_F(DatabaseOpening, LeftoversOfKilledRunsGoAtTheNextStart) {
+  QDir().mkpath(db);
+  ScriptedUser user;
+  user.Answer(IdYes, "nie ma jeszcze bazy danych");
+  ASSERT_EQ(Run({"/DB:" + db}), 0);
+  ASSERT_TRUE(seen.firstIdle);
+  CloseFolderDatabases();
+  const auto touch = [](const QString &path, const QByteArray &bytes = {}) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  const QString super = "BIN/" + Database::fileName() + "-mj0A1B2C93F";
+  const QStringList leftovers = {"DANE.1/.odtw-Ab12Cd",
+                                 "BIN/.odtw-XyZ789",
+                                 ".razem-ABCDEFGH",
+                                 "DANE.1/ARCHIWUM/.migawka",
+                                 "DANE.1/ARCHIWUM/.dane1.bak.czesc",
+                                 "BIN/ARCHIWUM/.bin.bak.czesc",
+                                 super};
+  const QStringList others = {"DANE.1/ARCHIWUM/dane1.bak",
+                              "DANE.1/ARCHIWUM/notatka.czesc",
+                              "DANE.1/.odtwarzanie/plik.txt",
+                              "DANE.1/odtw-abcdef/plik.txt",
+                              "BIN/" + Database::fileName() + "-mjinny",
+                              "DANE.1/.odtw-Held01/plik.txt"};
+  const auto make = [&] {
+    for (const QString &path : leftovers)
+      if (path.contains(".czesc"))
+        touch(db + "/" + path);
+      else if (path != super)
+        touch(db + "/" + path + (path.startsWith(".razem") ? "/foldery" : "/archiwum/dane.sqlite"));
+    for (const QString &path : others)
+      touch(db + "/" + path);
+    // The journals it names are gone.
+    touch(db + "/" + super, (db + "/BIN/" + Database::fileName() + "-journal").toUtf8() + '\0' +
+                                (db + "/DANE.1/" + Database::fileName() + "-journal").toUtf8() + '\0');
+  };
+  const auto present = [&](const QStringList &paths) {
+    QStringList there;
+    for (const QString &path : paths)
+      if (QFileInfo::exists(db + "/" + path))
+        there << path;
+    return there;
+  };
+
+  // Another copy holds sole use: nothing is touched, and its logon check refuses this start.
+  make();
+  Vars().MainDir = QDir::toNativeSeparators(db);
+  Settings otherSettings;
+  test::QuietLogonUsers nobody;
+  ExclusiveUse other(otherSettings);
+  ASSERT_TRUE(other.TryExclusiveUse(nobody, 1, "OTH1234", false));
+  Vars().MainDir.clear();
+  user.Clear();
+  EXPECT_NE(Run({"/DB:" + db}), 0);
+  EXPECT_EQ(present(leftovers), leftovers);
+  Vars().MainDir = QDir::toNativeSeparators(db);
+  other.ReleaseExclusiveUse();
+  Vars().MainDir.clear();
+  CloseFolderDatabases();
+
+  // A run still working in one of the folders holds it.
+  FolderHold running;
+  ASSERT_TRUE(running.TryExclusive(db + "/DANE.1/.odtw-Held01"));
+  user.Clear();
+  seen = {};
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  ASSERT_TRUE(seen.firstIdle);
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
+  EXPECT_EQ(present(leftovers), QStringList());
+  EXPECT_EQ(present(others), others);
 }
 
 // The start command of a new user names no "/DB:": the folder is the one the program remembers.
