@@ -7,7 +7,6 @@
 #include "data/tdm_fixture.h"
 #include "dos_fixture.h"
 #include "foundation/messages.h"
-#include "foundation/polish_text.h"
 #include "foundation/user_log.h"
 
 namespace dz::test {
@@ -123,10 +122,8 @@ TEST_F(DosConversion, FiveTransferRecordsGiveTheirContractorsAndBanks) {
   EXPECT_TRUE(outcome.done);
   EXPECT_EQ(outcome.kept, 0);
   EXPECT_EQ(questions,
-            QStringList{QStringLiteral("W pliku z bankami jest już %1 %2.\r\nUsunąć te pozycje "
-                                       "przed konwersją?")
-                            .arg(banksBefore.size())
-                            .arg(NounNominativeForCount(QStringLiteral("pozycja"), banksBefore.size()))});
+            QStringList{QStringLiteral("W pliku z bankami jest już 1 pozycja.\r\nUsunąć tę pozycję "
+                                       "przed konwersją?")});
   EXPECT_EQ(labels, QStringList{QStringLiteral("0:Kontrahenci (5)")});
   EXPECT_EQ(bars, (QStringList{QStringLiteral("0:100"), QStringLiteral("1:100")}));
 
