@@ -312,8 +312,7 @@ QList<TableDef> CashTableDefs() {
 }
 
 QString CashDocumentsQuestion(qint64 rows) {
-  return QStringLiteral("W plikach z dokumentami kasowymi i rodzajami kas jest już ") +
-         QString::number(rows) + QStringLiteral(" pozycji.\r\nUsunąć te pozycje przed konwersją?");
+  return RowsThereQuestion(QStringLiteral("W plikach z dokumentami kasowymi i rodzajami kas"), rows);
 }
 
 QString NumberInUseText(int64_t number, const QString &fileName, const QString &tableName) {

@@ -44,7 +44,7 @@ struct CashPageState {
   int unnamed = 0;
 };
 
-// "W plikach z dokumentami kasowymi i rodzajami kas jest już <n> pozycji." CR LF "Usunąć …".
+// RowsThereQuestion of "W plikach z dokumentami kasowymi i rodzajami kas".
 QString CashDocumentsQuestion(qint64 rows);
 // "Nie można przenieść pozycji nr <n> z pliku <FILE>: ten numer jest już używany w pliku <TABLE>."
 QString NumberInUseText(int64_t number, const QString &fileName, const QString &tableName);

@@ -10,6 +10,7 @@
 #include "foundation/account_numbers.h"
 #include "foundation/common_tables.h"
 #include "foundation/messages.h"
+#include "foundation/polish_text.h"
 #include "foundation/progvars.h"
 #include "foundation/table_helpers.h"
 #include "platform/db_database.h"
@@ -68,9 +69,15 @@ QString FitToField(const Field &field, const QString &text) {
   return field.size() > 0 ? text.left(field.size()) : text;
 }
 
+QString RowsThereQuestion(const QString &where, qint64 rows) {
+  return where + QStringLiteral(" jest już ") + QString::number(rows) + QLatin1Char(' ') +
+         NounNominativeForCount(QStringLiteral("pozycja"), rows) +
+         (rows == 1 ? QStringLiteral(".\r\nUsunąć tę pozycję przed konwersją?")
+                    : QStringLiteral(".\r\nUsunąć te pozycje przed konwersją?"));
+}
+
 QString DeletionQuestion(const QString &of, qint64 rows) {
-  return QStringLiteral("W pliku z ") + of + QStringLiteral(" jest już ") + QString::number(rows) +
-         QStringLiteral(" pozycji.\r\nUsunąć te pozycje przed konwersją?");
+  return RowsThereQuestion(QStringLiteral("W pliku z ") + of, rows);
 }
 
 QString RecordPlace(const QString &fileName, int64_t number) {

@@ -63,7 +63,10 @@ inline const QString kConversionBroken = QStringLiteral("Konwersja przerwana");
 QString MemoLines(const QStringList &texts);
 // The text cut to the field's size.
 QString FitToField(const Field &field, const QString &text);
-// "W pliku z <of> jest już <n> pozycji." CR LF "Usunąć te pozycje przed konwersją?"
+// "<where> jest już <n> pozycja|pozycje|pozycji." CR LF "Usunąć te pozycje przed konwersją?" (for
+// one row "Usunąć tę pozycję"). Every such question has "Nie" as its default.
+QString RowsThereQuestion(const QString &where, qint64 rows);
+// RowsThereQuestion of "W pliku z <of>".
 QString DeletionQuestion(const QString &of, qint64 rows);
 // The line of a refused row's message: "Plik <FILE>, rekord nr <n>".
 QString RecordPlace(const QString &fileName, int64_t number);

@@ -394,8 +394,7 @@ void CreateInvoicingTables(Database &db) {
 }
 
 QString SalesLookupDeletionQuestion(qint64 rows) {
-  return QStringLiteral("W plikach z jednostkami, kodami SWW/KU i grupami jest już ") +
-         QString::number(rows) + QStringLiteral(" pozycji.\r\nUsunąć te pozycje przed konwersją?");
+  return RowsThereQuestion(QStringLiteral("W plikach z jednostkami, kodami SWW/KU i grupami"), rows);
 }
 
 ConversionOutcome ConvertSalesProgram(const QString &folder, const ConversionOptions &options, T_KDM &kdm,

@@ -2,6 +2,7 @@
 #include "converter/source_folders.h"
 
 #include "converter/dos_files.h"
+#include "foundation/files.h"
 #include "foundation/ini_file.h"
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
@@ -152,10 +153,14 @@ QString SuggestedSourceFolder(const QString &root, const QString &version) {
   return out;
 }
 
-SourceFolderCheck CheckSourceFolder(const QString &folder, const QString &marker, bool windows) {
+SourceFolderCheck CheckSourceFolder(const QString &folder, const QString &marker, bool windows,
+                                    const QString &liveRoot) {
   const QString f = QDir::fromNativeSeparators(folder);
   if (f.trimmed().isEmpty())
     return SourceFolderCheck::NoData;
+  // By the folders themselves: another spelling, a trailing separator or a link names the same.
+  if (!liveRoot.trimmed().isEmpty() && SamePath(f, QDir::fromNativeSeparators(liveRoot)))
+    return SourceFolderCheck::LiveDatabase;
   QString looked = f;
   if (windows) {
     const std::optional<QString> bin = FindPathNoCase(f, QStringLiteral("BIN"));
@@ -183,6 +188,9 @@ QString SourceFolderCheckText(SourceFolderCheck check) {
     return QStringLiteral("Błąd. Wybrany katalog nie zawiera danych źródłowych");
   case SourceFolderCheck::BadStructure:
     return QStringLiteral("Błąd. Wybrany katalog ma nieprawidłową strukturę");
+  case SourceFolderCheck::LiveDatabase:
+    return QStringLiteral("Błąd. Wybrany katalog zawiera aktualną bazę danych programu.\r\n"
+                          "Wskaż katalog z danymi wcześniejszej wersji");
   }
   return {};
 }

@@ -55,9 +55,12 @@ QString SuggestedSourceFolder(const QString &root, const QString &version);
 
 // The check of a chosen folder against the marker. WINDOWS folders are looked at in their BIN,
 // and must lie in a folder that holds BIN, DB and IMAGES. Markers are found without regard to
-// letter case; a marker beginning with "?" is tried with the numbers 1 to 300 in its place.
-enum class SourceFolderCheck { Ok, NoData, BadStructure };
-SourceFolderCheck CheckSourceFolder(const QString &folder, const QString &marker, bool windows);
+// letter case; a marker beginning with "?" is tried with the numbers 1 to 300 in its place. The
+// database in use (`liveRoot`, "/M:") is never a source: the conversion would replace it with
+// itself.
+enum class SourceFolderCheck { Ok, NoData, BadStructure, LiveDatabase };
+SourceFolderCheck CheckSourceFolder(const QString &folder, const QString &marker, bool windows,
+                                    const QString &liveRoot = {});
 // The failure's message, empty for Ok.
 QString SourceFolderCheckText(SourceFolderCheck check);
 

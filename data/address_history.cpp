@@ -278,34 +278,114 @@ QString T_KDM::AddressValidityText() {
 
 // ------------------------------------------------------------------------ repair
 
+AddressFaults FindAddressFaults(Database &db, const QString &contractorsTable, bool historyOn) {
+  AddressFaults faults;
+  faults.contractors =
+      Finds(db, QStringLiteral("SELECT K.\"@I\" FROM \"%1\" K WHERE (K.\"Dane\" IS NULL) AND "
+                               "(K.\"Skrot\" <> \"!!!\")")
+                    .arg(contractorsTable));
+  if (!historyOn)
+    return faults;
+  if (Finds(db, QStringLiteral("SELECT A.\"@I\" FROM \"%1\" A WHERE (A.\"Dane\" IS NULL) AND "
+                               "(A.\"@IKontr\" IS NOT NULL)")
+                    .arg(kAddressTable)))
+    faults.rows =
+        Finds(db, QStringLiteral("SELECT A.\"@I\" FROM \"%1\" A, \"%2\" K WHERE (A.\"Dane\" IS NULL) "
+                                 "AND (A.\"@IKontr\" = K.\"@I\") AND (K.\"Skrot\" <> \"!!!\")")
+                      .arg(kAddressTable, contractorsTable));
+  if (Finds(db, QStringLiteral("SELECT K.\"@I\" FROM \"%1\" K LEFT JOIN \"%2\" A ON (A.\"@IKontr\" = "
+                               "K.\"@I\") WHERE (K.\"Skrot\" <> \"!!!\") AND (A.\"@I\" IS NULL)")
+                    .arg(contractorsTable, kAddressTable)))
+    faults.contractors = true;
+  return faults;
+}
+
+AddressRepair RepairAddressRows(Database &db, const QString &contractorsTable, bool repairRows,
+                                const std::function<void()> &step) {
+  Dataset contractors, addresses;
+  CloseOnExit closing{{&addresses, &contractors}};
+  OpenPlain(contractors, db, contractorsTable);
+  addresses.setIndexName(AddressIndexName());
+  addresses.setMasterSource(&contractors, kI, kIKontr);
+  OpenPlain(addresses, db, kAddressTable);
+  AddressRepair counts;
+  // One transaction: a failure on the way leaves the data as it was, and the next open asks again.
+  Database::Transaction tr(db);
+  for (contractors.first(); !contractors.eof(); contractors.next()) {
+    if (step)
+      step();
+    Field &dane = contractors.fieldByName(kDane);
+    if (addresses.isEmpty()) {
+      addresses.insert();
+      addresses.fieldByName(kDane).setValue(dane.value());
+      addresses.fieldByName(kIKontr).setValue(contractors.fieldByName(kI).value());
+      addresses.fieldByName(kDataOd).setValue(contractors.fieldByName(QStringLiteral("@F7DataCzas")).value());
+      addresses.post();
+      ++counts.added;
+    }
+    if (!dane.asString().isEmpty() && !repairRows)
+      continue;
+    addresses.last();
+    const QString lastDane = addresses.fieldByName(kDane).asString();
+    if (!lastDane.isEmpty() && dane.asString().isEmpty()) {
+      contractors.edit();
+      dane.setString(lastDane);
+      contractors.post();
+      ++counts.repaired;
+      if (!repairRows)
+        continue;
+    }
+    if (dane.asString().isEmpty()) {
+      contractors.edit();
+      SaveTextToBlob(contractors.fieldByName(QStringLiteral("Nazwa 1")).asString() + QStringLiteral("\r\n") +
+                         contractors.fieldByName(QStringLiteral("Nazwa 2")).asString(),
+                     dane);
+      contractors.post();
+      ++counts.repaired;
+    }
+    const QString text = dane.asString();
+    for (addresses.last(); !addresses.bof(); addresses.prior()) {
+      if (!addresses.fieldByName(kDane).asString().isEmpty())
+        continue;
+      addresses.edit();
+      addresses.fieldByName(kDane).setString(text);
+      addresses.post();
+      ++counts.repaired;
+    }
+  }
+  tr.commit();
+  return counts;
+}
+
+void MakeAddressesConsistent(Database &db) {
+  const auto contractors = db.resolveTable(QStringLiteral("KONTRAH.DB"));
+  if (!contractors || contractors->schema != QLatin1String("main"))
+    return;
+  const auto addresses = db.resolveTable(kAddressTable);
+  if (!addresses || addresses->schema != QLatin1String("main")) {
+    const CatalogueTable *cat = FindCatalogueTable(kAddressTable);
+    if (!cat)
+      return;
+    db.createTable(cat->def);
+  }
+  // Whether the history is kept is the running program's choice: the rows are there for either.
+  const AddressFaults faults = FindAddressFaults(db, contractors->name, true);
+  if (faults.Any())
+    RepairAddressRows(db, contractors->name, faults.rows);
+}
+
 void T_KDM::RepairAddresses() {
   const QString folder = ContractorsFolder();
   if (folder.isEmpty())
     return;
   Database &db = FolderDatabase(folder);
   const QString contractorsTable = KontrT.tableName();
-  bool repairContractors = false, repairRows = false;
+  AddressFaults faults;
   {
     HourglassCursor hourglass;
-    repairContractors =
-        Finds(db, QStringLiteral("SELECT K.\"@I\" FROM \"%1\" K WHERE (K.\"Dane\" IS NULL) AND "
-                                 "(K.\"Skrot\" <> \"!!!\")")
-                      .arg(contractorsTable));
-    if (shell_.AddressHistoryOn()) {
-      if (Finds(db, QStringLiteral("SELECT A.\"@I\" FROM \"%1\" A WHERE (A.\"Dane\" IS NULL) AND "
-                                   "(A.\"@IKontr\" IS NOT NULL)")
-                        .arg(kAddressTable)))
-        repairRows =
-            Finds(db, QStringLiteral("SELECT A.\"@I\" FROM \"%1\" A, \"%2\" K WHERE (A.\"Dane\" IS NULL) "
-                                     "AND (A.\"@IKontr\" = K.\"@I\") AND (K.\"Skrot\" <> \"!!!\")")
-                          .arg(kAddressTable, contractorsTable));
-      if (Finds(db, QStringLiteral("SELECT K.\"@I\" FROM \"%1\" K LEFT JOIN \"%2\" A ON (A.\"@IKontr\" = "
-                                   "K.\"@I\") WHERE (K.\"Skrot\" <> \"!!!\") AND (A.\"@I\" IS NULL)")
-                        .arg(contractorsTable, kAddressTable)))
-        repairContractors = true;
-    }
+    faults = FindAddressFaults(db, contractorsTable, shell_.AddressHistoryOn());
   }
-  if (!repairContractors && !repairRows)
+  if (!faults.Any())
     return;
   if (ConfirmMsg(
           U("W bazie danych wykryto błędy związane z adresami kontrahentów. Błędy te związane są zapewne "
@@ -316,69 +396,19 @@ void T_KDM::RepairAddresses() {
           MbYesNo | MbDefButton2) != IdYes)
     return;
 
-  Dataset contractors, addresses;
-  CloseOnExit closing{{&addresses, &contractors}};
-  OpenPlain(contractors, db, contractorsTable);
-  addresses.setIndexName(AddressIndexName());
-  addresses.setMasterSource(&contractors, kI, kIKontr);
-  OpenPlain(addresses, db, kAddressTable);
-  int added = 0, repaired = 0;
+  AddressRepair counts;
   {
-    ProgressRun run(10, contractors.recordCount(), U("Naprawianie danych"), true,
-                    U("Kartoteka kontrahentów"));
-    // One transaction: a failure on the way leaves the data as it was, and the next open asks again.
-    Database::Transaction tr(db);
-    for (contractors.first(); !contractors.eof(); contractors.next()) {
-      ProgressStep();
-      Field &dane = contractors.fieldByName(kDane);
-      if (addresses.isEmpty()) {
-        addresses.insert();
-        addresses.fieldByName(kDane).setValue(dane.value());
-        addresses.fieldByName(kIKontr).setValue(contractors.fieldByName(kI).value());
-        addresses.fieldByName(kDataOd).setValue(
-            contractors.fieldByName(QStringLiteral("@F7DataCzas")).value());
-        addresses.post();
-        ++added;
-      }
-      if (!dane.asString().isEmpty() && !repairRows)
-        continue;
-      addresses.last();
-      const QString lastDane = addresses.fieldByName(kDane).asString();
-      if (!lastDane.isEmpty() && dane.asString().isEmpty()) {
-        contractors.edit();
-        dane.setString(lastDane);
-        contractors.post();
-        ++repaired;
-        if (!repairRows)
-          continue;
-      }
-      if (dane.asString().isEmpty()) {
-        contractors.edit();
-        SaveTextToBlob(contractors.fieldByName(QStringLiteral("Nazwa 1")).asString() +
-                           QStringLiteral("\r\n") +
-                           contractors.fieldByName(QStringLiteral("Nazwa 2")).asString(),
-                       dane);
-        contractors.post();
-        ++repaired;
-      }
-      const QString text = dane.asString();
-      for (addresses.last(); !addresses.bof(); addresses.prior()) {
-        if (!addresses.fieldByName(kDane).asString().isEmpty())
-          continue;
-        addresses.edit();
-        addresses.fieldByName(kDane).setString(text);
-        addresses.post();
-        ++repaired;
-      }
-    }
-    tr.commit();
+    Dataset counting;
+    OpenPlain(counting, db, contractorsTable);
+    const int total = counting.recordCount();
+    counting.close();
+    ProgressRun run(10, total, U("Naprawianie danych"), true, U("Kartoteka kontrahentów"));
+    counts = RepairAddressRows(db, contractorsTable, faults.rows, [] { ProgressStep(); });
   }
-  addresses.close();
-  contractors.close();
   if (KontrT.isOpen())
     KontrT.RefreshKeepPosition();
-  InfoMsg(U("Dane zostały naprawione. Liczba dodanych adresow: ") + QString::number(added) +
-          QStringLiteral("\r\nLiczba naprawionych adresow: ") + QString::number(repaired));
+  InfoMsg(U("Dane zostały naprawione. Liczba dodanych adresow: ") + QString::number(counts.added) +
+          QStringLiteral("\r\nLiczba naprawionych adresow: ") + QString::number(counts.repaired));
 }
 
 } // namespace dz

@@ -67,6 +67,31 @@ QString AddressValidityLine(const QDateTime &from, const QDateTime &to);
 // The question asked when a contractor is saved with another address.
 QString AddressChangeQuestion();
 
+// ---- the contractors' addresses in a folder's database (KONTRAH.DB under `contractorsTable`,
+// KONTRADR.DB beside it)
+
+// What the register looks for when it opens: contractors (Skrot other than "!!!") whose "Dane" is
+// null, and with the address history also address rows without "Dane" of such contractors and
+// such contractors without any address row.
+struct AddressFaults {
+  bool contractors = false;
+  bool rows = false;
+  bool Any() const { return contractors || rows; }
+};
+AddressFaults FindAddressFaults(Database &db, const QString &contractorsTable, bool historyOn);
+// The repair, in one transaction: an address row for every contractor without one, the
+// contractor's "Dane" from its last address row or its names, and (with `repairRows`) the empty
+// address rows from the contractor's "Dane". `step` runs once per contractor.
+struct AddressRepair {
+  int added = 0;
+  int repaired = 0;
+};
+AddressRepair RepairAddressRows(Database &db, const QString &contractorsTable, bool repairRows,
+                                const std::function<void()> &step = {});
+// After converted data arrived in a folder: its contractors and address rows left as the register
+// expects them, with KONTRADR.DB made when the folder has contractors but no address table.
+void MakeAddressesConsistent(Database &db);
+
 // Texts of the coded fields of KONTRAH.DB, usable on any field (also the one-field table of the
 // selection dialog): a code outside the list shows "<błędna wartość>", a text that names no code
 // changes nothing.

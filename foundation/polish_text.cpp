@@ -374,6 +374,16 @@ QString NounFormForCount(const QString &noun, int count) {
   return stem + (last >= 2 && last <= 4 ? QLatin1Char('e') : QLatin1Char('i'));
 }
 
+QString NounNominativeForCount(const QString &noun, qint64 count) {
+  if (count == 1)
+    return noun;
+  const QString stem = noun.left(noun.size() - 1);
+  const qint64 lastTwo = count % 100;
+  const qint64 last = count % 10;
+  const bool few = count > 0 && last >= 2 && last <= 4 && !(lastTwo >= 12 && lastTwo <= 14);
+  return stem + (few ? QLatin1Char('e') : QLatin1Char('i'));
+}
+
 QString NounFormY(const QString &noun, int count) {
   return count == 1 ? noun : noun + QLatin1Char('y');
 }

@@ -74,6 +74,9 @@ QString BoolToTrueFalse(bool value);
 bool TakNieToBool(const QString &text);
 QString MonthName(int month, int form);
 QString NounFormForCount(const QString &noun, int count);
+// The noun ending in "a" as the subject after a count: "1 pozycja", "2 pozycje", "22 pozycje",
+// "5 pozycji", "12 pozycji", "0 pozycji".
+QString NounNominativeForCount(const QString &noun, qint64 count);
 QString NounFormY(const QString &noun, int count);
 double RoundToPowerOf10(double value, int n);
 

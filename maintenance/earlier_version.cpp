@@ -2,7 +2,9 @@
 
 #include "maintenance/archive_files.h"
 
+#include "data/kdm.h"
 #include "foundation/archive_zpk.h"
+#include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/folder_databases.h"
 #include "foundation/ini_file.h"
@@ -19,6 +21,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace dz {
 
@@ -157,6 +161,26 @@ QString ProgramDosName(const QString &upperName) {
   return {};
 }
 
+QString ReplaceDataQuestion(const QString &oldRoot, const QString &newRoot) {
+  QStringList firms = SourceFirmFolders(StripTrailingBackslash(oldRoot));
+  // In the firms' order: "DANE" (no number) first, then DANE.2 before DANE.10.
+  std::sort(firms.begin(), firms.end(), [](const QString &a, const QString &b) {
+    return a.mid(5).toULongLong() < b.mid(5).toULongLong();
+  });
+  const QString root = NativePath(StripTrailingBackslash(newRoot));
+  QString what = QStringLiteral("dane ogólne (BIN)");
+  if (!firms.isEmpty())
+    what += QStringLiteral(" i dane firm (") + firms.join(QStringLiteral(", ")) + QLatin1Char(')');
+  return QStringLiteral("Konwersja zastąpi ") + what + QStringLiteral(" w katalogu\r\n") + root +
+         QStringLiteral("\r\ndanymi z katalogu\r\n") + NativePath(StripTrailingBackslash(oldRoot)) +
+         QStringLiteral(".\r\n\r\nDotychczasowe dane z katalogu ") + root +
+         QStringLiteral(" zostaną bezpowrotnie utracone.\r\n\r\nKontynuować?");
+}
+
+bool ConfirmReplacingData(const QString &oldRoot, const QString &newRoot) {
+  return ConfirmMsg(ReplaceDataQuestion(oldRoot, newRoot), MbYesNo | MbDefButton2) == IdYes;
+}
+
 bool HoldsOurDatabase(const QString &folder) {
   return QFileInfo::exists(JoinPath(folder, Database::fileName()));
 }
@@ -231,6 +255,16 @@ void EarlierVersionConversion::ConvertInto(const QString &templ, const QString &
   report_.addedMasters += r.addedMasters;
   report_.replacedValues += r.replacedValues;
   report_.refusedTables += r.refusedTables;
+  // The contractors register checks their data and address rows at its first opening; converted
+  // rows must not look to it like a damaged database.
+  if (!HoldsOurDatabase(target))
+    return;
+  try {
+    Database db(target, false);
+    MakeAddressesConsistent(db);
+  } catch (const std::exception &e) {
+    throw Error(QStringLiteral("Błąd konwersji danych:\r\n\r\n") + ExceptionText(e));
+  }
 }
 
 void EarlierVersionConversion::CarryBinSettings(const QString &oldBin, const QString &newBin,

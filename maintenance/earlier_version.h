@@ -56,6 +56,12 @@ EarlierVersionCheck CheckEarlierVersion(const QString &oldRoot, const QString &n
                                         const ProgramFolderInfo &oldInfo, const ProgramFolderInfo &newInfo,
                                         const QString &prefix, bool ours);
 
+// The one question before the database in use is replaced by an earlier version's root: the folder
+// and its folders that will be replaced, and that their data will be lost. "Nie" is the default;
+// true only for "Tak".
+QString ReplaceDataQuestion(const QString &oldRoot, const QString &newRoot);
+bool ConfirmReplacingData(const QString &oldRoot, const QString &newRoot);
+
 // Whether a folder holds a database of ours (in place of Paradox tables).
 bool HoldsOurDatabase(const QString &folder);
 

@@ -90,7 +90,8 @@ void ConversionPage::StartBtnClick() {
     for (QProgressBar *bar : bars_)
       bar->setValue(0);
     ConversionHost host;
-    host.Ask = [](const QString &question) { return ConfirmMsg(question, MbYesNoCancel); };
+    // Every question of a conversion asks whether to delete rows already there: Enter keeps them.
+    host.Ask = [](const QString &question) { return ConfirmMsg(question, MbYesNoCancel | MbDefButton2); };
     host.Label = [this](int part, const QString &text) {
       if (part >= 0 && part < labels_.size())
         labels_[part]->setText(text);

@@ -70,7 +70,8 @@ bool TMigrat2F::eventFilter(QObject *watched, QEvent *event) {
 
 void TMigrat2F::NextBtnClick() {
   const bool windows = switches_.sourceKind == QLatin1String("WINDOWS");
-  const SourceFolderCheck check = CheckSourceFolder(Folder(), Vars().ConvSourceFile, windows);
+  const SourceFolderCheck check =
+      CheckSourceFolder(Folder(), Vars().ConvSourceFile, windows, switches_.mainDir);
   if (check != SourceFolderCheck::Ok) {
     ErrorMsg(SourceFolderCheckText(check));
     return;

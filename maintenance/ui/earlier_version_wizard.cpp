@@ -219,6 +219,11 @@ void TMigrat6F::StartBtnClick() {
       }
       r.copyOnly = check.start == EarlierVersionStart::CopyOnly;
     }
+    // The database in use is replaced whole: one question first, "Nie" for Enter.
+    if (s.archiveKind == 0 && !ConfirmReplacingData(r.oldFolder, r.newRoot)) {
+      settle();
+      return;
+    }
   } catch (const std::exception &e) {
     ErrorMsg(ExceptionText(e), true, QStringLiteral("Błąd"));
     settle();

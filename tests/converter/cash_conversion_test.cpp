@@ -236,8 +236,8 @@ TEST_F(CashConversion, ABrokenReportOrABreakLeavesTheCashTablesAsTheyWereAndKeep
   answers = {IdYes};
   EXPECT_EQ(ErrorOf([&] { Cash(); }),
             QStringLiteral("Błąd w pliku KASA.RSF, rekord nr 2: niepoprawna data (pierwszy dzień raportu)"));
-  EXPECT_EQ(questions, QStringList{QStringLiteral("W pliku z raportami kasowymi jest już 1 pozycji.\r\n"
-                                                  "Usunąć te pozycje przed konwersją?")});
+  EXPECT_EQ(questions, QStringList{QStringLiteral("W pliku z raportami kasowymi jest już 1 pozycja.\r\n"
+                                                  "Usunąć tę pozycję przed konwersją?")});
   EXPECT_EQ(CashState(), before);
   EXPECT_EQ(Rows(QStringLiteral("KONTRAH.DB"), QStringLiteral("\"@I\"")),
             (QStringList{QStringLiteral("5"), QStringLiteral("9")}));
@@ -335,7 +335,7 @@ TEST_F(CashConversion, TheCashQuestionCoversDocumentsAndKindsAndSparesOtherDocum
   EXPECT_FALSE(Cash(cashOnly).done);
   EXPECT_EQ(questions,
             QStringList{QStringLiteral("W plikach z dokumentami kasowymi i rodzajami kas jest już 2 "
-                                       "pozycji.\r\nUsunąć te pozycje przed konwersją?")});
+                                       "pozycje.\r\nUsunąć te pozycje przed konwersją?")});
 
   answers = {IdYes};
   ASSERT_TRUE(Cash(cashOnly).done);

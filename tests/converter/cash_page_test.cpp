@@ -87,7 +87,7 @@ protected:
 TEST_F(CashPage, TheCashProgramsPageConvertsAndEndsTheProgramOnce) {
   EndWatch script(Path(QStringLiteral("DANE.1")));
   // No: the contractors come in after the one there.
-  script.Answer(IdNo, QStringLiteral("W pliku z kontrahentami jest już 1 pozycji."));
+  script.Answer(IdNo, QStringLiteral("W pliku z kontrahentami jest już 1 pozycja."));
   QStringList seen;
   auto drive = [&] {
     Shown<TMigrat0F>()->NextButton()->click();

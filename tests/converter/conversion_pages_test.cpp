@@ -72,7 +72,7 @@ TEST_F(ConversionPages, TheTransferProgramsPageConvertsAndEndsTheProgram) {
   ScriptedUser script;
   QStringList seen;
   // No on the question about the contractors already there: the new one comes in after them.
-  script.Answer(IdNo, QStringLiteral("W pliku z kontrahentami jest już 1 pozycji."));
+  script.Answer(IdNo, QStringLiteral("W pliku z kontrahentami jest już 1 pozycja."));
   auto drive = [&] {
     Shown<TMigrat0F>()->NextButton()->click();
     TMigrat1F *program = Shown<TMigrat1F>();
@@ -109,6 +109,14 @@ TEST_F(ConversionPages, TheTransferProgramsPageConvertsAndEndsTheProgram) {
             (QStringList{QStringLiteral("Migrater w.") + Vars().ProgramVersion,
                          QStringLiteral("Kontrahenci (1)"), QStringLiteral("100"), QStringLiteral("100")}));
   EXPECT_EQ(script.texts().last(), QStringLiteral("Konwersja zakończona"));
+  // The question whether to delete the rows there has "Nie" for Enter.
+  ASSERT_EQ(script.count(MsgKind::Confirm), 1);
+  for (const auto &shown : script.shown())
+    if (shown.request.kind == MsgKind::Confirm) {
+      const ButtonSet buttons = ButtonsOf(shown.request);
+      EXPECT_EQ(buttons.ids, (std::vector<int>{IdYes, IdNo, IdCancel}));
+      EXPECT_EQ(buttons.ids[size_t(buttons.defaultIndex)], IdNo) << shown.request.text.toStdString();
+    }
   Database &firm = Db(QStringLiteral("DANE.1"));
   Statement st = firm.prepare(QStringLiteral(
       "SELECT K.\"Skrot\", K.\"Nazwa 1\", B.\"Nazwa\", B.\"Nr banku\" FROM \"KONTRAH.DB\" K LEFT JOIN "

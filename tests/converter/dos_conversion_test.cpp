@@ -122,9 +122,8 @@ TEST_F(DosConversion, FiveTransferRecordsGiveTheirContractorsAndBanks) {
   EXPECT_TRUE(outcome.done);
   EXPECT_EQ(outcome.kept, 0);
   EXPECT_EQ(questions,
-            QStringList{QStringLiteral("W pliku z bankami jest już %1 pozycji.\r\nUsunąć te pozycje "
-                                       "przed konwersją?")
-                            .arg(banksBefore.size())});
+            QStringList{QStringLiteral("W pliku z bankami jest już 1 pozycja.\r\nUsunąć tę pozycję "
+                                       "przed konwersją?")});
   EXPECT_EQ(labels, QStringList{QStringLiteral("0:Kontrahenci (5)")});
   EXPECT_EQ(bars, (QStringList{QStringLiteral("0:100"), QStringLiteral("1:100")}));
 
@@ -342,6 +341,22 @@ TEST(MemoLines, EmptyLinesGoAndTheLastIsTrimmed) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(MemoLines(c.texts), QString::fromUtf8(c.memo)) << c.memo;
+}
+
+TEST(DeletionQuestions, TheCountInItsPolishForm) {
+  const struct {
+    qint64 rows;
+    const char *text;
+  } cases[] = {
+      {1, "W pliku z bankami jest już 1 pozycja.\r\nUsunąć tę pozycję przed konwersją?"},
+      {2, "W pliku z bankami jest już 2 pozycje.\r\nUsunąć te pozycje przed konwersją?"},
+      {5, "W pliku z bankami jest już 5 pozycji.\r\nUsunąć te pozycje przed konwersją?"},
+      {12, "W pliku z bankami jest już 12 pozycji.\r\nUsunąć te pozycje przed konwersją?"},
+      {22, "W pliku z bankami jest już 22 pozycje.\r\nUsunąć te pozycje przed konwersją?"},
+      {3156, "W pliku z bankami jest już 3156 pozycji.\r\nUsunąć te pozycje przed konwersją?"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(DeletionQuestion(QStringLiteral("bankami"), c.rows), QString::fromUtf8(c.text)) << c.rows;
 }
 
 } // namespace

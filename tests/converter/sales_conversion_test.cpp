@@ -222,7 +222,7 @@ TEST_F(SalesConversion, ASecondRunAnsweredNoKeepsRatesHighlightsAndNumbersOn) {
   ASSERT_TRUE(Run({false, false, true, false}).done);
   EXPECT_EQ(questions,
             QStringList{QStringLiteral(
-                "W pliku z asortymentami jest już 2 pozycji.\r\nUsunąć te pozycje przed konwersją?")});
+                "W pliku z asortymentami jest już 2 pozycje.\r\nUsunąć te pozycje przed konwersją?")});
   EXPECT_FALSE(labels.join(QLatin1Char(' ')).contains(QStringLiteral("Kontrahenci")));
   EXPECT_EQ(Rows(QStringLiteral("VAT.DB"), QStringLiteral("\"@I\", \"Vat%\"")), vatBefore);
   EXPECT_EQ(Firm().scalar(QStringLiteral("SELECT \"@Active\" FROM \"VAT.DB\" WHERE \"Vat%\" = 'zw'")).toInt(),
@@ -251,7 +251,7 @@ TEST_F(SalesConversion, LookupsWithoutArticlesAreAskedAbout) {
   Firm().exec(QStringLiteral("INSERT INTO \"JEDN.DB\" (\"@P\", \"Jednostka\") VALUES (2, 'szt')"));
   Firm().exec(QStringLiteral("INSERT INTO \"GRUPA.DB\" (\"@P\", \"Grupa\") VALUES (0, 'Stara')"));
   const QString question = QStringLiteral("W plikach z jednostkami, kodami SWW/KU i grupami jest już 2 "
-                                          "pozycji.\r\nUsunąć te pozycje przed konwersją?");
+                                          "pozycje.\r\nUsunąć te pozycje przed konwersją?");
   struct Case {
     int answer;
     bool done;

@@ -149,6 +149,15 @@ TEST(PolishText, WordsAndNumbers) {
                 {-2, "pozycji"}, {112, "pozycji"}, {21, "pozycji"}, {104, "pozycje"}};
   for (const auto &c : counts)
     EXPECT_EQ(NounFormForCount(u("pozycja"), c.count), u(c.form)) << c.count;
+  const struct {
+    qint64 count;
+    const char *form;
+  } subjects[] = {{1, "pozycja"},    {2, "pozycje"},    {4, "pozycje"},         {5, "pozycji"},
+                  {12, "pozycji"},   {14, "pozycji"},   {22, "pozycje"},        {21, "pozycji"},
+                  {0, "pozycji"},    {-2, "pozycji"},   {101, "pozycji"},       {112, "pozycji"},
+                  {3156, "pozycji"}, {3152, "pozycje"}, {5000000002, "pozycje"}};
+  for (const auto &c : subjects)
+    EXPECT_EQ(NounNominativeForCount(u("pozycja"), c.count), u(c.form)) << c.count;
   EXPECT_EQ(NounFormY(u("plik"), 1), u("plik"));
   EXPECT_EQ(NounFormY(u("plik"), 3), u("pliky"));
   EXPECT_DOUBLE_EQ(RoundToPowerOf10(-2.345, -2), -2.35);

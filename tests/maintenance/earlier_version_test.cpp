@@ -4,6 +4,9 @@
 // checks and their questions; the switch line's caption; and the ledger run that shows no page.
 #include "archive_fixture.h"
 
+#include "converter/source_folders.h"
+#include "converter/ui/folder_page.h"
+#include "data/kdm.h"
 #include "foundation/ini_file.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
@@ -14,7 +17,9 @@
 #include "support/scripted_user.h"
 
 #include <QCryptographicHash>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 using namespace dz;
@@ -34,7 +39,7 @@ QByteArray Hash(const QString &file) {
 
 class EarlierVersion : public ArchiveTest {
 public:
-  QTemporaryDir oldDir;
+  QTemporaryDir oldDir, home;
   QString old;
 
   void SetUp() override {
@@ -130,6 +135,106 @@ TEST_F(EarlierVersion, TheGeneralAndFirmFoldersConvertAndTheSettingsComeAlong) {
   EXPECT_FALSE(QFileInfo::exists(Path("BIN/urzskarb.ini")));
   EXPECT_EQ(Read(Path("DANE.1/firma.ini")), "[firma]");
   EXPECT_TRUE(Staging().isEmpty());
+}
+
+TEST_F(EarlierVersion, ConvertedContractorsPassTheRegistersAddressCheck) {
+  // One contractor with its data, one without (an older table had no "Dane"), and an address row
+  // whose data the old program lost.
+  WriteParadox(
+      old + "/DANE.1/KONTRAH.DB",
+      {{"@I", pxfLong, 4}, {"Skrot", pxfAlpha, 30}, {"Nazwa 1", pxfAlpha, 54}, {"Dane", pxfMemoBLOb, 10}},
+      {{5, B("ALFA"), B("Alfa"), B("Alfa\r\nul. D\xB3uga 1")}, {6, B("BETA"), B("Beta"), QVariant()}});
+  WriteParadox(old + "/DANE.1/KONTRADR.DB",
+               {{"@I", pxfAutoInc, 4}, {"@IKontr", pxfLong, 4}, {"Dane", pxfMemoBLOb, 10}},
+               {{1, 5, QVariant()}});
+  EarlierVersionConversion(host).Run(Request());
+  for (const char *firm : {"DANE.1", "DANE.3"}) {
+    SCOPED_TRACE(firm);
+    Database db(Path(firm), false);
+    for (bool historyOn : {false, true}) {
+      const AddressFaults faults = FindAddressFaults(db, "KONTRAH.DB", historyOn);
+      EXPECT_FALSE(faults.contractors) << historyOn;
+      EXPECT_FALSE(faults.rows) << historyOn;
+    }
+  }
+  Database one(Path("DANE.1"), false);
+  Statement s = one.prepare("SELECT K.\"@I\", K.Dane, A.Dane FROM \"KONTRAH.DB\" K JOIN \"KONTRADR.DB\" A "
+                            "ON A.\"@IKontr\" = K.\"@I\" ORDER BY 1");
+  QStringList rows;
+  while (s.step())
+    rows << s.column(0).toString() + "|" + s.column(1).toString() + "|" + s.column(2).toString();
+  EXPECT_EQ(rows, QStringList({QString::fromUtf8("5|Alfa\r\nul. Długa 1|Alfa\r\nul. Długa 1"),
+                               "6|Beta\r\n|Beta\r\n"}));
+}
+
+TEST_F(EarlierVersion, TheFolderPageRefusesTheDatabaseInUse) {
+  QDir().mkpath(Path("IMAGES"));
+  ASSERT_TRUE(QFile::link(root.path(), home.filePath("baza")));
+  ConverterSwitches s;
+  s.mainDir = QDir::toNativeSeparators(root.path());
+  s.sourceKind = "WINDOWS";
+  Vars().ConvSourceFile = kWindowsMarker;
+  TMigrat2F folder(s);
+  QStringList handed;
+  folder.ShowConversion = [&](const QString &f, QWidget *) {
+    handed << f;
+    return true;
+  };
+  const QString refused = QString::fromUtf8("Błąd. Wybrany katalog zawiera aktualną bazę danych programu.\r\n"
+                                            "Wskaż katalog z danymi wcześniejszej wersji");
+  for (const QString &live : {root.path(), root.path() + "/", Path("BIN/.."), home.filePath("baza")}) {
+    SCOPED_TRACE(live.toStdString());
+    user.Clear();
+    folder.DirEdit()->setText(live);
+    folder.NextBtnClick();
+    EXPECT_EQ(user.texts(), QStringList{refused});
+    EXPECT_EQ(user.count(MsgKind::Error), 1);
+  }
+  EXPECT_TRUE(handed.isEmpty());
+  user.Clear();
+  folder.DirEdit()->setText(old);
+  folder.NextBtnClick();
+  EXPECT_TRUE(user.texts().isEmpty()) << user.texts().join("|").toStdString();
+  EXPECT_EQ(handed, QStringList{old});
+}
+
+TEST_F(EarlierVersion, StartAsksOnceNamingTheReplacedFolderWithNoAsTheDefault) {
+  ConversionWizardState state;
+  state.switches.mainDir = QDir::toNativeSeparators(root.path());
+  state.switches.prefix = "RIzuvodiz";
+  state.switches.sourceKind = "WINDOWS";
+  TMigrat6F page(host, state);
+  page.OldFolder = old;
+  page.FormShow();
+  ASSERT_TRUE(page.StartButton()->isEnabled());
+  const auto before = Snapshot();
+  const QString question =
+      QString::fromUtf8("Konwersja zastąpi dane ogólne (BIN) i dane firm (DANE.1, DANE.3) w katalogu\r\n") +
+      QDir::toNativeSeparators(root.path()) + QString::fromUtf8("\r\ndanymi z katalogu\r\n") +
+      QDir::toNativeSeparators(old) + QString::fromUtf8(".\r\n\r\nDotychczasowe dane z katalogu ") +
+      QDir::toNativeSeparators(root.path()) +
+      QString::fromUtf8(" zostaną bezpowrotnie utracone.\r\n\r\nKontynuować?");
+
+  // Enter takes the default.
+  user.Answer(IdNo, question);
+  page.StartBtnClick();
+  ASSERT_EQ(user.count(MsgKind::Confirm), 1);
+  const ButtonSet buttons = ButtonsOf(user.shown().back().request);
+  EXPECT_EQ(buttons.ids, (std::vector<int>{IdYes, IdNo}));
+  EXPECT_EQ(buttons.ids[size_t(buttons.defaultIndex)], IdNo);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_FALSE(state.done);
+  EXPECT_TRUE(page.Running());
+  EXPECT_TRUE(page.StartButton()->isEnabled());
+
+  user.Clear();
+  user.Answer(IdYes, question);
+  page.StartBtnClick();
+  EXPECT_EQ(user.count(MsgKind::Confirm), 1);
+  EXPECT_TRUE(state.done);
+  Database one(Path("DANE.1"), false);
+  EXPECT_EQ(one.scalar("SELECT \"Nazwa 1\" FROM \"KONTRAH.DB\" WHERE \"@I\" = 5").toString(),
+            "Kontrahent z DANE.1");
 }
 
 TEST_F(EarlierVersion, TheLiveFoldersKeepTheirArchivesAndOtherSubfolders) {

@@ -123,6 +123,7 @@ TEST_F(EarlierVersionFromMenu, AnEarlierRootIsConvertedThroughThePages) {
     page->StartButton()->click();
   });
   ScriptedUser user;
+  user.Answer(IdYes, U("Konwersja zastąpi dane ogólne (BIN) i dane firm (DANE.1, DANE.3) w katalogu"));
   // The old firm table knows nothing of the user's last firm: the program asks for one.
   user.Answer(IdNo, U("Nieokreślona firma."));
   Run(
