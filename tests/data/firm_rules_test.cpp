@@ -350,7 +350,8 @@ TEST_F(FirmTest, TheDefaultFullNameGivesWayToTypedNameLines) {
   };
   for (const auto &c : cases) {
     Bin().exec(QStringLiteral("DELETE FROM \"FIRM.DB\""));
-    firms.refresh();
+    if (firms.isOpen())
+      firms.refresh();
     AddFirm(seed.value(QStringLiteral("Nazwa")).toString(), [&] {
       for (auto [field, value] : seed.asKeyValueRange())
         Set(field.toUtf8().constData(), value);

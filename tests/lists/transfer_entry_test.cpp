@@ -264,8 +264,11 @@ TEST_F(TransferEntryTest, NameLinesTypedWhenAskedReplaceOnlyTheDefaultFullName) 
     w.F7BtnClick();
     EXPECT_EQ(Db(QStringLiteral("BIN")).scalar(u("SELECT \"Nazwa 1\" FROM \"FIRM.DB\" WHERE \"@I\" = 1")),
               u("ALFA SPÓŁKA Z O.O."));
-    EXPECT_EQ(Db(QStringLiteral("BIN")).scalar(u("SELECT \"NazwaPelna\" FROM \"FIRM.DB\" WHERE \"@I\" = 1")),
-              c.expected.isEmpty() ? u(c.fullName) : c.expected)
+    EXPECT_EQ(Db(QStringLiteral("BIN"))
+                  .scalar(u("SELECT \"NazwaPelna\" FROM \"FIRM.DB\" WHERE \"@I\" = 1"))
+                  .toString()
+                  .toStdString(),
+              (c.expected.isEmpty() ? u(c.fullName) : c.expected).toStdString())
         << qPrintable(user.texts().join("\n"));
     EXPECT_EQ(user.pendingAnswers(), 0) << qPrintable(user.texts().join("\n"));
   }
