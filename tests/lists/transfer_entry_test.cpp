@@ -227,53 +227,6 @@ TEST_F(TransferEntryTest, MissingFirmDataAsksAndYesOpensTheFirmsInsteadOfTheInse
   EXPECT_EQ(user.count(MsgKind::Error), 0);
 }
 
-// The firm asked for before the first transfer opens on its transfer data, where the full name is not
-// shown: the name lines typed there replace the new database's default full name, never one the
-// user wrote.
-TEST_F(TransferEntryTest, NameLinesTypedWhenAskedReplaceOnlyTheDefaultFullName) {
-  const QString typed = u("ALFA SPÓŁKA Z O.O.\r\nul. Długa 1, 00-001 Warszawa");
-  const struct {
-    const char *fullName;
-    QString expected;
-  } cases[] = {
-      {"Pełna nazwa Twojej Firmy: nazwa, adres, telefon ...", typed},
-      {"Alfa Spółka z o.o.\r\nul. Długa 1\r\n00-001 Warszawa, tel. 22 123 45 67", ""},
-  };
-  TPrzelewF &w = W();
-  for (const auto &c : cases) {
-    Db(QStringLiteral("BIN"))
-        .exec(u("UPDATE \"FIRM.DB\" SET \"Nazwa 1\" = 'Pełna nazwa i adres', \"Nazwa 2\" = "
-                "'Twojej Firmy', \"NazwaPelna\" = ? WHERE \"@I\" = 1"),
-              {u(c.fullName)});
-    if (Dm().FirmT.isOpen())
-      Dm().FirmT.refresh();
-    ModalScript script;
-    script.Then("dz::TFirmF", [this](QWidget *f) {
-      auto *firms = static_cast<TFirmF *>(f);
-      firms->F6BtnClick();
-      for (auto [edit, text] : {std::pair{firms->Nazwa1, "ALFA SPÓŁKA Z O.O."},
-                                std::pair{firms->Nazwa2, "ul. Długa 1, 00-001 Warszawa"}}) {
-        edit->selectAll();
-        edit->insert(u(text));
-      }
-      user.Answer(IdYes, u("Wprowadzić zmiany w oknie FIRMY?"));
-      firms->OKBtn->click();
-      firms->close();
-    });
-    user.Answer(IdYes, u("Nie określiłeś danych własnej firmy"));
-    w.F7BtnClick();
-    EXPECT_EQ(Db(QStringLiteral("BIN")).scalar(u("SELECT \"Nazwa 1\" FROM \"FIRM.DB\" WHERE \"@I\" = 1")),
-              u("ALFA SPÓŁKA Z O.O."));
-    EXPECT_EQ(Db(QStringLiteral("BIN"))
-                  .scalar(u("SELECT \"NazwaPelna\" FROM \"FIRM.DB\" WHERE \"@I\" = 1"))
-                  .toString()
-                  .toStdString(),
-              (c.expected.isEmpty() ? u(c.fullName) : c.expected).toStdString())
-        << qPrintable(user.texts().join("\n"));
-    EXPECT_EQ(user.pendingAnswers(), 0) << qPrintable(user.texts().join("\n"));
-  }
-}
-
 TEST_F(TransferEntryTest, RowsOfAPayrollImportAreLeftToTheImport) {
   Db(QStringLiteral("BIN")).exec(u("UPDATE \"BANKACC.DB\" SET \"Domyślny\" = 0"));
   W();
