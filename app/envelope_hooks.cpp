@@ -1,6 +1,7 @@
 #include "app/envelope_hooks.h"
 
 #include "app/global_instances.h"
+#include "data/firm_rules.h"
 #include "documents/envelopes.h"
 #include "documents/ui/browse_window.h"
 #include "documents/ui/envelope_dialog.h"
@@ -27,7 +28,7 @@ EnvelopeSender CurrentFirmSender() {
   if (!firms.locate(QStringLiteral("@I"), Vars().FirmNo))
     return sender;
   sender.firmId = Vars().FirmNo;
-  sender.nameLines = MemoLines(firms.fieldByName(QStringLiteral("NazwaPelna")).asString());
+  sender.nameLines = FirmSenderLines(firms);
   sender.logo = firms.fieldByName(QStringLiteral("Logo")).asBytes();
   return sender;
 }
@@ -41,6 +42,8 @@ void InstallEnvelopes(TBrowseF &preview) {
       return;
     TKopertyDlg dialog(PMainF ? &PMainF->settings() : nullptr, &preview, &window);
     if (dialog.exec() == QDialog::Rejected)
+      return;
+    if (dialog.cbxAdres->isChecked() && !ConfirmContractorAddresses(*table, dialog.AllRows()))
       return;
     TKopertaHTML envelopes(
         *table,

@@ -36,7 +36,7 @@ void Uninstall(TBrowseF *preview) {
 void InstallAddressLabels(TBrowseF &preview) {
   PrintHooks().addressLabels = [&preview](TLForm &window) {
     ZTable *table = window.Table();
-    if (table == nullptr)
+    if (table == nullptr || !ConfirmContractorAddresses(*table, true))
       return;
     TAdresHTML labels(*table, [](Dataset &row) {
       QString text;

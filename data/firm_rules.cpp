@@ -16,6 +16,7 @@
 #include "foundation/ztable.h"
 #include "platform/db_sql_translate.h"
 #include "platform/error.h"
+#include "platform/polish_collation.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -322,6 +323,53 @@ const std::vector<std::pair<QString, QString>> &FirmOfficeFieldPairs() {
 }
 
 // ------------------------------------------------------------------------ messages
+
+// ---- the default firm and the firm as a sender
+
+bool IsDefaultFirmText(const QString &fieldName, const QString &value) {
+  // The texts of the seed's default firm (data/seed/BIN/default_firm.txt).
+  static const std::vector<std::pair<QString, QString>> texts = {
+      {QStringLiteral("Nazwa"), U("Nazwa Twojej Firmy")},
+      {QStringLiteral("Nazwa 1"), U("Pełna nazwa i adres")},
+      {QStringLiteral("Nazwa 2"), U("Twojej Firmy")},
+      {QStringLiteral("NazwaPelna"), U("Pełna nazwa Twojej Firmy: nazwa, adres, telefon ...")},
+      {QStringLiteral("NIP"), U("Twój NIP")},
+      {QStringLiteral("Regon"), U("Twój REGON")},
+      {QStringLiteral("Miejscowosc"), U("Twoja Miejscowość")},
+  };
+  const QString trimmed = value.trimmed();
+  for (const auto &[field, text] : texts)
+    if (SameNamePolish(field, fieldName))
+      return trimmed == text;
+  return false;
+}
+
+QStringList FirmSenderLines(Dataset &firm) {
+  auto text = [&firm](const char *field) {
+    const QString value = F(firm, field).asString().trimmed();
+    return IsDefaultFirmText(U(field), value) ? QString() : value;
+  };
+  auto filled = [](const QStringList &lines) {
+    QStringList out;
+    for (const QString &line : lines)
+      if (!line.trimmed().isEmpty())
+        out << line.trimmed();
+    return out;
+  };
+  QString full = text("NazwaPelna");
+  full.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  QStringList lines = filled(full.split(QLatin1Char('\n')));
+  if (!lines.isEmpty())
+    return lines;
+  lines = filled({text("Nazwa 1"), text("Nazwa 2")});
+  if (!lines.isEmpty())
+    return lines;
+  QString house = text("Nr domu");
+  if (!house.isEmpty() && !text("Nr lokalu").isEmpty())
+    house += QLatin1Char('/') + text("Nr lokalu");
+  return filled({text("Nazwa"), text("Ulica") + QLatin1Char(' ') + house,
+                 text("Kod pocztowy") + QLatin1Char(' ') + text("Miejscowosc")});
+}
 
 QString FirmVatRuleText() {
   return QStringLiteral(
@@ -718,8 +766,17 @@ void FirmRules::BeforePost() {
     throw Error(FirmVatRuleText());
   const QString first = F(ds, "Nazwa 1").asString();
   Field &full = F(ds, "NazwaPelna");
-  if (!first.isEmpty() && IsBlank(full))
+  if (!first.isEmpty() && IsBlank(full)) {
     full.setString(first + QStringLiteral("\r\n") + F(ds, "Nazwa 2").asString());
+  } else if (IsDefaultFirmText(QStringLiteral("NazwaPelna"), full.asString()) && !first.trimmed().isEmpty() &&
+             !IsDefaultFirmText(QStringLiteral("Nazwa 1"), first)) {
+    // The name lines can be typed where the full name is not shown (the firm data asked for before
+    // the first transfer): the default firm's text gives way to them.
+    const QString second = F(ds, "Nazwa 2").asString();
+    const bool secondTyped =
+        !second.trimmed().isEmpty() && !IsDefaultFirmText(QStringLiteral("Nazwa 2"), second);
+    full.setString(secondTyped ? first + QStringLiteral("\r\n") + second : first);
+  }
   if (ds.state() == DatasetState::Insert) {
     const int firmNo = F(ds, "@I").asInteger();
     F(ds, "Katalog").setString(QStringLiteral("DANE.") + QString::number(firmNo));

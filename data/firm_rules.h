@@ -48,6 +48,18 @@ QString FirmCodeText(const QString &fieldName, const QVariant &value);
 // The code of a text; nothing for a text not in the list (it is then not stored).
 std::optional<int> FirmCodeFromText(const QString &fieldName, const QString &text);
 
+// ---- the default firm and the firm as a sender
+
+// Whether a value is still the text the default firm of a new database starts with in the field
+// ("Nazwa", "Nazwa 1", "Nazwa 2", "NazwaPelna", "NIP", "Regon", "Miejscowosc"); blanks around the
+// value do not count.
+bool IsDefaultFirmText(const QString &fieldName, const QString &value);
+
+// The current firm row as the sender of envelopes: the lines of "NazwaPelna" when the user gave
+// one; else the name lines "Nazwa 1" and "Nazwa 2"; else "Nazwa" with the street and the postal
+// code and town. Empty lines and the default firm's texts are left out.
+QStringList FirmSenderLines(Dataset &firm);
+
 // ---- structure and defaults
 
 // A column an older FIRM.DB lacks, with the value its existing rows get (null: none).

@@ -1,5 +1,7 @@
 #include "lists/contractor_rules.h"
 
+#include "data/kdm.h"
+#include "foundation/messages.h"
 #include "platform/db_dataset.h"
 #include "platform/error.h"
 
@@ -83,12 +85,79 @@ bool WebItemEnabled(const QString &stored) {
   return !stored.isEmpty() && !stored.contains(QLatin1Char('@'));
 }
 
+QStringList ContractorAddressLines(Dataset &dataset) {
+  auto filled = [](const QStringList &lines) {
+    QStringList out;
+    for (const QString &line : lines)
+      if (!line.trimmed().isEmpty())
+        out << line.trimmed();
+    return out;
+  };
+  QStringList lines =
+      filled(MemoLines(dataset.fieldByName(QStringLiteral("Dane do korespondencji")).asString()));
+  if (!lines.isEmpty())
+    return lines;
+  // The record page shows and edits the name lines; "Dane" stays a copy of the short name there.
+  lines = filled({dataset.fieldByName(QStringLiteral("Nazwa 1")).asString(),
+                  dataset.fieldByName(QStringLiteral("Nazwa 2")).asString()});
+  if (!lines.isEmpty())
+    return lines;
+  return filled(MemoLines(dataset.fieldByName(QStringLiteral("Dane")).asString()));
+}
+
+bool HasStreetAndTown(const QStringList &lines) {
+  return lines.size() > 1 || !ExtractPostalCode(lines.join(QLatin1Char(' '))).isEmpty();
+}
+
 void ContractorAddressBlock(Dataset &dataset, QString &text) {
-  QString memo = dataset.fieldByName(QStringLiteral("Dane do korespondencji")).asString();
-  if (memo.isEmpty())
-    memo = dataset.fieldByName(QStringLiteral("Dane")).asString();
-  text = QStringLiteral("<div class=\"adres\">") +
-         MemoLines(memo.toHtmlEscaped()).join(QStringLiteral("<BR>")) + QStringLiteral("</div>");
+  QStringList lines = ContractorAddressLines(dataset);
+  for (QString &line : lines)
+    line = line.toHtmlEscaped();
+  text =
+      QStringLiteral("<div class=\"adres\">") + lines.join(QStringLiteral("<BR>")) + QStringLiteral("</div>");
+}
+
+QString MissingAddressQuestion(const QStringList &shortNames) {
+  constexpr int kListed = 20;
+  QString text = shortNames.size() == 1 ? U("Kontrahent bez adresu (ulicy i miejscowości):")
+                                        : U("Kontrahenci bez adresu (ulicy i miejscowości):");
+  text += QStringLiteral("\r\n");
+  for (const QString &name : shortNames.mid(0, kListed))
+    text += QStringLiteral("\r\n") + name;
+  if (shortNames.size() > kListed)
+    text += QStringLiteral("\r\n") + U("… i jeszcze ") + QString::number(shortNames.size() - kListed);
+  return text + U("\r\n\r\nDrukować mimo to?");
+}
+
+bool ConfirmContractorAddresses(Dataset &contractors, bool allRows) {
+  if (!contractors.isOpen() || contractors.isEmpty())
+    return true;
+  QStringList missing;
+  auto check = [&] {
+    if (!HasStreetAndTown(ContractorAddressLines(contractors)))
+      missing << contractors.fieldByName(QStringLiteral("Skrot")).asString();
+  };
+  if (!allRows) {
+    check();
+  } else {
+    contractors.disableControls();
+    const QByteArray row = contractors.bookmark();
+    struct Back {
+      Dataset &t;
+      const QByteArray &row;
+      ~Back() {
+        try {
+          if (t.bookmarkValid(row))
+            t.gotoBookmark(row);
+        } catch (const std::exception &) {
+        }
+        t.enableControls();
+      }
+    } back{contractors, row};
+    for (contractors.first(); !contractors.eof(); contractors.next())
+      check();
+  }
+  return missing.isEmpty() || ConfirmMsg(MissingAddressQuestion(missing), MbYesNo | MbDefButton2) == IdYes;
 }
 
 QString AddressInUseMessage() {

@@ -1,7 +1,8 @@
 // The rules of the contractors register that need no window: the name lines a new contractor takes
 // from its full data, the memo lines written before a post, the addresses handed to the desktop's
 // opener (only a web page or a plain e-mail address, never a file or a program), the address block
-// of envelopes and labels, and the texts of the guarded delete of an address still in use.
+// of envelopes and labels with the question before printing contractors without an address, and
+// the texts of the guarded delete of an address still in use.
 #pragma once
 
 #include <QString>
@@ -33,9 +34,22 @@ QString ContractorWebAddress(const QString &stored);
 bool MailItemEnabled(const QString &stored);
 bool WebItemEnabled(const QString &stored);
 
-// The address block of envelopes and labels: "Dane do korespondencji" when not empty, else "Dane",
-// HTML-escaped, each line break written as "<BR>", inside <div class="adres"> … </div>.
+// The lines envelopes and labels print for the current contractor: "Dane do korespondencji" when
+// not empty, else the name and address lines of the record page ("Nazwa 1", "Nazwa 2"), else
+// "Dane" (which a new contractor only gets as a copy of "Skrot"). Empty lines are left out.
+QStringList ContractorAddressLines(Dataset &dataset);
+// Whether the lines hold more than a name: a line after the first, or a postal code.
+bool HasStreetAndTown(const QStringList &lines);
+// The address block of envelopes and labels: ContractorAddressLines, HTML-escaped, joined by
+// "<BR>", inside <div class="adres"> … </div>.
 void ContractorAddressBlock(Dataset &dataset, QString &text);
+
+// Before envelopes or labels: the short names of the contractors about to be printed (every row,
+// or the current one) whose lines have no street and town. When there are any, the user is told
+// which and asked whether to print anyway; returns whether to print. The table is left on the row
+// it stood on.
+bool ConfirmContractorAddresses(Dataset &contractors, bool allRows);
+QString MissingAddressQuestion(const QStringList &shortNames);
 
 // The message and details shown when an address of the history is still used by documents.
 QString AddressInUseMessage();

@@ -313,6 +313,101 @@ TEST_F(FirmTest, PostRulesFullNameAndVat) {
   EXPECT_FALSE(Value("Vat7").toBool());
 }
 
+// A new database's firm starts with the seed's texts: they are known as placeholders, whatever
+// blanks surround them, and only in their own field.
+TEST(FirmDefaultTexts, TheSeedsFirmTextsAreThePlaceholders) {
+  int texts = 0;
+  for (auto [field, value] : DefaultFirmValues(SourceSeedDir()).asKeyValueRange()) {
+    if (value.typeId() != QMetaType::QString)
+      continue;
+    ++texts;
+    EXPECT_TRUE(IsDefaultFirmText(field, value.toString())) << field.toStdString();
+    EXPECT_TRUE(IsDefaultFirmText(field, QStringLiteral("  ") + value.toString() + QStringLiteral(" ")));
+    EXPECT_FALSE(IsDefaultFirmText(field, QStringLiteral("Alfa"))) << field.toStdString();
+  }
+  EXPECT_EQ(texts, 7);
+  EXPECT_FALSE(IsDefaultFirmText(QStringLiteral("Nazwa 2"), U("Pełna nazwa i adres")));
+  EXPECT_FALSE(IsDefaultFirmText(QStringLiteral("Ulica"), U("Twojej Firmy")));
+}
+
+// Name lines typed where the full name is not shown replace the default firm's full name at the
+// post; a full name the user wrote stays, and nothing typed leaves the default as it was.
+TEST_F(FirmTest, TheDefaultFullNameGivesWayToTypedNameLines) {
+  SetUpTables();
+  const RowData seed = DefaultFirmValues(SourceSeedDir());
+  const QString placeholder = seed.value(QStringLiteral("NazwaPelna")).toString();
+  const struct {
+    const char *fullName; // nullptr: the default
+    const char *name1;    // nullptr: left as it was
+    const char *name2;
+    QString expected;
+  } cases[] = {
+      {nullptr, "ALFA SP. Z O.O.", "ul. Długa 1, 00-001 Warszawa",
+       U("ALFA SP. Z O.O.\r\nul. Długa 1, 00-001 Warszawa")},
+      {nullptr, "ALFA SP. Z O.O.", nullptr, U("ALFA SP. Z O.O.")},
+      {nullptr, nullptr, nullptr, placeholder},
+      {"Alfa Spółka\r\nul. Długa 1", "ALFA SP. Z O.O.", "ul. Długa 1", U("Alfa Spółka\r\nul. Długa 1")},
+  };
+  for (const auto &c : cases) {
+    Bin().exec(QStringLiteral("DELETE FROM \"FIRM.DB\""));
+    if (firms.isOpen())
+      firms.refresh();
+    AddFirm(seed.value(QStringLiteral("Nazwa")).toString(), [&] {
+      for (auto [field, value] : seed.asKeyValueRange())
+        Set(field.toUtf8().constData(), value);
+      if (c.fullName)
+        Set("NazwaPelna", U(c.fullName));
+    });
+    ASSERT_EQ(Value("NazwaPelna").toString(), c.fullName ? U(c.fullName) : placeholder);
+    firms.edit();
+    if (c.name1)
+      Set("Nazwa 1", U(c.name1));
+    if (c.name2)
+      Set("Nazwa 2", U(c.name2));
+    firms.post();
+    EXPECT_EQ(Value("NazwaPelna").toString(), c.expected) << (c.name1 ? c.name1 : "-");
+  }
+}
+
+// The envelope's sender: the full name when the user gave one, else the name lines, else the short
+// name with the address; a default text is never among them.
+TEST_F(FirmTest, TheSenderIsTheFullNameOrTheNameAndAddressNeverADefaultText) {
+  SetUpTables();
+  const RowData seed = DefaultFirmValues(SourceSeedDir());
+  AddFirm(seed.value(QStringLiteral("Nazwa")).toString(), [&] {
+    for (auto [field, value] : seed.asKeyValueRange())
+      Set(field.toUtf8().constData(), value);
+  });
+  const struct {
+    std::vector<std::pair<const char *, const char *>> values;
+    QStringList expected;
+  } cases[] = {
+      {{}, {}},
+      {{{"Nazwa 1", "ALFA SP. Z O.O."}, {"Nazwa 2", "ul. Długa 1, 00-001 Warszawa"}},
+       {U("ALFA SP. Z O.O."), U("ul. Długa 1, 00-001 Warszawa")}},
+      {{{"Nazwa 1", "ALFA SP. Z O.O."}}, {U("ALFA SP. Z O.O.")}},
+      {{{"NazwaPelna", "Alfa Spółka z o.o.\r\n\r\nul. Długa 1 \r\n00-001 Warszawa"}, {"Nazwa 1", "ALFA"}},
+       {U("Alfa Spółka z o.o."), U("ul. Długa 1"), U("00-001 Warszawa")}},
+      {{{"Nazwa", "Alfa"},
+        {"Nazwa 1", ""},
+        {"Nazwa 2", ""},
+        {"Ulica", "Długa"},
+        {"Nr domu", "1"},
+        {"Nr lokalu", "4"},
+        {"Kod pocztowy", "00-001"},
+        {"Miejscowosc", "Warszawa"}},
+       {U("Alfa"), U("Długa 1/4"), U("00-001 Warszawa")}},
+      {{{"Nazwa 1", ""}, {"Nazwa 2", ""}, {"Kod pocztowy", "00-001"}}, {U("00-001")}},
+  };
+  for (const auto &c : cases) {
+    firms.edit();
+    for (const auto &[field, value] : c.values)
+      Set(field, U(value));
+    EXPECT_EQ(FirmSenderLines(firms), c.expected) << c.values.size();
+    firms.cancel();
+  }
+}
+
 // Each case: the row's values before, one field set, the values after.
 TEST_F(FirmTest, FieldRules) {
   struct Case {

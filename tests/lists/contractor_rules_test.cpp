@@ -6,9 +6,11 @@
 #include "platform/db_database.h"
 #include "platform/db_dataset.h"
 #include "platform/error.h"
+#include "support/scripted_user.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -142,6 +144,89 @@ TEST_F(ContractorRowTest, NameLinesFollowTheFullDataOnlyWhereEmpty) {
   NamesFromContractorData(t);
   EXPECT_EQ(t.state(), DatasetState::Browse);
   EXPECT_EQ(t.fieldByName("Nazwa 1").asString(), before);
+}
+
+// What envelopes and labels print, and whether it holds a street and town: the correspondence
+// address, else the record page's name lines, else the full data (a copy of the short name when the
+// contractor was typed on the record page).
+TEST_F(ContractorRowTest, ThePrintedLinesComeFromTheCorrespondenceAddressOrTheNameLines) {
+  const struct {
+    const char *nazwa1, *nazwa2, *dane, *koresp;
+    QStringList lines;
+    bool complete;
+  } cases[] = {
+      {"Hurtownia Zdrój",
+       "ul. Krótka 1, 00-950 Warszawa",
+       "ZDRÓJ",
+       "",
+       {U("Hurtownia Zdrój"), U("ul. Krótka 1, 00-950 Warszawa")},
+       true},
+      {"Hurtownia Zdrój",
+       "",
+       "ZDRÓJ",
+       "Biuro\r\n\r\nskr. 12 \r\n00-950 Warszawa",
+       {U("Biuro"), U("skr. 12"), U("00-950 Warszawa")},
+       true},
+      {"Hurtownia Zdrój ul. Krótka 1 00-950 Warszawa",
+       "",
+       "ZDRÓJ",
+       "",
+       {U("Hurtownia Zdrój ul. Krótka 1 00-950 Warszawa")},
+       true},
+      {"", "", "Hurtownia\r\nul. Krótka 1", "", {U("Hurtownia"), U("ul. Krótka 1")}, true},
+      {"Hurtownia Zdrój", "", "ZDRÓJ", "", {U("Hurtownia Zdrój")}, false},
+      {"", "", "ZDRÓJ", "", {U("ZDRÓJ")}, false},
+      {"", "", "", "", {}, false},
+  };
+  t.insert();
+  for (const auto &c : cases) {
+    t.fieldByName("Nazwa 1").setString(U(c.nazwa1));
+    t.fieldByName("Nazwa 2").setString(U(c.nazwa2));
+    t.fieldByName("Dane").setString(U(c.dane));
+    t.fieldByName("Dane do korespondencji").setString(U(c.koresp));
+    EXPECT_EQ(ContractorAddressLines(t), c.lines) << c.nazwa1 << "|" << c.dane;
+    EXPECT_EQ(HasStreetAndTown(ContractorAddressLines(t)), c.complete) << c.nazwa1 << "|" << c.dane;
+  }
+  t.cancel();
+}
+
+// Contractors without a street and town are named before printing and printed only when the user
+// says so; the list stays on its row.
+TEST_F(ContractorRowTest, ContractorsWithoutAnAddressAreNamedAndPrintedOnlyWhenTheUserAgrees) {
+  ScriptedUser user;
+  for (auto [skrot, nazwa1, nazwa2] : {std::tuple{"ALFA", "Alfa", "ul. Długa 1, 00-001 Warszawa"},
+                                       std::tuple{"BETA", "Beta S.A.", ""}, std::tuple{"GAMMA", "", ""}}) {
+    t.append();
+    t.fieldByName("Skrot").setString(U(skrot));
+    t.fieldByName("Nazwa 1").setString(U(nazwa1));
+    t.fieldByName("Nazwa 2").setString(U(nazwa2));
+    t.fieldByName("Dane").setString(U(skrot));
+    t.post();
+  }
+  t.first();
+  // The current row alone has its address: nothing to ask.
+  EXPECT_TRUE(ConfirmContractorAddresses(t, false));
+  EXPECT_EQ(user.shown().size(), 0u);
+
+  t.next();
+  user.Answer(IdNo, U("Kontrahent bez adresu (ulicy i miejscowości):\r\n\r\nBETA\r\n\r\nDrukować mimo to?"));
+  EXPECT_FALSE(ConfirmContractorAddresses(t, false));
+  user.Answer(IdYes,
+              U("Kontrahenci bez adresu (ulicy i miejscowości):\r\n\r\nBETA\r\nGAMMA\r\n\r\nDrukować"));
+  EXPECT_TRUE(ConfirmContractorAddresses(t, true));
+  user.Answer(IdNo, U("BETA\r\nGAMMA"));
+  EXPECT_FALSE(ConfirmContractorAddresses(t, true));
+  EXPECT_EQ(t.fieldByName("Skrot").asString(), "BETA");
+  EXPECT_FALSE(t.controlsDisabled());
+  EXPECT_EQ(user.pendingAnswers(), 0);
+
+  // A long list names twenty and counts the rest.
+  QStringList many;
+  for (int i = 1; i <= 23; ++i)
+    many << QStringLiteral("K%1").arg(i);
+  const QString question = MissingAddressQuestion(many);
+  EXPECT_TRUE(question.contains(QStringLiteral("\r\nK20\r\n") + U("… i jeszcze 3\r\n")));
+  EXPECT_FALSE(question.contains(QStringLiteral("K21")));
 }
 
 TEST(ContractorRules, TheAddressInUseDetailsNameTheCount) {
