@@ -248,6 +248,7 @@ TEST_F(SqxArchiverTest, KilledBeforeEachRenameLeavesTheOldOrTheNewArchiveWhole) 
     QDir().mkpath(P("saved"));
     for (const QString &f : oldFiles)
       QFile::copy(P("out/" + f), P("saved/" + f));
+    QDir().mkpath(P("src-new"));
     Write("src-new/a.bin", Noise(c.fresh.size));
     for (int n = 1;; ++n) {
       SCOPED_TRACE(n);
