@@ -22,7 +22,7 @@ using namespace dz;
 class KillingView : public ProgressView {
 public:
   void ShowRun(const QString &, const QString &message, bool) override { SetMessage(message); }
-  void SetMessage(const QString &message) override { copying_ = message == "Kopiowanie archiwum"; }
+  void SetMessage(const QString &message) override { copying_ = message.startsWith("Kopiowanie archiwum"); }
   void SetBar(int position) override {
     if (copying_ && position > 0)
       ::_exit(9);
@@ -153,6 +153,7 @@ TEST_F(ZpkArchiveTest, CopyOutKilledHalfwayKeepsTheArchiveThatWasThere) {
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    Vars().ProgressEnabled = true;
     KillingUi ui;
     ArchiveToFile(host, 2, Path("DANE.2"), true, true, ask, nullptr);
     ::_exit(0);
