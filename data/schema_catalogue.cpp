@@ -691,10 +691,22 @@ std::vector<CatalogueTable> BuildCatalogue() {
           SelectionConditions()};
 }
 
+// Tables of later versions, made where missing when first opened: highlight definitions, the
+// post-code and country dictionaries, the dot-matrix drivers, contractors' address history and
+// groups, selection conditions.
+std::vector<CatalogueTable> WithLaterTablesMarked(std::vector<CatalogueTable> all) {
+  for (const char *name :
+       {"DEFPODSW.DB", "KOD.DB", "KRAJ.DB", "PINDRIV.DB", "KONTRADR.DB", "GRKONTR.DB", "Query.db"})
+    for (CatalogueTable &t : all)
+      if (SameNamePolish(t.def.name, U(name)))
+        t.madeWhenMissing = true;
+  return all;
+}
+
 } // namespace
 
 const std::vector<CatalogueTable> &SchemaCatalogue() {
-  static const std::vector<CatalogueTable> catalogue = BuildCatalogue();
+  static const std::vector<CatalogueTable> catalogue = WithLaterTablesMarked(BuildCatalogue());
   return catalogue;
 }
 
@@ -711,6 +723,14 @@ std::vector<const CatalogueTable *> CatalogueTablesIn(TableFolder folder) {
     if (t.folder == folder)
       out.push_back(&t);
   return out;
+}
+
+QStringList TablesEveryFolderHolds(TableFolder folder) {
+  QStringList names;
+  for (const CatalogueTable *t : CatalogueTablesIn(folder))
+    if (!t->madeWhenMissing)
+      names << t->def.name;
+  return names;
 }
 
 QStringList CreateMissingTables(Database &db, TableFolder folder) {

@@ -29,6 +29,9 @@ struct CatalogueTable {
   TableFolder folder = TableFolder::Common;
   IdSource idSource = IdSource::None;
   QString outName; // the name the user sees, also the key of the table's rights
+  // A table of a later version: the program makes it where a folder lacks it, so folders and
+  // archives of earlier versions may be without it.
+  bool madeWhenMissing = false;
 };
 
 // All catalogued tables, common ones first, each in its declared field order.
@@ -39,6 +42,10 @@ const std::vector<CatalogueTable> &SchemaCatalogue();
 const CatalogueTable *FindCatalogueTable(const QString &name);
 
 std::vector<const CatalogueTable *> CatalogueTablesIn(TableFolder folder);
+
+// The names of the tables that every database folder of the kind holds, whatever version made it:
+// the catalogue's, less those made where missing.
+QStringList TablesEveryFolderHolds(TableFolder folder);
 
 // Creates in the database every catalogued table of that folder kind that it lacks, in one
 // transaction; returns the names of the tables made.

@@ -247,6 +247,15 @@ SystemDiskInfo g_systemDisks;
 DiskInfo *g_disks = nullptr;
 int g_screenDpi = 96;
 
+void SyncFolderOfPath(const QString &path) {
+  const int fd =
+      ::open(Native(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
 // Opens the target of a spanned copy for writing from its start.
 void OpenSpanTarget(QFile &target, const QString &path) {
   if (!OpenFileChecked(target, path, true, FileMode::WriteExclusive) || !target.resize(0))
@@ -538,8 +547,23 @@ void CopyFileSpanned(const QString &source, const QString &target, bool follow, 
   const QString sourceRoot = RemovableRootOf(source);
   if (!targetRoot.isEmpty())
     DeleteMarkers(targetRoot);
-  if (QFileInfo::exists(target))
+  // On a fixed disk the copy is written beside the target under a hidden name and renamed over it
+  // once whole, so a failure or a kill keeps the file that was there. A diskette set is rewritten
+  // diskette by diskette, where there is no room for both.
+  const bool spanning = !targetRoot.isEmpty();
+  const QString writing =
+      spanning ? target
+               : Join(FolderOf(target), QLatin1Char('.') + NameOf(target) + QStringLiteral(".czesc"));
+  if (spanning && QFileInfo::exists(target))
     DeleteFileChecked(target);
+  struct DropUnfinished {
+    const QString &path;
+    bool armed;
+    ~DropUnfinished() {
+      if (armed)
+        ::unlink(QFile::encodeName(path).constData());
+    }
+  } dropUnfinished{writing, !spanning};
   int n = 1, m = 1;
 
   QByteArray buffer(kSpanBuffer, Qt::Uninitialized);
@@ -550,7 +574,7 @@ void CopyFileSpanned(const QString &source, const QString &target, bool follow, 
       if (BreakSeen(progress))
         throw Error(kCopyBroken);
       if (!out.isOpen())
-        OpenSpanTarget(out, target);
+        OpenSpanTarget(out, writing);
       const qint64 got = in.read(buffer.data(), kSpanBuffer);
       if (got < 0)
         throw Error(QStringLiteral("Błąd odczytu zbioru: %1").arg(source), in.errorString());
@@ -578,7 +602,7 @@ void CopyFileSpanned(const QString &source, const QString &target, bool follow, 
           throw Error(QStringLiteral("Na dysku jest za mało miejsca (%1)").arg(target));
       }
       if (out.write(buffer.constData(), got) != got)
-        ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(target), target, errno);
+        ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(target), writing, errno);
       counter += got;
       Advance(progress, counter);
       if (got < kSpanBuffer)
@@ -599,11 +623,17 @@ void CopyFileSpanned(const QString &source, const QString &target, bool follow, 
     m = *c + 1;
     OpenFileChecked(in, source, false, FileMode::ReadShared);
   }
-  if (!out.flush())
-    ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(target), target, errno);
+  if (!out.flush() || (!spanning && ::fsync(out.handle()) != 0))
+    ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(target), writing, errno);
   out.close();
-  if (!targetRoot.isEmpty())
+  if (spanning) {
     WriteMarker(targetRoot, n, 0);
+    return;
+  }
+  if (::rename(Native(writing).constData(), Native(target).constData()) != 0)
+    ThrowWriteFailure(QStringLiteral("Błąd zapisu zbioru: %1").arg(target), target, errno);
+  dropUnfinished.armed = false;
+  SyncFolderOfPath(target);
 }
 
 void CopyFilesSpanned(const QString &sourceMask, const QString &target, TProgress *progress,

@@ -1,5 +1,6 @@
 #include "maintenance/archive_restore.h"
 
+#include "data/schema_catalogue.h"
 #include "foundation/archive_zpk.h"
 #include "foundation/files.h"
 #include "foundation/ini_file.h"
@@ -71,6 +72,12 @@ QStringList FileNamesOf(const QString &folder, const QString &suffix) {
     if (name.toLower().endsWith(suffix) && !QFileInfo(JoinPath(folder, name)).isSymLink())
       names << name;
   return names;
+}
+
+// How a refusal names the restored part: the archive's file.
+QString PartName(const RestoreRequest &request) {
+  return request.container.isEmpty() ? QDir::toNativeSeparators(request.folder)
+                                     : QFileInfo(request.container).fileName();
 }
 
 void Step(const RestoreHooks &hooks, const QString &name) {
@@ -241,7 +248,11 @@ bool CheckArchiveHeader(const HeaderCheck &check) {
   return convert;
 }
 
-void CheckRestoredDatabase(const QString &databasePath) {
+namespace {
+
+// The checks of CheckRestoredDatabase; the names of the database's tables.
+QStringList CheckedDatabaseTables(const QString &databasePath) {
+  QStringList tables;
   const QString shown = QDir::toNativeSeparators(databasePath);
   auto broken = [&](const QString &why) {
     return Error(QStringLiteral("Odtwarzana baza danych jest uszkodzona: ") + shown + QStringLiteral(" (") +
@@ -284,8 +295,10 @@ void CheckRestoredDatabase(const QString &databasePath) {
     if (type == QLatin1String("index"))
       return;
     if (type == QLatin1String("table") &&
-        !sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+        !sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive)) {
+      tables << name;
       return;
+    }
     throw broken(QStringLiteral("niedozwolony obiekt %1 %2").arg(type, name));
   });
   QStringList problems;
@@ -296,6 +309,38 @@ void CheckRestoredDatabase(const QString &databasePath) {
   });
   if (!problems.isEmpty())
     throw broken(problems.join(QStringLiteral("; ")));
+  return tables;
+}
+
+} // namespace
+
+void CheckRestoredDatabase(const QString &databasePath, int kind, const QString &part,
+                           const QString &dictionaryFiles) {
+  const QStringList present = CheckedDatabaseTables(databasePath);
+  QStringList missing;
+  for (const QString &table : TablesEveryFolderHolds(kind == 1 ? TableFolder::Common : TableFolder::Firm)) {
+    if (Listed(dictionaryFiles, table))
+      continue;
+    bool found = false;
+    for (const QString &name : present)
+      found = found || SameNamePolish(name, table);
+    if (!found)
+      missing << table;
+  }
+  if (missing.isEmpty())
+    return;
+  const int shown = 8;
+  QString list = QStringList(missing.mid(0, shown)).join(QStringLiteral(", "));
+  if (missing.size() > shown)
+    list += QStringLiteral(" i %1 innych").arg(missing.size() - shown);
+  throw Error(
+      QStringLiteral("Część archiwum \"%1\" nie zawiera tabel %2 (brak: %3). Dane nie zostały "
+                     "odtworzone.")
+          .arg(part, kind == 1 ? QStringLiteral("danych ogólnych") : QStringLiteral("danych firmy"), list));
+}
+
+void CheckRestoredDatabase(const QString &databasePath) {
+  CheckedDatabaseTables(databasePath);
 }
 
 QStringList RestoredFileNames(ArchiveHost &host, int kind, const QString &unpacked, bool keepLayouts) {
@@ -325,7 +370,7 @@ void RestoreFolderFromUnpacked(ArchiveHost &host, const RestoreRequest &request,
   if (!db)
     throw Error(QStringLiteral("Archiwum nie zawiera danych (") + Database::fileName() + QLatin1Char(')'));
   if (!request.databaseChecked)
-    CheckRestoredDatabase(*db);
+    CheckRestoredDatabase(*db, request.kind, PartName(request), host.DictionaryFiles());
   const QStringList names = RestoredFileNames(host, request.kind, unpacked, request.keepLayouts);
 
   // program.ini stays the live one: the archive's firm sections and "Zestaw" merged into its copy.
@@ -624,7 +669,7 @@ OldFormatOutcome RunOldFormatRestore(ArchiveHost &host, const OldFormatRequest &
       if (!db)
         throw Error(QStringLiteral("Archiwum nie zawiera danych (") + Database::fileName() +
                     QLatin1Char(')'));
-      CheckRestoredDatabase(*db);
+      CheckRestoredDatabase(*db, r.kind, PartName(r), host.DictionaryFiles());
       r.databaseChecked = true;
       staged.push_back({r, std::move(u)});
     }

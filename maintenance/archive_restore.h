@@ -66,6 +66,12 @@ bool CheckArchiveHeader(const HeaderCheck &check);
 // defensive mode, only tables and indexes, the integrity check passed. Raises the reason.
 void CheckRestoredDatabase(const QString &databasePath);
 
+// The same, and the database holds every table that each folder of its kind holds (1 general data,
+// 2 firm data; the territorial dictionaries of dictionaryFiles aside, which archives leave out).
+// Raises naming the part (the archive's file or the SPX part's text).
+void CheckRestoredDatabase(const QString &databasePath, int kind, const QString &part,
+                           const QString &dictionaryFiles);
+
 struct RestoreRequest {
   int kind = 1;         // 1 general data, 2 firm data
   QString folder;       // the live folder

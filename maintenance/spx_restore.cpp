@@ -196,7 +196,7 @@ void RunSpxRestore(ArchiveHost &host, const SpxRestoreRequest &request, const Re
       const auto db = FindPathNoCase(p.source, Database::fileName());
       if (!db)
         throw Error(QStringLiteral("Archiwum nie zawiera danych (") + item.text + QLatin1Char(')'));
-      CheckRestoredDatabase(*db);
+      CheckRestoredDatabase(*db, item.firmId == 0 ? 1 : 2, item.text, host.DictionaryFiles());
       parts.push_back(std::move(p));
     }
 

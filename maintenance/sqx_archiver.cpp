@@ -24,7 +24,7 @@ QString FolderOfPath(const QString &path) {
 
 // The hidden name a volume is written under beside its place until the whole archive is complete.
 QString PartName(const QString &folder, const QString &finalName) {
-  return QDir(folder).filePath(QLatin1Char('.') + finalName + QStringLiteral(".czesc"));
+  return ZipHiddenVolume(QDir(folder).filePath(finalName));
 }
 
 QString Percent(int64_t done, int64_t total) {
@@ -122,6 +122,9 @@ void SqxArchiver::Write(const std::vector<ArchiveItem> &items, const QString &ar
     totalBytes += QFileInfo(item.path).size();
   }
   const int64_t volumeBytes = VolumeBytes(volumeIndex);
+  // A replacement of this archive that a kill cut off is finished first: its hidden volumes may be
+  // the only complete archive there is, and this run's would overwrite them.
+  ZipFinishReplacement(archive);
   // The final place of each volume and the hidden name it is written under meanwhile.
   QStringList finals{archive};
   QStringList parts{PartName(FolderOfPath(archive), QFileInfo(archive).fileName())};
@@ -185,26 +188,9 @@ void SqxArchiver::Write(const std::vector<ArchiveItem> &items, const QString &ar
     removeParts();
     throw;
   }
-  // Every volume is complete: the new ones take their places, then the old archive's surplus
-  // volumes beside it go.
-  for (int i = 0; i < finals.size(); ++i) {
-    QFile::remove(finals[i]);
-    if (!QFile::rename(parts[i], finals[i])) {
-      removeParts();
-      throw Error(QStringLiteral("Błąd archiwizacji (nie można zapisać pliku %1)")
-                      .arg(QDir::toNativeSeparators(finals[i])));
-    }
-  }
-  for (int n = 1; n < 1000; ++n) {
-    const QString old = ZipVolumeName(archive, n);
-    if (!QFileInfo::exists(old)) {
-      if (n >= finals.size())
-        break;
-      continue;
-    }
-    if (n >= finals.size() || !SamePath(finals[n], old))
-      QFile::remove(old);
-  }
+  // Every volume is complete and on the disk: the new set takes the old one's place so that a kill
+  // at any moment leaves one of the two whole.
+  ZipPlaceVolumes(archive, finals);
   volumes_ = finals;
   window_->SetLabel(QString());
   if (show)

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,13 +53,17 @@ struct ZipVolumeSink {
     try {
       while (left > 0) {
         if (w->options_.volumeBytes > 0 && w->inVolume_ >= w->options_.volumeBytes) {
-          if (::close(w->fd_) != 0) {
-            w->fd_ = -1;
-            w->errno_ = errno;
+          // A full volume is on the disk before the next begins: the set takes its place by
+          // renaming only once every volume is.
+          const bool synced = ::fsync(w->fd_) == 0;
+          const int syncErrno = errno;
+          const bool closed = ::close(w->fd_) == 0;
+          w->fd_ = -1;
+          if (!synced || !closed) {
+            w->errno_ = !synced ? syncErrno : errno;
             archive_set_error(a, w->errno_, "%s", std::strerror(w->errno_));
             return -1;
           }
-          w->fd_ = -1;
           const QString next = w->options_.nextVolume ? w->options_.nextVolume(int(w->volumes_.size()))
                                                       : ZipVolumeName(w->path_, int(w->volumes_.size()));
           w->fd_ =
@@ -417,8 +422,238 @@ QString ZipVolumeName(const QString &archivePath, int volume) {
   return QDir(info.path()).filePath(name + QStringLiteral(".%1").arg(volume, 3, 10, QLatin1Char('0')));
 }
 
+// ---- Replacing an archive
+
+namespace {
+
+const int kMaxVolumes = 999;
+
+QByteArray NativeName(const QString &path) {
+  return QFile::encodeName(path);
+}
+
+QString CleanAbsolute(const QString &path) {
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+void SyncFolderOf(const QString &path) {
+  const int fd =
+      ::open(NativeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+bool IsPlainFile(const QString &path) {
+  struct stat st {};
+  return ::stat(NativeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+[[noreturn]] void PlaceFailed(const QString &path, int err) {
+  throw Error(
+      QStringLiteral("Błąd archiwizacji (nie można zapisać pliku %1)").arg(QDir::toNativeSeparators(path)),
+      QString::fromLocal8Bit(std::strerror(err)));
+}
+
+// The list of a replacement beside the archive.
+QString ReplacementList(const QString &archivePath) {
+  const QFileInfo info(archivePath);
+  return QDir(info.path()).filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".nowe"));
+}
+
+// The final paths of the new set while its replacement is unfinished: names in the archive's folder
+// as they stand, volumes written elsewhere by their whole path.
+std::optional<QStringList> PendingVolumes(const QString &archivePath) {
+  QFile f(ReplacementList(archivePath));
+  if (!f.open(QIODevice::ReadOnly) || f.size() > 1024 * 1024)
+    return std::nullopt;
+  const QString folder = QFileInfo(archivePath).path();
+  QStringList finals;
+  for (const QByteArray &line : f.readAll().split('\n')) {
+    if (line.isEmpty())
+      continue;
+    const QString item = QString::fromUtf8(line);
+    finals << (QDir::isAbsolutePath(item) ? item : QDir(folder).filePath(item));
+    if (finals.size() > kMaxVolumes + 1)
+      return std::nullopt;
+  }
+  if (finals.isEmpty())
+    return std::nullopt;
+  return finals;
+}
+
+void WriteReplacementList(const QString &archivePath, const QStringList &finals) {
+  const QString folder = CleanAbsolute(QFileInfo(archivePath).path());
+  QByteArray bytes;
+  for (const QString &f : finals) {
+    const QString item =
+        CleanAbsolute(QFileInfo(f).path()) == folder ? QFileInfo(f).fileName() : CleanAbsolute(f);
+    bytes += item.toUtf8() + '\n';
+  }
+  const QString list = ReplacementList(archivePath);
+  const QString tmp = list + QStringLiteral(".tmp");
+  const int fd = ::open(NativeName(tmp).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+  if (fd < 0)
+    PlaceFailed(tmp, errno);
+  bool ok = true;
+  for (qsizetype done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    ok = n > 0;
+    done += ok ? n : 0;
+  }
+  int err = ok ? 0 : (errno ? errno : EIO);
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok || ::rename(NativeName(tmp).constData(), NativeName(list).constData()) != 0) {
+    if (ok)
+      err = errno;
+    ::unlink(NativeName(tmp).constData());
+    PlaceFailed(list, err);
+  }
+  SyncFolderOf(list);
+}
+
+void RenameOver(const QString &from, const QString &to) {
+  if (::rename(NativeName(from).constData(), NativeName(to).constData()) != 0)
+    PlaceFailed(to, errno);
+}
+
+// The old archive's volumes in its folder that are no part of the new set: beyond the new count,
+// and those whose new volume was written in another folder (a reader looks in the archive's folder
+// first).
+void RemoveSurplusVolumes(const QString &archivePath, const QStringList &finals) {
+  bool removed = false;
+  for (int n = 1; n <= kMaxVolumes; ++n) {
+    const QString old = ZipVolumeName(archivePath, n);
+    if (!IsPlainFile(old)) {
+      if (n >= finals.size())
+        break;
+      continue;
+    }
+    if (n < finals.size() && CleanAbsolute(finals[n]) == CleanAbsolute(old))
+      continue;
+    if (::unlink(NativeName(old).constData()) != 0 && errno != ENOENT)
+      PlaceFailed(old, errno);
+    removed = true;
+  }
+  if (removed)
+    SyncFolderOf(archivePath);
+}
+
+// The new set takes its place: its volumes, then the archive file, then what is left of the old
+// set, then the list. Each step may be cut off and run again.
+void SettleReplacement(const QString &archivePath, const QStringList &finals) {
+  for (int n = 1; n < finals.size(); ++n) {
+    const QString hidden = ZipHiddenVolume(finals[n]);
+    if (IsPlainFile(hidden)) {
+      RenameOver(hidden, finals[n]);
+      SyncFolderOf(finals[n]);
+    }
+  }
+  const QString first = ZipHiddenVolume(finals.first());
+  if (IsPlainFile(first)) {
+    RenameOver(first, finals.first());
+    SyncFolderOf(finals.first());
+  }
+  RemoveSurplusVolumes(archivePath, finals);
+  const QString list = ReplacementList(archivePath);
+  if (::unlink(NativeName(list).constData()) != 0 && errno != ENOENT)
+    PlaceFailed(list, errno);
+  SyncFolderOf(list);
+}
+
+} // namespace
+
+QString ZipHiddenVolume(const QString &finalPath) {
+  const QFileInfo info(finalPath);
+  return QDir(info.path()).filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".czesc"));
+}
+
+void ZipPlaceVolumes(const QString &archivePath, const QStringList &finalPaths) {
+  if (finalPaths.isEmpty())
+    return;
+  // Until the new set is in place or listed, a failure leaves the old archive and takes the new away.
+  auto dropNew = [&] {
+    for (const QString &f : finalPaths)
+      ::unlink(NativeName(ZipHiddenVolume(f)).constData());
+  };
+  try {
+    if (finalPaths.size() == 1) {
+      // One file: a single rename replaces the archive; old volumes after it are never read.
+      RenameOver(ZipHiddenVolume(finalPaths.first()), finalPaths.first());
+    } else {
+      QStringList folders;
+      for (const QString &f : finalPaths)
+        if (!folders.contains(QFileInfo(f).absolutePath()))
+          folders << QFileInfo(f).absolutePath();
+      for (const QString &folder : folders)
+        SyncFolderOf(QDir(folder).filePath(QStringLiteral("x")));
+      WriteReplacementList(archivePath, finalPaths);
+    }
+  } catch (...) {
+    dropNew();
+    throw;
+  }
+  if (finalPaths.size() == 1) {
+    SyncFolderOf(finalPaths.first());
+    RemoveSurplusVolumes(archivePath, finalPaths);
+    return;
+  }
+  SettleReplacement(archivePath, finalPaths);
+}
+
+void ZipFinishReplacement(const QString &archivePath) {
+  if (const std::optional<QStringList> pending = PendingVolumes(archivePath))
+    SettleReplacement(archivePath, *pending);
+  const QFileInfo info(archivePath);
+  QString base = info.fileName();
+  if (const qsizetype dot = base.indexOf(QLatin1Char('.')); dot >= 0)
+    base.truncate(dot);
+  QDir folder(info.path());
+  QStringList hidden = folder.entryList({QLatin1Char('.') + base + QStringLiteral(".*.czesc")},
+                                        QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString &name : hidden)
+    ::unlink(NativeName(folder.filePath(name)).constData());
+  ::unlink(NativeName(ReplacementList(archivePath) + QStringLiteral(".tmp")).constData());
+}
+
 QStringList ZipVolumes(const QString &archivePath,
                        const std::function<QString(int volume, const QString &path)> &missingVolume) {
+  if (const std::optional<QStringList> pending = PendingVolumes(archivePath)) {
+    // A replacement cut off after the new set was complete: that set, wherever each volume stands.
+    QStringList volumes;
+    for (int n = 0; n < pending->size(); ++n) {
+      QString path = pending->at(n);
+      for (;;) {
+        if (IsPlainFile(ZipHiddenVolume(path))) {
+          volumes << ZipHiddenVolume(path);
+          break;
+        }
+        if (IsPlainFile(path)) {
+          volumes << path;
+          break;
+        }
+        if (n == 0 || !missingVolume)
+          throw Error(QStringLiteral("Brak woluminu nr %1 archiwum %2 (%3)")
+                          .arg(n + 1)
+                          .arg(QDir::toNativeSeparators(archivePath), QDir::toNativeSeparators(path)));
+        const QString given = missingVolume(n + 1, path);
+        if (given.isEmpty())
+          throw Abort();
+        path = QDir(given).filePath(QFileInfo(path).fileName());
+      }
+    }
+    return volumes;
+  }
   if (!QFileInfo(archivePath).isFile())
     throw Error(QStringLiteral("Brak pliku archiwum %1").arg(QDir::toNativeSeparators(archivePath)));
   QStringList volumes{archivePath};
@@ -587,7 +822,12 @@ ZipEntry ReadFirstZipEntry(const QString &archivePath, int64_t maxBytes) {
     archive_read_free(a);
     throw Error(QStringLiteral("Błąd odczytu archiwum %1").arg(shown), detail);
   };
-  if (archive_read_open_filename(a, QFile::encodeName(archivePath).constData(), 65536) != ARCHIVE_OK)
+  // While a replacement is unfinished the new set's first volume may still have its hidden name.
+  QString first = archivePath;
+  if (const std::optional<QStringList> pending = PendingVolumes(archivePath))
+    if (IsPlainFile(ZipHiddenVolume(pending->first())))
+      first = ZipHiddenVolume(pending->first());
+  if (archive_read_open_filename(a, QFile::encodeName(first).constData(), 65536) != ARCHIVE_OK)
     fail(ArchiveText(a));
   struct archive_entry *entry = nullptr;
   if (archive_read_next_header(a, &entry) != ARCHIVE_OK)

@@ -96,13 +96,35 @@ std::vector<ZipEntry> ReadZipDirectory(const QString &archivePath, int64_t maxBy
 // ---- Streaming extraction over joined volumes
 
 // The volumes of an archive: the file itself, then <base>.001, <base>.002 ... (base: the file's
-// path up to its first dot in the name) while the volume before does not end the archive. A missing
+// path up to its first dot in the name) while the volume before does not end the archive. While a
+// replacement of the archive is unfinished (ZipPlaceVolumes), the new set: each volume under its
+// hidden name or, once renamed, its own. A missing
 // volume is asked of missingVolume (volume number, the path looked for), which answers the folder
 // holding it, or nothing to give up (the error "Archiwizacja przerwana przez użytkownika"...
 // is the caller's: an empty answer raises dz::Abort).
 QString ZipVolumeName(const QString &archivePath, int volume);
 QStringList ZipVolumes(const QString &archivePath,
                        const std::function<QString(int volume, const QString &path)> &missingVolume = {});
+
+// ---- Replacing an archive by a new one written beside it
+
+// The hidden name a volume is written under beside its place until the whole new archive is
+// complete: ".<name>.czesc" in the same folder.
+QString ZipHiddenVolume(const QString &finalPath);
+
+// Puts the volumes written under their hidden names (the archive file first, then its volumes) in
+// place of the archive and its old volumes, each by a rename over its target, the file and the
+// folders synced. A kill at any moment leaves one complete archive that ZipVolumes finds: the old
+// one until the list of the new volumes (".<name>.nowe" beside the archive) is on the disk, the new
+// one from then on; the volumes go first, the archive file last, then the old archive's surplus
+// volumes and the list. A failure raises dz::Error: before the list is written the old archive
+// stays and the hidden volumes go; after it the new archive stays readable and the next write
+// finishes the replacement.
+void ZipPlaceVolumes(const QString &archivePath, const QStringList &finalPaths);
+
+// A replacement of the archive cut off after its list was written is carried to its end; the hidden
+// volumes of a write cut off before that are removed.
+void ZipFinishReplacement(const QString &archivePath);
 
 // Whether a name may be an entry of our archives: a plain file name, nothing that reaches outside
 // the folder (no separator, drive mark or control character, not "." or "..").

@@ -2,6 +2,7 @@
 // counts the closes and reopens of the tables and records what the runs ask of it.
 #pragma once
 
+#include "data/schema_catalogue.h"
 #include "data/tdm_fixture.h"
 #include "foundation/files.h"
 #include "foundation/folder_databases.h"
@@ -108,6 +109,7 @@ protected:
       bin.exec("INSERT INTO \"ADRMPD.DB\" (\"@IFirma\", \"@I\") VALUES (?, ?)", {i, i});
       QDir().mkpath(Path("DANE." + QString::number(i)));
       Database firm(Path("DANE." + QString::number(i)), true);
+      CreateMissingTables(firm, TableFolder::Firm);
       firm.exec("CREATE TABLE \"DANE.DB\" (a TEXT)");
       firm.exec("INSERT INTO \"DANE.DB\" VALUES (?)", {"dane firmy " + name});
       Put("DANE." + QString::number(i) + "/NPRZELEW.INC", "17");

@@ -4,6 +4,7 @@
 // steps leaving the folder wholly old or wholly new.
 #include "archive_fixture.h"
 
+#include "data/schema_catalogue.h"
 #include "foundation/archive_zpk.h"
 #include "foundation/ini_file.h"
 #include "foundation/paths.h"
@@ -146,6 +147,72 @@ TEST_F(ArchiveRestoreTest, RestoredDatabaseWithOtherObjectsIsRefusedBeforeAnythi
   EXPECT_EQ(Firms(), 4);
   EXPECT_EQ(Read(Path("BIN/1024x768.ini")), "[zmieniony]");
   EXPECT_TRUE(Staging().isEmpty());
+}
+
+// A firm archive must hold the tables of every firm folder; those the program makes where missing
+// (later versions' tables) may be absent. A refusal names the archive and changes nothing.
+TEST_F(ArchiveRestoreTest, FirmArchiveWithoutTheFirmTablesIsRefusedAndOneOfAnEarlierVersionIsNot) {
+  struct Case {
+    const char *name;
+    QStringList dropped; // from the catalogue's firm tables; empty list with `only`: only that table
+    const char *only;
+    const char *missing; // in the refusal; null: restored
+  } cases[] = {{"inna tabela", {}, "INNA.DB", "NPrzelew.DB"},
+               {"bez kontrahentów", {"KONTRAH.DB"}, nullptr, "KONTRAH.DB"},
+               {"wcześniejsza wersja", {"GRKONTR.DB", "KONTRADR.DB", "Query.db"}, nullptr, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = Path(QString("wariant/") + c.name);
+    QDir().mkpath(folder);
+    {
+      Database db(folder, true);
+      if (c.only) {
+        db.exec(QString("CREATE TABLE \"%1\" (a TEXT)").arg(c.only));
+      } else {
+        CreateMissingTables(db, TableFolder::Firm);
+        for (const QString &t : c.dropped)
+          db.dropTable(t);
+      }
+      db.exec("CREATE TABLE \"DANE.DB\" (a TEXT)");
+      db.exec("INSERT INTO \"DANE.DB\" VALUES ('z wariantu')");
+    }
+    ArchiveToFile(host, 2, folder, false, true, {}, nullptr);
+    Db("DANE.2").exec("UPDATE \"DANE.DB\" SET a = 'żywe'");
+    CloseFolderDatabases();
+    host.closes = host.reopens = 0;
+
+    user.Answer(IdYes, "Dane z firmy: BETA");
+    FileRestoreRequest f;
+    f.kind = 2;
+    f.folder = Path("DANE.2");
+    f.file = folder + "/ARCHIWUM/Dane2.zpk";
+    bool closed = false;
+    RestoreHooks h;
+    h.closeConnections = [&](int) {
+      closed = true;
+      CloseFolderDatabases();
+    };
+    const bool restored = RestoreArchiveFile(host, f, h, nullptr);
+    EXPECT_EQ(host.closes, host.reopens);
+    Database live(Path("DANE.2"), false);
+    if (!c.missing) {
+      EXPECT_TRUE(restored);
+      EXPECT_EQ(live.scalar("SELECT a FROM \"DANE.DB\"").toString(), "z wariantu");
+      continue;
+    }
+    EXPECT_FALSE(restored);
+    EXPECT_FALSE(closed);
+    const QString text = user.texts().last();
+    EXPECT_TRUE(text.startsWith("Błąd. Odtwarzanie nie zakończyło się pomyślnie.\r\nCzęść archiwum "
+                                "\"Dane2.zpk\" nie zawiera tabel danych firmy"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(c.missing)) << text.toStdString();
+    EXPECT_EQ(live.scalar("SELECT a FROM \"DANE.DB\"").toString(), "żywe");
+    for (const CatalogueTable *t : CatalogueTablesIn(TableFolder::Firm))
+      EXPECT_TRUE(live.tableExists(t->def.name)) << t->def.name.toStdString();
+    EXPECT_TRUE(
+        QDir(Path("DANE.2")).entryList({".odtw-*", ".zpk-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+  }
 }
 
 // The child restores and kills itself at the step; the folder then holds the one data or the other.

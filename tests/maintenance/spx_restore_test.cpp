@@ -143,6 +143,48 @@ TEST_F(SpxRestoreTest, APartTheArchiveLacksRefusesTheRunWithNothingChanged) {
   EXPECT_EQ(host.closes, host.reopens);
 }
 
+// A part whose database is an empty file holds no tables: the run is refused naming the part, with
+// every folder unchanged.
+TEST_F(SpxRestoreTest, APartWithoutTheTablesOfItsKindRefusesTheRunWithNothingChanged) {
+  const QString spx = Archive();
+  SqxArchiver sqx;
+  sqx.ExtractArchive(spx, Path("rozpak"), false, "*.*");
+  QDir().mkpath(Path("pusta"));
+  Put("pusta/dane.sqlite", "");
+  SqxArchiver part;
+  part.Password = "tajne";
+  ASSERT_TRUE(QFile::remove(Path("rozpak/dane3.bak")));
+  part.CompressToArchive({{Path("pusta/dane.sqlite"), "dane.sqlite"}}, Path("rozpak/dane3.bak"), false);
+  sqx.CompressToArchive({{Path("rozpak/ainfo.bak"), "ainfo.bak"},
+                         {Path("rozpak/bin.bak"), "bin.bak"},
+                         {Path("rozpak/dane3.bak"), "dane3.bak"},
+                         {Path("rozpak/dane1.bak"), "dane1.bak"}},
+                        Path("pusta.spx"), false);
+  ChangeLive();
+  SpxRestoreRequest r;
+  r.archive = Path("pusta.spx");
+  r.info = ReadSpxInfo(r.archive, Path("TEMP/work/ARCHIWUM"), nullptr);
+  r.ticked = {true, true, true};
+  r.password = "tajne";
+  bool closed = false;
+  RestoreHooks h;
+  h.closeConnections = [&](int) { closed = true; };
+  try {
+    RunSpxRestore(host, r, h, nullptr);
+    FAIL() << "restored";
+  } catch (const Error &e) {
+    EXPECT_TRUE(e.text().startsWith("Część archiwum \"Dane firmy (3) [Gamma]\" nie zawiera tabel danych "
+                                    "firmy (brak: NPrzelew.DB"))
+        << e.text().toStdString();
+  }
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(Firm(1), "zmienione");
+  EXPECT_EQ(Firm(3), "zmienione");
+  EXPECT_TRUE(Database(Path("DANE.3"), false).tableExists("NPrzelew.DB"));
+  EXPECT_EQ(Firms(), 4);
+  EXPECT_EQ(host.closes, host.reopens);
+}
+
 // The child restores and kills itself at the step; the folders then hold all the old data or all
 // the new, whichever folder was replaced when the kill came.
 TEST_F(SpxRestoreTest, KilledBetweenFoldersLeavesEveryFolderOldOrEveryFolderNew) {

@@ -12,9 +12,52 @@
 #include <QTemporaryDir>
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <optional>
+
+// The kill test's child ends itself (like a kill, without unwinding) just before its n-th rename or
+// link of a file: every way the program and Qt put a file in another's place. 0: never.
+namespace {
+int g_stopAtRename = 0;
+void CountRename() {
+  if (g_stopAtRename > 0 && --g_stopAtRename == 0)
+    ::_exit(9);
+}
+template <typename Fn> Fn Real(const char *name) {
+  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C" int rename(const char *from, const char *to) {
+  CountRename();
+  static const auto real = Real<int (*)(const char *, const char *)>("rename");
+  return real(from, to);
+}
+extern "C" int renameat(int fromDir, const char *from, int toDir, const char *to) {
+  CountRename();
+  static const auto real = Real<int (*)(int, const char *, int, const char *)>("renameat");
+  return real(fromDir, from, toDir, to);
+}
+extern "C" int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned flags) {
+  CountRename();
+  static const auto real = Real<int (*)(int, const char *, int, const char *, unsigned)>("renameat2");
+  return real(fromDir, from, toDir, to, flags);
+}
+extern "C" int link(const char *from, const char *to) {
+  CountRename();
+  static const auto real = Real<int (*)(const char *, const char *)>("link");
+  return real(from, to);
+}
+extern "C" int linkat(int fromDir, const char *from, int toDir, const char *to, int flags) {
+  CountRename();
+  static const auto real = Real<int (*)(int, const char *, int, const char *, int)>("linkat");
+  return real(fromDir, from, toDir, to, flags);
+}
 
 namespace {
 
@@ -155,6 +198,100 @@ TEST_F(SqxArchiverTest, ShortDiskAsksForAnotherFolderAndCancelKeepsThePreviousAr
   sqx.CompressToVolumes({{a, "a.bin"}}, P("out/X.spx"), true, 5);
   EXPECT_TRUE(QFileInfo::exists(P("inny/X.001")));
   EXPECT_GT(asked, 0);
+}
+
+// A writer killed before each of its renames, over an archive of more, fewer or as many volumes:
+// the folder then holds the old archive or the new one, whole, and the next write puts a third in
+// their place with nothing of the others left.
+TEST_F(SqxArchiverTest, KilledBeforeEachRenameLeavesTheOldOrTheNewArchiveWhole) {
+  struct Version {
+    int size;
+    const char *note;
+    int volumeIndex;
+  };
+  struct Case {
+    Version old, fresh;
+  } cases[] = {{{3 * 1024 * 1024, "stare", 5}, {5 * 1024 * 1024, "nowe", 5}},
+               {{5 * 1024 * 1024, "stare", 5}, {3 * 1024 * 1024, "nowe", 5}},
+               {{3 * 1024 * 1024, "stare", 5}, {1024 * 1024, "nowe", 0}},
+               {{1024 * 1024, "stare", 0}, {3 * 1024 * 1024, "nowe", 5}}};
+  auto write = [&](const Version &v, const QString &into) {
+    QDir().mkpath(P(into));
+    const QString a = Write(into + "/a.bin", Noise(v.size));
+    const QString b = Write(into + "/b.txt", v.note);
+    SqxArchiver sqx;
+    if (v.volumeIndex > 0)
+      sqx.CompressToVolumes({{a, "a.bin"}, {b, "b.txt"}}, P("out/X.spx"), false, v.volumeIndex);
+    else
+      sqx.CompressToArchive({{a, "a.bin"}, {b, "b.txt"}}, P("out/X.spx"), false);
+  };
+  // Which version the folder's archive holds, read back whole ("" when it cannot be).
+  auto holds = [&](const QString &into) -> QString {
+    QDir(P(into)).removeRecursively();
+    try {
+      SqxArchiver().ExtractArchive(P("out/X.spx"), P(into), false, "*.*");
+    } catch (const Error &e) {
+      return "błąd: " + e.text();
+    }
+    const QByteArray note = Read(P(into + "/b.txt"));
+    const QString source = note == "stare" ? "src-old" : "src-new";
+    return Read(P(into + "/a.bin")) == Read(P(source + "/a.bin")) ? QString::fromUtf8(note) : "inne dane";
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.old.size) + " -> " + std::to_string(c.fresh.size));
+    QDir(P("out")).removeRecursively();
+    QDir(P("src-old")).removeRecursively();
+    QDir(P("src-new")).removeRecursively();
+    QDir().mkpath(P("out"));
+    write(c.old, "src-old");
+    const QStringList oldFiles = QDir(P("out")).entryList(QDir::Files | QDir::Hidden);
+    QDir().mkpath(P("saved"));
+    for (const QString &f : oldFiles)
+      QFile::copy(P("out/" + f), P("saved/" + f));
+    QDir().mkpath(P("src-new"));
+    Write("src-new/a.bin", Noise(c.fresh.size));
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      // The old archive as it was.
+      QDir(P("out")).removeRecursively();
+      QDir().mkpath(P("out"));
+      for (const QString &f : oldFiles)
+        QFile::copy(P("saved/" + f), P("out/" + f));
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        g_stopAtRename = n;
+        try {
+          write(c.fresh, "src-new");
+        } catch (...) {
+          ::_exit(2);
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      const int code = WEXITSTATUS(status);
+      ASSERT_TRUE(code == 0 || code == 9) << code;
+      const QString found = holds("back");
+      if (code == 0)
+        EXPECT_EQ(found, "nowe");
+      else
+        EXPECT_TRUE(found == "stare" || found == "nowe") << found.toStdString();
+
+      // The next write finishes or drops what the killed one left, then takes the place itself.
+      write({2 * 1024 * 1024, "trzecie", 5}, "src-third");
+      QDir(P("back")).removeRecursively();
+      SqxArchiver().ExtractArchive(P("out/X.spx"), P("back"), false, "*.*");
+      EXPECT_EQ(Read(P("back/b.txt")), "trzecie");
+      EXPECT_EQ(QDir(P("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                (QStringList{"X.001", "X.spx"}));
+      if (code == 0)
+        break;
+      ASSERT_LT(n, 50);
+    }
+    QDir(P("saved")).removeRecursively();
+  }
 }
 
 TEST_F(SqxArchiverTest, WindowTexts) {

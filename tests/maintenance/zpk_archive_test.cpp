@@ -4,13 +4,50 @@
 #include "archive_fixture.h"
 
 #include "foundation/archive_zpk.h"
+#include "foundation/progress.h"
 #include "maintenance/sqx_archiver.h"
 #include "maintenance/zpk_archive.h"
 #include "platform/error.h"
 
+#include <QRandomGenerator>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace dz;
+
+// A progress window that ends the process, as a kill would, at its first move while an archive is
+// copied out.
+class KillingView : public ProgressView {
+public:
+  void ShowRun(const QString &, const QString &message, bool) override { SetMessage(message); }
+  void SetMessage(const QString &message) override { copying_ = message.startsWith("Kopiowanie archiwum"); }
+  void SetBar(int position) override {
+    if (copying_ && position > 0)
+      ::_exit(9);
+  }
+  void SetPercent(const QString &) override {}
+  void SetRemaining(const QString &) override {}
+  void SetElapsed(const QString &) override {}
+  void ProcessPendingEvents() override {}
+  void ProcessOwnEvent() override {}
+  void HideWindow() override {}
+
+private:
+  bool copying_ = false;
+};
+
+class KillingUi : public ProgressUi {
+public:
+  KillingUi() { SetProgressUi(this); }
+  std::unique_ptr<ProgressView> CreateView(TProgress &, int) override {
+    return std::make_unique<KillingView>();
+  }
+  bool CursorIsDefault() override { return true; }
+  void SetBusyCursor(Cursor) override {}
+  void RestoreDefaultCursor() override {}
+};
 
 class ZpkArchiveTest : public test::ArchiveTest {
 protected:
@@ -94,6 +131,42 @@ TEST_F(ZpkArchiveTest, InteractiveRunCopiesTheZpkOutAndStamps) {
       [](const QString &, const QString &, const QString &) { return QString(); }, nullptr);
   EXPECT_FALSE(QFileInfo::exists(Path("BIN/ARCHIWUM/Bin.zpk")));
   EXPECT_EQ(host.soleUse, host.released);
+}
+
+// The copy to the chosen file killed halfway: the archive that was there stays whole, and the next
+// run replaces it leaving nothing of the cut-off copy.
+TEST_F(ZpkArchiveTest, CopyOutKilledHalfwayKeepsTheArchiveThatWasThere) {
+  QByteArray noise(150000, Qt::Uninitialized);
+  QRandomGenerator random(11);
+  for (char &c : noise)
+    c = char(random.generate());
+  Db("DANE.2").exec("INSERT INTO \"DANE.DB\" VALUES (?)", {QString::fromLatin1(noise.toHex())});
+  CloseFolderDatabases();
+  QDir().mkpath(Path("cel"));
+  const auto ask = [&](const QString &, const QString &, const QString &) { return Path("cel/Dane2.zpk"); };
+  ArchiveToFile(host, 2, Path("DANE.2"), true, true, ask, nullptr);
+  const QByteArray previous = Read(Path("cel/Dane2.zpk"));
+  ASSERT_GT(previous.size(), 3 * 32768);
+
+  Db("DANE.2").exec("UPDATE \"DANE.DB\" SET a = 'zmienione'");
+  CloseFolderDatabases();
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Vars().ProgressEnabled = true;
+    KillingUi ui;
+    ArchiveToFile(host, 2, Path("DANE.2"), true, true, ask, nullptr);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << status;
+  EXPECT_EQ(Read(Path("cel/Dane2.zpk")), previous);
+
+  ArchiveToFile(host, 2, Path("DANE.2"), true, true, ask, nullptr);
+  EXPECT_EQ(Read(Path("cel/Dane2.zpk")), Read(Path("DANE.2/ARCHIWUM/Dane2.zpk")));
+  EXPECT_NE(Read(Path("cel/Dane2.zpk")), previous);
+  EXPECT_EQ(QDir(Path("cel")).entryList(QDir::Files | QDir::Hidden), QStringList{"Dane2.zpk"});
 }
 
 TEST_F(ZpkArchiveTest, OldArchiveCopiesTheCompressedFileAndKeepsItsVerifier) {
