@@ -120,8 +120,8 @@ struct TableUse {
 
 class Translator {
 public:
-  Translator(const QString &src, const Database &db, const TableSource &source)
-      : src_(src), db_(db), source_(source), t_(Lex(src)) {}
+  Translator(const QString &src, const Database &db, const TableSource &source, bool polishOrder)
+      : src_(src), db_(db), source_(source), polishOrder_(polishOrder), t_(Lex(src)) {}
 
   TranslatedSql run() {
     TranslatedSql out;
@@ -387,6 +387,8 @@ private:
       }
     }
     convertLiterals();
+    if (polishOrder_)
+      orderInPolish();
     for (const Tok &t : t_)
       out.sql += t.out;
   }
@@ -449,6 +451,103 @@ private:
         }
       }
     }
+  }
+
+  // ---- the Polish order of ORDER BY and GROUP BY
+
+  // A word of the statement itself, not a field that happens to be named like one.
+  static bool IsKeyword(const Tok &t, const char *kw) { return !t.isColumn && IsWord(t, kw); }
+  static bool IsSpaceTok(const Tok &t) { return t.type == Tok::Space; }
+
+  // Words after which a list of ORDER BY or GROUP BY terms has ended at its own level.
+  static bool EndsOrderList(const Tok &t) {
+    static const char *kws[] = {"HAVING", "ORDER",     "GROUP",  "LIMIT", "OFFSET", "UNION",
+                                "EXCEPT", "INTERSECT", "WINDOW", "ROWS",  "RANGE",  "GROUPS"};
+    for (const char *k : kws)
+      if (IsKeyword(t, k))
+        return true;
+    return IsPunct(t, ";");
+  }
+
+  struct Insertion {
+    size_t at; // before this token of t_
+    size_t seq;
+    std::vector<Tok> tokens;
+  };
+
+  // One term [from, to): its expression without ASC/DESC and NULLS FIRST/LAST becomes
+  // "(expression) COLLATE PL". The parentheses keep the collation on the term's value, never on a
+  // part of it ("a < b" stays the comparison it was), and SQLite reads a column number or a result
+  // name in parentheses as the column it names, as without them.
+  void collateTerm(size_t from, size_t to, std::vector<Insertion> &out) const {
+    size_t s = next(from);
+    size_t e = to;
+    auto trim = [&] {
+      while (e > s && IsSpaceTok(t_[e - 1]))
+        --e;
+    };
+    trim();
+    if (s >= e)
+      return;
+    auto lastIs = [&](const char *kw) { return e > s && IsKeyword(t_[e - 1], kw); };
+    if (lastIs("FIRST") || lastIs("LAST")) {
+      size_t p = prev(e - 1);
+      if (p != SIZE_MAX && p >= s && IsKeyword(t_[p], "NULLS")) {
+        e = p;
+        trim();
+      }
+    }
+    if (lastIs("ASC") || lastIs("DESC")) {
+      --e;
+      trim();
+    }
+    if (s >= e)
+      return;
+    out.push_back({s, out.size(), {Made(Tok::Punct, QStringLiteral("("))}});
+    out.push_back({e,
+                   out.size(),
+                   {Made(Tok::Punct, QStringLiteral(")")), Made(Tok::Space, QStringLiteral(" ")),
+                    Made(Tok::Word, QStringLiteral("COLLATE")), Made(Tok::Space, QStringLiteral(" ")),
+                    Made(Tok::Word, QStringLiteral("PL"))}});
+  }
+
+  // Every ORDER BY and GROUP BY, at every depth; a term that names a collation keeps its own.
+  void orderInPolish() {
+    std::vector<Insertion> inserts;
+    for (size_t i = 0; i < t_.size(); ++i) {
+      if (!IsKeyword(t_[i], "ORDER") && !IsKeyword(t_[i], "GROUP"))
+        continue;
+      const size_t by = next(i + 1);
+      if (by >= t_.size() || !IsKeyword(t_[by], "BY"))
+        continue;
+      size_t start = by + 1;
+      bool collated = false;
+      int depth = 0;
+      for (size_t j = start;; ++j) {
+        const bool end = j >= t_.size() || (depth == 0 && (EndsOrderList(t_[j]) || IsPunct(t_[j], ")")));
+        if (end || (depth == 0 && IsPunct(t_[j], ","))) {
+          if (!collated)
+            collateTerm(start, j, inserts);
+          if (end)
+            break;
+          start = j + 1;
+          collated = false;
+          continue;
+        }
+        if (IsPunct(t_[j], "("))
+          ++depth;
+        else if (IsPunct(t_[j], ")"))
+          --depth;
+        else if (IsKeyword(t_[j], "COLLATE"))
+          collated = true;
+      }
+    }
+    // From the end, so that every position still names the token it was taken from.
+    std::sort(inserts.begin(), inserts.end(), [](const Insertion &a, const Insertion &b) {
+      return a.at != b.at ? a.at > b.at : a.seq > b.seq;
+    });
+    for (const Insertion &ins : inserts)
+      t_.insert(t_.begin() + ptrdiff_t(ins.at), ins.tokens.begin(), ins.tokens.end());
   }
 
   static std::optional<FieldDef> TypeFromSql(const QString &name, const QString &type, int n1) {
@@ -772,14 +871,16 @@ private:
   const QString &src_;
   const Database &db_;
   const TableSource &source_;
+  const bool polishOrder_;
   std::vector<Tok> t_;
   std::vector<TableUse> tables_;
 };
 
 } // namespace
 
-TranslatedSql TranslateLocalSql(const QString &text, const Database &db, const TableSource &source) {
-  Translator t(text, db, source);
+TranslatedSql TranslateLocalSql(const QString &text, const Database &db, const TableSource &source,
+                                bool polishOrder) {
+  Translator t(text, db, source, polishOrder);
   return t.run();
 }
 
@@ -789,7 +890,7 @@ Query::~Query() {
 
 void Query::setSql(const QString &text) {
   close();
-  t_ = TranslateLocalSql(text, db_, source_);
+  t_ = TranslateLocalSql(text, db_, source_, polishOrder_);
   params_.clear();
 }
 

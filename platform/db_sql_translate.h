@@ -37,7 +37,11 @@ using TableSource = std::function<QString(const TableRef &table)>;
 // TRIM([BOTH|LEADING|TRAILING] [c] FROM x) and CAST(x AS <the engine's type>) are translated too.
 // Raises DbError(BadSql) with "Błąd wyrażenia SQL: …" for what it cannot translate, and
 // TableMissingError for a table that is not there.
-TranslatedSql TranslateLocalSql(const QString &text, const Database &db, const TableSource &source = {});
+// With `polishOrder` every ORDER BY and GROUP BY term that names no collation of its own orders
+// its texts in the Polish letter order ("PL"); the rows selected stay the same, since that order
+// holds two texts equal only when they are the same text.
+TranslatedSql TranslateLocalSql(const QString &text, const Database &db, const TableSource &source = {},
+                                bool polishOrder = false);
 
 // What a guarded statement may read of a column: the value, a null in its place, or nothing (the
 // statement is refused).
@@ -57,6 +61,9 @@ public:
   const TranslatedSql &translated() const { return t_; }
   // Text typed by a user may only read: anything but one SELECT is refused.
   void setSelectOnly(bool on) { selectOnly_ = on; }
+  // Set before setSql: ORDER BY and GROUP BY put texts in the Polish letter order unless a term
+  // names its own collation (see TranslateLocalSql).
+  void setPolishOrder(bool on) { polishOrder_ = on; }
   // Each column the statement reads is put to the guard when the engine prepares the statement
   // (also when it prepares it again before its first row), and any action but reading is refused.
   // The guard acts from open() to the first next(): no other statement may be prepared or started
@@ -92,6 +99,7 @@ private:
   Database &db_;
   TranslatedSql t_;
   bool selectOnly_ = false;
+  bool polishOrder_ = false;
   TableSource source_;
   ReadGuard guard_;
   bool guardInstalled_ = false;

@@ -856,7 +856,7 @@ ReadAccess HidePasswordVerifier(const QString &, const QString &table, const QSt
   return ReadAccess::Allow;
 }
 
-void ReportEngine::FillResult(const QString &text, bool readOnlyRow) {
+bool ReportEngine::FillResult(const QString &text, bool readOnlyRow, bool rowNumbers) {
   Database &db = FirmDatabase();
   const QString resultTable = QStringLiteral("Z%1W.DB").arg(Vars().UserNo);
   const QString work = WorkTableName();
@@ -869,6 +869,8 @@ void ReportEngine::FillResult(const QString &text, bool readOnlyRow) {
   Query q(db);
   q.setTableSource([this](const TableRef &ref) { return RightsSubquery(ref); });
   q.setSelectOnly(true);
+  // Sections, groups and orders of texts follow the Polish letter order.
+  q.setPolishOrder(true);
   q.setReadGuard(guard);
   q.setSql(text);
 
@@ -881,6 +883,13 @@ void ReportEngine::FillResult(const QString &text, bool readOnlyRow) {
   std::vector<FieldType> types;
   q.open();
   const bool any = q.next();
+  // The row number is a column of the result itself, first as the active list has it: the grid,
+  // the printout and the exports then read one number in one place.
+  for (int c = 0; rowNumbers && c < q.columnCount(); ++c)
+    if (SameNamePolish(q.columnName(c), kLp))
+      rowNumbers = false;
+  if (rowNumbers)
+    def.fields.push_back(FieldDef{kLp, FieldType::Long, 0, false});
   for (int c = 0; c < q.columnCount(); ++c) {
     const QString column = q.columnName(c);
     FieldDef fd{column, FieldType::Memo, 0, false};
@@ -923,6 +932,8 @@ void ReportEngine::FillResult(const QString &text, bool readOnlyRow) {
     QStringList marks;
     for (size_t i = 0; i < def.fields.size(); ++i)
       marks << QStringLiteral("?");
+    const int first = rowNumbers ? 2 : 1;
+    qint64 number = 0;
     Statement insert = db.prepare(
         def.fields.empty()
             ? QStringLiteral("INSERT INTO temp.%1 DEFAULT VALUES").arg(QuoteIdentifier(resultTable))
@@ -931,6 +942,8 @@ void ReportEngine::FillResult(const QString &text, bool readOnlyRow) {
     // Prepared under the guard again: the result table changed the schema.
     q.open();
     while (q.next()) {
+      if (rowNumbers)
+        insert.bind(1, ++number);
       for (int c = 0; c < static_cast<int>(types.size()); ++c) {
         QVariant v = q.value(c);
         FieldType source;
@@ -945,7 +958,7 @@ void ReportEngine::FillResult(const QString &text, bool readOnlyRow) {
           // An average of amounts is in their units already: exact to the unit.
           v = static_cast<qint64>(std::llround(v.toDouble()));
         }
-        insert.bind(c + 1, v);
+        insert.bind(c + first, v);
       }
       insert.step();
       insert.reset();
@@ -953,6 +966,7 @@ void ReportEngine::FillResult(const QString &text, bool readOnlyRow) {
     q.close();
     tr.commit();
   }
+  return rowNumbers;
 }
 
 Dataset &ReportEngine::RunReport() {
@@ -965,22 +979,13 @@ Dataset &ReportEngine::RunReport() {
     PrepareData();
     const QString text = CompleteReportSql(Text(QStringLiteral("SQL")), Vars().mainCurDate, Vars().UserNo);
     const bool readOnlyRow = Flag(QStringLiteral("@ReadOnly"));
-    FillResult(text, readOnlyRow);
+    const bool numbered = FillResult(text, readOnlyRow, !readOnlyRow && active_.contains(kLp));
 
     auto result = std::make_unique<Dataset>(&FirmDatabase());
     result->setName(QStringLiteral("ZestawQuery"));
     result->setTableName(QStringLiteral("Z%1W.DB").arg(Vars().UserNo));
     result->setReadOnly(true);
     Dataset *ds = result.get();
-    bool numbered = false;
-    if (!readOnlyRow && active_.contains(kLp)) {
-      const TableDef def = FirmDatabase().tableDef(result->tableName());
-      if (!def.findField(kLp)) {
-        Field &lp = result->addCalculatedField(kLp, FieldType::Long);
-        result->onCalcFields = [&lp](Dataset &d) { d.deferRecNo(lp); };
-        numbered = true;
-      }
-    }
     result->open();
     // The owner's display texts and formats follow their columns; the labels are the active items,
     // the row number's own where the result numbers its rows itself.
@@ -991,7 +996,7 @@ Dataset &ReportEngine::RunReport() {
     int next = 0;
     for (int i = 0; i < ds->fieldCount(); ++i) {
       Field &f = ds->field(i);
-      if (numbered && f.isCalculated() && f.name() == kLp) {
+      if (numbered && i == 0) {
         f.setDisplayLabel(kLp);
         continue;
       }

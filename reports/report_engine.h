@@ -144,7 +144,9 @@ private:
   Field *WorkFieldByLabel(const QString &label) const;
   QStringList OwnerLabels() const;
   void ApplyTemplate(const TZestawienie &t, bool forInstall);
-  void FillResult(const QString &text, bool readOnlyRow);
+  // Copies the result of the query into the private result table, with the row number first when
+  // asked and the query has no such column; returns whether it numbered the rows.
+  bool FillResult(const QString &text, bool readOnlyRow, bool rowNumbers);
   QString RightsSubquery(const TableRef &ref) const;
 
   TDM &dm_;

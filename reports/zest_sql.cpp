@@ -263,6 +263,8 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
     return RightsReadSubquery(db_, ref, RightsFilterOf);
   });
   q.setSelectOnly(true);
+  // Texts come in the Polish letter order unless the statement names another collation.
+  q.setPolishOrder(true);
   q.setReadGuard([](const QString &schema, const QString &table, const QString &column) {
     if (schema == QLatin1String("temp"))
       return ReadAccess::Refuse;

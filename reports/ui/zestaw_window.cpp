@@ -1090,13 +1090,8 @@ void TZestawF::PrintReport() {
   Dataset *result = engine_.Result();
   if (!result)
     return;
-  // The grid's columns in the order of the result's fields.
-  const std::vector<ListColumn> shown = GridListColumns(*ZGrid);
-  std::vector<ListColumn> columns;
-  for (int i = 0; i < result->fieldCount(); ++i)
-    for (const ListColumn &c : shown)
-      if (c.fieldName == result->field(i).name())
-        columns.push_back(c);
+  // The grid's columns as the grid shows them, the order the exports take too.
+  const std::vector<ListColumn> columns = GridListColumns(*ZGrid);
   DocumentPreview *preview = Preview ? Preview() : nullptr;
   if (!preview)
     throw Error(U("Podgląd wydruku jest niedostępny"));

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 using namespace dz;
 using namespace dz::test;
 
@@ -244,4 +246,76 @@ TEST_F(SqlTest, StandardFormsAndResultKinds) {
                                            std::nullopt, std::nullopt}));
   EXPECT_TRUE(TranslateLocalSql(QStringLiteral("SELECT A.*, A.'Kwota' FROM \"NPrzelew.DB\" A"), *firm)
                   .resultTypes.empty());
+}
+
+// Names apart only by a Polish letter or by case, in the order of the Polish alphabet: each letter
+// before its twin with a diacritic, Ź and Ż after Z, and an upper-case name before the same name
+// in lower case.
+const char *const kAlphabetical[] = {"Adam",  "adam",  "agrest", "Ąbel",   "ąkla",   "cel", "Cezary", "Ćma",
+                                     "ćwiek", "zebra", "Zenon",  "Źdźbło", "źrebak", "Żak", "żuk"};
+
+TEST_F(SqlTest, PolishOrderOfOrderByAndGroupBy) {
+  firm->createTable(NamesTable(QStringLiteral("Polskie.DB")));
+  std::vector<Row> rows;
+  const int n = int(std::size(kAlphabetical));
+  for (int i = 0; i < n; ++i)
+    rows.push_back({1, kAlphabetical[(i * 7) % n], nullptr, 0}); // every name once, out of order
+  Fill(*firm, QStringLiteral("Polskie.DB"), rows);
+  QStringList polish, reversed, binary;
+  for (const char *name : kAlphabetical)
+    polish << QString::fromUtf8(name);
+  reversed = polish;
+  std::reverse(reversed.begin(), reversed.end());
+  binary = polish;
+  std::sort(binary.begin(), binary.end(),
+            [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); });
+  QStringList lastFive = reversed.mid(0, 5);
+  std::reverse(lastFive.begin(), lastFive.end());
+  // Compared in the statement's own (binary) way: only "Adam" and "Cezary" come before "Z".
+  QStringList comparedFirst{QStringLiteral("Adam"), QStringLiteral("Cezary")};
+  for (const QString &name : polish)
+    if (!comparedFirst.contains(name))
+      comparedFirst << name;
+
+  auto run = [&](const QString &sql, bool polishOrder) {
+    Query q(*firm);
+    q.setPolishOrder(polishOrder);
+    q.setSql(sql);
+    q.open();
+    QStringList out;
+    while (q.next())
+      out << q.value(0).toString();
+    return out;
+  };
+  struct Case {
+    const char *sql;
+    QStringList rows;
+  };
+  const Case cases[] = {
+      {"SELECT A.'Nazwa' FROM Polskie.DB A ORDER BY A.'Nazwa'", polish},
+      {"SELECT A.'Nazwa' FROM Polskie.DB A ORDER BY A.'Nazwa' DESC", reversed},
+      {"SELECT A.'Nazwa' FROM Polskie.DB A ORDER BY A.'Nazwa' desc nulls last", reversed},
+      // A column by its number and by its name in the result.
+      {"SELECT A.'Nazwa', A.'@I' FROM Polskie.DB A ORDER BY 1", polish},
+      {"SELECT A.'Nazwa' AS N FROM Polskie.DB A ORDER BY N DESC", reversed},
+      {"SELECT A.'Nazwa' FROM Polskie.DB A ORDER BY UPPER(A.'Nazwa'), A.'Nazwa'", polish},
+      // Groups in the Polish order, "Adam" and "adam" still apart.
+      {"SELECT A.'Nazwa', COUNT(*) FROM Polskie.DB A GROUP BY A.'Nazwa'", polish},
+      {"SELECT A.'Nazwa', COUNT(*) FROM Polskie.DB A GROUP BY A.'Nazwa' HAVING COUNT(*) > 0 ORDER BY 1 DESC",
+       reversed},
+      {"SELECT A.'Nazwa' FROM Polskie.DB A WHERE A.'@I' < 5 UNION SELECT B.'Nazwa' FROM Polskie.DB B ORDER "
+       "BY 1",
+       polish},
+      // A subquery's own order, then the outer one.
+      {"SELECT N FROM (SELECT A.'Nazwa' AS N FROM Polskie.DB A ORDER BY A.'Nazwa' DESC LIMIT 5) ORDER BY N",
+       lastFive},
+      // A comparison in a term keeps comparing as the statement wrote it.
+      {"SELECT A.'Nazwa' FROM Polskie.DB A ORDER BY A.'Nazwa' >= 'Z', A.'Nazwa'", comparedFirst},
+      // A collation of the user's own stays.
+      {"SELECT A.'Nazwa' FROM Polskie.DB A ORDER BY A.'Nazwa' COLLATE BINARY", binary},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(run(QString::fromUtf8(c.sql), true), c.rows) << c.sql;
+  // Without the option a statement orders as SQLite does.
+  EXPECT_EQ(run(QStringLiteral("SELECT A.'Nazwa' FROM Polskie.DB A ORDER BY A.'Nazwa'"), false), binary);
 }

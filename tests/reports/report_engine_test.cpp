@@ -262,6 +262,52 @@ TEST_F(ReportEngineTest, PostingCompletesTheSectionFieldNames) {
   z.cancel();
 }
 
+// Payees apart only by a Polish letter or by case, in the order of the Polish alphabet.
+const char *const kAlphabetical[] = {"Adam",  "adam",  "agrest", "Ąbel",   "ąkla",   "cel", "Cezary", "Ćma",
+                                     "ćwiek", "zebra", "Zenon",  "Źdźbło", "źrebak", "Żak", "żuk"};
+
+// The built-in reports group and order their payees in the Polish alphabet; "Lp." is the result's
+// first column and numbers its rows 1, 2, 3 … also where a grid reads rows beside the current one.
+TEST_F(ReportEngineTest, PayeesInPolishOrderAndRowNumbersFirst) {
+  const int n = int(std::size(kAlphabetical));
+  QStringList polish;
+  for (int i = 0; i < n; ++i) {
+    polish << u(kAlphabetical[i]);
+    Post({{"Nazwa odbiorcy 1", u(kAlphabetical[(i * 7) % n])},
+          {"Kwota", QVariant::fromValue<qint64>((i + 1) * 10000)}});
+  }
+  Engine().InstallReportSetIfDue();
+  auto column = [](Dataset &d, const QString &field) {
+    QStringList out;
+    for (d.first(); !d.eof(); d.next())
+      out << d.fieldByName(field).asString();
+    return out;
+  };
+  ASSERT_TRUE(Locate(u("Odbiorcy sumarycznie")));
+  EXPECT_EQ(column(Engine().RunReport(), u("Nazwa odbiorcy 1")), polish) << "GROUP BY";
+
+  ZTable &z = Zestaw();
+  ASSERT_TRUE(Locate(u("Przelewy z podziałem na odbiorców")));
+  Engine().RowChanged();
+  EditWithRetry(z);
+  ASSERT_TRUE(AddActiveColumn(Engine().Active(), u("Lp.")));
+  Engine().StoreColumnLists();
+  z.post();
+  Dataset &d = Engine().RunReport();
+  EXPECT_EQ(column(d, u("Nazwa odbiorcy 1")), polish) << "ORDER BY";
+  ASSERT_GT(d.fieldCount(), 1);
+  EXPECT_EQ(d.field(0).name(), u("Lp."));
+  EXPECT_EQ(d.field(0).displayLabel(), u("Lp."));
+  EXPECT_EQ(d.field(1).displayLabel(), u("Nazwa odbiorcy"));
+  d.first();
+  QStringList numbers{d.fieldByName(u("Lp.")).displayText()};
+  d.visitRowsBeside(true, n, [&](qint64) { numbers << d.fieldByName(u("Lp.")).displayText(); });
+  QStringList expected;
+  for (int i = 1; i <= n; ++i)
+    expected << QString::number(i);
+  EXPECT_EQ(numbers, expected);
+}
+
 class ReportRunTest : public ReportEngineTest {
 protected:
   void SetUp() override {
@@ -354,7 +400,7 @@ TEST_F(ReportRunTest, AveragesAndRowNumbers) {
   Dataset &d = Engine().RunReport();
   Field *lp = d.findField(u("Lp."));
   ASSERT_NE(lp, nullptr);
-  EXPECT_TRUE(lp->isCalculated());
+  EXPECT_EQ(lp->index(), 0);
   EXPECT_EQ(d.fieldByName(u("Nazwa odbiorcy 1")).displayLabel(), u("Nazwa odbiorcy"));
   EXPECT_EQ(lp->displayLabel(), u("Lp."));
   Field &avg = d.fieldByName(u("ŚREDNIA_KWOTA"));

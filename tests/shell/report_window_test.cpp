@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -371,6 +372,112 @@ TEST_F(ReportWindow, TheContractorsHaveTheirOwnSet) {
   EXPECT_TRUE(blank);
   EXPECT_EQ(afterCancel, 1);
   EXPECT_TRUE(labels.contains(U("Skrót"))) << labels.join(", ").toStdString();
+}
+
+// A report of payees apart only by a Polish letter or by case, ordered by the payee and numbered:
+// the grid, the DBF export and the printout list them in the order of the Polish alphabet with
+// "Lp." first, numbered 1, 2, 3 …
+TEST_F(ReportWindow, PayeesInPolishOrderNumberedAlikeEverywhere) {
+  ScriptedUser user;
+  const QStringList polish{U("Adam"),  U("adam"),   U("agrest"), U("Ąbel"),  U("ąkla"),
+                           U("cel"),   U("Cezary"), U("Ćma"),    U("ćwiek"), U("zebra"),
+                           U("Zenon"), U("Źdźbło"), U("źrebak"), U("Żak"),   U("żuk")};
+  QStringList numbers;
+  for (int i = 1; i <= polish.size(); ++i)
+    numbers << QString::number(i);
+  QStringList header, gridNumbers, gridPayees;
+  QString page;
+  const QString dbf = root.filePath("polskie.dbf");
+  AnswerReports([&](TZestawF &z) {
+    ZTable &t = z.Engine().Definitions();
+    z.InsertMenuChosen(U("Inne"));
+    t.fieldByName("Nazwa").setString(U("Odbiorcy alfabetycznie"));
+    t.fieldByName(U("Uporządkowanie 1")).setString(U("Nazwa odbiorcy"));
+    for (const char *label : {"Nazwa odbiorcy", "Kwota", "Lp."}) {
+      const auto items = z.DostepneKolumny->findItems(U(label), Qt::MatchExactly);
+      ASSERT_FALSE(items.isEmpty()) << label;
+      z.DostepneKolumny->setCurrentItem(items.first());
+      z.AddColumn();
+    }
+    t.post();
+    z.ShowResult();
+    const TGridModel *m = z.ZGrid->gridModel();
+    for (int c = 0; c < m->columnCount(); ++c)
+      header << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int payee = int(header.indexOf(U("Nazwa odbiorcy")));
+    ASSERT_GE(payee, 0) << qPrintable(header.join(", "));
+    for (int r = 0; r < m->rowCount(); ++r) {
+      gridNumbers << m->data(m->index(r, 0)).toString();
+      gridPayees << m->data(m->index(r, payee)).toString();
+    }
+    z.ExportResult(0);
+    z.SetActivePage(z.Lista);
+    z.WydrukZestawienia->trigger();
+    ASSERT_NE(BrowseF, nullptr);
+    page = BrowseF->PageFile;
+    QFile::copy(page, root.filePath("polskie.htm"));
+    BrowseF->close();
+  });
+  modalAnswers.push_back([&](QWidget *w) {
+    auto *f = qobject_cast<TExportDbfF *>(w);
+    ASSERT_NE(f, nullptr) << w->metaObject()->className();
+    f->FilenameEdit->setText(dbf);
+    f->StartBtn->click();
+    f->close();
+  });
+  Run({}, [&] {
+    Database &firm = FolderDatabase(Vars().FirmDir);
+    const QString date = Vars().mainCurDate.toString(Qt::ISODate);
+    for (int i = 0; i < polish.size(); ++i)
+      firm.exec(
+          U("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", "
+            "\"Tytułem 1\", \"Nazwa zleceniodawcy 1\", \"Nr rachunku zleceniodawcy\", \"ZLk\", "
+            "\"Nazwa odbiorcy 1\", \"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Wyeksportowany\") "
+            "VALUES (0, 'P', ?, 10000, 'PLN', 'Faktura', 'Firma', '1020 1026 0000 1102 0012 3456', '45', "
+            "?, '10901522', '0000 0000 5225 5177', '94', 0)"),
+          {date, polish[(i * 7) % polish.size()]});
+    TPrzelewF *w = OpenRegister();
+    ASSERT_NE(w, nullptr);
+    OpenReports(*w);
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  ASSERT_FALSE(header.isEmpty()) << qPrintable(user.texts().join("\n"));
+  EXPECT_EQ(header.first(), U("Lp.")) << qPrintable(header.join(", "));
+  // The grid holds the rows on screen only.
+  EXPECT_GE(gridNumbers.size(), 7);
+  EXPECT_EQ(gridNumbers, numbers.mid(0, gridNumbers.size()));
+  EXPECT_EQ(gridPayees, polish.mid(0, gridPayees.size()));
+
+  const QString exported = Python(U(R"(
+import dbfread, sys
+t = dbfread.DBF(sys.argv[1], encoding='cp1250')
+print(t.field_names[0])
+for r in t:
+    v = list(r.values())
+    print('%d|%s' % (v[0], v[1]))
+)"),
+                                  dbf);
+  QStringList exportedRows{U("LP_")};
+  for (int i = 0; i < polish.size(); ++i)
+    exportedRows << numbers[i] + QLatin1Char('|') + polish[i];
+  EXPECT_EQ(exported.split('\n'), exportedRows) << exported.toStdString();
+
+  ASSERT_FALSE(page.isEmpty());
+  const QString printed = Python(U(R"(
+import html5lib, sys
+doc = html5lib.parse(open(sys.argv[1], 'rb').read(), namespaceHTMLElements=False)
+table = doc.findall('.//table')[-1]
+for tr in table.iter('tr'):
+    texts = [' '.join(''.join(td.itertext()).replace('\xa0', ' ').split()) for td in tr.findall('td')]
+    if len(texts) > 2 and texts[0]:
+        print('|'.join(texts[:2]))
+)"),
+                                 root.filePath("polskie.htm"));
+  QStringList printedRows{U("Lp.|Nazwa odbiorcy")};
+  for (int i = 0; i < polish.size(); ++i)
+    printedRows << numbers[i] + QLatin1Char('|') + polish[i];
+  EXPECT_EQ(printed.split('\n'), printedRows) << printed.toStdString();
 }
 
 } // namespace

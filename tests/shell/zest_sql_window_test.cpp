@@ -29,6 +29,8 @@
 #include <QProcess>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 using namespace dz;
@@ -70,6 +72,16 @@ protected:
                   "\"Wyeksportowany\") VALUES (0, 'P', '2011-04-28', ?, 'PLN', 'Faktura', 'Firma', "
                   "'1090 1522 0000 0000 5225 5177', '94', ?, '10201026', '0000 1102 0012 3456', '45', 0, 0)"),
                 {units, U(name)});
+  }
+  static void AddPayees(const QStringList &payees) {
+    for (const QString &name : payees)
+      FolderDatabase(Vars().FirmDir)
+          .exec(U("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", "
+                  "\"Tytułem 1\", \"Nazwa zleceniodawcy 1\", \"Nr rachunku zleceniodawcy\", \"ZLk\", "
+                  "\"Nazwa odbiorcy 1\", \"Nr banku\", \"Nr rachunku odbiorcy\", \"Lk\", \"Zus\", "
+                  "\"Wyeksportowany\") VALUES (0, 'P', '2011-04-28', 10000, 'PLN', 'Faktura', 'Firma', "
+                  "'1090 1522 0000 0000 5225 5177', '94', ?, '10201026', '0000 1102 0012 3456', '45', 0, 0)"),
+                {name});
   }
   static TfrmZestSQL *OpenWindow() {
     PMainF->miZestawieniaSQL->trigger();
@@ -328,6 +340,44 @@ TEST_F(ZestSqlRun, ReportsOverTheRowsOfAQuery) {
   EXPECT_EQ(gridRows, (QStringList{U("Alfa|9\u00a0990,00"), U("Gęś Łódź|0,05"), U("Żółw i Syn|123,45")}))
       << qPrintable(gridFields.join(", ")) << "\n"
       << qPrintable(user.texts().join("\n"));
+}
+
+// Payees apart only by a Polish letter or by case: the statement's own ORDER BY and both title
+// clicks put them in the order of the Polish alphabet.
+TEST_F(ZestSqlRun, TextsComeInPolishOrder) {
+  ScriptedUser user;
+  const QStringList polish{U("Adam"),  U("adam"),   U("agrest"), U("Ąbel"),  U("ąkla"),
+                           U("cel"),   U("Cezary"), U("Ćma"),    U("ćwiek"), U("zebra"),
+                           U("Zenon"), U("Źdźbło"), U("źrebak"), U("Żak"),   U("żuk")};
+  QStringList scrambled;
+  for (int i = 0; i < polish.size(); ++i)
+    scrambled << polish[(i * 7) % polish.size()];
+  QStringList reversed = polish;
+  std::reverse(reversed.begin(), reversed.end());
+  const QString file = root.filePath("polskie.sql");
+  WriteFile(file, "SELECT A.\"Nazwa odbiorcy 1\", A.\"Kwota\" FROM NPrzelew.DB A\r\n"
+                  "ORDER BY A.\"Nazwa odbiorcy 1\" DESC\r\n");
+  RunAtPrompt();
+  QStringList typed, ascending, descending;
+  Run({}, [&] {
+    AddPayees(scrambled);
+    TfrmZestSQL *w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    w->chooseOpenFile = [&](QWidget *, const QString &, const QString &) { return file; };
+    w->actLoad->trigger();
+    typed = Column(w, 0);
+    const int payee = GridColumnOf(w, U("Nazwa odbiorcy 1"));
+    ASSERT_GE(payee, 0);
+    w->FGridTitleBtnClick(payee);
+    ascending = Column(w, 0);
+    w->FGridTitleBtnClick(payee);
+    descending = Column(w, 0);
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(typed, reversed) << qPrintable(user.texts().join("\n"));
+  EXPECT_EQ(ascending, polish);
+  EXPECT_EQ(descending, reversed);
 }
 
 } // namespace
