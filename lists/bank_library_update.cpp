@@ -5,16 +5,11 @@
 #include "foundation/cond_messages.h"
 #include "foundation/downloader.h"
 #include "foundation/messages.h"
-#include "foundation/paths.h"
-#include "foundation/progress.h"
-#include "foundation/progvars.h"
 #include "foundation/table_helpers.h"
 #include "foundation/ztable.h"
-#include "lists/library_update.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
 
-#include <QFileInfo>
 #include <QHash>
 
 namespace dz {
@@ -57,120 +52,68 @@ QString BankRenameQuestion(const QString &number, const QString &libraryName, co
          QStringLiteral(", użyć nowej nazwy?");
 }
 
-BankLibraryUpdate::BankLibraryUpdate(TDM &dm) : dm_(dm) {
-  Downloader = []() -> HttpDownloader & { return SharedDownloader(); };
+BankLibraryUpdate::BankLibraryUpdate(TDM &dm)
+    : LibraryUpdate(dm, dm.BankT,
+                    {kFile, QStringLiteral("Czy chcesz zaktualizować bibliotekę banków?"),
+                     QStringLiteral("Import biblioteki banków"),
+                     QStringLiteral("Wyszukiwanie nieużywanych banków - proszę czekać..."),
+                     QStringLiteral("Aktualizowanie biblioteki banków"),
+                     QStringLiteral("Poprawnie odczytano bibliotekę banków."), CommonBankUsers(),
+                     ContractorBankReference()}) {}
+
+size_t BankLibraryUpdate::Parse(const std::vector<LibraryLine> &lines) {
+  entries_ = ParseBankLibrary(lines);
+  rename_.assign(entries_.size(), false);
+  return entries_.size();
 }
 
-void BankLibraryUpdate::Run() {
-  if (ConfirmMsg(QStringLiteral("Czy chcesz zaktualizować bibliotekę banków?"), MbYesNo) != IdYes)
-    return;
-  HttpDownloader &downloader = Downloader();
-  if (Update(downloader))
-    InfoMsg(QStringLiteral("Poprawnie odczytano bibliotekę banków."));
+QString BankLibraryUpdate::Fitted(const QString &name) const {
+  const int size = table_.fieldByName(kName).size();
+  return size > 0 ? name.left(size) : name;
 }
 
-bool BankLibraryUpdate::Update(HttpDownloader &downloader) {
-  ProgressRun run(1, 20, QStringLiteral("Import biblioteki banków"), false,
-                  QStringLiteral("Łączenie z internetem - proszę czekać..."));
-  HourglassCursor hourglass;
-  const QString file = JoinPath(Vars().WorkDir, kFile);
-  if (!downloader.DownloadFile(LibraryFileUrl(dm_.settings(), kFile), file, false))
-    return false;
-  if (!QFileInfo::exists(file)) {
-    WarningMsg(QStringLiteral("Brak pliku BANKI.CSV w podanej lokalizacji."));
-    return false;
-  }
-  ProgressStep();
-  ZTable &banks = dm_.BankT;
-  banks.EnsureOpen();
-  ZTable::SilentGuard silent(banks);
-  ZTable::DisableGuard detached(banks, 1);
-  banks.refresh();
-
-  // The whole file first: a line that would be refused stops the update before anything changes.
-  const std::vector<LibraryLine> lines = ReadLibraryFile(file);
-  const std::vector<BankLibraryEntry> entries = ParseBankLibrary(lines);
-
-  ProgressStep(QStringLiteral("Wyszukiwanie nieużywanych banków - proszę czekać..."));
-  Database &db = *banks.database();
-  QList<qint64> unused;
-  {
-    HourglassCursor searching;
-    unused = UnusedRows(db, banks.tableName(), CommonBankUsers(),
-                        IdsUsedInFolders(dm_.FirmFolders(), ContractorBankReference()));
-  }
-  // Every update asks again about every bank whose stored name differs from the library.
-  dm_.shell().ReenableCondMessage(507, CondStorageUser);
-
-  // The questions, against the banks that stay after the purge and the ones the file adds.
+void BankLibraryUpdate::Ask(Database &db, const QSet<qint64> &going) {
   QHash<QString, StoredBank> stored;
   {
-    const QSet<qint64> going(unused.begin(), unused.end());
     Statement st = db.prepare(QStringLiteral("SELECT \"@I\", %1, %2 FROM main.%3")
                                   .arg(QuoteIdentifier(kBankNumber), QuoteIdentifier(kName),
-                                       QuoteIdentifier(db.resolveTable(banks.tableName())->name)));
+                                       QuoteIdentifier(db.resolveTable(table_.tableName())->name)));
     while (st.step())
       if (!going.contains(st.column(0).toLongLong()))
         stored.insert(st.column(1).toString(), {st.column(0).toLongLong(), st.column(2).toString()});
   }
-  const int nameSize = banks.fieldByName(kName).size();
-  auto fitted = [nameSize](const QString &name) { return nameSize > 0 ? name.left(nameSize) : name; };
-  std::vector<bool> rename(entries.size(), false);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const BankLibraryEntry &e = entries[i];
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const BankLibraryEntry &e = entries_[i];
     auto found = stored.find(e.number);
     if (found == stored.end()) {
-      stored.insert(e.number, {0, fitted(e.name)});
+      stored.insert(e.number, {0, Fitted(e.name)});
       continue;
     }
-    if (found->name == fitted(e.name))
+    if (found->name == Fitted(e.name))
       continue;
     if (dm_.shell().ShowCondMessage(507, BankRenameQuestion(e.number, e.name, found->name), CondStorageUser,
                                     CondQuestion) == IdYes) {
-      rename[i] = true;
-      found->name = fitted(e.name);
+      rename_[i] = true;
+      found->name = Fitted(e.name);
     }
   }
+}
 
-  // The purge and every change in one transaction: a failure or a Break leaves the table as it was.
-  {
-    Database::Transaction tx(db);
-    try {
-      DeleteUnusedRows(db, banks.tableName(), CommonBankUsers(), unused);
-      banks.refresh();
-      for (int i = 0; i < 3; ++i)
-        ProgressStep();
-      ProgressStep(QStringLiteral("Aktualizowanie biblioteki banków"));
-      const int every = LibraryStepEvery(int(lines.size()));
-      int sinceStep = 0;
-      for (size_t i = 0; i < entries.size(); ++i) {
-        const BankLibraryEntry &e = entries[i];
-        if (banks.locate(kBankNumber, e.number)) {
-          if (rename[i] && banks.fieldByName(kName).asString() != fitted(e.name)) {
-            EditWithRetry(banks);
-            banks.fieldByName(kName).setString(e.name);
-            PostChecked(banks);
-          }
-        } else {
-          banks.append();
-          banks.fieldByName(kBankNumber).setString(e.number);
-          banks.fieldByName(kName).setString(e.name);
-          PostChecked(banks);
-        }
-        if (++sinceStep >= every) {
-          sinceStep = 0;
-          ProgressStep();
-        }
-        CheckLibraryBreak();
-      }
-      tx.commit();
-    } catch (...) {
-      if (banks.state() != DatasetState::Browse)
-        banks.cancel();
-      throw;
+void BankLibraryUpdate::Write(size_t i) {
+  const BankLibraryEntry &e = entries_[i];
+  ZTable &banks = table_;
+  if (banks.locate(kBankNumber, e.number)) {
+    if (rename_[i] && banks.fieldByName(kName).asString() != Fitted(e.name)) {
+      EditWithRetry(banks);
+      banks.fieldByName(kName).setString(e.name);
+      PostChecked(banks);
     }
+  } else {
+    banks.append();
+    banks.fieldByName(kBankNumber).setString(e.number);
+    banks.fieldByName(kName).setString(e.name);
+    PostChecked(banks);
   }
-  return true;
 }
 
 } // namespace dz

@@ -5,15 +5,12 @@
 // name differs, and then the purge, the renames and the new banks are written in one transaction.
 #pragma once
 
+#include "lists/library_update.h"
+
 #include <QString>
-#include <functional>
 #include <vector>
 
 namespace dz {
-
-class HttpDownloader;
-class TDM;
-struct LibraryLine;
 
 // One bank of the library and the line it came from.
 struct BankLibraryEntry {
@@ -29,22 +26,20 @@ std::vector<BankLibraryEntry> ParseBankLibrary(const std::vector<LibraryLine> &l
 // The text of message 507 for a bank whose stored name differs from the library's.
 QString BankRenameQuestion(const QString &number, const QString &libraryName, const QString &storedName);
 
-class BankLibraryUpdate {
+class BankLibraryUpdate : public LibraryUpdate {
 public:
   explicit BankLibraryUpdate(TDM &dm);
 
-  // The downloader to use; the program's shared one unless a test gives its own.
-  std::function<HttpDownloader &()> Downloader;
-
-  // The whole update with its confirmation, progress run, questions and final message. Errors (a
-  // broken file, a failed write, a Break) are raised after everything was put back.
-  void Run();
+protected:
+  size_t Parse(const std::vector<LibraryLine> &lines) override;
+  void Ask(Database &db, const QSet<qint64> &going) override;
+  void Write(size_t i) override;
 
 private:
-  // The framed part: false when it ended with the downloader's or its own message.
-  bool Update(HttpDownloader &downloader);
+  QString Fitted(const QString &name) const;
 
-  TDM &dm_;
+  std::vector<BankLibraryEntry> entries_;
+  std::vector<bool> rename_;
 };
 
 } // namespace dz

@@ -6,16 +6,12 @@
 #include "foundation/cond_messages.h"
 #include "foundation/downloader.h"
 #include "foundation/messages.h"
-#include "foundation/paths.h"
-#include "foundation/progress.h"
-#include "foundation/progvars.h"
 #include "foundation/table_helpers.h"
 #include "foundation/ztable.h"
-#include "lists/library_update.h"
 #include "platform/db_database.h"
 #include "platform/error.h"
 
-#include <QFileInfo>
+#include <algorithm>
 
 namespace dz {
 
@@ -52,14 +48,14 @@ struct OfficeKey {
   QString code, name;
 };
 
+} // namespace
+
 // What one line does.
-struct OfficeAction {
+struct TaxOfficeLibraryUpdate::Action {
   enum Kind { Skip, Update, Insert } kind = Insert;
   qint64 id = 0;
   int addedBy = -1;
 };
-
-} // namespace
 
 QStringList SplitCommaList(const QString &text) {
   QStringList list;
@@ -149,51 +145,36 @@ QString TaxOfficeByNameQuestion(const QString &libraryName) {
          QStringLiteral(" jest używany, aktualizować dane?");
 }
 
-TaxOfficeLibraryUpdate::TaxOfficeLibraryUpdate(TDM &dm) : dm_(dm) {
-  Downloader = []() -> HttpDownloader & { return SharedDownloader(); };
+TaxOfficeLibraryUpdate::TaxOfficeLibraryUpdate(TDM &dm)
+    : LibraryUpdate(dm, dm.UrzSkarbT,
+                    {kFile, U("Czy chcesz zaktualizować bibliotekę urzędów skarbowych?"),
+                     U("Import biblioteki urzędów skarbowych"),
+                     U("Wyszukiwanie nieużywanych urzędów skarbowych - proszę czekać..."),
+                     U("Aktualizowanie biblioteki urzędów skarbowych"),
+                     U("Import biblioteki urzędów skarbowych zakończony"), CommonOfficeUsers(),
+                     kTransferPayees,
+                     /*searchStepBeforeReading=*/true, /*firstLineCount=*/1, /*finishedInsideRun=*/true}) {}
+
+TaxOfficeLibraryUpdate::~TaxOfficeLibraryUpdate() = default;
+
+size_t TaxOfficeLibraryUpdate::Parse(const std::vector<LibraryLine> &lines) {
+  entries_ = ParseTaxOfficeLibrary(lines);
+  actions_.assign(entries_.size(), {});
+  added_.assign(entries_.size(), 0);
+  return entries_.size();
 }
 
-void TaxOfficeLibraryUpdate::Run() {
-  if (ConfirmMsg(U("Czy chcesz zaktualizować bibliotekę urzędów skarbowych?"), MbYesNo) != IdYes)
-    return;
-  HttpDownloader &downloader = Downloader();
-  ProgressRun run(1, 20, U("Import biblioteki urzędów skarbowych"), false,
-                  U("Łączenie z internetem - proszę czekać..."));
-  HourglassCursor hourglass;
-  const QString file = JoinPath(Vars().WorkDir, kFile);
-  if (!downloader.DownloadFile(LibraryFileUrl(dm_.settings(), kFile), file, false) ||
-      !QFileInfo::exists(file))
-    return;
-  ProgressStep();
-  ProgressStep(U("Wyszukiwanie nieużywanych urzędów skarbowych - proszę czekać..."));
-  ZTable &offices = dm_.UrzSkarbT;
-  offices.EnsureOpen();
-  ZTable::SilentGuard silent(offices);
-  ZTable::DisableGuard detached(offices, 1);
-  offices.refresh();
-
-  // The whole file first: a line that would be refused stops the update before anything changes.
-  const std::vector<LibraryLine> lines = ReadLibraryFile(file);
-  const std::vector<TaxOfficeLibraryEntry> entries = ParseTaxOfficeLibrary(lines);
-
-  Database &db = *offices.database();
-  const QList<qint64> unused = UnusedRows(db, offices.tableName(), CommonOfficeUsers(),
-                                          IdsUsedInFolders(dm_.FirmFolders(), kTransferPayees));
-  dm_.shell().ReenableCondMessage(507, CondStorageUser);
-
-  // The questions, against the offices that stay after the purge and the ones the file adds.
+void TaxOfficeLibraryUpdate::Ask(Database &db, const QSet<qint64> &going) {
   std::vector<OfficeKey> known;
   {
-    const QSet<qint64> going(unused.begin(), unused.end());
     Statement st = db.prepare(QStringLiteral("SELECT \"@I\", \"Kod\", \"Nazwa\" FROM main.%1 ORDER BY \"@I\"")
-                                  .arg(QuoteIdentifier(db.resolveTable(offices.tableName())->name)));
+                                  .arg(QuoteIdentifier(db.resolveTable(table_.tableName())->name)));
     while (st.step())
       if (!going.contains(st.column(0).toLongLong()))
         known.push_back({st.column(0).toLongLong(), -1, st.column(1).toString(), st.column(2).toString()});
   }
-  std::vector<OfficeAction> actions(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const TaxOfficeLibraryEntry &e = entries[i];
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const TaxOfficeLibraryEntry &e = entries_[i];
     auto byCode =
         std::find_if(known.begin(), known.end(), [&](const OfficeKey &k) { return k.code == e.code; });
     OfficeKey *found = nullptr;
@@ -212,69 +193,45 @@ void TaxOfficeLibraryUpdate::Run() {
       }
     }
     if (found == nullptr) {
-      actions[i] = {OfficeAction::Insert, 0, -1};
+      actions_[i] = {Action::Insert, 0, -1};
       known.push_back({0, int(i), e.code, e.name});
     } else if (answer == IdYes) {
-      actions[i] = {OfficeAction::Update, found->id, found->addedBy};
+      actions_[i] = {Action::Update, found->id, found->addedBy};
       found->code = e.code;
       found->name = e.name;
     } else {
-      actions[i] = {OfficeAction::Skip, 0, -1};
+      actions_[i] = {Action::Skip, 0, -1};
     }
   }
+}
 
-  // The purge and every change in one transaction: a failure or a Break leaves the table as it was.
-  {
-    Database::Transaction tx(db);
-    try {
-      DeleteUnusedRows(db, offices.tableName(), CommonOfficeUsers(), unused);
-      offices.refresh();
-      for (int i = 0; i < 3; ++i)
-        ProgressStep();
-      ProgressStep(U("Aktualizowanie biblioteki urzędów skarbowych"));
-      std::vector<qint64> added(entries.size(), 0);
-      const int every = LibraryStepEvery(int(lines.size()));
-      int sinceStep = 1;
-      for (size_t i = 0; i < entries.size(); ++i) {
-        const TaxOfficeLibraryEntry &e = entries[i];
-        const OfficeAction &a = actions[i];
-        if (a.kind != OfficeAction::Skip) {
-          const qint64 id = a.addedBy >= 0 ? added[size_t(a.addedBy)] : a.id;
-          if (a.kind == OfficeAction::Update && id > 0 && offices.locate(QStringLiteral("@I"), id))
-            EditWithRetry(offices);
-          else
-            offices.append();
-          const std::pair<QString, const QString *> values[] = {
-              {QStringLiteral("Nazwa"), &e.name},    {QStringLiteral("Nazwa 1"), &e.name1},
-              {QStringLiteral("Nazwa 2"), &e.name2}, {QStringLiteral("Kierunkowy"), &e.areaCode},
-              {U("Bezpośredni"), &e.phones.direct},  {QStringLiteral("Centrala"), &e.phones.switchboard},
-              {QStringLiteral("Fax"), &e.fax},       {QStringLiteral("CIT"), &e.cit},
-              {QStringLiteral("VAT"), &e.vat},       {QStringLiteral("PIT"), &e.pit},
-              {QStringLiteral("INNE"), &e.other},    {QStringLiteral("Kod"), &e.code}};
-          for (const auto &[name, value] : values)
-            if (Field *f = offices.findField(name))
-              f->setString(*value);
-          // Only an office without a choice gets VAT; CIT (0) is a choice like the others.
-          Field &def = offices.fieldByName(U("Domyślny"));
-          if (def.isNull())
-            def.setInteger(1);
-          PostChecked(offices);
-          added[i] = offices.CurrentId();
-        }
-        if (++sinceStep >= every) {
-          sinceStep = 0;
-          ProgressStep();
-        }
-        CheckLibraryBreak();
-      }
-      tx.commit();
-    } catch (...) {
-      if (offices.state() != DatasetState::Browse)
-        offices.cancel();
-      throw;
-    }
-  }
-  InfoMsg(U("Import biblioteki urzędów skarbowych zakończony"));
+void TaxOfficeLibraryUpdate::Write(size_t i) {
+  const TaxOfficeLibraryEntry &e = entries_[i];
+  const Action &a = actions_[i];
+  if (a.kind == Action::Skip)
+    return;
+  ZTable &offices = table_;
+  const qint64 id = a.addedBy >= 0 ? added_[size_t(a.addedBy)] : a.id;
+  if (a.kind == Action::Update && id > 0 && offices.locate(QStringLiteral("@I"), id))
+    EditWithRetry(offices);
+  else
+    offices.append();
+  const std::pair<QString, const QString *> values[] = {
+      {QStringLiteral("Nazwa"), &e.name},    {QStringLiteral("Nazwa 1"), &e.name1},
+      {QStringLiteral("Nazwa 2"), &e.name2}, {QStringLiteral("Kierunkowy"), &e.areaCode},
+      {U("Bezpośredni"), &e.phones.direct},  {QStringLiteral("Centrala"), &e.phones.switchboard},
+      {QStringLiteral("Fax"), &e.fax},       {QStringLiteral("CIT"), &e.cit},
+      {QStringLiteral("VAT"), &e.vat},       {QStringLiteral("PIT"), &e.pit},
+      {QStringLiteral("INNE"), &e.other},    {QStringLiteral("Kod"), &e.code}};
+  for (const auto &[name, value] : values)
+    if (Field *f = offices.findField(name))
+      f->setString(*value);
+  // Only an office without a choice gets VAT; CIT (0) is a choice like the others.
+  Field &def = offices.fieldByName(U("Domyślny"));
+  if (def.isNull())
+    def.setInteger(1);
+  PostChecked(offices);
+  added_[i] = offices.CurrentId();
 }
 
 } // namespace dz

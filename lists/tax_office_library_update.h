@@ -6,16 +6,13 @@
 // and every change are written in one transaction.
 #pragma once
 
+#include "lists/library_update.h"
+
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <vector>
 
 namespace dz {
-
-class HttpDownloader;
-class TDM;
-struct LibraryLine;
 
 // Splits at ",": the part up to and including each "," trimmed, then the trimmed rest (also empty).
 QStringList SplitCommaList(const QString &text);
@@ -46,19 +43,21 @@ std::vector<TaxOfficeLibraryEntry> ParseTaxOfficeLibrary(const std::vector<Libra
 QString TaxOfficeByCodeQuestion(const QString &storedName, const QString &code);
 QString TaxOfficeByNameQuestion(const QString &libraryName);
 
-class TaxOfficeLibraryUpdate {
+class TaxOfficeLibraryUpdate : public LibraryUpdate {
 public:
   explicit TaxOfficeLibraryUpdate(TDM &dm);
+  ~TaxOfficeLibraryUpdate() override;
 
-  // The downloader to use; the program's shared one unless a test gives its own.
-  std::function<HttpDownloader &()> Downloader;
-
-  // The whole update with its confirmation, progress run, questions and final message. Errors are
-  // raised after everything was put back.
-  void Run();
+protected:
+  size_t Parse(const std::vector<LibraryLine> &lines) override;
+  void Ask(Database &db, const QSet<qint64> &going) override;
+  void Write(size_t i) override;
 
 private:
-  TDM &dm_;
+  struct Action;
+  std::vector<TaxOfficeLibraryEntry> entries_;
+  std::vector<Action> actions_;
+  std::vector<qint64> added_; // the office each entry added or updated
 };
 
 } // namespace dz

@@ -5,6 +5,7 @@
 #include "foundation/polish_text.h"
 #include "foundation/record_ids.h"
 #include "foundation/references.h"
+#include "foundation/user_log.h"
 #include "maintenance/archive_files.h"
 #include "maintenance/archive_host.h"
 #include "maintenance/sqx_archiver.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -23,6 +25,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 
 namespace dz {
 
@@ -243,6 +246,163 @@ void WriteSetAside(const QString &folder, const QString &fileName, const QString
     outcome.setAsideFiles << path;
 }
 
+// The engine's own words go to the diagnostics log only; a log that cannot be written stops no
+// repair.
+void Diag(const QString &text) {
+  try {
+    WriteDiag(text);
+  } catch (const Error &) {
+  }
+}
+
+// The engine's result code as a Polish phrase; its own English message goes to the diagnostics
+// log only.
+QString EngineCauseText(int code) {
+  switch (code & 0xFF) {
+  case SQLITE_CORRUPT:
+    return QStringLiteral("uszkodzona struktura pliku bazy danych");
+  case SQLITE_NOTADB:
+    return QStringLiteral("plik nie jest bazą danych");
+  case SQLITE_IOERR:
+    return QStringLiteral("błąd odczytu lub zapisu pliku");
+  case SQLITE_FULL:
+    return QStringLiteral("brak miejsca na dysku");
+  case SQLITE_NOMEM:
+    return QStringLiteral("brak pamięci");
+  case SQLITE_BUSY:
+  case SQLITE_LOCKED:
+    return QStringLiteral("baza danych jest zajęta przez innego użytkownika");
+  case SQLITE_CANTOPEN:
+    return QStringLiteral("nie można otworzyć pliku bazy danych");
+  case SQLITE_PERM:
+  case SQLITE_AUTH:
+    return QStringLiteral("brak uprawnień do pliku bazy danych");
+  case SQLITE_READONLY:
+    return QStringLiteral("plik bazy danych jest tylko do odczytu");
+  case SQLITE_INTERRUPT:
+  case SQLITE_ABORT:
+    return QStringLiteral("operacja przerwana");
+  default:
+    return QStringLiteral("błąd bazy danych (kod %1)").arg(code);
+  }
+}
+
+// The engine's check of one table and its indexes: its problems (the engine's English lines) and
+// the code they amount to: 0 sound, SQLITE_CORRUPT damage found, else the code the check failed with.
+QStringList CheckTable(Database &db, const QString &table, int &code) {
+  QStringList problems;
+  const QByteArray sql =
+      QStringLiteral("PRAGMA main.integrity_check(%1)").arg(QuoteIdentifier(table)).toUtf8();
+  sqlite3_stmt *s = nullptr;
+  int rc = sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &s, nullptr);
+  while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    if (line != QLatin1String("ok"))
+      problems << line;
+    rc = SQLITE_OK;
+  }
+  const bool failed = rc != SQLITE_DONE && rc != SQLITE_OK;
+  if (failed)
+    problems << QString::fromUtf8(sqlite3_errmsg(db.handle()));
+  sqlite3_finalize(s);
+  code = failed ? rc : (problems.isEmpty() ? SQLITE_OK : SQLITE_CORRUPT);
+  return problems;
+}
+
+// The column that is the table's rowid, empty when none.
+QString RowidAlias(Database &db, const QString &table) {
+  try {
+    Statement s = db.prepare(QStringLiteral("SELECT name, type FROM pragma_table_info(?1) WHERE pk > 0"));
+    s.bind(1, table);
+    QString alias;
+    int keys = 0;
+    while (s.step()) {
+      ++keys;
+      if (s.column(1).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+        alias = s.column(0).toString();
+    }
+    return keys == 1 ? alias : QString();
+  } catch (const Error &) {
+    return {};
+  }
+}
+
+// What can still be read of rows the table no longer gives whole: each column read on its own,
+// else the value an index keeps of it, else the identifier when it is the rowid.
+std::vector<QVariantList> PartsOfLostRows(Database &db, const QString &table, const QStringList &columns,
+                                          const std::vector<qint64> &ids) {
+  if (ids.empty())
+    return {};
+  const QString q = QuoteIdentifier(table);
+  std::map<qint64, std::map<QString, QVariant>> indexed;
+  try {
+    Statement s = db.prepare(QStringLiteral(
+        "SELECT name FROM sqlite_schema WHERE type='index' AND tbl_name=?1 AND sql IS NOT NULL"));
+    s.bind(1, table);
+    QStringList indexes;
+    while (s.step())
+      indexes << s.column(0).toString();
+    const std::set<qint64> wanted(ids.begin(), ids.end());
+    for (const QString &ix : indexes) {
+      try {
+        QStringList cols;
+        Statement info = db.prepare(QStringLiteral("SELECT name FROM pragma_index_info(?1) ORDER BY seqno"));
+        info.bind(1, ix);
+        while (info.step())
+          if (!info.column(0).isNull())
+            cols << info.column(0).toString();
+        if (cols.isEmpty())
+          continue;
+        QStringList quoted;
+        for (const QString &c : cols)
+          quoted << QuoteIdentifier(c);
+        // Only the index's own columns: read from the index without touching the table's pages.
+        Statement scan = db.prepare(QStringLiteral("SELECT rowid, %1 FROM %2 INDEXED BY %3")
+                                        .arg(quoted.join(QLatin1String(", ")), q, QuoteIdentifier(ix)));
+        while (scan.step()) {
+          const qint64 id = scan.column(0).toLongLong();
+          if (!wanted.count(id))
+            continue;
+          for (int i = 0; i < static_cast<int>(cols.size()); ++i)
+            indexed[id].emplace(cols[i], scan.column(i + 1));
+        }
+      } catch (const Error &) {
+        // A damaged index gives what it gave before its damage.
+      }
+    }
+  } catch (const Error &) {
+  }
+  const QString alias = RowidAlias(db, table);
+  std::vector<QVariantList> parts;
+  for (qint64 id : ids) {
+    QVariantList row;
+    for (const QString &c : columns) {
+      QVariant v;
+      bool read = false;
+      try {
+        Statement one =
+            db.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(QuoteIdentifier(c), q));
+        one.bind(1, id);
+        if (one.step()) {
+          v = one.column(0);
+          read = true;
+        }
+      } catch (const Error &) {
+      }
+      if (!read) {
+        const auto r = indexed.find(id);
+        if (r != indexed.end() && r->second.count(c))
+          v = r->second.at(c);
+        else if (!alias.isEmpty() && c == alias)
+          v = id;
+      }
+      row << v;
+    }
+    parts.push_back(row);
+  }
+  return parts;
+}
+
 } // namespace
 
 void RebuildTable(Database &db, const TableDef &templ, bool salvage, VerifyOutcome &outcome) {
@@ -265,9 +425,10 @@ void RebuildTable(Database &db, const TableDef &templ, bool salvage, VerifyOutco
   for (const FieldDef &f : templ.fields)
     if (live.findField(f.name))
       common << f.name;
-  QStringList liveCols, freshCols, marks;
+  QStringList liveNames, liveCols, freshCols, marks;
   for (const QString &c : common) {
-    liveCols << QuoteIdentifier(live.findField(c)->name);
+    liveNames << live.findField(c)->name;
+    liveCols << QuoteIdentifier(liveNames.last());
     freshCols << QuoteIdentifier(c);
     marks << QLatin1Char('?') + QString::number(marks.size() + 1);
   }
@@ -291,26 +452,40 @@ void RebuildTable(Database &db, const TableDef &templ, bool salvage, VerifyOutco
   // A damaged table is read before the transaction: a read that fails on a damaged page inside
   // it would take the whole transaction with it.
   std::vector<QVariantList> rescued;
+  std::vector<qint64> lost; // found (in the table or an index) and not readable whole
+  int found = 0;
   if (salvage && !common.isEmpty()) {
     std::optional<Statement> s;
-    for (qint64 id : CandidateRows(db, name)) {
+    const std::vector<qint64> ids = CandidateRows(db, name);
+    found = static_cast<int>(ids.size());
+    for (qint64 id : ids) {
       try {
         if (!s)
           s.emplace(db.prepare(sel));
         s->reset();
         s->bind(1, id);
-        if (!s->step())
+        if (!s->step()) {
+          lost.push_back(id); // an index still names it; its page no longer holds it
           continue;
+        }
         QVariantList row;
         for (int i = 0; i < static_cast<int>(common.size()); ++i)
           row << s->column(i);
         rescued.push_back(row);
-      } catch (const Error &) {
+      } catch (const Error &e) {
         s.reset(); // unreadable: lost with its page; the next row gets a statement of its own
+        lost.push_back(id);
+        Diag(QStringLiteral("%1: rowid %2: %3")
+                 .arg(name)
+                 .arg(id)
+                 .arg(e.detail().isEmpty() ? e.text() : e.detail()));
       }
     }
   }
+  // Read now: once rebuilt, the table no longer holds them.
+  std::vector<QVariantList> lostParts = PartsOfLostRows(db, name, liveNames, lost);
   SetAside keyViol{common, {}}, problem{common, {}};
+  int kept = 0;
   bool orphaned = false;
   {
     Database::Transaction tr(db);
@@ -319,6 +494,7 @@ void RebuildTable(Database &db, const TableDef &templ, bool salvage, VerifyOutco
     auto insert = [&](const QVariantList &row) {
       try {
         db.exec(ins, row);
+        ++kept;
       } catch (const KeyViolationError &) {
         keyViol.rows.push_back(row);
       } catch (const DbError &e) {
@@ -425,10 +601,28 @@ void RebuildTable(Database &db, const TableDef &templ, bool salvage, VerifyOutco
   }
   if (orphaned)
     db.vacuum();
+  const int refused = static_cast<int>(problem.rows.size());
+  // Whatever is left of a lost row beside the rows the template refused.
+  for (QVariantList &part : lostParts)
+    problem.rows.push_back(std::move(part));
   WriteSetAside(db.folder(), QStringLiteral("KEYVIOL.DB"), name, keyViol, outcome);
   WriteSetAside(db.folder(), QStringLiteral("PROBLEM.DB"), name, problem, outcome);
   outcome.keyViolations += static_cast<int>(keyViol.rows.size());
-  outcome.problems += static_cast<int>(problem.rows.size());
+  outcome.problems += refused;
+  if (!lost.empty()) {
+    const TableLoss loss{
+        QDir::toNativeSeparators(QFileInfo(db.folder()).fileName() + QLatin1Char('/') + UpperCasePL(name)),
+        kept, found};
+    outcome.losses.push_back(loss);
+    outcome.unreadable += static_cast<int>(lost.size());
+    const QString file = db.folder() + QStringLiteral("/PROBLEM.DB");
+    if (!outcome.lostRowFiles.contains(file))
+      outcome.lostRowFiles << file;
+    LogErrorMsg(LossLine(loss) +
+                QStringLiteral(" (nieczytelne: %1, ich odczytane części w pliku ").arg(lost.size()) +
+                QDir::toNativeSeparators(file) + QStringLiteral(")"));
+    Diag(LossLine(loss));
+  }
 }
 
 bool FixAutoIncCounter(Database &db, const QString &table) {
@@ -491,10 +685,17 @@ void ProtectFolderFiles(const QString &folder) {
   }
 }
 
-static QString RepairQuestion(const QString &problem, const QString &table) {
+static QString RepairQuestionText(const QString &problem, const QString &table) {
   return problem + QStringLiteral("\r\n\r\nNaprawić strukturę ") + UpperCasePL(table) +
          QStringLiteral(
              " (co oznacza utratę ewentualnych danych zawartych w tym pliku) i kontynuować weryfikację?");
+}
+
+QString RepairQuestion(const QString &table, int engineCode) {
+  return RepairQuestionText(QStringLiteral("Uszkodzony zbiór danych: ") + UpperCasePL(table) +
+                                QStringLiteral("\r\nPrzyczyna: ") + EngineCauseText(engineCode) +
+                                QLatin1Char('.'),
+                            table);
 }
 
 bool VerifyFolder(bool common, const QString &folder, const QString &mainDir, const VerifyChoice &c,
@@ -517,10 +718,13 @@ bool VerifyFolder(bool common, const QString &folder, const QString &mainDir, co
   for (const QString &t : fileSound ? QStringList() : tables) {
     if (!templ.tableExists(t))
       continue;
-    const QStringList problems = db.integrityCheck(t);
+    int code = 0;
+    const QStringList problems = CheckTable(db, t, code);
     if (problems.isEmpty())
       continue;
-    if (!view.ConfirmRepair(RepairQuestion(problems.first(), t))) {
+    Diag(QDir::toNativeSeparators(folder) + QLatin1Char('/') + t + QStringLiteral(": ") +
+         problems.join(QStringLiteral("; ")));
+    if (!view.ConfirmRepair(RepairQuestion(t, code == SQLITE_OK ? SQLITE_CORRUPT : code))) {
       outcome.refused = true;
       return false;
     }
@@ -557,7 +761,8 @@ bool VerifyFolder(bool common, const QString &folder, const QString &mainDir, co
         // Found damaged only while read: asked now, with the tables before it already mended.
         if (salvage)
           throw;
-        if (!view.ConfirmRepair(RepairQuestion(e.text(), t))) {
+        Diag(QDir::toNativeSeparators(folder) + QLatin1Char('/') + t + QStringLiteral(": ") + e.detail());
+        if (!view.ConfirmRepair(RepairQuestion(t, SQLITE_CORRUPT))) {
           outcome.refused = true;
           return false;
         }
@@ -618,8 +823,23 @@ VerifyOutcome RunVerification(ArchiveHost &host, const QString &mainDir, const V
   return o;
 }
 
+QString LossLine(const TableLoss &loss) {
+  // "z" takes the genitive: one "rekordu", any other number "rekordów".
+  return loss.table + QStringLiteral(": zachowano %1 z %2 ").arg(loss.kept).arg(loss.total) +
+         (loss.total == 1 ? QStringLiteral("rekordu") : QStringLiteral("rekordów"));
+}
+
 QString FinalMessage(const VerifyOutcome &o) {
   QString m = QStringLiteral("Weryfikacja zakończona");
+  if (!o.losses.empty()) {
+    m += QStringLiteral("\r\n\r\nNie wszystkie rekordy uszkodzonych zbiorów udało się odczytać:");
+    for (const TableLoss &l : o.losses)
+      m += QStringLiteral("\r\n") + LossLine(l);
+    m += QStringLiteral("\r\nTo, co dało się odczytać z utraconych rekordów (%1), zapisano w plikach:")
+             .arg(o.unreadable);
+    for (const QString &f : o.lostRowFiles)
+      m += QStringLiteral("\r\n") + QDir::toNativeSeparators(f);
+  }
   if (o.keyViolations + o.problems > 0) {
     m += QStringLiteral("\r\n\r\nOdłożono wierszy, których nie udało się zachować w tabelach: %1 "
                         "(naruszenia klucza: %2, inne: %3), w plikach:")

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace dz {
 
 class ArchiveHost;
@@ -47,10 +49,21 @@ struct VerifyChoice {
   bool protect = false;    // "Zabezpiecz bazę danych hasłem"
 };
 
+// A damaged table that lost rows: of the rows found (in the table or its indexes), how many it
+// kept. "<folder>/<TABLE>" names it.
+struct TableLoss {
+  QString table;
+  int kept = 0;
+  int total = 0;
+};
+
 struct VerifyOutcome {
   bool refused = false; // a repair was refused: the run ended silently
   int keyViolations = 0;
-  int problems = 0;
+  int problems = 0;   // rows the template refused
+  int unreadable = 0; // rows lost with damaged pages; what could be read of them is in PROBLEM.DB
+  std::vector<TableLoss> losses;
+  QStringList lostRowFiles;   // the PROBLEM.DB files holding parts of lost rows
   QStringList setAsideFiles;  // paths of the KEYVIOL.DB / PROBLEM.DB files written
   QStringList skippedIndexes; // "<folder>/<table>: <index>"
   QStringList untouched;      // tables without a template, listed and left alone
@@ -77,7 +90,8 @@ QStringList BackupFolder(const QString &folder, const QString &archive, SqxWindo
 // Rebuilds the table with the template's structure and indexes in one transaction: rows copied one
 // by one past damaged pages, key violations and refusals set aside into the outcome's files.
 // salvage false: a read failure raises DamagedTableError with nothing changed (the user is asked
-// first); true: unreadable rows are lost.
+// first); true: rows that cannot be read are lost, counted, and what the table and its indexes
+// still hold of them goes to PROBLEM.DB.
 void RebuildTable(Database &db, const TableDef &templ, bool salvage, VerifyOutcome &outcome);
 
 // Puts the table's identifier source above its greatest "@I": the auto-increment counter to the
@@ -99,7 +113,13 @@ VerifyOutcome VerifyDatabase(const QString &mainDir, const VerifyChoice &c, int 
 VerifyOutcome RunVerification(ArchiveHost &host, const QString &mainDir, const VerifyChoice &c, int firmNo,
                               VerifyView &view);
 
-// "Weryfikacja zakończona", then the rows set aside and the indexes skipped.
+// "<folder>/<TABLE>: zachowano 9 z 10 rekordów"
+QString LossLine(const TableLoss &loss);
+// The question before a damaged table is rebuilt, in Polish whatever the engine said.
+QString RepairQuestion(const QString &table, int engineCode);
+
+// "Weryfikacja zakończona", then the tables that lost rows, the rows set aside and the indexes
+// skipped.
 QString FinalMessage(const VerifyOutcome &o);
 
 // The restructure routines over our storage: one format and page size, no table passwords.

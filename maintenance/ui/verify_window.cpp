@@ -6,6 +6,7 @@
 #include "foundation/progvars.h"
 #include "foundation/references.h"
 #include "foundation/ui/help_key.h"
+#include "foundation/user_log.h"
 #include "maintenance/ui/sqx_form.h"
 #include "platform/error.h"
 
@@ -27,6 +28,15 @@ namespace dz {
 namespace {
 constexpr int kIdleHeight = 183;
 constexpr int kRunningHeight = 309;
+
+void DiagnosticDetail(const QString &detail) {
+  if (detail.isEmpty())
+    return;
+  try {
+    WriteDiag(QStringLiteral("Weryfikacja bazy danych: ") + detail);
+  } catch (const Error &) {
+  }
+}
 } // namespace
 
 TVerifyDbF::TVerifyDbF(ArchiveHost &host, QWidget *parent) : QDialog(parent), host_(host) {
@@ -190,9 +200,13 @@ void TVerifyDbF::StartBtnClick() {
   } catch (const Error &e) {
     failed = true;
     failure = e.text();
+    DiagnosticDetail(e.detail());
   } catch (const std::exception &e) {
+    // The library's own words (English) stay in the diagnostics log.
     failed = true;
-    failure = QString::fromUtf8(e.what());
+    failure =
+        QStringLiteral("Weryfikacja bazy danych nie powiodła się z powodu błędu wewnętrznego programu.");
+    DiagnosticDetail(QString::fromUtf8(e.what()));
   }
   delete sqx_;
   sqx_ = nullptr;
@@ -249,9 +263,7 @@ void TVerifyDbF::AdvanceProgress() {
   if (position > 0) {
     const qint64 elapsed = start_.msecsTo(QDateTime::currentDateTime());
     const qint64 remaining = (max - position) * elapsed / position;
-    left += QTime(0, 0)
-                .addMSecs(static_cast<int>(remaining % 86400000))
-                .toString(QStringLiteral("HH:mm:ss"));
+    left += QTime(0, 0).addMSecs(static_cast<int>(remaining % 86400000)).toString(QStringLiteral("HH:mm:ss"));
   }
   lblCzas->setText(left);
 }

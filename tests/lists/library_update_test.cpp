@@ -384,6 +384,38 @@ TEST_F(LibraryUpdateTest, ABrokenFileABreakOrARefusedDownloadChangesNothing) {
   EXPECT_EQ(Everything(), before);
 }
 
+// The downloader answered success and still no file lies in the work folder (taken away by
+// someone else meanwhile): both updates say which file is missing and change nothing.
+template <class Update> class FileGoneUpdate : public Update {
+public:
+  using Update::Update;
+
+protected:
+  bool Download(HttpDownloader &, const QString &, const QString &file) override {
+    QFile::remove(file);
+    return true;
+  }
+};
+
+TEST_F(LibraryUpdateTest, AFileMissingAfterTheDownloadIsReportedByBothUpdates) {
+  AddBank("10100000", "Stary");
+  AddOffice(U("US Nieużywany"), "0001", 0);
+  const QStringList before = Everything();
+
+  user.Answer(IdYes, U("Czy chcesz zaktualizować bibliotekę banków?"));
+  EXPECT_EQ(RunUpdate<FileGoneUpdate<BankLibraryUpdate>>(), "");
+  EXPECT_EQ(user.texts().last(), U("Brak pliku BANKI.CSV w podanej lokalizacji."));
+  EXPECT_EQ(user.count(MsgKind::Warning), 1);
+
+  user.Answer(IdYes, U("Czy chcesz zaktualizować bibliotekę urzędów skarbowych?"));
+  EXPECT_EQ(RunUpdate<FileGoneUpdate<TaxOfficeLibraryUpdate>>(), "");
+  EXPECT_EQ(user.texts().last(), U("Brak pliku USKARB.CSV w podanej lokalizacji."));
+  EXPECT_EQ(user.count(MsgKind::Warning), 2);
+
+  EXPECT_EQ(Everything(), before);
+  EXPECT_TRUE(shell2->window.shown.empty());
+}
+
 TEST_F(LibraryUpdateTest, TaxOfficesAreMatchedByCodeThenNameAndKeepTheirChoiceOfAccount) {
   const qint64 bank = AddBank("10100039", "NBP O/Okr. Warszawa");
   const qint64 byCode = AddOffice("US Stare", "1471", 0);

@@ -72,6 +72,50 @@ protected:
     f.seek(page * pageSize);
     f.write(QByteArray(pageSize, '\x5a'));
   }
+  // Damages the record of the row that holds the text: its header's last column type no longer
+  // fits the row's length, so the row cannot be read whole while the rest of its page can.
+  void DamageRecordHolding(const QString &folder, const QByteArray &text) {
+    CloseFolderDatabases();
+    QFile f(folder + "/" + Database::fileName());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray all = f.readAll();
+    auto byte = [&](qsizetype i) { return static_cast<unsigned char>(all[i]); };
+    auto be16 = [&](qsizetype i) { return (byte(i) << 8) | byte(i + 1); };
+    auto varint = [&](qsizetype &i) {
+      qint64 v = 0;
+      for (int n = 0; n < 9; ++n) {
+        const unsigned char b = byte(i++);
+        v = (v << 7) | (b & 0x7f);
+        if (!(b & 0x80))
+          break;
+      }
+      return v;
+    };
+    const int pageSize = be16(16) == 1 ? 65536 : be16(16);
+    const qsizetype at = all.indexOf(text);
+    ASSERT_GE(at, 0);
+    const qsizetype base = at / pageSize * pageSize;
+    const qsizetype header = base == 0 ? 100 : base;
+    ASSERT_EQ(byte(header), 0x0D) << "not a leaf page of a table";
+    // The cell the text lies in: the nearest cell start before it.
+    qsizetype cell = -1;
+    for (int i = 0; i < be16(header + 3); ++i) {
+      const qsizetype start = base + be16(header + 8 + 2 * i);
+      if (start <= at && start > cell)
+        cell = start;
+    }
+    ASSERT_GT(cell, 0);
+    qsizetype p = cell;
+    varint(p); // the payload's length
+    varint(p); // the rowid
+    const qsizetype record = p;
+    const qint64 headerLength = varint(p);
+    const qsizetype last = record + headerLength - 1;
+    ASSERT_LT(byte(last), 0x80);
+    const bool empty = byte(last) == 0 || byte(last) == 8 || byte(last) == 9;
+    f.seek(last);
+    f.write(QByteArray(1, empty ? '\x01' : '\x00'));
+  }
 };
 
 TEST_F(VerifyDbTest, MissingTablesIndexesAndCountersOfTheChosenFolders) {
@@ -180,6 +224,8 @@ TEST_F(VerifyDbTest, DamagedTableIsAskedAboutAndRebuiltWithTheReadableRows) {
     const VerifyOutcome o = VerifyDatabase(Path(""), c, 2, no);
     EXPECT_TRUE(o.refused);
     ASSERT_EQ(no.questions.size(), 1);
+    EXPECT_TRUE(no.questions[0].startsWith("Uszkodzony zbiór danych: BANK.DB\r\nPrzyczyna: "))
+        << no.questions[0].toStdString();
     EXPECT_TRUE(
         no.questions[0].contains("\r\n\r\nNaprawić strukturę BANK.DB (co oznacza utratę ewentualnych danych "
                                  "zawartych w tym pliku) i kontynuować weryfikację?"));
@@ -214,19 +260,89 @@ TEST_F(VerifyDbTest, DamagedTableIsAskedAboutAndRebuiltWithTheReadableRows) {
   EXPECT_EQ(b.scalar("SELECT COUNT(*) FROM \"BANK.DB\" WHERE \"Nazwa\" = 'BANK-03000'").toInt(), 1);
   EXPECT_NE(b.tableDef("BANK.DB").findIndex(unique.name), nullptr);
 
-  // The second holder of the number is set aside in KEYVIOL.DB, counted in the final message.
+  // The second holder of the number is set aside in KEYVIOL.DB, counted in the final message; the
+  // rows of the damaged page are counted, and what the index of names keeps of them is in PROBLEM.DB.
   EXPECT_EQ(o.keyViolations, 1);
-  ASSERT_EQ(o.setAsideFiles, QStringList{Bin() + "/KEYVIOL.DB"});
+  ASSERT_EQ(o.setAsideFiles, (QStringList{Bin() + "/KEYVIOL.DB", Bin() + "/PROBLEM.DB"}));
   {
     QTemporaryDir tmp;
     QFile::copy(Bin() + "/KEYVIOL.DB", tmp.path() + "/" + Database::fileName());
     Database kv(tmp.path(), false);
     EXPECT_EQ(kv.scalar("SELECT \"Nazwa\" FROM \"BANK.DB\"").toString(), "DRUGI");
   }
+  {
+    QTemporaryDir tmp;
+    QFile::copy(Bin() + "/PROBLEM.DB", tmp.path() + "/" + Database::fileName());
+    Database lost(tmp.path(), false);
+    EXPECT_EQ(
+        lost.scalar("SELECT COUNT(*) FROM \"BANK.DB\" WHERE \"Nazwa\" LIKE 'BANK-%' AND \"@I\" > 0").toInt(),
+        3001 - kept - 1);
+    EXPECT_EQ(lost.scalar("SELECT COUNT(*) FROM \"BANK.DB\" WHERE \"Nazwa\" = 'BANK-01500'").toInt(), 1);
+  }
   const QString m = FinalMessage(o);
   EXPECT_TRUE(m.startsWith("Weryfikacja zakończona\r\n\r\n"));
+  EXPECT_TRUE(m.contains(QString("BIN/BANK.DB: zachowano %1 z 3001 rekordów").arg(kept))) << m.toStdString();
   EXPECT_TRUE(m.contains("KEYVIOL.DB"));
   EXPECT_TRUE(m.contains(": 1"));
+}
+
+// A row whose record is damaged in a firm's transfers: the question is Polish, the other rows stay,
+// the loss is named in the final message and the log, and the lost row's readable columns are
+// set aside in PROBLEM.DB.
+TEST_F(VerifyDbTest, ARowThatCannotBeReadIsCountedNamedAndSetAside) {
+  const QString firmDir = Path("DANE.2");
+  {
+    Database &firm = Db("DANE.2");
+    firm.createTable(FindCatalogueTable("NPrzelew.DB")->def);
+    for (int i = 1; i <= 10; ++i)
+      firm.exec(QString("INSERT INTO \"NPrzelew.DB\" (\"@I\", \"Tytułem 1\", \"Data\", \"Kwota\") "
+                        "VALUES (?, ?, ?, ?)"),
+                {i, QString("PRZELEW-%1").arg(i, 2, 10, QChar('0')),
+                 QString("2026-12-%1").arg(i, 2, 10, QChar('0')), 100 * i});
+  }
+  DamageRecordHolding(firmDir, "PRZELEW-07");
+
+  ScriptedView view;
+  view.repair = true;
+  VerifyChoice c;
+  c.general = false;
+  VerifyOutcome o;
+  try {
+    o = VerifyDatabase(Path(""), c, 2, view);
+  } catch (const Error &e) {
+    FAIL() << e.text().toStdString() << " / " << e.detail().toStdString();
+  }
+  ASSERT_EQ(view.questions.size(), 1);
+  EXPECT_TRUE(view.questions[0].startsWith("Uszkodzony zbiór danych: NPRZELEW.DB\r\nPrzyczyna: "))
+      << view.questions[0].toStdString();
+  EXPECT_FALSE(view.questions[0].contains("malformed")) << view.questions[0].toStdString();
+  EXPECT_FALSE(view.questions[0].contains("Tree")) << view.questions[0].toStdString();
+
+  Database firm(firmDir, false);
+  EXPECT_TRUE(firm.integrityCheck().isEmpty());
+  EXPECT_EQ(firm.scalar("SELECT GROUP_CONCAT(\"@I\") FROM (SELECT \"@I\" FROM \"NPrzelew.DB\" ORDER BY 1)")
+                .toString(),
+            "1,2,3,4,5,6,8,9,10");
+
+  const QString m = FinalMessage(o);
+  EXPECT_TRUE(m.startsWith("Weryfikacja zakończona\r\n\r\n")) << m.toStdString();
+  EXPECT_TRUE(m.contains("DANE.2/NPRZELEW.DB: zachowano 9 z 10 rekordów")) << m.toStdString();
+  EXPECT_TRUE(m.contains(firmDir + "/PROBLEM.DB")) << m.toStdString();
+
+  // What was readable of the lost row: all but the damaged last column.
+  {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QFile::copy(firmDir + "/PROBLEM.DB", tmp.path() + "/" + Database::fileName()));
+    Database problem(tmp.path(), false);
+    EXPECT_EQ(problem.scalar("SELECT COUNT(*) FROM \"NPrzelew.DB\"").toInt(), 1);
+    EXPECT_EQ(problem.scalar("SELECT \"@I\" || ' ' || \"Tytułem 1\" || ' ' || \"Data\" FROM \"NPrzelew.DB\"")
+                  .toString(),
+              "7 PRZELEW-07 2026-12-07");
+  }
+  // And in the log, for later.
+  QFile log(Path("BIN/log.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("DANE.2/NPRZELEW.DB: zachowano 9 z 10 rekord"));
 }
 
 TEST_F(VerifyDbTest, BreakEndsTheRunWithTablesAndWindowsReopened) {
