@@ -112,7 +112,7 @@ TEST_F(PageFitTest, AWideTableIsNarrowedThenItsTextMadeSmaller) {
   const struct {
     double mm;
     bool smaller;
-  } cases[] = {{277, false}, {140, true}};
+  } cases[] = {{277, false}, {165, true}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.mm);
     auto doc = Document(c.mm, Table(kHeads, kRows));
