@@ -114,6 +114,22 @@ int AccountNumberLayout(const QString &text) {
   return AccountLayoutUnknown;
 }
 
+QString AccountAfterBankNumber(const QString &account) {
+  const QString text = account.trimmed();
+  if (text.size() > 8 && matchesAt(text, QStringLiteral("DDDDDDDDN")))
+    return text.mid(9).trimmed();
+  const QString digits = DigitsOnly(text);
+  if (digits.size() == 26 || IsValidNrb(text))
+    return digits.mid(10);
+  if (text.size() > 11 && matchesAt(text, QStringLiteral("DDNDDDDDDDDN")))
+    return text.mid(12).trimmed();
+  if (digits.size() == 24)
+    return digits.mid(8);
+  if (digits.size() == 16)
+    return digits;
+  return text;
+}
+
 QString AccountNumberProblem(const QString &account, const QString &checkDigits) {
   if (account.isEmpty())
     return {};

@@ -30,6 +30,12 @@ enum AccountLayout : int {
 };
 int AccountNumberLayout(const QString &text);
 
+// The account part that follows the eight-digit bank number, whatever layout the account is kept
+// in: the text after the separator of the older layout (and after the second one of "DD-bank-rest"),
+// the digits after the bank number of an NRB (with or without blanks) or of a bank number written
+// with its 16 account digits; 16 digits alone are the account itself; any other text as it stands.
+QString AccountAfterBankNumber(const QString &account);
+
 // The message for the account in `account` whose check-digit field holds `checkDigits` (filled with
 // NrbCheckDigits in mode 1), or an empty text when the account is acceptable.
 QString AccountNumberProblem(const QString &account, const QString &checkDigits);

@@ -2,6 +2,7 @@
 
 #include "reports/export_files.h"
 
+#include "foundation/account_numbers.h"
 #include "foundation/codepage.h"
 #include "foundation/money.h"
 #include "foundation/polish_text.h"
@@ -470,7 +471,7 @@ QString MultiCashLine(int kind, const Dataset &row) {
   for (int n = 1; n <= 4; ++n)
     line += QStringLiteral(",\"") + MemoFieldLine(dane, n) + q;
   line += QLatin1Char(',') + text("BankNr").left(8);
-  line += QStringLiteral(",\"") + text("BankKonto").mid(9) + q;
+  line += QStringLiteral(",\"") + AccountAfterBankNumber(text("BankKonto")) + q;
   line += QStringLiteral(",\"") + text("BankNazwa") + q;
   return line;
 }

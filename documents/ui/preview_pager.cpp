@@ -1,5 +1,6 @@
 #include "documents/ui/preview_pager.h"
 
+#include "documents/page_fit.h"
 #include "documents/preview_files.h"
 #include "platform/error.h"
 #include "platform/printer_open.h"
@@ -46,9 +47,9 @@ PreviewPager::PreviewPager(QPrinter &printer, const PageSettings &settings, Page
 
 PreviewPager::~PreviewPager() = default;
 
-QTextDocument &PreviewPager::Layout(const QString &file) {
+const std::vector<std::shared_ptr<QTextDocument>> &PreviewPager::Layout(const QString &file) {
   if (auto it = laidOut_.constFind(file); it != laidOut_.constEnd())
-    return **it;
+    return *it;
   if (!QFileInfo::exists(file))
     throw Error(QStringLiteral("Brak strony o takim numerze"));
   auto doc = std::make_shared<QTextDocument>();
@@ -61,16 +62,22 @@ QTextDocument &PreviewPager::Layout(const QString &file) {
   doc->setPageSize(body_.size());
   doc->setBaseUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath() + QLatin1Char('/')));
   doc->setHtml(PageHtmlForLayout(ReadPageFile(file)));
-  laidOut_.insert(file, doc);
-  return *doc;
+  return *laidOut_.insert(file, FitTablesToPage(std::move(doc)));
 }
 
 int PreviewPager::PrintedPages(const QString &file) {
-  return std::max(1, Layout(file).pageCount());
+  int pages = 0;
+  for (const std::shared_ptr<QTextDocument> &doc : Layout(file))
+    pages += std::max(1, doc->pageCount());
+  return pages;
 }
 
 void PreviewPager::PaintPage(QPainter &painter, const QString &file, int page, int running, int total) {
-  QTextDocument &doc = Layout(file);
+  const std::vector<std::shared_ptr<QTextDocument>> &docs = Layout(file);
+  size_t d = 0;
+  while (d + 1 < docs.size() && page >= std::max(1, docs[d]->pageCount()))
+    page -= std::max(1, docs[d++]->pageCount());
+  QTextDocument &doc = *docs[d];
   const QSizeF size = body_.size();
   painter.save();
   painter.translate(body_.left(), body_.top() - page * size.height());

@@ -2,7 +2,8 @@
 // with the page header (firm name, "Strona n/total") and footer (the program's footer text, date
 // and time at the right) the program puts on every page of a preview printout. Each page file is
 // laid out once per run, with the printer as the layout's device, on the printable page less the
-// page settings' margins and the header and footer bands.
+// page settings' margins and the header and footer bands; a table wider than that is fitted to it,
+// continued on further pages when it must be (FitTablesToPage).
 #pragma once
 
 #include "documents/page_settings.h"
@@ -42,7 +43,8 @@ public:
   QRectF Body() const { return body_; }
 
 private:
-  QTextDocument &Layout(const QString &file);
+  // The file's documents to print one after the other (more than one: bands of a wide table).
+  const std::vector<std::shared_ptr<QTextDocument>> &Layout(const QString &file);
   void PaintHeader(QPainter &painter, int running, int total) const;
   void PaintFooter(QPainter &painter) const;
 
@@ -52,7 +54,7 @@ private:
   double scale_ = 1; // device pixels of one pixel at 96 dpi
   QRectF inner_;     // the printable page less the margins
   QRectF body_;
-  QHash<QString, std::shared_ptr<QTextDocument>> laidOut_;
+  QHash<QString, std::vector<std::shared_ptr<QTextDocument>>> laidOut_;
 };
 
 // A sink that paints on the printer: a job is one painter begin/end, a page inside a job a new

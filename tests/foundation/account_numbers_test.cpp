@@ -85,6 +85,33 @@ TEST(AccountNumbers, Layouts) {
     EXPECT_EQ(AccountNumberLayout(u(c.text)), c.layout) << c.text;
 }
 
+// The account beside its bank number (the MultiCash contractors file writes them apart), from
+// every layout an account is kept in.
+TEST(AccountNumbers, AccountAfterTheBankNumber) {
+  const struct {
+    const char *stored;
+    const char *account;
+  } cases[] = {
+      {"10501445-123456789", "123456789"},
+      {"10901522-1699986-128-00-0-999", "1699986-128-00-0-999"},
+      {"10901522 0000 0000 5225 5177", "0000 0000 5225 5177"},
+      {"10501445-", ""},
+      {"19 1050 1445 0000 9999 0000 1234", "0000999900001234"},
+      {"19105014450000999900001234", "0000999900001234"},
+      {"  19105014450000999900001234 ", "0000999900001234"},
+      {"PL19 1050 1445 0000 9999 0000 1234", "0000999900001234"},
+      {"94 10901522 00000000 52255177", "0000000052255177"},
+      {"9910901522-0000000052255177", "0000000052255177"}, // a wrong check digit still splits
+      {"94-10901522-5225", "5225"},
+      {"1090 1522 0000 0000 5225 5177", "0000000052255177"},
+      {"0000-0000-5225-5177", "0000000052255177"},
+      {"1234", "1234"},
+      {"", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(AccountAfterBankNumber(u(c.stored)), u(c.account)) << c.stored;
+}
+
 TEST(AccountNumbers, FieldCheckMessages) {
   const QString layoutMsg = AccountNumberProblem(u("xyz"), u(""));
   EXPECT_TRUE(

@@ -201,6 +201,18 @@ TEST_F(ListExportTest, MultiCashLines) {
   k.fieldByName(u("BankKonto")).setValue(u("12 1090 1522 0000 0000 1234 5678"));
   k.fieldByName(u("BankNazwa")).setValue(u("BZ WBK"));
   k.post();
+  // The account beside its bank number, from the older layout and from an imported NRB too.
+  const struct {
+    const char *skrot, *bankNr, *konto;
+  } more[] = {{"STARY", "10501445", "10501445-1699986-128"},
+              {"IMPORT", "10501445", "19105014450000999900001234"}};
+  for (const auto &m : more) {
+    k.append();
+    k.fieldByName(u("Skrot")).setValue(u(m.skrot));
+    k.fieldByName(u("BankNr")).setValue(u(m.bankNr));
+    k.fieldByName(u("BankKonto")).setValue(u(m.konto));
+    k.post();
+  }
 
   TextExportOptions o; // headers asked for, yet a MultiCash file has none
   o.multiCash = 2;
@@ -210,7 +222,9 @@ TEST_F(ListExportTest, MultiCashLines) {
   ExportTextFile(k, {{u("Skrot"), u("Skrot")}}, o, Target("KONTRAH.TXT"));
   EXPECT_EQ(ReadAll(Target("KONTRAH.TXT")),
             ToCp1250(u("\"ŻUK\",\"Żuk \"Sp\"\",\"ul. Długa 5\",\"00-950 Warszawa\",\"\",10901522,"
-                       "\"522 0000 0000 1234 5678\",\"BZ WBK\"\r\n")));
+                       "\"0000000012345678\",\"BZ WBK\"\r\n"
+                       "\"STARY\",\"\",\"\",\"\",\"\",10501445,\"1699986-128\",\"\"\r\n"
+                       "\"IMPORT\",\"\",\"\",\"\",\"\",10501445,\"0000999900001234\",\"\"\r\n")));
 }
 
 TEST_F(ListExportTest, SettingsStoredPerTable) {
