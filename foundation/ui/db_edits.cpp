@@ -47,11 +47,17 @@ void ZDBEdit::showField() {
   const Field *f = link_.field();
   const int fieldMax = f && f->type() == FieldType::Alpha && f->size() > 0 ? f->size() : 32767;
   setMaxLength(LengthLimit > 0 ? std::min(LengthLimit, fieldMax) : fieldMax);
-  setText(f ? f->displayText() : QString());
+  const QString shown = f ? f->displayText() : QString();
+  if (shown != text())
+    filledIn_ = !shown.isEmpty() && link_.editing();
+  else if (!link_.editing())
+    filledIn_ = false;
+  setText(shown);
   pending_ = false;
 }
 
 void ZDBEdit::edited(const QString &typed) {
+  filledIn_ = false;
   QString text = typed;
   if (FirstLetterBig && text.size() == 1) {
     text = UpperCasePL(text);
@@ -116,7 +122,22 @@ void ZDBEdit::keyPressEvent(QKeyEvent *event) {
     event->accept();
 }
 
+// A click that brings the focus into a text the program filled in selects the text, so that typing replaces
+// the default instead of adding to it. A text selected by dragging stays as the user made it.
+void ZDBEdit::focusInEvent(QFocusEvent *event) {
+  QLineEdit::focusInEvent(event);
+  clickFocus_ = event->reason() == Qt::MouseFocusReason && filledIn_;
+}
+
+void ZDBEdit::mouseReleaseEvent(QMouseEvent *event) {
+  QLineEdit::mouseReleaseEvent(event);
+  if (clickFocus_ && event->button() == Qt::LeftButton && !hasSelectedText() && inputMask().isEmpty())
+    selectAll();
+  clickFocus_ = false;
+}
+
 void ZDBEdit::focusOutEvent(QFocusEvent *event) {
+  clickFocus_ = false;
   QLineEdit::focusOutEvent(event);
   if (event->reason() != Qt::PopupFocusReason)
     commitPending();

@@ -348,7 +348,15 @@ void TNPrzelewF::FormShow() {
 }
 
 void TNPrzelewF::FormActivate() {
+  activating_ = true;
+  struct Back {
+    bool &f;
+    ~Back() { f = false; }
+  } back{activating_};
   TLPRForm::FormActivate();
+  // The activation put the focus on the record page's first field; a lookup's choice wants it
+  // where the lookup led.
+  TakeLookupFocus();
 }
 
 void TNPrzelewF::FormClose() {
