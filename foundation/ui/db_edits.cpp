@@ -48,16 +48,20 @@ void ZDBEdit::showField() {
   const int fieldMax = f && f->type() == FieldType::Alpha && f->size() > 0 ? f->size() : 32767;
   setMaxLength(LengthLimit > 0 ? std::min(LengthLimit, fieldMax) : fieldMax);
   const QString shown = f ? f->displayText() : QString();
-  if (shown != text())
-    filledIn_ = !shown.isEmpty() && link_.editing();
-  else if (!link_.editing())
-    filledIn_ = false;
+  // A new row's defaults, and a value the program puts into a row being edited, are filled in.
+  const bool editing = link_.editing();
+  const bool inserting = editing && link_.dataset()->state() == DatasetState::Insert;
+  if (!editing)
+    typed_ = filledIn_ = false;
+  else if (shown != text() || (inserting && !typed_))
+    filledIn_ = !shown.isEmpty();
   setText(shown);
   pending_ = false;
 }
 
 void ZDBEdit::edited(const QString &typed) {
   filledIn_ = false;
+  typed_ = true;
   QString text = typed;
   if (FirstLetterBig && text.size() == 1) {
     text = UpperCasePL(text);

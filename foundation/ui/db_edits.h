@@ -56,6 +56,7 @@ private:
   // The text shown was filled in by the program (a default, a copied value) while the row was
   // being edited, and nothing was typed over it since.
   bool filledIn_ = false;
+  bool typed_ = false; // typed into since the row went into edit
   bool clickFocus_ = false;
 };
 
