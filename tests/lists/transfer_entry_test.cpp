@@ -476,10 +476,10 @@ TEST_F(TransferEntryTest, AnAmountTypedAfterALookupReplacesTheDefault) {
 }
 
 // The contractors register the main window shares is open: the lookup closes it, chooses in it and
-// shows it again, so the transfer window is deactivated and activated once more after the focus was
-// set (offscreen shows activate their window as a window manager does; the events are let through
-// before anything is typed). The amount keeps the focus and what is typed goes into it, not into the
-// payee's name; a click into a default amount selects it as well.
+// shows it again. A window manager then activates the transfer window (the chooser closed), the
+// register (shown again) and the transfer window once more, all after the focus was set; the test
+// gives the same activations before anything is typed. The amount keeps the focus and what is typed
+// goes into it, not into the payee's name; a click into a default amount selects it as well.
 TEST_F(TransferEntryTest, TheAmountKeepsTheFocusWhenTheSharedRegisterComesBack) {
   TPrzKontrF shared(Kdm());
   TransferHooks().sharedContractorWindow = [&shared]() -> TLForm * { return &shared; };
@@ -499,10 +499,11 @@ TEST_F(TransferEntryTest, TheAmountKeepsTheFocusWhenTheSharedRegisterComesBack) 
       w.NazwaOdbiorcyBtnClick();
     }
     EXPECT_TRUE(shared.isVisible());
-    // The activations the lookup set off: the register shown again, then the transfer window.
-    QTest::qWait(50);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    QCoreApplication::processEvents();
+    for (QWidget *next :
+         {static_cast<QWidget *>(&w), static_cast<QWidget *>(&shared), static_cast<QWidget *>(&w)}) {
+      next->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(next));
+    }
     ASSERT_EQ(QApplication::focusWidget(), amount) << round;
     EXPECT_EQ(amount->selectedText(), round == 0 ? "0,00" : "1234,56");
     QTest::keyClicks(QApplication::focusWidget(), "1234,56");
