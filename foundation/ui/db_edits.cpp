@@ -18,7 +18,8 @@ namespace {
 
 // Whenever the program moves the focus into an edit (a lookup, a default, the field that failed),
 // its whole text is selected as Tab selects it, so that typing replaces a default such as "0,00".
-// A click places the caret, and a window that comes back keeps the caret where it was.
+// A click places the caret (in a text the user typed), and a window that comes back keeps the caret
+// where it was.
 class SelectWhenFocused : public QObject {
 public:
   using QObject::QObject;
