@@ -87,7 +87,7 @@ private:
 
 void TNPrzelewF::SetUpEntry() {
   // The control a lookup led to is given up once the user moves the focus in this window.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
     if (!activating_ && lookupFocus_ != nullptr && now != nullptr && now != lookupFocus_ && isAncestorOf(now))
       lookupFocus_ = nullptr;
   });

@@ -253,6 +253,8 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
 }
 
 TNPrzelewF::~TNPrzelewF() {
+  // The focus still moves while the base window goes: this window no longer watches it.
+  disconnect(focusWatch_);
   przdm_.NPrzelewT.removeObserver(this);
 }
 

@@ -277,6 +277,7 @@ private:
   int ChooseTaxOffice(int startId);
   void SetUpBulkChanges();
   QPointer<QWidget> lookupFocus_;
+  QMetaObject::Connection focusWatch_;
   bool activating_ = false;
   // The change over the highlighted rows, then the count; an error is reported instead.
   void RunBulkChange(const QString &caption, const std::function<bool(ZTable &)> &wanted,

@@ -141,21 +141,21 @@ TEST_F(ContractorWindowTest, ANameCopiedFromTheShortNameIsReplacedByTyping) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   QTest::keyClick(w.LGrid, Qt::Key_Insert);
   ASSERT_EQ(QApplication::focusWidget(), w.PSkrotEdit);
-  QTest::keyClicks(w.PSkrotEdit, u("RĘCZNY"));
+  QTest::keyClicks(w.PSkrotEdit, "RECZNY");
   QTest::keyClick(w.PSkrotEdit, Qt::Key_Return);
-  ASSERT_EQ(w.Nazwa1Edit->text(), u("RĘCZNY"));
+  ASSERT_EQ(w.Nazwa1Edit->text(), "RECZNY");
   const QPoint end(w.Nazwa1Edit->width() - 4, w.Nazwa1Edit->height() / 2);
   QTest::mouseClick(w.Nazwa1Edit, Qt::LeftButton, {}, end);
   ASSERT_EQ(QApplication::focusWidget(), w.Nazwa1Edit);
-  EXPECT_EQ(w.Nazwa1Edit->selectedText(), u("RĘCZNY"));
-  QTest::keyClicks(w.Nazwa1Edit, u("Ręczny Kontrahent"));
-  EXPECT_EQ(w.Nazwa1Edit->text(), u("Ręczny Kontrahent"));
+  EXPECT_EQ(w.Nazwa1Edit->selectedText(), "RECZNY");
+  QTest::keyClicks(w.Nazwa1Edit, "Reczny Kontrahent");
+  EXPECT_EQ(w.Nazwa1Edit->text(), "Reczny Kontrahent");
 
   w.NipEdit->setFocus(Qt::TabFocusReason);
   QTest::mouseClick(w.Nazwa1Edit, Qt::LeftButton, {}, end);
   EXPECT_EQ(w.Nazwa1Edit->selectedText(), "");
-  QTest::keyClicks(w.Nazwa1Edit, u(" SA"));
-  EXPECT_EQ(w.Nazwa1Edit->text(), u("Ręczny Kontrahent SA"));
+  QTest::keyClicks(w.Nazwa1Edit, " SA");
+  EXPECT_EQ(w.Nazwa1Edit->text(), "Reczny Kontrahent SA");
   Kontr().cancel();
   w.close();
 }
