@@ -18,7 +18,8 @@ namespace {
 
 // Whenever the program moves the focus into an edit (a lookup, a default, the field that failed),
 // its whole text is selected as Tab selects it, so that typing replaces a default such as "0,00".
-// A click places the caret, and a window that comes back keeps the caret where it was.
+// A click places the caret (in a text the user typed), and a window that comes back keeps the caret
+// where it was.
 class SelectWhenFocused : public QObject {
 public:
   using QObject::QObject;
@@ -47,11 +48,21 @@ void ZDBEdit::showField() {
   const Field *f = link_.field();
   const int fieldMax = f && f->type() == FieldType::Alpha && f->size() > 0 ? f->size() : 32767;
   setMaxLength(LengthLimit > 0 ? std::min(LengthLimit, fieldMax) : fieldMax);
-  setText(f ? f->displayText() : QString());
+  const QString shown = f ? f->displayText() : QString();
+  // A new row's defaults, and a value the program puts into a row being edited, are filled in.
+  const bool editing = link_.editing();
+  const bool inserting = editing && link_.dataset()->state() == DatasetState::Insert;
+  if (!editing)
+    typed_ = filledIn_ = false;
+  else if (shown != text() || (inserting && !typed_))
+    filledIn_ = !shown.isEmpty();
+  setText(shown);
   pending_ = false;
 }
 
 void ZDBEdit::edited(const QString &typed) {
+  filledIn_ = false;
+  typed_ = true;
   QString text = typed;
   if (FirstLetterBig && text.size() == 1) {
     text = UpperCasePL(text);
@@ -116,7 +127,22 @@ void ZDBEdit::keyPressEvent(QKeyEvent *event) {
     event->accept();
 }
 
+// A click that brings the focus into a text the program filled in selects the text, so that typing replaces
+// the default instead of adding to it. A text selected by dragging stays as the user made it.
+void ZDBEdit::focusInEvent(QFocusEvent *event) {
+  QLineEdit::focusInEvent(event);
+  clickFocus_ = event->reason() == Qt::MouseFocusReason && filledIn_;
+}
+
+void ZDBEdit::mouseReleaseEvent(QMouseEvent *event) {
+  QLineEdit::mouseReleaseEvent(event);
+  if (clickFocus_ && event->button() == Qt::LeftButton && !hasSelectedText() && inputMask().isEmpty())
+    selectAll();
+  clickFocus_ = false;
+}
+
 void ZDBEdit::focusOutEvent(QFocusEvent *event) {
+  clickFocus_ = false;
   QLineEdit::focusOutEvent(event);
   if (event->reason() != Qt::PopupFocusReason)
     commitPending();

@@ -42,7 +42,9 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
   void focusOutEvent(QFocusEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
   void showField();
@@ -51,6 +53,11 @@ private:
   FieldLink link_;
   int tag_ = 0;
   bool pending_ = false;
+  // The text shown was filled in by the program (a default, a copied value) while the row was
+  // being edited, and nothing was typed over it since.
+  bool filledIn_ = false;
+  bool typed_ = false; // typed into since the row went into edit
+  bool clickFocus_ = false;
 };
 
 // A combo box bound to a field. What it shows follows the field's type: a text field the item

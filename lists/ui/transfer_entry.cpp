@@ -86,6 +86,11 @@ private:
 // ---------------------------------------------------------------- set-up
 
 void TNPrzelewF::SetUpEntry() {
+  // The control a lookup led to is given up once the user moves the focus in this window.
+  focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    if (!activating_ && lookupFocus_ != nullptr && now != nullptr && now != lookupFocus_ && isAncestorOf(now))
+      lookupFocus_ = nullptr;
+  });
   // The insert menu of the kinds.
   ppmInsert = new QMenu(this);
   ppmInsert->setObjectName(QStringLiteral("ppmInsert"));
@@ -299,8 +304,18 @@ bool TNPrzelewF::EditForLookup() {
 void TNPrzelewF::FocusIfShown(QWidget *control) {
   if (control == nullptr || !control->isVisible())
     return;
-  // Selected here as well: when the window is not active yet (a chooser just closed), the focus
-  // arrives later as a window activation, which selects nothing by itself.
+  // The window is often not active yet (a chooser just closed, a shared register shown again): its
+  // activation comes later and would move the focus to the first field.
+  lookupFocus_ = control;
+  TakeLookupFocus();
+}
+
+void TNPrzelewF::TakeLookupFocus() {
+  QWidget *control = lookupFocus_;
+  if (control == nullptr || !control->isVisible() || ActivePage() != Pozycja) {
+    lookupFocus_ = nullptr;
+    return;
+  }
   if (auto *edit = qobject_cast<QLineEdit *>(control))
     edit->selectAll();
   control->setFocus(Qt::OtherFocusReason);

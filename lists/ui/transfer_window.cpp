@@ -253,6 +253,8 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
 }
 
 TNPrzelewF::~TNPrzelewF() {
+  // The focus still moves while the base window goes: this window no longer watches it.
+  disconnect(focusWatch_);
   przdm_.NPrzelewT.removeObserver(this);
 }
 
@@ -348,7 +350,15 @@ void TNPrzelewF::FormShow() {
 }
 
 void TNPrzelewF::FormActivate() {
+  activating_ = true;
+  struct Back {
+    bool &f;
+    ~Back() { f = false; }
+  } back{activating_};
   TLPRForm::FormActivate();
+  // The activation put the focus on the record page's first field; a lookup's choice wants it
+  // where the lookup led.
+  TakeLookupFocus();
 }
 
 void TNPrzelewF::FormClose() {

@@ -267,12 +267,18 @@ private:
   bool LookupStarts() const;
   // Puts the row into edit for a lookup's choice; false when the user gave up a locked row.
   bool EditForLookup();
-  static void FocusIfShown(QWidget *control);
+  // Focuses a lookup's next control (its text selected) and keeps it as the control an activation
+  // of the window comes back to until the user moves on.
+  void FocusIfShown(QWidget *control);
+  void TakeLookupFocus();
   int ContractorStart(const QString &nameField);
   int ChooseContractor(int startId);
   int ChooseOwnAccount(int startId);
   int ChooseTaxOffice(int startId);
   void SetUpBulkChanges();
+  QPointer<QWidget> lookupFocus_;
+  QMetaObject::Connection focusWatch_;
+  bool activating_ = false;
   // The change over the highlighted rows, then the count; an error is reported instead.
   void RunBulkChange(const QString &caption, const std::function<bool(ZTable &)> &wanted,
                      const std::function<void(ZTable &)> &change);

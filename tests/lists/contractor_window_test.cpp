@@ -68,7 +68,8 @@ TEST_F(ContractorWindowTest, TheFullDataTypedFirstGivesTheNamesAndKeepsWhatWasTy
   EXPECT_EQ(Kontr().state(), DatasetState::Browse) << qPrintable(user.texts().join("\n"));
   EXPECT_EQ(Stored("Hurtownia Zdrój", "Nazwa 2").toString(), u("ul. Krótka 1"));
   // The blank line is dropped and the last one trimmed before the post.
-  EXPECT_EQ(Stored("Hurtownia Zdrój", "Dane").toString(), u("Hurtownia Zdrój\r\nul. Krótka 1\r\n00-950 Warszawa"));
+  EXPECT_EQ(Stored("Hurtownia Zdrój", "Dane").toString(),
+            u("Hurtownia Zdrój\r\nul. Krótka 1\r\n00-950 Warszawa"));
 
   // The name typed before the full data stays; the short name still follows the data.
   QTest::keyClick(w.LGrid, Qt::Key_Insert);
@@ -131,8 +132,37 @@ TEST_F(ContractorWindowTest, ANewContractorStartsAtTheShortNameAfterAnotherTabWa
   w.close();
 }
 
+// The short name typed first is copied into the name line; a click into that line selects the copy,
+// so that the name typed replaces it. A line the user typed keeps the caret where the click put it.
+TEST_F(ContractorWindowTest, ANameCopiedFromTheShortNameIsReplacedByTyping) {
+  TPrzKontrF w(Kdm());
+  w.ShowModeless();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  QTest::keyClick(w.LGrid, Qt::Key_Insert);
+  ASSERT_EQ(QApplication::focusWidget(), w.PSkrotEdit);
+  QTest::keyClicks(w.PSkrotEdit, "RECZNY");
+  QTest::keyClick(w.PSkrotEdit, Qt::Key_Return);
+  ASSERT_EQ(w.Nazwa1Edit->text(), "RECZNY");
+  const QPoint end(w.Nazwa1Edit->width() - 4, w.Nazwa1Edit->height() / 2);
+  QTest::mouseClick(w.Nazwa1Edit, Qt::LeftButton, {}, end);
+  ASSERT_EQ(QApplication::focusWidget(), w.Nazwa1Edit);
+  EXPECT_EQ(w.Nazwa1Edit->selectedText(), "RECZNY");
+  QTest::keyClicks(w.Nazwa1Edit, "Reczny Kontrahent");
+  EXPECT_EQ(w.Nazwa1Edit->text(), "Reczny Kontrahent");
+
+  w.NipEdit->setFocus(Qt::TabFocusReason);
+  QTest::mouseClick(w.Nazwa1Edit, Qt::LeftButton, {}, end);
+  EXPECT_EQ(w.Nazwa1Edit->selectedText(), "");
+  QTest::keyClicks(w.Nazwa1Edit, " SA");
+  EXPECT_EQ(w.Nazwa1Edit->text(), "Reczny Kontrahent SA");
+  Kontr().cancel();
+  w.close();
+}
+
 TEST_F(ContractorWindowTest, TheBankComesFromTheBanksRegisterChoosing) {
-  const qint64 bank = Db(u("BIN")).scalar(u("SELECT \"@I\" FROM \"BANK.DB\" WHERE \"Nr banku\" = '10901522'")).toLongLong();
+  const qint64 bank =
+      Db(u("BIN")).scalar(u("SELECT \"@I\" FROM \"BANK.DB\" WHERE \"Nr banku\" = '10901522'")).toLongLong();
   TPrzKontrF w(Kdm());
   w.ShowModeless();
   w.activateWindow();
@@ -241,7 +271,8 @@ TEST_F(ContractorWindowTest, AnAddressDocumentsUseIsNotDeletedFromTheHistory) {
   Edit({{"Dane", u("Nowy adres")}});
   const int id = Kontr().fieldByName(u("@I")).asInteger();
   Database &firm = Db(u("DANE.1"));
-  firm.exec(u("UPDATE \"KONTRADR.DB\" SET \"@UC\" = 2 WHERE \"@IKontr\" = ? AND \"Dane\" = 'Stary adres'"), {id});
+  firm.exec(u("UPDATE \"KONTRADR.DB\" SET \"@UC\" = 2 WHERE \"@IKontr\" = ? AND \"Dane\" = 'Stary adres'"),
+            {id});
   TPrzKontrF w(Kdm());
   w.ShowModeless();
   Kontr().locate(u("@I"), id);

@@ -475,6 +475,70 @@ TEST_F(TransferEntryTest, AnAmountTypedAfterALookupReplacesTheDefault) {
   T().cancel();
 }
 
+// The contractors register the main window shares is open: the lookup closes it, chooses in it and
+// shows it again. A window manager then activates the transfer window (the chooser closed), the
+// register (shown again) and the transfer window once more, all after the focus was set; the test
+// gives the same activations before anything is typed. The amount keeps the focus and what is typed
+// goes into it, not into the payee's name; a click into a default amount selects it as well.
+TEST_F(TransferEntryTest, TheAmountKeepsTheFocusWhenTheSharedRegisterComesBack) {
+  TPrzKontrF shared(Kdm());
+  TransferHooks().sharedContractorWindow = [&shared]() -> TLForm * { return &shared; };
+  shared.ShowModeless();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shared));
+  TPrzelewF &w = W();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  menuChoice = 0;
+  w.F7BtnClick();
+  ASSERT_EQ(T().state(), DatasetState::Insert);
+  ZDBEdit *amount = w.Panels[0].KwotaEdit;
+  for (int round = 0; round < 2; ++round) {
+    {
+      ModalScript script;
+      ChooseContractor(script, round == 0 ? second : contractor);
+      w.NazwaOdbiorcyBtnClick();
+    }
+    EXPECT_TRUE(shared.isVisible());
+    for (QWidget *next :
+         {static_cast<QWidget *>(&w), static_cast<QWidget *>(&shared), static_cast<QWidget *>(&w)}) {
+      next->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(next));
+    }
+    ASSERT_EQ(QApplication::focusWidget(), amount) << round;
+    EXPECT_EQ(amount->selectedText(), round == 0 ? "0,00" : "1234,56");
+    QTest::keyClicks(QApplication::focusWidget(), "1234,56");
+    EXPECT_EQ(amount->text(), "1234,56");
+  }
+  EXPECT_EQ(S("Nazwa odbiorcy 1"), u("Jan Kowalski Zakład Ślusarski Obsługujący Całe Wojewód"));
+
+  // Once the user moved on, a later activation no longer pulls the focus to the amount.
+  w.ZwTytul1->setFocus(Qt::TabFocusReason);
+  shared.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shared));
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  EXPECT_NE(QApplication::focusWidget(), amount);
+  EXPECT_EQ(T().fieldByName("Kwota").asMoneyUnits(), 12345600);
+  T().cancel();
+
+  // A click into the default amount of a new row selects it: typing replaces "0,00".
+  w.F7BtnClick();
+  ASSERT_EQ(T().state(), DatasetState::Insert);
+  w.ZwTytul1->setFocus(Qt::TabFocusReason);
+  QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(amount->width() - 4, amount->height() / 2));
+  ASSERT_EQ(QApplication::focusWidget(), amount);
+  EXPECT_EQ(amount->selectedText(), "0,00");
+  QTest::keyClicks(amount, "75");
+  EXPECT_EQ(amount->text(), "75");
+  // Once typed, a click places the caret as usual.
+  w.ZwTytul1->setFocus(Qt::TabFocusReason);
+  QTest::mouseClick(amount, Qt::LeftButton, {}, QPoint(amount->width() - 4, amount->height() / 2));
+  EXPECT_EQ(amount->selectedText(), "");
+  T().cancel();
+  w.close();
+  shared.close();
+}
+
 // The shown ZUS account is the new row's own from the start and follows the contribution chosen.
 TEST_F(TransferEntryTest, TheZusAccountIsShownWhileTheTransferIsTyped) {
   TPrzelewF &w = W();
