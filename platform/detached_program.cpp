@@ -186,9 +186,10 @@ QStringList TextEditorCommand(const QString &file) {
     const QStringList editor = QProcess::splitCommand(qEnvironmentVariable(variable));
     if (editor.isEmpty())
       continue;
-    const QString program = editor.constFirst().contains(QLatin1Char('/'))
-                                ? (QFileInfo(editor.constFirst()).isExecutable() ? editor.constFirst() : QString())
-                                : QStandardPaths::findExecutable(editor.constFirst());
+    const QString program =
+        editor.constFirst().contains(QLatin1Char('/'))
+            ? (QFileInfo(editor.constFirst()).isExecutable() ? editor.constFirst() : QString())
+            : QStandardPaths::findExecutable(editor.constFirst());
     if (program.isEmpty())
       continue;
     const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));

@@ -256,10 +256,11 @@ void TMainF::UpdateMenus(bool broken) {
   UpdateCaption();
   if (broken && NoDatabase) {
     // The folder change is the way to a database, unless the command line fixed the folder.
-    setWindowTitle(windowTitle() +
-                   (v.CmdLineDatabase.isEmpty()
-                        ? QStringLiteral(" - brak bazy danych (wskaż ją: Zbiory - Narzędzia - Zmiana bazy danych)")
-                        : QStringLiteral(" - brak bazy danych")));
+    setWindowTitle(
+        windowTitle() +
+        (v.CmdLineDatabase.isEmpty()
+             ? QStringLiteral(" - brak bazy danych (wskaż ją: Zbiory - Narzędzia - Zmiana bazy danych)")
+             : QStringLiteral(" - brak bazy danych")));
     for (QComboBox *box : {FirmCombo, FirmComboBis, UserCombo, UserComboBis})
       box->clear();
   } else if (broken) {
