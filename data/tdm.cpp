@@ -146,7 +146,7 @@ void TDM::OpenDatabaseDir(const QString &folder) {
   try {
     if (HasPolishLetters(dir))
       shell_.ShowCondMessage(2,
-                             QStringLiteral("Nazwa katalogu bazy danych\r\n(") + UpperCasePL(dir) +
+                             QStringLiteral("Nazwa katalogu bazy danych\r\n(") + dir +
                                  QStringLiteral(")\r\nnie powinna zawierać polskich liter (ą,ę,ł...)."),
                              CondStorageUser, CondWarning);
     if (shell_.DatabaseDialogVisible() && !dir.isEmpty() && IsLocalPath(dir)) {

@@ -121,7 +121,7 @@ ExceptionOutcome ClassifyExceptionText(const QString &t) {
         QStringLiteral(")\r\n\r\nZamknij program i spróbuj ponownie.\rJeśli błąd będzie się powtarzał, "
                        "to w pierwszej kolejności sprawdź ustawienia program antywirusowego - cały "
                        "katalog\r") +
-        UpperCasePL(Vars().MainDir) +
+        Vars().MainDir +
         QStringLiteral("\rpowinien być wykluczony ze skanowania w czasie rzeczywistym.\rJeśli to nie "
                        "pomoże, skontaktuj się z dealerem lub producentem programu."));
   if (has("is not a valid floating point value for field"))

@@ -698,7 +698,7 @@ bool CopyFilesWithReport(const QString &sourceFolder, const QString &targetFolde
         targetName = newBaseName + (dot < 0 ? QString() : name.mid(dot));
       }
       if (report)
-        ProgressStep(QStringLiteral("%1 z %2 do %3").arg(name, source, target).toUpper());
+        ProgressStep(QStringLiteral("%1 z %2 do %3").arg(name, source, target));
       // A break stops the loop; the files not copied make it a failure, not a success.
       if (report && ProgressBreakRequested())
         throw Error(kCopyBroken);

@@ -229,7 +229,7 @@ void CheckLockFiles(const QString &folder) {
     // a held file is a running program.
     if (IsFileHeld(*path) || !QFile::remove(*path))
       throw Error(QStringLiteral("Nie można wykonać konwersji danych znajdujących się w katalogu ") +
-                  UpperCasePL(NativePath(folder)) +
+                  NativePath(folder) +
                   QStringLiteral("\r\nUpewnij się, że zamknięte są wszystkie programy korzystające z danych "
                                  "z tego katalogu i spróbuj ponownie."));
   }

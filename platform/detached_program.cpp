@@ -1,6 +1,7 @@
 #include "platform/detached_program.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -175,6 +176,28 @@ QStringList DefaultTextEditorCommand(const QString &file) {
   if (desktopFile.isEmpty())
     return {};
   return DesktopExecCommand(DesktopEntryExec(desktopFile), file);
+}
+
+QStringList TextEditorCommand(const QString &file) {
+  if (QStringList desktop = DefaultTextEditorCommand(file); !desktop.isEmpty())
+    return desktop;
+  // A terminal editor runs in a terminal window of its own; the file is one argument of it.
+  for (const char *variable : {"VISUAL", "EDITOR"}) {
+    const QStringList editor = QProcess::splitCommand(qEnvironmentVariable(variable));
+    if (editor.isEmpty())
+      continue;
+    const QString program =
+        editor.constFirst().contains(QLatin1Char('/'))
+            ? (QFileInfo(editor.constFirst()).isExecutable() ? editor.constFirst() : QString())
+            : QStandardPaths::findExecutable(editor.constFirst());
+    if (program.isEmpty())
+      continue;
+    const QString terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
+    if (terminal.isEmpty())
+      return {};
+    return QStringList{terminal, QStringLiteral("-e"), program} + editor.mid(1) + QStringList{file};
+  }
+  return {};
 }
 
 QString StartFirstDetachedProgram(const QStringList &programs) {

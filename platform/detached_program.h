@@ -19,6 +19,10 @@ bool StartDetachedProgram(const QString &program, const QStringList &arguments);
 // program and its arguments, from the Exec line of its desktop entry (field codes replaced, the file
 // added when the line names none). Empty when the desktop names none.
 QStringList DefaultTextEditorCommand(const QString &file);
+// The command that opens the file for editing: the desktop's default application for plain text,
+// else the user's $VISUAL or $EDITOR (split into words, no shell) in a terminal
+// (x-terminal-emulator -e). Empty when there is neither.
+QStringList TextEditorCommand(const QString &file);
 // The same from a desktop entry's Exec value.
 QStringList DesktopExecCommand(const QString &exec, const QString &file);
 

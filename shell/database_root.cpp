@@ -161,7 +161,7 @@ bool CheckDbFolder(const QString &folder, bool raise, DatabaseProgram &found) {
   const bool present = HasDatabaseStructure(folder);
   if (!present && raise)
     throw Error(QStringLiteral("BŁĄD W BAZIE DANYCH: \r\n\r\nNieprawidłowy katalog bazy danych (") +
-                UpperCasePL(NativePath(folder)) + QStringLiteral(")"));
+                NativePath(folder) + QStringLiteral(")"));
   const bool result = present && CheckDatabaseProgram(folder, raise ? 1 : 0, found);
   if (result && !SubfolderExists(folder, QStringLiteral("TEMP"))) {
     const QString temp = JoinPath(folder, QStringLiteral("TEMP"));

@@ -279,7 +279,7 @@ void SwapParkedManual(const QString &installed) {
 QString UpdateWaitsInBinText(const QString &binDir) {
   return QStringLiteral("Nie masz prawa zapisu w folderze programu, więc program nie został zastąpiony.\r"
                         "Aktualizacja czeka w folderze ") +
-         UpperCasePL(QDir::toNativeSeparators(binDir)) +
+         QDir::toNativeSeparators(binDir) +
          QStringLiteral(" na użytkownika, który ma prawo ją zainstalować.");
 }
 

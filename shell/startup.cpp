@@ -82,7 +82,7 @@ QString MainWindowCaption(const CaptionState &s) {
   else if (s.diagnosticsOn)
     caption += QStringLiteral(" !TRYB DIAGNOSTYCZNY!");
   if (s.showDatabaseFolder)
-    caption += QStringLiteral(" (") + s.databaseDir.toUpper() + QStringLiteral(")");
+    caption += QStringLiteral(" (") + s.databaseDir + QStringLiteral(")");
   return caption;
 }
 

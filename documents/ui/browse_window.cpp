@@ -113,7 +113,7 @@ TBrowseF::TBrowseF(Settings *settings, QWidget *parent)
                                                                          : QString();
   };
   StartTextEditor = [](const QString &file) {
-    const QStringList command = DefaultTextEditorCommand(file);
+    const QStringList command = TextEditorCommand(file);
     return !command.isEmpty() && StartDetachedProgram(command.constFirst(), command.mid(1));
   };
 
@@ -549,11 +549,18 @@ void TBrowseF::SaveBtnClick() {
 }
 
 void TBrowseF::Edytuj1Click() {
-  if (PageFile.isEmpty() || !StartTextEditor || !StartTextEditor(PageFile))
-    ErrorMsg(QStringLiteral("Uruchomienie notatnika jest niemożliwe."), true, QStringLiteral("Błąd"));
+  if (PageFile.isEmpty())
+    return;
+  // Without an editor on the desktop the printouts' editor of the settings opens the page.
+  if (!StartTextEditor || !StartTextEditor(PageFile))
+    StartPrintoutEditor();
 }
 
 void TBrowseF::WordBtnClick() {
+  StartPrintoutEditor();
+}
+
+void TBrowseF::StartPrintoutEditor() {
   const QString editor = settings_ != nullptr
                              ? settings_->ReadProgramString(QStringLiteral("Wydruki HTML"),
                                                             QStringLiteral("EditorExe"), QString())

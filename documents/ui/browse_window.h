@@ -87,6 +87,8 @@ public:
   void SaveBtnClick();
   void Edytuj1Click();
   void WordBtnClick();
+  // The printouts' editor of the settings on the page, or the message naming that setting.
+  void StartPrintoutEditor();
 
   // The shown document.
   int Kind = 0;

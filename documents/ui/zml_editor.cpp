@@ -137,7 +137,7 @@ TZMLEditF::TZMLEditF(QWidget *parent) : QDialog(parent) {
           [this](const QPoint &at) { PreviewMenu->exec(HTMLViewer->mapToGlobal(at)); });
 
   StartTextEditor = [](const QString &file) {
-    const QStringList command = DefaultTextEditorCommand(file);
+    const QStringList command = TextEditorCommand(file);
     return !command.isEmpty() && StartDetachedProgram(command.constFirst(), command.mid(1));
   };
 

@@ -176,7 +176,7 @@ void TMigrat6F::StepProgress(int n) {
 }
 
 void TMigrat6F::ShowCurrentFile(const QString &path) {
-  fileLabel_->setText(QStringLiteral("Plik: ") + UpperCasePL(ShortenMiddle(NativePath(path), 35)));
+  fileLabel_->setText(QStringLiteral("Plik: ") + ShortenMiddle(NativePath(path), 35));
 }
 
 void TMigrat6F::StartBtnClick() {

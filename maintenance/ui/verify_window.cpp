@@ -248,7 +248,7 @@ void TVerifyDbF::ProgressStep(const QString &path, const QString &title) {
   TitleLbl->setText(title);
   if (!path.isEmpty()) {
     CurrentPlikLbl->setText(QStringLiteral("Plik: ") +
-                            UpperCasePL(ShortenMiddle(QDir::toNativeSeparators(path), 35)));
+                            ShortenMiddle(QDir::toNativeSeparators(path), 35));
     AdvanceProgress();
   }
 }

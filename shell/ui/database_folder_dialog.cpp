@@ -138,7 +138,7 @@ void TBazaDanF::accept() {
       main_.ShowCondMessage(14, message, CondStorageProgram, CondWarning);
     DatabaseProgram found;
     if (!CheckDbFolder(folder, true, found)) {
-      ErrorMsg(QStringLiteral("Błędna nazwa lub zawartość katalogu: ") + UpperCasePL(folder));
+      ErrorMsg(QStringLiteral("Błędna nazwa lub zawartość katalogu: ") + folder);
       return;
     }
     if (!main_.DatabaseBroken)

@@ -51,6 +51,9 @@ public:
   // Flags of the window's life (see the class comment).
   bool DatabaseBroken = false;
   bool WrongDatabaseFolder = false;
+  // The user declined a new database at the start: the program runs without one (as a broken
+  // database does), and the caption says how to point it at another folder.
+  bool NoDatabase = false;
   bool StartingUp = false;
   bool FirstIdlePending = true;
   bool Busy = false;
@@ -728,7 +731,8 @@ private:
   void TimerTimer();
   // The folder loop of the opening: the accepted folder's program check, or a raise.
   DatabaseProgram FindDatabaseFolder(int mode);
-  // A folder with no database at all: offers to make one there; true when it was made.
+  // A folder with no database at all: offers to make one there; true when it was made. A "Nie"
+  // sets NoDatabase.
   bool OfferNewDatabase(const QString &folder);
   void ChooseFirmAtStart();
   // Deletes a previous run's folder named in the user's settings when it is one of ours.

@@ -254,7 +254,16 @@ void TMainF::UpdateMenus(bool broken) {
     UpdateRightsMenus();
 
   UpdateCaption();
-  if (broken) {
+  if (broken && NoDatabase) {
+    // The folder change is the way to a database, unless the command line fixed the folder.
+    setWindowTitle(
+        windowTitle() +
+        (v.CmdLineDatabase.isEmpty()
+             ? QStringLiteral(" - brak bazy danych (wskaż ją: Zbiory - Narzędzia - Zmiana bazy danych)")
+             : QStringLiteral(" - brak bazy danych")));
+    for (QComboBox *box : {FirmCombo, FirmComboBis, UserCombo, UserComboBis})
+      box->clear();
+  } else if (broken) {
     setWindowTitle(windowTitle() + QStringLiteral(" - BŁĄD BAZY DANYCH!"));
     for (QComboBox *box : {FirmCombo, FirmComboBis, UserCombo, UserComboBis})
       box->clear();

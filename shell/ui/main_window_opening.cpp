@@ -82,8 +82,10 @@ bool TMainF::OfferNewDatabase(const QString &folder) {
   if (ConfirmMsg(QStringLiteral("W folderze ") + NativePath(folder) +
                      QStringLiteral(" nie ma jeszcze bazy danych programu.\r\n"
                                     "Utworzyć w nim nową bazę danych?"),
-                 MbYesNo) != IdYes)
+                 MbYesNo) != IdYes) {
+    NoDatabase = true;
     return false;
+  }
   const QString seed = SeedDirectory();
   if (seed.isEmpty())
     throw Error(QStringLiteral("Brak wzorców nowej bazy danych (katalog seed) obok programu"));
@@ -109,6 +111,10 @@ DatabaseProgram TMainF::FindDatabaseFolder(int mode) {
         accepted = true;
       } else if (OfferNewDatabase(databaseDir_)) {
         accepted = CheckDbFolder(databaseDir_, true, found);
+      } else if (NoDatabase) {
+        // Declined: nothing is wrong with the folder, there is just no database yet.
+        DatabaseBroken = true;
+        return found;
       } else {
         // The program does not lie in a database's BIN here, so the fallback is the folder itself.
         const QString fallback = databaseDir_;
@@ -149,6 +155,7 @@ void TMainF::OpenDatabase(int mode, int logonKind) {
   ProgramVars &v = Vars();
   bool completed = false;
   DatabaseBroken = false;
+  NoDatabase = false;
   damagedFirms_.clear();
   try {
     const DatabaseProgram found = FindDatabaseFolder(mode);

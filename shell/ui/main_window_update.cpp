@@ -220,7 +220,7 @@ bool TMainF::CheckBinProgramVersion() {
       CheckBinPackage(bin, v.WorkDir, ProgramBaseName(v.ExeName), ProgramVersionOf(*this));
   if (found.kind == BinPackage::Refused) {
     const QString text = QStringLiteral("Pakiet aktualizacji programu w folderze ") +
-                         UpperCasePL(QDir::toNativeSeparators(bin)) +
+                         QDir::toNativeSeparators(bin) +
                          QStringLiteral(" nie zostanie zainstalowany.\r") + found.reason;
     LogErrorMsg(text);
     WarningMsg(text);
@@ -239,7 +239,7 @@ bool TMainF::CheckBinProgramVersion() {
     return true;
   }
   InfoMsg(QStringLiteral("Wykryto nową wersję programu w folderze ") +
-          UpperCasePL(QDir::toNativeSeparators(bin)) + QStringLiteral(".") + QStringLiteral("\r\r") +
+          QDir::toNativeSeparators(bin) + QStringLiteral(".") + QStringLiteral("\r\r") +
           QStringLiteral("Program zostanie teraz zamknięty i zastąpiony przez nową wersję.") +
           QStringLiteral("\r\n") + QStringLiteral("Uruchom go potem ponownie."));
   TerminateApplication();

@@ -156,7 +156,7 @@ TEST_F(OpenDatabaseDirTest, AdviceMessagesAndFirmFolder) {
   dm->OpenDatabaseDir(polish);
   ASSERT_EQ(shell->window.numbers(), (std::vector<int>{2, 1}));
   EXPECT_EQ(shell->window.shown[0].text,
-            QStringLiteral("Nazwa katalogu bazy danych\r\n(") + UpperCasePL(polish) +
+            QStringLiteral("Nazwa katalogu bazy danych\r\n(") + polish +
                 QStringLiteral(")\r\nnie powinna zawierać polskich liter (ą,ę,ł...)."));
   EXPECT_TRUE(shell->window.shown[1].text.endsWith("\\\\Serwer\\Dysk_c\\Program files\\ZENTOR\\Veririv.40x"));
 }

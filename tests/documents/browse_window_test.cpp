@@ -238,6 +238,7 @@ TEST_F(BrowseWindowTest, TheEditorsStartOnThePageFileOrSayWhyNot) {
   TBrowseF w(&settings);
   ShowRun(w, 761);
   QString started;
+  // The desktop names no editor.
   w.StartTextEditor = [&](const QString &file) {
     started = file;
     return false;
@@ -245,15 +246,24 @@ TEST_F(BrowseWindowTest, TheEditorsStartOnThePageFileOrSayWhyNot) {
   w.NotatnikBtn->trigger();
   EXPECT_EQ(started, Page(1, 1));
   w.WordBtn->trigger();
+  // The printouts' editor of the settings then opens the page, for both commands.
+  const QString log = dir.filePath(U("otwarte pliki"));
+  const QString editor = dir.filePath("edytor");
+  WriteFile(editor, QByteArray("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"") + log.toLocal8Bit() + "\"\n");
+  QFile::setPermissions(editor, QFile::permissions(editor) | QFileDevice::ExeOwner);
+  IniFile(dir.filePath("BIN/program.ini")).WriteString("Wydruki HTML", "EditorExe", editor);
+  w.NotatnikBtn->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ReadAll(log).count('\n') == 1; }, 5000));
+  w.WordBtn->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ReadAll(log).count('\n') == 2; }, 5000));
+  EXPECT_EQ(QString::fromLocal8Bit(ReadAll(log)), Page(1, 1) + "\n" + Page(1, 1) + "\n");
   IniFile(dir.filePath("BIN/program.ini"))
       .WriteString("Wydruki HTML", "EditorExe", dir.filePath("brak/edytor"));
-  w.WordBtn->trigger();
-  EXPECT_EQ(
-      user.texts(),
-      QStringList({U("Uruchomienie notatnika jest niemożliwe."),
-                   U("Proszę najpierw określić edytor wydruków (w menu Ustawienia - Środowisko - Eksport - "
-                     "Edytor wydruków)"),
-                   U("Uruchomienie edytora tekstu jest niemożliwe.")}));
+  w.NotatnikBtn->trigger();
+  const QString setting = U("Proszę najpierw określić edytor wydruków (w menu Ustawienia - Środowisko - "
+                            "Eksport - Edytor wydruków)");
+  const QString failed = U("Uruchomienie edytora tekstu jest niemożliwe.");
+  EXPECT_EQ(user.texts(), QStringList({setting, setting, failed}));
   w.hide();
 }
 

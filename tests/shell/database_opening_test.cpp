@@ -261,7 +261,7 @@ TEST_F(DatabaseOpening, DamagedFolderIsReportedAndTheProgramRunsBroken) {
   ASSERT_EQ(user.texts().size(), 1);
   EXPECT_EQ(user.texts()[0].toStdString(),
             ("BŁĄD W BAZIE DANYCH: \r\n\r\nNieprawidłowy katalog bazy danych (" +
-             QDir::toNativeSeparators(db).toUpper() + ")")
+             QDir::toNativeSeparators(db) + ")")
                 .toStdString());
   ASSERT_TRUE(seen.firstIdle);
   EXPECT_TRUE(seen.broken);
@@ -598,7 +598,8 @@ TEST_F(DatabaseOpening, LeftoversOfKilledRunsGoAtTheNextStart) {
 }
 
 // The start command of a new user names no "/DB:": the folder is the one the program remembers.
-// Declining the new database leaves the folder change at hand.
+// Declining the new database is no error: the program runs without a database, and its caption
+// points at the folder change.
 TEST_F(DatabaseOpening, DecliningTheNewDatabaseOnTheRememberedFolderLeavesTheFolderChange) {
   QDir().mkpath(db);
   const QString own = root.filePath("config/DEzozore");
@@ -610,13 +611,17 @@ TEST_F(DatabaseOpening, DecliningTheNewDatabaseOnTheRememberedFolderLeavesTheFol
   ASSERT_TRUE(seen.firstIdle);
   EXPECT_TRUE(seen.broken);
   EXPECT_TRUE(seen.folderChangeEnabled);
+  EXPECT_TRUE(seen.caption.endsWith(
+      QStringLiteral(" - brak bazy danych (wskaż ją: Zbiory - Narzędzia - Zmiana bazy danych)")))
+      << qPrintable(seen.caption);
   // With the folder forced by "/DB:" the same answer leaves no way out but the close.
   seen = {};
   user.Answer(IdNo, "nie ma jeszcze bazy danych");
   EXPECT_EQ(Run({"/DB:" + db}), 0);
   ASSERT_TRUE(seen.firstIdle);
   EXPECT_FALSE(seen.folderChangeEnabled);
-  EXPECT_EQ(user.count(MsgKind::Error), 2);
+  EXPECT_TRUE(seen.caption.endsWith(QStringLiteral(" - brak bazy danych"))) << qPrintable(seen.caption);
+  EXPECT_EQ(user.count(MsgKind::Error), 0) << qPrintable(user.texts().join("\n"));
 }
 
 // "Nie" to the new database writes nothing into the folder, so the next start offers it again.

@@ -76,7 +76,7 @@ TEST_F(DatabaseRoot, FolderWithoutImagesIsRefusedWithTheDamageText) {
     FAIL() << "no error";
   } catch (const Error &e) {
     EXPECT_EQ(e.text(), "BŁĄD W BAZIE DANYCH: \r\n\r\nNieprawidłowy katalog bazy danych (" +
-                            QDir::toNativeSeparators(root).toUpper() + ")");
+                            QDir::toNativeSeparators(root) + ")");
   }
   EXPECT_FALSE(QFileInfo(root + "/TEMP").exists());
 }

@@ -110,8 +110,8 @@ TEST_F(EnvironmentStart, EveryWayIntoADatabaseFolderGivesItsAdvice) {
   EXPECT_EQ(afterChange, 1);
   EXPECT_EQ(QDir(changedTo), QDir(other));
   ASSERT_EQ(cond.Count(2), 2);
-  EXPECT_TRUE(cond.shown[0].second.contains(UpperCasePL(QDir::toNativeSeparators(other))));
-  EXPECT_TRUE(cond.shown[1].second.contains(UpperCasePL(QDir::toNativeSeparators(fresh))));
+  EXPECT_TRUE(cond.shown[0].second.contains(QDir::toNativeSeparators(other)));
+  EXPECT_TRUE(cond.shown[1].second.contains(QDir::toNativeSeparators(fresh)));
   // Nothing says the database lies apart from the program, and the screen is at 96 dpi.
   EXPECT_EQ(cond.Count(5), 0);
   EXPECT_EQ(cond.Count(3), 0);

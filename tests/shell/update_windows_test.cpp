@@ -425,7 +425,7 @@ TEST_F(UpdateTest, ASecondProgramFolderWithAnOlderBuildTakesTheNewerPackageOfBin
   EXPECT_FALSE(w->CheckBinProgramVersion());
   ASSERT_EQ(user.texts().size(), 1u);
   EXPECT_EQ(user.texts()[0], "Wykryto nową wersję programu w folderze " +
-                                 QDir::toNativeSeparators(P("baza/BIN")).toUpper() +
+                                 QDir::toNativeSeparators(P("baza/BIN")) +
                                  ".\r\rProgram zostanie teraz zamknięty i zastąpiony przez nową wersję.\r\n"
                                  "Uruchom go potem ponownie.");
   EXPECT_EQ(FileBytes(P("prog/dezozore")), "nowy program");
