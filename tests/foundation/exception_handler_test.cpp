@@ -63,7 +63,7 @@ TEST(ExceptionChainTest, TextPatternsInOrder) {
        QStringLiteral(
            "Wystąpił nieznany błąd:\r\n(Access violation at address 0)\r\n\r\nZamknij program i spróbuj "
            "ponownie.\rJeśli błąd będzie się powtarzał, to w pierwszej kolejności sprawdź ustawienia "
-           "program antywirusowego - cały katalog\r/SRV/DANE/BAZĄ\rpowinien być wykluczony ze "
+           "program antywirusowego - cały katalog\r/srv/dane/Bazą\rpowinien być wykluczony ze "
            "skanowania w czasie rzeczywistym.\rJeśli to nie pomoże, skontaktuj się z dealerem lub "
            "producentem programu."),
        None},
