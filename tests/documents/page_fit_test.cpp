@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -122,7 +123,9 @@ TEST_F(PageFitTest, AWideTableIsNarrowedThenItsTextMadeSmaller) {
     EXPECT_LE(Width(*out[0]), c.mm * px + 1);
     for (const Cell &cell : Cells(*out[0])) {
       // Numbers and single words on one line; text of several words may wrap between them.
-      if (IsNumberText(cell.text) || !cell.text.contains(u(" ")))
+      // (the fitting may have turned a blank into a line separator before a word it keeps whole)
+      static const QRegularExpression blank(QStringLiteral("[\\s\\x{00A0}\\x{2028}]"));
+      if (IsNumberText(cell.text) || !cell.text.contains(blank))
         EXPECT_EQ(cell.lines, 1) << cell.text.toStdString();
       EXPECT_GE(cell.points, kSmallestTablePoints - 0.01);
       EXPECT_EQ(cell.points < 7.99, c.smaller) << cell.text.toStdString();
@@ -144,7 +147,9 @@ TEST_F(PageFitTest, ATableTooWideEvenInSmallTextGoesOnInBands) {
     for (const Cell &cell : cells) {
       seen.append(cell.text);
       EXPECT_GE(cell.points, kSmallestTablePoints - 0.01);
-      if (IsNumberText(cell.text) || !cell.text.contains(u(" ")))
+      // (the fitting may have turned a blank into a line separator before a word it keeps whole)
+      static const QRegularExpression blank(QStringLiteral("[\\s\\x{00A0}\\x{2028}]"));
+      if (IsNumberText(cell.text) || !cell.text.contains(blank))
         EXPECT_EQ(cell.lines, 1) << cell.text.toStdString();
     }
   }

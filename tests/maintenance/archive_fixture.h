@@ -91,6 +91,8 @@ private:
 
 class ArchiveTest : public TdmTest {
 protected:
+  // Firm folders as a restore expects them; the verification's tests make their own tables.
+  virtual bool FirmFoldersHoldTheirTables() const { return true; }
   void SetUp() override {
     TdmTest::SetUp();
     MakeDatabase();
@@ -109,7 +111,8 @@ protected:
       bin.exec("INSERT INTO \"ADRMPD.DB\" (\"@IFirma\", \"@I\") VALUES (?, ?)", {i, i});
       QDir().mkpath(Path("DANE." + QString::number(i)));
       Database firm(Path("DANE." + QString::number(i)), true);
-      CreateMissingTables(firm, TableFolder::Firm);
+      if (FirmFoldersHoldTheirTables())
+        CreateMissingTables(firm, TableFolder::Firm);
       firm.exec("CREATE TABLE \"DANE.DB\" (a TEXT)");
       firm.exec("INSERT INTO \"DANE.DB\" VALUES (?)", {"dane firmy " + name});
       Put("DANE." + QString::number(i) + "/NPRZELEW.INC", "17");

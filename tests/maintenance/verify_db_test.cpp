@@ -41,6 +41,7 @@ public:
 
 class VerifyDbTest : public ArchiveTest {
 protected:
+  bool FirmFoldersHoldTheirTables() const override { return false; }
   void SetUp() override {
     ArchiveTest::SetUp();
     for (const char *odd : {"DANE.0", "DANE.X1"}) {

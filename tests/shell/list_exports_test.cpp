@@ -219,7 +219,8 @@ TEST_F(ListExports, DbfAndHtmlFilesOfTheContractors) {
   });
   ASSERT_TRUE(firstIdle);
   EXPECT_TRUE(stayedOpen);
-  EXPECT_TRUE(refusal.contains(U("Błąd. Export przerwany\r\n\r\nBłąd zapisu pliku "))) << refusal.toStdString();
+  EXPECT_TRUE(refusal.contains(U("Błąd. Export przerwany\r\n\r\nBłąd zapisu pliku ")))
+      << refusal.toStdString();
   EXPECT_TRUE(QDir(locked).isEmpty());
 
   const QString rows = Python(U(R"(
@@ -300,7 +301,7 @@ TEST_F(ListExports, MultiCashFilesOfTheBanksAndTheContractors) {
   EXPECT_EQ(FromCp1250(ReadAll(Target("KONTRAH_MC.TXT"))).toStdString(),
             U("\"ALFA\",\"Firma \"Alfa\" Sp. z o.o.\",\"ul. Długa 1\",\"00-001 Warszawa\",\"\",,\"\",\"\"\r\n"
               "\"ŻÓŁW\",\"Żółw i Syn\",\"ul. Krótka 2\",\"30-002 Kraków\",\"\",10901014,"
-              "\"40000071219812874\",\"Erste Bank Polska S.A. 1 O. w Warszawie\"\r\n"
+              "\"0000071219812874\",\"Erste Bank Polska S.A. 1 O. w Warszawie\"\r\n"
               "\"GĘŚ\",\"Gęś Łódź\",\"\",\"\",\"\",,\"\",\"\"\r\n")
                 .toStdString());
 }

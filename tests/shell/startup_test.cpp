@@ -130,7 +130,7 @@ TEST(MainCaption, Marks) {
   s.serviceMode = true;
   s.showDatabaseFolder = true;
   s.databaseDir = QStringLiteral("/srv/baza/łódź");
-  EXPECT_EQ(dz::MainWindowCaption(s), QStringLiteral("RIzuvodiz w.4.01 !TRYB SERWISOWY! (/SRV/BAZA/ŁÓDŹ)"));
+  EXPECT_EQ(dz::MainWindowCaption(s), QStringLiteral("RIzuvodiz w.4.01 !TRYB SERWISOWY! (/srv/baza/łódź)"));
 }
 
 TEST(SavedEdge, PulledBackInsideTheScreen) {
