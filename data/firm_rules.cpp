@@ -349,26 +349,17 @@ QStringList FirmSenderLines(Dataset &firm) {
     const QString value = F(firm, field).asString().trimmed();
     return IsDefaultFirmText(U(field), value) ? QString() : value;
   };
-  auto filled = [](const QStringList &lines) {
-    QStringList out;
-    for (const QString &line : lines)
-      if (!line.trimmed().isEmpty())
-        out << line.trimmed();
-    return out;
-  };
-  QString full = text("NazwaPelna");
-  full.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  QStringList lines = filled(full.split(QLatin1Char('\n')));
+  QStringList lines = FilledLines(MemoLines(text("NazwaPelna")));
   if (!lines.isEmpty())
     return lines;
-  lines = filled({text("Nazwa 1"), text("Nazwa 2")});
+  lines = FilledLines({text("Nazwa 1"), text("Nazwa 2")});
   if (!lines.isEmpty())
     return lines;
   QString house = text("Nr domu");
   if (!house.isEmpty() && !text("Nr lokalu").isEmpty())
     house += QLatin1Char('/') + text("Nr lokalu");
-  return filled({text("Nazwa"), text("Ulica") + QLatin1Char(' ') + house,
-                 text("Kod pocztowy") + QLatin1Char(' ') + text("Miejscowosc")});
+  return FilledLines({text("Nazwa"), text("Ulica") + QLatin1Char(' ') + house,
+                      text("Kod pocztowy") + QLatin1Char(' ') + text("Miejscowosc")});
 }
 
 QString FirmVatRuleText() {

@@ -444,4 +444,19 @@ QString MemoFieldLine(const QString &memo, int n) {
   return line;
 }
 
+QStringList MemoLines(const QString &text) {
+  QString t = text;
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
+}
+
+QStringList FilledLines(const QStringList &lines) {
+  QStringList out;
+  for (const QString &line : lines)
+    if (!line.trimmed().isEmpty())
+      out << line.trimmed();
+  return out;
+}
+
 } // namespace dz

@@ -93,5 +93,9 @@ std::optional<QString> SaveLinesToBlob(QStringList &lines);
 QString MemoFieldToString(const QString &memo, bool replaceBreaks, const QString &replacement);
 // Line n (from 1) of a memo; lines end at CR, an LF after a CR is skipped.
 QString MemoFieldLine(const QString &memo, int n);
+// The lines of a memo whatever its line ends (CR LF, CR or LF); none for an empty memo.
+QStringList MemoLines(const QString &text);
+// The lines that are not blank, each trimmed: what an address or sender block prints.
+QStringList FilledLines(const QStringList &lines);
 
 } // namespace dz

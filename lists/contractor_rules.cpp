@@ -2,6 +2,7 @@
 
 #include "data/kdm.h"
 #include "foundation/messages.h"
+#include "foundation/polish_text.h"
 #include "platform/db_dataset.h"
 #include "platform/error.h"
 
@@ -21,13 +22,6 @@ bool Editing(const Dataset &ds) {
 }
 
 } // namespace
-
-QStringList MemoLines(const QString &text) {
-  QString t = text;
-  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
-}
 
 void NamesFromContractorData(Dataset &contractors) {
   if (!Editing(contractors))
@@ -86,23 +80,16 @@ bool WebItemEnabled(const QString &stored) {
 }
 
 QStringList ContractorAddressLines(Dataset &dataset) {
-  auto filled = [](const QStringList &lines) {
-    QStringList out;
-    for (const QString &line : lines)
-      if (!line.trimmed().isEmpty())
-        out << line.trimmed();
-    return out;
-  };
   QStringList lines =
-      filled(MemoLines(dataset.fieldByName(QStringLiteral("Dane do korespondencji")).asString()));
+      FilledLines(MemoLines(dataset.fieldByName(QStringLiteral("Dane do korespondencji")).asString()));
   if (!lines.isEmpty())
     return lines;
   // The record page shows and edits the name lines; "Dane" stays a copy of the short name there.
-  lines = filled({dataset.fieldByName(QStringLiteral("Nazwa 1")).asString(),
-                  dataset.fieldByName(QStringLiteral("Nazwa 2")).asString()});
+  lines = FilledLines({dataset.fieldByName(QStringLiteral("Nazwa 1")).asString(),
+                       dataset.fieldByName(QStringLiteral("Nazwa 2")).asString()});
   if (!lines.isEmpty())
     return lines;
-  return filled(MemoLines(dataset.fieldByName(QStringLiteral("Dane")).asString()));
+  return FilledLines(MemoLines(dataset.fieldByName(QStringLiteral("Dane")).asString()));
 }
 
 bool HasStreetAndTown(const QStringList &lines) {

@@ -5,6 +5,8 @@
 // the texts of the guarded delete of an address still in use.
 #pragma once
 
+#include "foundation/polish_text.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,9 +14,6 @@ namespace dz {
 
 class Dataset;
 class Field;
-
-// The lines of a memo's text (CR LF, LF or CR between them).
-QStringList MemoLines(const QString &text);
 
 // After "Dane" changed on a contractor being inserted or edited: an empty "Skrot" takes the first
 // line, and when "Nazwa 1" is empty "Nazwa 1" and "Nazwa 2" take the first and second lines (an

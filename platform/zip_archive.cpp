@@ -42,6 +42,18 @@ ZipEntry DescribedEntry(struct archive_entry *entry) {
 // libarchive calls these with the writer; an exception is kept for the writer to raise after
 // libarchive has returned, never thrown through its C frames.
 struct ZipVolumeSink {
+  // A volume counts as written only once it is on the disk; the first failure's errno is kept.
+  static bool SyncAndClose(struct archive *a, ZipWriter *w) {
+    const bool synced = ::fsync(w->fd_) == 0;
+    const int syncErrno = errno;
+    const bool closed = ::close(w->fd_) == 0;
+    w->fd_ = -1;
+    if (synced && closed)
+      return true;
+    w->errno_ = !synced ? syncErrno : errno;
+    archive_set_error(a, w->errno_, "%s", std::strerror(w->errno_));
+    return false;
+  }
   static int Open(struct archive *, void *data) {
     auto *w = static_cast<ZipWriter *>(data);
     return w->fd_ >= 0 ? ARCHIVE_OK : ARCHIVE_FATAL;
@@ -55,15 +67,8 @@ struct ZipVolumeSink {
         if (w->options_.volumeBytes > 0 && w->inVolume_ >= w->options_.volumeBytes) {
           // A full volume is on the disk before the next begins: the set takes its place by
           // renaming only once every volume is.
-          const bool synced = ::fsync(w->fd_) == 0;
-          const int syncErrno = errno;
-          const bool closed = ::close(w->fd_) == 0;
-          w->fd_ = -1;
-          if (!synced || !closed) {
-            w->errno_ = !synced ? syncErrno : errno;
-            archive_set_error(a, w->errno_, "%s", std::strerror(w->errno_));
+          if (!SyncAndClose(a, w))
             return -1;
-          }
           const QString next = w->options_.nextVolume ? w->options_.nextVolume(int(w->volumes_.size()))
                                                       : ZipVolumeName(w->path_, int(w->volumes_.size()));
           w->fd_ =
@@ -101,18 +106,7 @@ struct ZipVolumeSink {
   }
   static int Close(struct archive *a, void *data) {
     auto *w = static_cast<ZipWriter *>(data);
-    if (w->fd_ >= 0) {
-      const bool synced = ::fsync(w->fd_) == 0;
-      const int syncErrno = errno;
-      const bool closed = ::close(w->fd_) == 0;
-      w->fd_ = -1;
-      if (!synced || !closed) {
-        w->errno_ = !synced ? syncErrno : errno;
-        archive_set_error(a, w->errno_, "%s", std::strerror(w->errno_));
-        return ARCHIVE_FATAL;
-      }
-    }
-    return ARCHIVE_OK;
+    return w->fd_ < 0 || SyncAndClose(a, w) ? ARCHIVE_OK : ARCHIVE_FATAL;
   }
 };
 

@@ -39,6 +39,31 @@ protected:
     RunSpxArchive(host, r, nullptr);
     return r.target;
   }
+  // The parts unpacked into "rozpak" packed again as `name`, the live data changed, and a restore of
+  // it run with the given parts ticked: its refusal, with whether it closed any connection.
+  QString RefusalOfRepacked(const QString &name, std::vector<bool> ticked, bool &closed) {
+    SqxArchiver sqx;
+    sqx.CompressToArchive({{Path("rozpak/ainfo.bak"), "ainfo.bak"},
+                           {Path("rozpak/bin.bak"), "bin.bak"},
+                           {Path("rozpak/dane3.bak"), "dane3.bak"},
+                           {Path("rozpak/dane1.bak"), "dane1.bak"}},
+                          Path(name), false);
+    ChangeLive();
+    SpxRestoreRequest r;
+    r.archive = Path(name);
+    r.info = ReadSpxInfo(r.archive, Path("TEMP/work/ARCHIWUM"), nullptr);
+    r.ticked = std::move(ticked);
+    r.password = "tajne";
+    RestoreHooks h;
+    h.closeConnections = [&](int) { closed = true; };
+    try {
+      RunSpxRestore(host, r, h, nullptr);
+    } catch (const Error &e) {
+      return e.text();
+    }
+    ADD_FAILURE() << "restored";
+    return {};
+  }
   void ChangeLive() {
     Db("BIN").exec("INSERT INTO \"FIRM.DB\" (\"@I\", \"Nazwa\") VALUES (4, 'Delta')");
     Db("DANE.1").exec("UPDATE \"DANE.DB\" SET a = 'zmienione'");
@@ -116,26 +141,9 @@ TEST_F(SpxRestoreTest, APartTheArchiveLacksRefusesTheRunWithNothingChanged) {
   ASSERT_TRUE(ainfo.open(QIODevice::Append));
   ainfo.write("Zawartosc3=Dane firmy (2) [Beta]\r\n");
   ainfo.close();
-  sqx.CompressToArchive({{Path("rozpak/ainfo.bak"), "ainfo.bak"},
-                         {Path("rozpak/bin.bak"), "bin.bak"},
-                         {Path("rozpak/dane3.bak"), "dane3.bak"},
-                         {Path("rozpak/dane1.bak"), "dane1.bak"}},
-                        Path("braki.spx"), false);
-  ChangeLive();
-  SpxRestoreRequest r;
-  r.archive = Path("braki.spx");
-  r.info = ReadSpxInfo(r.archive, Path("TEMP/work/ARCHIWUM"), nullptr);
-  r.ticked = {true, true, true, true};
-  r.password = "tajne";
   bool closed = false;
-  RestoreHooks h;
-  h.closeConnections = [&](int) { closed = true; };
-  try {
-    RunSpxRestore(host, r, h, nullptr);
-    FAIL() << "restored";
-  } catch (const Error &e) {
-    EXPECT_EQ(e.text(), "Archiwum nie zawiera części: Dane firmy (2) [Beta]");
-  }
+  const QString refusal = RefusalOfRepacked("braki.spx", {true, true, true, true}, closed);
+  EXPECT_EQ(refusal, "Archiwum nie zawiera części: Dane firmy (2) [Beta]");
   EXPECT_FALSE(closed);
   EXPECT_EQ(Firm(1), "zmienione");
   EXPECT_EQ(Firm(3), "zmienione");
@@ -155,28 +163,11 @@ TEST_F(SpxRestoreTest, APartWithoutTheTablesOfItsKindRefusesTheRunWithNothingCha
   part.Password = "tajne";
   ASSERT_TRUE(QFile::remove(Path("rozpak/dane3.bak")));
   part.CompressToArchive({{Path("pusta/dane.sqlite"), "dane.sqlite"}}, Path("rozpak/dane3.bak"), false);
-  sqx.CompressToArchive({{Path("rozpak/ainfo.bak"), "ainfo.bak"},
-                         {Path("rozpak/bin.bak"), "bin.bak"},
-                         {Path("rozpak/dane3.bak"), "dane3.bak"},
-                         {Path("rozpak/dane1.bak"), "dane1.bak"}},
-                        Path("pusta.spx"), false);
-  ChangeLive();
-  SpxRestoreRequest r;
-  r.archive = Path("pusta.spx");
-  r.info = ReadSpxInfo(r.archive, Path("TEMP/work/ARCHIWUM"), nullptr);
-  r.ticked = {true, true, true};
-  r.password = "tajne";
   bool closed = false;
-  RestoreHooks h;
-  h.closeConnections = [&](int) { closed = true; };
-  try {
-    RunSpxRestore(host, r, h, nullptr);
-    FAIL() << "restored";
-  } catch (const Error &e) {
-    EXPECT_TRUE(e.text().startsWith("Część archiwum \"Dane firmy (3) [Gamma]\" nie zawiera tabel danych "
-                                    "firmy (brak: NPrzelew.DB"))
-        << e.text().toStdString();
-  }
+  const QString refusal = RefusalOfRepacked("pusta.spx", {true, true, true}, closed);
+  EXPECT_TRUE(refusal.startsWith("Część archiwum \"Dane firmy (3) [Gamma]\" nie zawiera tabel danych "
+                                 "firmy (brak: NPrzelew.DB"))
+      << refusal.toStdString();
   EXPECT_FALSE(closed);
   EXPECT_EQ(Firm(1), "zmienione");
   EXPECT_EQ(Firm(3), "zmienione");

@@ -91,6 +91,14 @@ protected:
     return InstancesWatching([this] { OnFirstIdle(); });
   }
 
+  // A new database made in the empty folder by the program's first start, its databases closed after.
+  void MakeNewDatabase(ScriptedUser &user) {
+    QDir().mkpath(db);
+    user.Answer(IdYes, "nie ma jeszcze bazy danych");
+    ASSERT_EQ(Run({"/DB:" + db}), 0);
+    ASSERT_TRUE(seen.firstIdle);
+    CloseFolderDatabases();
+  }
   void OnFirstIdle() {
     const ProgramVars &v = Vars();
     seen.firstIdle = true;
@@ -418,12 +426,8 @@ TEST_F(DatabaseOpening, ADatabaseFileThatIsNoDatabaseIsNamed) {
 // data. Each cause: damaged (cut short, no database at all), unreadable, a folder in its place, and
 // held by another connection that writes.
 TEST_F(DatabaseOpening, FirmDatabaseThatCannotBeOpenedIsNamedAndKept) {
-  QDir().mkpath(db);
   ScriptedUser user;
-  user.Answer(IdYes, "nie ma jeszcze bazy danych");
-  ASSERT_EQ(Run({"/DB:" + db}), 0);
-  ASSERT_TRUE(seen.firstIdle);
-  CloseFolderDatabases();
+  ASSERT_NO_FATAL_FAILURE(MakeNewDatabase(user));
   const QString folder = db + "/DANE.1";
   const QString file = folder + "/" + Database::fileName();
   QFile sound(file);
@@ -523,12 +527,8 @@ TEST_F(DatabaseOpening, FirmDatabaseThatCannotBeOpenedIsNamedAndKept) {
 // names. A folder a run still holds, and anything of another naming, stays; so does everything
 // while another copy holds sole use (it may be archiving or restoring right now).
 TEST_F(DatabaseOpening, LeftoversOfKilledRunsGoAtTheNextStart) {
-  QDir().mkpath(db);
   ScriptedUser user;
-  user.Answer(IdYes, "nie ma jeszcze bazy danych");
-  ASSERT_EQ(Run({"/DB:" + db}), 0);
-  ASSERT_TRUE(seen.firstIdle);
-  CloseFolderDatabases();
+  ASSERT_NO_FATAL_FAILURE(MakeNewDatabase(user));
   const auto touch = [](const QString &path, const QByteArray &bytes = {}) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
