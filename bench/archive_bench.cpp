@@ -74,7 +74,7 @@ void ZipOfFolder(const QString &folder, const QString &zip) {
 }
 
 // The bare restore: `unzip` into a fresh folder and SQLite's integrity check of the database, with
-// the collation its indexes were built with.
+// the collation its indexes were built with and the program's page cache.
 void UnzipAndCheck(const QString &zip, const QString &target) {
   QDir(target).removeRecursively();
   QDir().mkpath(target);
@@ -84,6 +84,7 @@ void UnzipAndCheck(const QString &zip, const QString &target) {
   sqlite3_open_v2(QFile::encodeName(target + QLatin1Char('/') + Database::fileName()).constData(), &db,
                   SQLITE_OPEN_READONLY, nullptr);
   RegisterPolishFunctions(db);
+  sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr); // as the program's check
   sqlite3_stmt *st = nullptr;
   sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
   bool ok = false;
