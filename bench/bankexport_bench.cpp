@@ -1,8 +1,8 @@
-// The bank export of 100,000 mixed transfers (ordinary, tax and social-insurance, realistic names,
-// accounts and banks) for every system built, against a bare baseline: one sqlite3 statement reading
-// the same columns, a write of the same bytes into as many files through one buffer each and the
-// same marking statement.
-// Aim: the export within 1.5 times the baseline.
+// The bank export of 100,000 and of 1,000,000 mixed transfers (ordinary, tax and social-insurance,
+// realistic names, accounts and banks) for every system built, against a bare baseline: one sqlite3
+// statement reading the same columns, a write of the same bytes into as many files through one
+// buffer each and the same marking statement.
+// Aim: the export within 1.5 times the baseline by CPU time (wall time printed beside it).
 #include "bankexport/export_options.h"
 #include "bankexport/export_record.h"
 #include "bankexport/export_run.h"
@@ -10,6 +10,8 @@
 #include "data/schema_catalogue.h"
 #include "platform/db_database.h"
 #include "platform/db_dataset.h"
+
+#include "paired_timing.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -24,10 +26,9 @@
 #include <unistd.h>
 
 using namespace dz;
+using namespace dz::bench;
 
 namespace {
-
-constexpr int kRows = 100000;
 
 const char *const kFirst[] = {"Jan", "Anna", "Piotr", "Małgorzata", "Krzysztof", "Zofia", "Łukasz", "Ewa"};
 const char *const kLast[] = {"Kowalski", "Nowak",       "Wiśniewski", "Wójcik",
@@ -55,7 +56,7 @@ QString Account(const char *bank, int n) {
 }
 
 struct Firm {
-  Firm() {
+  explicit Firm(int rows) {
     db = std::make_unique<Database>(dir.path(), true);
     CreateMissingTables(*db, TableFolder::Firm);
     CreateMissingTables(*db, TableFolder::Common);
@@ -85,7 +86,7 @@ struct Firm {
         "'Przedsiębiorstwo Handlowo-Usługowe', 'ul. Fabryczna 12 00-950 Warszawa', ?, ?, ?, ?, ?, ?, ?, ?, "
         "'US', '5250001234', 0)"));
     const QString payer = Account("10901522", 52255177);
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
       const int kind = i % 3;
       const char *bank = kBanks[i % 10];
       const QString acct = Account(bank, 1000000 + i * 37);
@@ -110,9 +111,16 @@ struct Firm {
   QString target;
 };
 
-Firm &TheFirm() {
-  static Firm firm;
-  return firm;
+// One firm at a time: the 1,000,000 rows take the place of the 100,000.
+Firm &TheFirm(int rows) {
+  static std::unique_ptr<Firm> firm;
+  static int made = 0;
+  if (made != rows) {
+    firm.reset();
+    firm = std::make_unique<Firm>(rows);
+    made = rows;
+  }
+  return *firm;
 }
 
 // The options a new user has, except that BZWBK24 is cut into parts of 1,000 lines (100 parts).
@@ -178,15 +186,15 @@ public:
   }
 
   void Run() {
-    static const QByteArray sql = u(
-        "SELECT \"@I\", \"WP\", \"Wyeksportowany\", \"Rodzaj\", \"Data\", \"Kwota\", \"Waluta\", "
-        "\"Tytułem 1\", \"Tytułem 2\", \"Nazwa zleceniodawcy 1\", \"Nazwa zleceniodawcy 2\", "
-        "\"Nr rachunku zleceniodawcy\", \"ZLk\", \"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", \"Nr banku\", "
-        "\"Nr rachunku odbiorcy\", \"Lk\", \"Zus\", \"Nr rachunku ZUS\", \"NIP płatnika\", "
-        "\"Typ ident.uzupełn.\", \"Identyfikator uzupełn.\", \"Typ wpłaty\", \"Deklaracja\", "
-        "\"Numer deklaracji\", \"Typ identyfikatora\", \"Rok\", \"Typ okresu\", \"Nr okresu\" "
-        "FROM \"NPrzelew.DB\" ORDER BY \"Data\" COLLATE PL, rowid")
-                                      .toUtf8();
+    static const QByteArray sql =
+        u("SELECT \"@I\", \"WP\", \"Wyeksportowany\", \"Rodzaj\", \"Data\", \"Kwota\", \"Waluta\", "
+          "\"Tytułem 1\", \"Tytułem 2\", \"Nazwa zleceniodawcy 1\", \"Nazwa zleceniodawcy 2\", "
+          "\"Nr rachunku zleceniodawcy\", \"ZLk\", \"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", \"Nr banku\", "
+          "\"Nr rachunku odbiorcy\", \"Lk\", \"Zus\", \"Nr rachunku ZUS\", \"NIP płatnika\", "
+          "\"Typ ident.uzupełn.\", \"Identyfikator uzupełn.\", \"Typ wpłaty\", \"Deklaracja\", "
+          "\"Numer deklaracji\", \"Typ identyfikatora\", \"Rok\", \"Typ okresu\", \"Nr okresu\" "
+          "FROM \"NPrzelew.DB\" ORDER BY \"Data\" COLLATE PL, rowid")
+            .toUtf8();
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(firm_.db->handle(), sql.constData(), int(sql.size()), &st, nullptr);
     size_t total = 0;
@@ -218,34 +226,21 @@ private:
   QByteArray ids_;
 };
 
-// This machine runs in phases of different speed, each lasting several seconds: the export and its
-// baseline are timed in pairs, one right after the other, and the ratio is read within each pair.
-// Reported: the smallest time of each over the rounds and the median of the pairs' ratios.
+// The export and its baseline timed in pairs (see paired_timing.h), each on unmarked rows.
 void BM_ExportAgainstBaseline(benchmark::State &state) {
-  Firm &firm = TheFirm();
   const int system = int(state.range(0));
-  constexpr int kRounds = 5;
+  const int rows = int(state.range(1));
+  Firm &firm = TheFirm(rows);
   Baseline baseline(firm, system);
   for (auto _ : state) {
-    std::vector<double> exports, bares, ratios;
-    for (int round = 0; round < kRounds; ++round) {
-      firm.Unmark();
-      QElapsedTimer clock;
-      clock.start();
-      baseline.Run();
-      bares.push_back(clock.nsecsElapsed() / 1e6);
-      firm.Unmark();
-      ClearOutput(firm);
-      clock.start();
-      benchmark::DoNotOptimize(Export(firm, system));
-      exports.push_back(clock.nsecsElapsed() / 1e6);
-      ratios.push_back(exports.back() / bares.back());
-    }
-    std::sort(ratios.begin(), ratios.end());
-    state.SetIterationTime(*std::min_element(exports.begin(), exports.end()) / 1e3);
-    state.counters["export_ms"] = *std::min_element(exports.begin(), exports.end());
-    state.counters["bare_ms"] = *std::min_element(bares.begin(), bares.end());
-    state.counters["ratio"] = ratios[kRounds / 2];
+    const PairedResult r = TimePairs(
+        rows > 100000 ? 3 : 5, [&] { benchmark::DoNotOptimize(Export(firm, system)); },
+        [&] { baseline.Run(); },
+        [&] {
+          firm.Unmark();
+          ClearOutput(firm);
+        });
+    Report(state, QStringLiteral("system %1, %2 rows").arg(system).arg(rows).toStdString(), r);
   }
   state.SetLabel(QStringLiteral("system %1").arg(system).toStdString());
 }
@@ -254,12 +249,13 @@ void BM_ExportAgainstBaseline(benchmark::State &state) {
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  for (int system = SysBGZ; system <= SysZorbaPKOBP; ++system)
-    benchmark::RegisterBenchmark("BM_ExportAgainstBaseline", BM_ExportAgainstBaseline)
-        ->Arg(system)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+  for (const int rows : {100000, 1000000})
+    for (int system = SysBGZ; system <= SysZorbaPKOBP; ++system)
+      benchmark::RegisterBenchmark("BM_ExportAgainstBaseline", BM_ExportAgainstBaseline)
+          ->Args({system, rows})
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

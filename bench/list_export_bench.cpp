@@ -3,6 +3,7 @@
 // bytes written through one buffer and made durable, as the export's file is before it replaces
 // the target.
 
+#include "paired_timing.h"
 #include "platform/db_database.h"
 #include "platform/db_dataset.h"
 #include "reports/list_export.h"
@@ -20,6 +21,8 @@ namespace dz {
 namespace {
 
 using namespace bench_transfers;
+using bench::Report;
+using bench::TimePairs;
 
 enum Kind { Text, Dbf, Html };
 const char *const kTargets[] = {"NPRZELEW.TXT", "NPRZELEW.DBF", "NPRZELEW.HTM"};
@@ -34,11 +37,19 @@ void Export(Firm &firm, int kind) {
     ExportHtmlFile(*firm.table, firm.columns, path, {}, [](int) { return true; });
 }
 
-void BM_Export(benchmark::State &state) {
+// Each export timed in pairs with its baseline (see paired_timing.h).
+void BM_ExportAgainstBaseline(benchmark::State &state) {
   Firm &firm = TheFirm();
+  const int kind = int(state.range(0));
+  Export(firm, kind);
+  QFile made(firm.Target(kTargets[kind]));
+  made.open(QIODevice::ReadOnly);
+  const QByteArray bytes = made.readAll();
   for (auto _ : state)
-    Export(firm, int(state.range(0)));
-  state.SetLabel(kTargets[state.range(0)]);
+    Report(state, std::string("export ") + kTargets[kind],
+           TimePairs(
+               5, [&] { Export(firm, kind); }, [&] { firm.BareReadAndWrite(bytes); }));
+  state.SetLabel(kTargets[kind]);
 }
 
 // The table layer's walk over the same rows, each field read as its text: what any export costs
@@ -60,28 +71,18 @@ void BM_Walk(benchmark::State &state) {
   }
 }
 
-void BM_Baseline(benchmark::State &state) {
-  Firm &firm = TheFirm();
-  const int kind = int(state.range(0));
-  Export(firm, kind);
-  QFile made(firm.Target(kTargets[kind]));
-  made.open(QIODevice::ReadOnly);
-  const QByteArray bytes = made.readAll();
-  for (auto _ : state)
-    firm.BareReadAndWrite(bytes);
-  state.SetLabel(kTargets[kind]);
-}
-
 } // namespace
 } // namespace dz
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   // Each format's export beside its own baseline; the ratio is read from CPU time.
-  for (int kind = dz::Text; kind <= dz::Html; ++kind) {
-    benchmark::RegisterBenchmark("BM_Export", dz::BM_Export)->Arg(kind)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Baseline", dz::BM_Baseline)->Arg(kind)->Unit(benchmark::kMillisecond);
-  }
+  for (int kind = dz::Text; kind <= dz::Html; ++kind)
+    benchmark::RegisterBenchmark("BM_ExportAgainstBaseline", dz::BM_ExportAgainstBaseline)
+        ->Arg(kind)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_Walk", dz::BM_Walk)->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

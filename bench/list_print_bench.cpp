@@ -2,6 +2,7 @@
 // baseline: one sqlite3 statement reading the same columns and the page's own bytes written
 // through one buffer and made durable, as the page file is.
 
+#include "paired_timing.h"
 #include "platform/db_database.h"
 #include "platform/db_dataset.h"
 #include "reports/zest_html.h"
@@ -19,6 +20,8 @@ namespace dz {
 namespace {
 
 using namespace bench_transfers;
+using bench::Report;
+using bench::TimePairs;
 
 const HtmlShades kShades{QStringLiteral(" bgcolor=#bcbcbc "), QStringLiteral(" bgcolor=#dcdcdc "),
                          QStringLiteral(" bgcolor=#ececec "), QStringLiteral(" bgcolor=#ffffff ")};
@@ -28,19 +31,16 @@ QString Print(Firm &firm) {
                                 firm.dir.path(), kShades, [](int) { return true; });
 }
 
-void BM_ListPrint(benchmark::State &state) {
-  Firm &firm = TheFirm();
-  for (auto _ : state)
-    Print(firm);
-}
-
-void BM_Baseline(benchmark::State &state) {
+// The printout timed in pairs with its baseline (see paired_timing.h).
+void BM_ListPrintAgainstBaseline(benchmark::State &state) {
   Firm &firm = TheFirm();
   QFile made(Print(firm));
   made.open(QIODevice::ReadOnly);
   const QByteArray bytes = made.readAll();
   for (auto _ : state)
-    firm.BareReadAndWrite(bytes);
+    Report(state, "list printout page file",
+           TimePairs(
+               5, [&] { Print(firm); }, [&] { firm.BareReadAndWrite(bytes); }));
 }
 
 } // namespace
@@ -48,8 +48,10 @@ void BM_Baseline(benchmark::State &state) {
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  benchmark::RegisterBenchmark("BM_ListPrint", dz::BM_ListPrint)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_Baseline", dz::BM_Baseline)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ListPrintAgainstBaseline", dz::BM_ListPrintAgainstBaseline)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,6 +1,7 @@
 // The preview issue's list page of 20,000 rows printed from the preview to "Plik PDF" (laid out on
-// the printer once, both passes, every page painted into the file), beside a bare QTextDocument
-// parsing the same text and laying it out in pages of the same size on the same printer.
+// the printer once, both passes, every page painted into the file), beside a bare Qt program doing
+// the same work: a QTextDocument parsing the same text, laying it out in pages of the same size on
+// the same printer and painting every page into a PDF file.
 #include "documents/ui/browse_window.h"
 #include "documents/ui/preview_pager.h"
 #include "documents/ui/print_dialog.h"
@@ -20,12 +21,40 @@
 #include <benchmark/benchmark.h>
 
 #include "list_page.h"
+#include "paired_timing.h"
 
 namespace {
 
 using namespace dz;
 
 using namespace dz::bench;
+
+// The bare program: the page's text parsed and laid out in pages of the printer's size, and every
+// page painted into a PDF file; returns the number of pages.
+int BarePdfOfThePage(const QString &pdf) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
+  QFile f(Page().path);
+  f.open(QIODevice::ReadOnly);
+  QTextDocument doc;
+  doc.documentLayout()->setPaintDevice(&printer);
+  doc.setPageSize(page);
+  doc.setHtml(FromCp1250(f.readAll()));
+  const int pages = doc.pageCount();
+  QPainter painter(&printer);
+  for (int i = 0; i < pages; ++i) {
+    if (i > 0)
+      printer.newPage();
+    painter.save();
+    painter.translate(0, -i * page.height());
+    doc.drawContents(&painter, QRectF(0, i * page.height(), page.width(), page.height()));
+    painter.restore();
+  }
+  painter.end();
+  return pages;
+}
 
 void PreviewPrintsTheListPageToPdf(benchmark::State &state) {
   TBrowseF preview(nullptr);
@@ -42,27 +71,20 @@ void PreviewPrintsTheListPageToPdf(benchmark::State &state) {
     pages = d.PrintoutPages;
     return d.OKBtnClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
   };
+  int barePages = 0;
   for (auto _ : state) {
-    asker.answers = {Page().dir.filePath(QStringLiteral("lista.pdf"))};
-    preview.DrukujClick();
+    const PairedResult r = TimePairs(
+        3,
+        [&] {
+          asker.answers = {Page().dir.filePath(QStringLiteral("lista.pdf"))};
+          preview.DrukujClick();
+        },
+        [&] { barePages = BarePdfOfThePage(Page().dir.filePath(QStringLiteral("bare.pdf"))); });
+    Report(state, "preview print to PDF vs bare Qt", r);
   }
   state.counters["pages"] = pages;
+  state.counters["bare_pages"] = barePages;
   preview.hide();
-}
-
-void BareDocumentInPrinterPages(benchmark::State &state) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  const QSizeF page = printer.pageLayout().paintRectPixels(printer.resolution()).size();
-  for (auto _ : state) {
-    QFile f(Page().path);
-    f.open(QIODevice::ReadOnly);
-    QTextDocument doc;
-    doc.documentLayout()->setPaintDevice(&printer);
-    doc.setPageSize(page);
-    doc.setHtml(FromCp1250(f.readAll()));
-    benchmark::DoNotOptimize(doc.pageCount());
-  }
 }
 
 // Where the print run's time goes: the layout on the printer, then the painting of every page.
@@ -88,8 +110,7 @@ void PagerLayoutAndPainting(benchmark::State &state) {
 }
 
 BENCHMARK(PagerLayoutAndPainting)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
-BENCHMARK(PreviewPrintsTheListPageToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BareDocumentInPrinterPages)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(PreviewPrintsTheListPageToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 

@@ -381,6 +381,61 @@ bool PlainName(const QString &name) {
 
 // ---- Block coding --------------------------------------------------------------------------
 
+namespace {
+
+uint64_t LoadWord(const unsigned char *p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+
+// The top bit of every byte of w that is zero, and of no other byte.
+uint64_t ZeroBytes(uint64_t w) {
+  return ~(((w & kLow7) + kLow7) | w | kLow7);
+}
+
+// The end of the run of bytes equal to in[from] that starts at `from`, compared a word at a time;
+// it stops at `limit`.
+int RunEnd(const unsigned char *in, int from, int limit) {
+  const uint64_t pattern = kOnes * in[from];
+  int i = from + 1;
+  while (i + 8 <= limit) {
+    const uint64_t diff = LoadWord(in + i) ^ pattern;
+    if (diff != 0)
+      return i + (__builtin_ctzll(diff) >> 3);
+    i += 8;
+  }
+  while (i < limit && in[i] == in[from])
+    ++i;
+  return i;
+}
+
+// The first position from `from` on (at most `limit` - 4) where either the escape byte stands or four
+// equal bytes begin; `limit` - 3 when there is none. Eight bytes at a time: five positions each.
+int NextCodedPosition(const unsigned char *in, int from, int limit) {
+  const uint64_t escapes = kOnes * kRunMark;
+  // Bits of positions 0-4 of a word: what the look at eight bytes decides fully.
+  constexpr uint64_t kFirstFive = 0x0000008080808080ull;
+  int j = from;
+  while (j + 8 <= limit) {
+    const uint64_t w = LoadWord(in + j);
+    const uint64_t same = ZeroBytes(w ^ (w >> 8)); // byte k equals byte k + 1
+    const uint64_t hits = ((same & (same >> 8) & (same >> 16)) | ZeroBytes(w ^ escapes)) & kFirstFive;
+    if (hits != 0)
+      return j + (__builtin_ctzll(hits) >> 3);
+    j += 5;
+  }
+  for (; j + 3 < limit; ++j)
+    if (in[j] == kRunMark || (in[j] == in[j + 1] && in[j] == in[j + 2] && in[j] == in[j + 3]))
+      return j;
+  return std::max(j, from);
+}
+
+} // namespace
+
 int PackBlock(const char *input, int length, QByteArray &packed) {
   if (length <= 0) {
     packed.clear();
@@ -393,12 +448,10 @@ int PackBlock(const char *input, int length, QByteArray &packed) {
   unsigned char *o = out;
   const auto *in = reinterpret_cast<const unsigned char *>(input);
   const int last = length - 1;
-  int u = 0;
-  while (u < last && o - out <= kInputBlock) {
+  // One step: a run of equal bytes (never taking the last byte), coded or left as it is.
+  auto step = [&](int u) {
     const unsigned char v = in[u];
-    int i = u + 1;
-    while (i < last && in[i] == v && i - u < 65535)
-      ++i;
+    const int i = RunEnd(in, u, std::min(last, u + 65535));
     const int d = i - u;
     if (v == kRunMark || d >= 4) {
       *o++ = kRunMark;
@@ -409,7 +462,24 @@ int PackBlock(const char *input, int length, QByteArray &packed) {
       for (int k = 0; k < d; ++k)
         *o++ = v;
     }
-    u = i;
+    return i;
+  };
+  int u = 0;
+  while (u < last && o - out <= kInputBlock) {
+    // The bytes before the next escape byte or run of four are runs of up to three, which stay as
+    // they are: one copy, unless the block ends among them (only escape bytes make it grow).
+    const int coded = NextCodedPosition(in, u, last);
+    int plain = coded;
+    while (plain > u && in[plain - 1] == in[coded])
+      --plain;
+    if ((o - out) + (plain - u) > kInputBlock) {
+      while (u < plain && o - out <= kInputBlock)
+        u = step(u);
+      continue;
+    }
+    std::memcpy(o, in + u, size_t(plain - u));
+    o += plain - u;
+    u = step(plain);
   }
   // The byte at u ends the block as it is, even 0x98.
   *o++ = in[u];
@@ -422,51 +492,76 @@ QByteArray UnpackBlock(const QByteArray &packed, int unpackedLength) {
   if (p < 1 || p > kBuffer || unpackedLength < 1 || unpackedLength > kBuffer)
     throw Error(Corrupt(QStringLiteral("niepoprawna długość bloku")));
   const auto *in = reinterpret_cast<const unsigned char *>(packed.constData());
-  QByteArray out;
-  out.reserve(unpackedLength);
+  QByteArray out(unpackedLength, Qt::Uninitialized);
+  auto *o = reinterpret_cast<unsigned char *>(out.data());
+  // Everything but the final byte goes below `room`.
+  const int room = unpackedLength - 1;
+  int n = 0;
   int i = 0;
   while (i < p - 1) {
     if (in[i] == kRunMark) {
       if (i + 3 >= p - 1)
         throw Error(Corrupt(QStringLiteral("niepełna sekwencja w bloku")));
       const int count = in[i + 2] << 8 | in[i + 3];
-      if (count < 1 || out.size() + count > unpackedLength - 1)
+      if (count < 1 || n + count > room)
         throw Error(Corrupt(QStringLiteral("niepoprawna długość sekwencji")));
-      out.append(QByteArray(count, char(in[i + 1])));
+      std::memset(o + n, in[i + 1], size_t(count));
+      n += count;
       i += 4;
     } else {
-      if (out.size() >= unpackedLength - 1)
+      // Plain bytes up to the next mark, in one copy.
+      const auto *mark = static_cast<const unsigned char *>(std::memchr(in + i, kRunMark, size_t(p - 1 - i)));
+      const int plain = (mark ? int(mark - in) : p - 1) - i;
+      if (plain > room - n)
         throw Error(Corrupt(QStringLiteral("blok dłuższy niż podany")));
-      out.append(char(in[i]));
-      ++i;
+      std::memcpy(o + n, in + i, size_t(plain));
+      n += plain;
+      i += plain;
     }
   }
-  out.append(char(in[p - 1]));
-  if (out.size() != unpackedLength)
+  if (n != room)
     throw Error(Corrupt(QStringLiteral("blok krótszy niż podany")));
+  o[n] = in[p - 1];
   return out;
 }
 
 int64_t ZpkChecksum(const QByteArray &bytes, int64_t firstPosition) {
-  // position / x by a multiply: for positions below 2^32 and x below 2^8, ceil(2^40 / x) times the
-  // position, shifted by 40, is the exact quotient; a division per byte made archiving slow.
+  // position / x without a division per byte: for a stretch from position p, p / x and p % x are
+  // looked up per byte value, and (p % x + k) / x, below 2^17, is a multiply by ceil(2^25 / x)
+  // and a shift, exact there. A zero byte adds nothing: its entries are zero.
+  constexpr int kShift = 25;
+  constexpr qsizetype kStretch = 65536;
   static const std::array<uint64_t, 256> reciprocal = [] {
     std::array<uint64_t, 256> r{};
     for (unsigned x = 1; x < 256; ++x)
-      r[x] = ((uint64_t(1) << 40) + x - 1) / x;
+      r[x] = ((uint64_t(1) << kShift) + x - 1) / x;
     return r;
   }();
-  uint64_t sum = 0;
   const auto *b = reinterpret_cast<const unsigned char *>(bytes.constData());
   const qsizetype n = bytes.size();
-  const bool small = firstPosition >= 0 && uint64_t(firstPosition) + uint64_t(n) <= (uint64_t(1) << 32);
-  for (qsizetype k = 0; k < n; ++k) {
-    const unsigned x = b[k];
-    if (x == 0)
-      continue;
-    const uint64_t position = uint64_t(firstPosition + k);
-    sum += x + (small ? uint64_t((static_cast<unsigned __int128>(position) * reciprocal[x]) >> 40)
-                      : position / x);
+  uint64_t sum = 0;
+  if (firstPosition < 0) {
+    for (qsizetype k = 0; k < n; ++k)
+      if (const unsigned x = b[k])
+        sum += x + uint64_t(firstPosition + k) / x;
+    return int64_t(sum);
+  }
+  struct Entry {
+    uint64_t quotientAndByte; // p / x + x
+    uint64_t remainder;       // p % x
+  };
+  std::array<Entry, 256> table;
+  table[0] = {0, 0};
+  for (qsizetype at = 0; at < n; at += kStretch) {
+    const uint64_t p = uint64_t(firstPosition) + uint64_t(at);
+    for (unsigned x = 1; x < 256; ++x)
+      table[x] = {p / x + x, p % x};
+    const unsigned char *s = b + at;
+    const qsizetype m = std::min(kStretch, n - at);
+    for (qsizetype k = 0; k < m; ++k) {
+      const Entry &e = table[s[k]];
+      sum += e.quotientAndByte + (((e.remainder + uint64_t(k)) * reciprocal[s[k]]) >> kShift);
+    }
   }
   return int64_t(sum);
 }

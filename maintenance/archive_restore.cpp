@@ -301,6 +301,9 @@ QStringList CheckedDatabaseTables(const QString &databasePath) {
     }
     throw broken(QStringLiteral("niedozwolony obiekt %1 %2").arg(type, name));
   });
+  // The index checks look every row up in its indexes: with pages of them kept at hand they are
+  // not read from the file again for every row.
+  sqlite3_exec(db, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
   QStringList problems;
   rows("PRAGMA integrity_check", [&](sqlite3_stmt *s) {
     const QString line = text(s, 0);

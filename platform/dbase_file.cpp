@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace dz {
@@ -493,36 +494,54 @@ void DbfTable::Write(const QString &path, const QList<DbfFieldDef> &fields, cons
   }
 
   quint32 count = 0;
-  QByteArray chunk, record(recordLength, ' ');
+  // Records are laid straight into the piece written next, each cell padded or cut in place.
+  constexpr qsizetype kPiece = 1 << 16;
+  QByteArray chunk;
+  chunk.reserve(kPiece + recordLength + 1);
   QList<QByteArray> values;
   while (nextRecord(values)) {
-    record.fill(' ');
+    const qsizetype start = chunk.size();
+    chunk.resize(start + recordLength);
+    char *record = chunk.data() + start;
+    std::memset(record, ' ', size_t(recordLength));
     for (int i = 0; i < laid.size() && i < values.size(); ++i) {
       const DbfFieldDef &f = laid[i];
-      QByteArray cell;
+      const QByteArray &value = values[i];
+      char *cell = record + f.offset;
       if (f.type == 'M') {
-        if (!values[i].isEmpty()) {
-          QByteArray block = values[i] + QByteArray("\x1a\x1a");
+        if (!value.isEmpty()) {
+          QByteArray block = value + QByteArray("\x1a\x1a");
           block.resize((block.size() + kBlock - 1) / kBlock * kBlock, '\0');
           if (memoOut->write(block) != block.size())
             fail(*memoOut);
-          cell = QByteArray::number(nextBlock).rightJustified(f.length, ' ');
+          const QByteArray number = QByteArray::number(nextBlock).rightJustified(f.length, ' ');
+          std::memcpy(cell, number.constData(), size_t(f.length));
           nextBlock += static_cast<quint32>(block.size() / kBlock);
         }
+      } else if (f.type == 'N' || f.type == 'F') {
+        // As CellBytes: blanks around dropped, to the right, cut to the field's length.
+        auto blank = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
+        qsizetype from = 0, to = value.size();
+        while (from < to && blank(value[from]))
+          ++from;
+        while (to > from && blank(value[to - 1]))
+          --to;
+        const qsizetype n = to - from;
+        if (n >= f.length)
+          std::memcpy(cell, value.constData() + from, size_t(f.length));
+        else
+          std::memcpy(cell + f.length - n, value.constData() + from, size_t(n));
       } else {
-        cell = CellBytes(f, values[i]);
+        std::memcpy(cell, value.constData(), size_t(std::min<qsizetype>(value.size(), f.length)));
       }
-      if (!cell.isEmpty())
-        record.replace(f.offset, f.length, cell);
     }
-    chunk.append(record);
     if (count == 0xFFFFFFFFu)
       throw Error(QStringLiteral("Zbyt wiele rekordów tabeli DBF"));
     ++count;
-    if (chunk.size() >= (1 << 16)) {
+    if (chunk.size() >= kPiece) {
       if (out.write(chunk) != chunk.size())
         fail(out);
-      chunk.clear();
+      chunk.resize(0);
     }
     values.clear();
   }

@@ -7,6 +7,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace dz {
 
@@ -102,6 +105,41 @@ Weight WeightOf(char32_t c) {
   // Other letters: fold case through Qt and place them after the Polish alphabet.
   char32_t folded = QChar::toLower(c);
   return Weight{0x120000u + static_cast<uint32_t>(folded), static_cast<uint8_t>(folded == c ? 1 : 0)};
+}
+
+// Weights of the ASCII characters (see WeightOf), looked up without decoding.
+const std::array<Weight, 128> kAsciiWeights = [] {
+  std::array<Weight, 128> w{};
+  for (char32_t c = 0; c < 128; ++c)
+    w[c] = WeightOf(c);
+  return w;
+}();
+
+bool Continuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+// The length of the bytes both texts begin with, backed up to where decoding both from the start
+// stands at a character in each: every character before it is the same in both.
+size_t CommonStart(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t k = 0;
+  while (k + 8 <= n) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + k, 8);
+    std::memcpy(&y, b.data() + k, 8);
+    if (x != y)
+      break;
+    k += 8;
+  }
+  while (k < n && a[k] == b[k])
+    ++k;
+  // A continuation byte after the common bytes may still belong to the character before it.
+  if ((k < a.size() && Continuation(static_cast<unsigned char>(a[k]))) ||
+      (k < b.size() && Continuation(static_cast<unsigned char>(b[k]))))
+    while (k > 0 && Continuation(static_cast<unsigned char>(a[--k])))
+      ;
+  return k;
 }
 
 int CollateNoCase(void *, int la, const void *a, int lb, const void *b) {
@@ -230,17 +268,23 @@ void MatchFunction(sqlite3_context *ctx, int, sqlite3_value **argv) {
 } // namespace
 
 int ComparePolish(std::string_view a, std::string_view b, bool caseSensitive) {
-  size_t i = 0, j = 0;
+  // Index checks and sorts compare neighbours that share long beginnings: those go by words.
+  size_t i = CommonStart(a, b), j = i;
   int caseTie = 0;
   while (i < a.size() && j < b.size()) {
-    unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
-    if (ca == cb && ca < 0x80) {
+    const unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+    Weight wa, wb;
+    if ((ca | cb) < 0x80) {
       ++i;
       ++j;
-      continue;
+      if (ca == cb)
+        continue;
+      wa = kAsciiWeights[ca];
+      wb = kAsciiWeights[cb];
+    } else {
+      wa = WeightOf(NextCodePoint(a, i));
+      wb = WeightOf(NextCodePoint(b, j));
     }
-    Weight wa = WeightOf(NextCodePoint(a, i));
-    Weight wb = WeightOf(NextCodePoint(b, j));
     if (wa.primary != wb.primary)
       return wa.primary < wb.primary ? -1 : 1;
     if (caseTie == 0 && wa.lower != wb.lower)

@@ -472,12 +472,22 @@ inline void AppendDate(QString &out, const QDate &d) {
 // where it starts.
 inline int AmountText(char16_t (&buf)[64], qint64 units, int decimals, QChar decimalSeparator,
                       QChar thousandsSeparator = QChar()) {
-  static constexpr int64_t kPow10[] = {1, 10, 100, 1000, 10000};
-  const qint64 rounded = Money::FromUnits(units).Rounded(decimals).units();
-  const bool negative = rounded < 0;
-  const unsigned __int128 v = negative ? -static_cast<__int128>(rounded) : static_cast<__int128>(rounded);
-  unsigned __int128 whole = v / 10000;
-  const int64_t frac = static_cast<int64_t>(v % 10000) / kPow10[4 - decimals];
+  static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000};
+  // In 64 bits with divisions by constants: a division of 128 bits per digit made every amount
+  // of an export cost more than its row. Amounts near the limits, where rounding may overflow,
+  // are rounded by Money, which says so.
+  uint64_t magnitude = units < 0 ? uint64_t(0) - uint64_t(units) : uint64_t(units);
+  if (decimals < 0 || decimals > 4 || magnitude > (uint64_t(1) << 62)) {
+    const qint64 rounded = Money::FromUnits(units).Rounded(decimals).units();
+    magnitude = rounded < 0 ? uint64_t(0) - uint64_t(rounded) : uint64_t(rounded);
+  } else if (decimals < 4) {
+    const uint64_t step = kPow10[4 - decimals];
+    const uint64_t q = magnitude / step + (magnitude % step * 2 >= step ? 1 : 0);
+    magnitude = q * step;
+  }
+  const bool negative = units < 0 && magnitude != 0;
+  uint64_t whole = magnitude / 10000;
+  const uint64_t frac = magnitude % 10000 / kPow10[4 - decimals];
   int at = 64;
   for (int place = 0; place < decimals; ++place)
     buf[--at] = char16_t(u'0' + (frac / kPow10[place]) % 10);

@@ -609,9 +609,11 @@ QByteArray DbfValueOf(FieldType type, const Cell &c, const DbfFieldDef &def, con
     bytes = QByteArray::number(c.integer);
     break;
   case FieldType::Money: {
-    QString text;
-    AppendAmount(text, c.integer, 4, QLatin1Char('.'));
-    bytes = text.toLatin1();
+    char16_t text[64];
+    const int at = AmountText(text, c.integer, 4, QLatin1Char('.'));
+    bytes.resize(64 - at);
+    for (int k = at; k < 64; ++k)
+      bytes[k - at] = char(text[k]);
     break;
   }
   case FieldType::Number:

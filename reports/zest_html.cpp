@@ -95,6 +95,23 @@ bool PlainHtml(QStringView text) {
   return true;
 }
 
+// Bytes that go into the page as they are: plain ASCII with nothing HTML would read otherwise, and
+// for a memo on one line.
+bool PlainAsciiHtml(const char *text, int n, bool memo) {
+  for (int i = 0; i < n; ++i) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80 || b == '<' || b == '>' || b == '&' || b == '"' || b == '\r' ||
+        (memo && (b == 0 || b == '\n')))
+      return false;
+  }
+  return true;
+}
+
+// A text cell's value: the statement's own bytes where the rows kept them.
+QString CellText(const Cell &cell) {
+  return cell.utf8 != nullptr ? QString::fromUtf8(cell.utf8, cell.utf8Size) : cell.text;
+}
+
 // A column's cell text written straight into the file (see HtmlValue).
 void WriteHtmlValue(TargetFile &out, const ExportRows &rows, size_t i, const ListColumn &lc, bool styled,
                     int number, QString &scratch) {
@@ -113,7 +130,12 @@ void WriteHtmlValue(TargetFile &out, const ExportRows &rows, size_t i, const Lis
   scratch.resize(0);
   switch (c.type) {
   case FieldType::Alpha: {
-    const QStringView text = cell.null ? QStringView() : QStringView(cell.text);
+    if (!cell.null && cell.utf8 != nullptr && PlainAsciiHtml(cell.utf8, cell.utf8Size, false)) {
+      out.AppendBytes(QByteArrayView(cell.utf8, cell.utf8Size));
+      return;
+    }
+    const QString kept = cell.null ? QString() : CellText(cell);
+    const QStringView text = kept;
     if (PlainHtml(text))
       out.Append(text);
     else
@@ -139,11 +161,18 @@ void WriteHtmlValue(TargetFile &out, const ExportRows &rows, size_t i, const Lis
   case FieldType::FmtMemo:
     if (cell.null)
       return;
-    if (OneLineMemo(cell.text) && PlainHtml(cell.text))
-      out.Append(cell.text);
-    else
-      out.Append(Escaped(MemoFieldToString(cell.text, true, QStringLiteral("\x01")))
-                     .replace(QChar(1), QStringLiteral("<BR>")));
+    if (cell.utf8 != nullptr && PlainAsciiHtml(cell.utf8, cell.utf8Size, true)) {
+      out.AppendBytes(QByteArrayView(cell.utf8, cell.utf8Size));
+      return;
+    }
+    {
+      const QString text = CellText(cell);
+      if (OneLineMemo(text) && PlainHtml(text))
+        out.Append(text);
+      else
+        out.Append(Escaped(MemoFieldToString(text, true, QStringLiteral("\x01")))
+                       .replace(QChar(1), QStringLiteral("<BR>")));
+    }
     return;
   default:
     if (lc.fieldName == QStringLiteral("Lp.")) {
@@ -377,6 +406,7 @@ QString TZestHTML::RenderList(Dataset &dataset, const std::vector<ListColumn> &c
   int number = 0;
   {
     ExportRows rows(dataset, columns, progress, true);
+    rows.keepText();
     QString scratch;
     while (rows.Next()) {
       ++number;
@@ -508,6 +538,7 @@ void TZestHTML::ExportHtml(Dataset &dataset, const std::vector<ListColumn> &colu
   }
   const QLatin1StringView close = o.styled ? QLatin1StringView("</TD>") : QLatin1StringView("&nbsp;</TD>");
   ExportRows rows(dataset, columns, progress);
+  rows.keepText();
   QString scratch;
   int number = 0;
   while (rows.Next()) {

@@ -124,6 +124,107 @@ TEST_F(ZpkTest, BlockCodingByTheBook) {
   EXPECT_EQ(UnpackBlock(packed, used), dense.left(used));
 }
 
+// The block coding as defined, one run at a time: what the packer must give byte for byte, so that
+// containers stay the same whoever made them.
+int PackBlockByTheDefinition(const QByteArray &input, QByteArray &packed) {
+  packed.clear();
+  const auto *in = reinterpret_cast<const unsigned char *>(input.constData());
+  const int last = int(input.size()) - 1;
+  int u = 0;
+  while (u < last && packed.size() <= zpk::kInputBlock) {
+    const unsigned char v = in[u];
+    int i = u + 1;
+    while (i < last && in[i] == v && i - u < 65535)
+      ++i;
+    const int d = i - u;
+    if (v == zpk::kRunMark || d >= 4)
+      packed.append(Bytes({zpk::kRunMark, v, d >> 8, d & 0xFF}));
+    else
+      packed.append(QByteArray(d, char(v)));
+    u = i;
+  }
+  packed.append(char(in[u]));
+  return u + 1;
+}
+
+// Inputs of every shape the packer meets: runs of each length near four and near the cap, escape
+// bytes alone and in runs, escape-dense stretches that stop the block early, and runs that touch
+// the last byte.
+TEST_F(ZpkTest, BlocksAreTheDefinitionsBytes) {
+  QRandomGenerator gen(7);
+  std::vector<QByteArray> inputs;
+  for (int n = 1; n <= 24; ++n)
+    for (int shape = 0; shape < 40; ++shape) {
+      QByteArray b(n, Qt::Uninitialized);
+      for (char &c : b)
+        c = char(shape % 2 ? "aab\x98"[gen.bounded(4)] : "a\x98"[gen.bounded(2)]);
+      inputs.push_back(b);
+    }
+  for (int round = 0; round < 300; ++round) {
+    QByteArray b;
+    const int length = 1 + int(gen.bounded(zpk::kInputBlock));
+    while (b.size() < length) {
+      const int kind = int(gen.bounded(6));
+      if (kind == 0)
+        b += QByteArray(1 + int(gen.bounded(12)), char(gen.bounded(3) == 0 ? 0x98 : 'r'));
+      else if (kind == 1)
+        b += QByteArray(1 + int(gen.bounded(3)), char(0x98));
+      else if (kind == 2)
+        b += QByteArray(int(gen.bounded(300)), char(gen.bounded(256)));
+      else
+        for (int k = int(gen.bounded(64)); k > 0; --k)
+          b.append(char(gen.bounded(kind == 3 ? 4 : 256)));
+    }
+    inputs.push_back(b.left(length));
+  }
+  QByteArray dense;
+  for (int i = 0; i < zpk::kInputBlock; ++i)
+    dense.append(char(i % 3 ? 0x98 : 'A' + i % 7));
+  inputs.push_back(dense);
+  inputs.push_back(QByteArray(12000, 'x') + dense.left(4000) + QByteArray(384, 'y'));
+  inputs.push_back(dense.left(6000) + QByteArray(10384, 'z'));
+  QByteArray plainAfterEscapes = QByteArray(2000, char(0x98)).replace(1, 1, "q");
+  for (int i = 0; plainAfterEscapes.size() < zpk::kInputBlock; ++i)
+    plainAfterEscapes.append(char('a' + i % 26));
+  inputs.push_back(plainAfterEscapes);
+  inputs.push_back(QByteArray(zpk::kInputBlock, '\0'));
+  inputs.push_back(QByteArray(70000, char(0x98)).left(zpk::kInputBlock));
+
+  for (const QByteArray &input : inputs) {
+    QByteArray expected, packed;
+    const int expectedUsed = PackBlockByTheDefinition(input, expected);
+    ASSERT_EQ(PackBlock(input.constData(), int(input.size()), packed), expectedUsed)
+        << input.toHex().constData();
+    ASSERT_EQ(packed.toHex(), expected.toHex());
+    ASSERT_EQ(UnpackBlock(packed, expectedUsed), input.left(expectedUsed));
+  }
+}
+
+// An inconsistent block is refused with the fault it has, whatever comes after it.
+TEST_F(ZpkTest, InconsistentBlocksAreRefusedByTheirFault) {
+  const struct {
+    QByteArray packed;
+    int unpackedLength;
+    const char *fault;
+  } cases[] = {
+      {Bytes({'a', 0x98, 'b', 0}), 9, "niepełna sekwencja w bloku"},
+      {Bytes({0x98, 'b', 0, 0, 'c'}), 2, "niepoprawna długość sekwencji"},
+      {Bytes({0x98, 'b', 0, 5, 'c'}), 5, "niepoprawna długość sekwencji"},
+      {Bytes({'a', 'b', 'c', 0x98, 'b', 0, 1, 'd'}), 3, "blok dłuższy niż podany"},
+      {Bytes({'a', 'b', 0x98, 'b', 0, 2, 'c'}), 4, "niepoprawna długość sekwencji"},
+      {Bytes({'a', 0x98, 'b', 0, 2, 'c'}), 6, "blok krótszy niż podany"},
+      {QByteArray(), 1, "niepoprawna długość bloku"},
+  };
+  for (const auto &c : cases) {
+    try {
+      UnpackBlock(c.packed, c.unpackedLength);
+      ADD_FAILURE() << c.packed.toHex().constData();
+    } catch (const Error &e) {
+      EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.fault))) << e.text().toStdString();
+    }
+  }
+}
+
 TEST_F(ZpkTest, ZerosPackIntoThreeRunBlocksAndWholeBlocksGetNoEmptyOne) {
   Put(P(QStringLiteral("src/ZERA.DAT")), QByteArray(40000, '\0'));
   const QByteArray container = Get(Pack());
@@ -234,6 +335,13 @@ TEST_F(ZpkTest, ChecksumEqualsTheDivisionsAtAnyPosition) {
        {int64_t(1), int64_t(65521), int64_t(4294967295) - 2000, int64_t(4294967295) - 767,
         int64_t(4294967296) - 300, int64_t(4294967296), int64_t(1) << 40})
     EXPECT_EQ(ZpkChecksum(every, first), byDivision(every, first)) << first;
+  // A piece longer than any stretch the sum is taken in, bytes of every value at every offset.
+  QRandomGenerator gen(3);
+  QByteArray large(200003, Qt::Uninitialized);
+  for (char &c : large)
+    c = char(gen.bounded(256));
+  for (const int64_t first : {int64_t(1), int64_t(65535), int64_t(4294967296) - 70000})
+    EXPECT_EQ(ZpkChecksum(large, first), byDivision(large, first)) << first;
 }
 
 TEST_F(ZpkTest, AdversarialCorpusRoundTrips) {

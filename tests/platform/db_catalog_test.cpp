@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 using namespace dz;
 using namespace dz::test;
@@ -130,6 +131,120 @@ TEST(PolishText, CollationOrder) {
   EXPECT_NE(cmp("ŁÓDŹ", "łódź", true), 0);
   EXPECT_LT(cmp("Zebra", "Żaba", true), 0);
   EXPECT_LT(cmp("10", "A", false), 0);
+}
+
+namespace collation_reference {
+
+// The order by its definition, a character at a time: each UTF-8 character decoded (a malformed
+// byte stands for itself), weighed by its letter of the Polish alphabet with case folded, and
+// ties broken by the first difference in case, then by the bytes.
+char32_t Next(std::string_view s, size_t &i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0xC0) {
+    ++i;
+    return c;
+  }
+  const int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+  char32_t cp = c & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+      ++i;
+      return c;
+    }
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  }
+  i += extra + 1;
+  return cp;
+}
+
+std::pair<uint32_t, int> Weigh(char32_t c) {
+  static const std::u32string letters = U"aąbcćdeęfghijklłmnńoóprsśtuvwxyzźż";
+  static const std::u32string upper = U"AĄBCĆDEĘFGHIJKLŁMNŃOÓPRSŚTUVWXYZŹŻ";
+  const auto at = letters.find(c), atUpper = upper.find(c);
+  if (c == U'q' || c == U'Q')
+    return {0x110000u + (U'q' - U'a') * 2u, c == U'q'};
+  auto slot = [](char32_t letter) {
+    static const std::u32string diacritics = U"ąćęłńóśźż";
+    static const std::u32string bases = U"acelnoszz";
+    const auto d = diacritics.find(letter);
+    if (letter == U'ż')
+      return 0x110000u + 25u * 2u + 2u;
+    return d == std::u32string::npos ? 0x110000u + uint32_t(letter - U'a') * 2u
+                                     : 0x110000u + uint32_t(bases[d] - U'a') * 2u + 1u;
+  };
+  if (at != std::u32string::npos)
+    return {slot(c), 1};
+  if (atUpper != std::u32string::npos)
+    return {slot(letters[atUpper]), 0};
+  if (c < 0x80)
+    return {uint32_t(c), 0};
+  const char32_t folded = QChar::toLower(c);
+  return {0x120000u + uint32_t(folded), folded == c};
+}
+
+int Compare(std::string_view a, std::string_view b, bool caseSensitive) {
+  size_t i = 0, j = 0;
+  int tie = 0;
+  while (i < a.size() && j < b.size()) {
+    const auto wa = Weigh(Next(a, i)), wb = Weigh(Next(b, j));
+    if (wa.first != wb.first)
+      return wa.first < wb.first ? -1 : 1;
+    if (tie == 0 && wa.second != wb.second)
+      tie = wa.second < wb.second ? -1 : 1;
+  }
+  if (i < a.size())
+    return 1;
+  if (j < b.size())
+    return -1;
+  if (!caseSensitive)
+    return 0;
+  if (tie != 0)
+    return tie;
+  const int c = a.compare(b);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+} // namespace collation_reference
+
+// Pairs that share long beginnings (as an index's neighbours do), with Polish letters, letters from
+// outside the alphabet and malformed bytes on either side of where they part: the comparison gives
+// the definition's answer for each.
+TEST(PolishText, CollationAgreesWithItsDefinition) {
+  const std::vector<std::string> pieces = {"a",        "A",
+                                           "z",        "Z",
+                                           "q",        "0",
+                                           " ",        "-",
+                                           "ą",        "Ą",
+                                           "ł",        "Ł",
+                                           "ź",        "Ż",
+                                           "ó",        "Ó",
+                                           "ä",        "Ä",
+                                           "ß",        "\xE2\x82\xAC",
+                                           "\xC4",     "\x84",
+                                           "\xC5",     "\xFF",
+                                           "\xE2\x82", "\xF0\x9F\x98\x80"};
+  QRandomGenerator gen(11);
+  auto random = [&](int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k)
+      s += pieces[gen.bounded(int(pieces.size()))];
+    return s;
+  };
+  int checked = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string common = round % 4 == 0 ? std::string() : random(int(gen.bounded(20)));
+    std::string a = common + random(int(gen.bounded(4))), b = common + random(int(gen.bounded(4)));
+    if (round % 7 == 0)
+      b = a;
+    for (const bool cs : {false, true}) {
+      const int expected = collation_reference::Compare(a, b, cs);
+      ASSERT_EQ(ComparePolish(a, b, cs), expected) << QByteArray::fromStdString(a).toHex().constData() << " "
+                                                   << QByteArray::fromStdString(b).toHex().constData();
+      ASSERT_EQ(ComparePolish(b, a, cs), -expected);
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 40000);
 }
 
 // A file that is no database is named as the file it is; no table is taken for a file.

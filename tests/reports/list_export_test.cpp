@@ -13,6 +13,7 @@
 #include "platform/db_database.h"
 #include "platform/db_dataset.h"
 #include "platform/error.h"
+#include "reports/export_files.h"
 #include "reports/list_export.h"
 #include "support/read_only_folder.h"
 
@@ -23,6 +24,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <limits>
 
 namespace dz::test {
 namespace {
@@ -421,6 +423,7 @@ TEST(ListExportPaths, OneStatementAndWalkWriteTheSameBytes) {
        u("23:59:59.999"), u("1999-12-31 23:59:59.000"), u("a\r\n\r\nb"), null, 4},
       {u("Łódź\tkoniec'"), 0, 0, 0.0, qint64(5000), 0, u("2024-12-31"), null, null, u("<&>"), u(""), 5},
       {u(""), 1, 1, 1e-7, qint64(-9999), 1, u("2000-01-01"), null, null, null, null, 6},
+      {u("Kowalski 7"), 2, 9, 2.0, qint64(-10000), 0, u("2012-02-29"), null, null, u("a\nb"), u("plain"), 7},
   };
   QStringList names, sqlNames;
   for (const FieldDef &f : def.fields) {
@@ -489,8 +492,8 @@ TEST(ListExportPaths, OneStatementAndWalkWriteTheSameBytes) {
     expected += ToCp1250(TextExportLine(values, {}) + u("\r\n"));
   }
   EXPECT_EQ(byStatement[0], expected);
-  // Five rows past the filter, the header line first.
-  EXPECT_EQ(byStatement[0].count("\r\n"), 6);
+  // Six rows past the filter, the header line first.
+  EXPECT_EQ(byStatement[0].count("\r\n"), 7);
   EXPECT_TRUE(byStatement[0].startsWith("\"Nazwa\""));
   EXPECT_TRUE(
       byStatement[0].contains(ToCp1250(u("\r\n\"Żółć \"\"ABC\"\" <b>&\",\"7\",\"123456\",\"1.5\",\"1234,57\","
@@ -562,6 +565,58 @@ TEST(ListExportPaths, TextBytesOfUnusualCharactersMatchTheFieldsTexts) {
       byStatement[0].startsWith("\"Nazwa\",\"Uwagi\",\"Nr\"\r\n\"a??b \"\"q\"\"\",\"x ??\",\"1\"\r\n"))
       << byStatement[0].toStdString();
   EXPECT_TRUE(byStatement[1].contains("a?x ?1 \r\n"));
+}
+
+} // namespace
+} // namespace dz::test
+
+namespace dz::test {
+namespace {
+
+// The exports' amounts are Money's own text at every number of decimals, with and without
+// thousands, for amounts that round either way, round to zero, and lie at the limits.
+TEST(ListExportAmounts, AmountTextIsTheMoneyFormat) {
+  const qint64 big = qint64(1) << 62;
+  const qint64 values[] = {0,
+                           1,
+                           -1,
+                           49,
+                           50,
+                           -50,
+                           99,
+                           4999,
+                           5000,
+                           -5000,
+                           12345678,
+                           -12345678,
+                           99995000,
+                           -99995000,
+                           big - 1,
+                           big,
+                           big + 1,
+                           -big,
+                           std::numeric_limits<qint64>::max(),
+                           std::numeric_limits<qint64>::max() - 4999,
+                           std::numeric_limits<qint64>::min(),
+                           std::numeric_limits<qint64>::min() + 5000};
+  for (const qint64 v : values)
+    for (int decimals = 0; decimals <= 4; ++decimals)
+      for (const QChar thousands : {QChar(), QChar(0x00A0)}) {
+        QString expected, made;
+        try {
+          expected = Money::FromUnits(v).Format(decimals, QLatin1Char(','), thousands);
+        } catch (const Error &) {
+          expected = QStringLiteral("overflow");
+        }
+        try {
+          char16_t buf[64];
+          const int at = export_files::AmountText(buf, v, decimals, QLatin1Char(','), thousands);
+          made = QString(reinterpret_cast<const QChar *>(buf + at), 64 - at);
+        } catch (const Error &) {
+          made = QStringLiteral("overflow");
+        }
+        EXPECT_EQ(made, expected) << v << " " << decimals;
+      }
 }
 
 } // namespace
