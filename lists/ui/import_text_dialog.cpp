@@ -173,7 +173,7 @@ std::unique_ptr<ImportRows> TImportTxtF::OpenRows() {
   cut.tab = TabEdit->isChecked();
   return std::make_unique<TextImportRows>(
       SplitFileLines(ReadWhole(SourcePath())), std::max(0, PolishStandard->checkedId()), cut,
-      DateFormatEdit->text(), DateSeparatorEdit->text(), DecimalSeparatorEdit->text());
+      DateFormatEdit->text(), DateSeparatorEdit->text(), DecimalSeparatorEdit->text(), SourcePath());
 }
 
 void TImportTxtF::Preview() {
