@@ -156,6 +156,7 @@ TEST_F(PreviewPrintingTest, PrintsToThePdfFileAreProtectedAndShown) {
     w.AddDocument(QStringLiteral("[%1] Dokument %2").arg(n, 4, 10, QLatin1Char('0')).arg(n));
   w.ShowDocument(761, 1, Page(1), 0);
   asker.answers = {pdf()};
+  w.ShowPrintDialog = [](TStronyF &d) { return d.OKBtnClick() ? int(QDialog::Accepted) : int(QDialog::Rejected); };
   w.DrukujAllClick();
   const QString all = RunTool("pdftotext", {"-layout", pdf(), "-"});
   EXPECT_TRUE(all.contains(U("Dokument serii 2"))) << all.toStdString();
