@@ -154,16 +154,21 @@ void TDM::InstallDictionaryHandlers() {
   tblMSC.declareField(QStringLiteral("IGMN")).setDisplayLabel(QStringLiteral("Kod GUS gminy"));
   tblMSC.declareField(QStringLiteral("NMSC")).setDisplayLabel(U("Miejscowość"));
   // A place's commune, county and voivodeship, one lookup after the other.
-  tblMSC.addLookupField(QStringLiteral("Gmina"), FieldType::Alpha, 30,
-                        LookupSpec{&tblGMN, QStringLiteral("IGMN"), QStringLiteral("IGMN"), QStringLiteral("NGMN")});
-  tblMSC.addLookupField(QStringLiteral("@IPowiat"), FieldType::Long, 0,
-                        LookupSpec{&tblGMN, QStringLiteral("IGMN"), QStringLiteral("IGMN"), QStringLiteral("IPOW")});
-  tblMSC.addLookupField(QStringLiteral("Powiat"), FieldType::Alpha, 30,
-                        LookupSpec{&tblPOW, QStringLiteral("@IPowiat"), QStringLiteral("IPOW"), QStringLiteral("NPOW")});
-  tblMSC.addLookupField(QStringLiteral("@IWojewodztwo"), FieldType::Long, 0,
-                        LookupSpec{&tblPOW, QStringLiteral("@IPowiat"), QStringLiteral("IPOW"), QStringLiteral("IWOJ")});
-  tblMSC.addLookupField(U("Województwo"), FieldType::Alpha, 30,
-                        LookupSpec{&tblWOJ, QStringLiteral("@IWojewodztwo"), QStringLiteral("IWOJ"), QStringLiteral("NWOJ")});
+  tblMSC.addLookupField(
+      QStringLiteral("Gmina"), FieldType::Alpha, 30,
+      LookupSpec{&tblGMN, QStringLiteral("IGMN"), QStringLiteral("IGMN"), QStringLiteral("NGMN")});
+  tblMSC.addLookupField(
+      QStringLiteral("@IPowiat"), FieldType::Long, 0,
+      LookupSpec{&tblGMN, QStringLiteral("IGMN"), QStringLiteral("IGMN"), QStringLiteral("IPOW")});
+  tblMSC.addLookupField(
+      QStringLiteral("Powiat"), FieldType::Alpha, 30,
+      LookupSpec{&tblPOW, QStringLiteral("@IPowiat"), QStringLiteral("IPOW"), QStringLiteral("NPOW")});
+  tblMSC.addLookupField(
+      QStringLiteral("@IWojewodztwo"), FieldType::Long, 0,
+      LookupSpec{&tblPOW, QStringLiteral("@IPowiat"), QStringLiteral("IPOW"), QStringLiteral("IWOJ")});
+  tblMSC.addLookupField(
+      U("Województwo"), FieldType::Alpha, 30,
+      LookupSpec{&tblWOJ, QStringLiteral("@IWojewodztwo"), QStringLiteral("IWOJ"), QStringLiteral("NWOJ")});
 
   tblZusy.declareField(QStringLiteral("NAZWA")).setDisplayLabel(QStringLiteral("Nazwa"));
   tblZusy.declareField(QStringLiteral("KOD")).setDisplayLabel(QStringLiteral("Kod"));

@@ -144,8 +144,9 @@ void VoidFramesAsCellBorders(QString &html) {
                                       QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression voidFrame(QStringLiteral("(?<![-\\w])frame\\s*=\\s*[\"']?void\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression border(QStringLiteral("(?<![-\\w])border(?![-\\w])(\\s*=\\s*[\"']?\\s*(\\d{1,3}))?"),
-                                         QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression border(
+      QStringLiteral("(?<![-\\w])border(?![-\\w])(\\s*=\\s*[\"']?\\s*(\\d{1,3}))?"),
+      QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression style(QStringLiteral("\\bstyle\\s*=\\s*\"([^\"]*)\""),
                                         QRegularExpression::CaseInsensitiveOption);
   std::vector<int> tables; // cell border width of each open table; 0: left as it is

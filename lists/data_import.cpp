@@ -480,8 +480,8 @@ QString DbfImportRows::text(int row, const QString &field) const {
 TextImportRows::TextImportRows(QList<QByteArray> lines, int codePage, TextCutter cutter, QString dateFormat,
                                QString dateSeparator, QString decimalSeparator, QString sourcePath)
     : lines_(std::move(lines)), sourcePath_(std::move(sourcePath)), codePage_(codePage),
-      cutter_(std::move(cutter)), dateFormat_(std::move(dateFormat)), dateSeparator_(std::move(dateSeparator)),
-      decimalSeparator_(std::move(decimalSeparator)) {
+      cutter_(std::move(cutter)), dateFormat_(std::move(dateFormat)),
+      dateSeparator_(std::move(dateSeparator)), decimalSeparator_(std::move(decimalSeparator)) {
   // Each line with its line break, as the file holds it.
   for (const QByteArray &line : lines_)
     bytes_ += line.size() + 2;

@@ -27,9 +27,9 @@ namespace {
 // unprotected never stays behind as if it were the protected one.
 void ProtectInPlace(const QString &file) {
   const QFileInfo info(file);
-  QTemporaryFile protectedFile(QDir(info.absolutePath())
-                                   .filePath(QStringLiteral(".") + info.completeBaseName() +
-                                             QStringLiteral(".XXXXXX.pdf")));
+  QTemporaryFile protectedFile(
+      QDir(info.absolutePath())
+          .filePath(QStringLiteral(".") + info.completeBaseName() + QStringLiteral(".XXXXXX.pdf")));
   try {
     if (!protectedFile.open())
       throw Error(QStringLiteral("Nie można zapisać pliku w folderze ") +

@@ -29,8 +29,8 @@ namespace {
 QByteArray ReadWhole(const QString &path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
-    throw Error(QStringLiteral("Błąd otwarcia pliku ") + path + QStringLiteral(" (") +
-                f.errorString() + QStringLiteral(")"));
+    throw Error(QStringLiteral("Błąd otwarcia pliku ") + path + QStringLiteral(" (") + f.errorString() +
+                QStringLiteral(")"));
   return f.readAll();
 }
 

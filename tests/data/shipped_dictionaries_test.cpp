@@ -80,20 +80,23 @@ TEST_F(ShippedDictionariesTest, FirstStartFillsTheTablesAndTheNextMergesNothing)
       Db(QStringLiteral("BIN")).scalar(u("SELECT \"NWOJ\" FROM \"WOJ.DB\" WHERE \"IWOJ\" = 14")).toString(),
       u("mazowieckie"));
   // Every commune's county is in POW.DB, with the voivodeship of its code.
-  EXPECT_EQ(Db(QStringLiteral("BIN"))
-                .scalar(u("SELECT COUNT(*) FROM \"GMN.DB\" g LEFT JOIN \"POW.DB\" p ON p.\"IPOW\" = g.\"IPOW\" "
-                          "WHERE p.\"IPOW\" IS NULL OR p.\"IWOJ\" <> g.\"IPOW\" / 100"))
-                .toInt(),
-            0);
+  EXPECT_EQ(
+      Db(QStringLiteral("BIN"))
+          .scalar(u("SELECT COUNT(*) FROM \"GMN.DB\" g LEFT JOIN \"POW.DB\" p ON p.\"IPOW\" = g.\"IPOW\" "
+                    "WHERE p.\"IPOW\" IS NULL OR p.\"IWOJ\" <> g.\"IPOW\" / 100"))
+          .toInt(),
+      0);
   struct County {
     int code;
     const char *name, *kind;
-  } const counties[] = {{201, "bolesławiecki", "Z"}, {206, "karkonoski", "Z"}, {1465, "Warszawa", "G"},
+  } const counties[] = {{201, "bolesławiecki", "Z"},
+                        {206, "karkonoski", "Z"},
+                        {1465, "Warszawa", "G"},
                         {3263, "Świnoujście", "G"}};
   for (const County &c : counties) {
-    const QVariant row = Db(QStringLiteral("BIN"))
-                             .scalar(u("SELECT \"NPOW\" || '/' || \"ZIGR\" FROM \"POW.DB\" WHERE \"IPOW\" = %1")
-                                         .arg(c.code));
+    const QVariant row =
+        Db(QStringLiteral("BIN"))
+            .scalar(u("SELECT \"NPOW\" || '/' || \"ZIGR\" FROM \"POW.DB\" WHERE \"IPOW\" = %1").arg(c.code));
     EXPECT_EQ(row.toString(), u(c.name) + u("/") + u(c.kind)) << c.code;
   }
   // A place shows its commune, county and voivodeship through the lookups.

@@ -374,12 +374,12 @@ TEST_F(BrowseWindowTest, APreviewOpenedFromAModalWindowIsNotBlockedByIt) {
 // table with frame="void" boxes its cells without a frame around it, and another frame value keeps
 // the frame.
 TEST_F(BrowseWindowTest, BaseFontAndVoidFrameReachTheLayout) {
-  WriteFile(Page(1, 1),
-            ToCp1250(QStringLiteral("<HTML><BODY><P>przed</P><BASEFONT SIZE=+2>"
-                                    "<TABLE><TR><TD>duży</TD></TR></TABLE><BASEFONT SIZE=-2><P>po</P>"
-                                    "<TABLE frame=\"void\" border=2><TR><TD>a</TD><TD style=\"color:#ff0000\">b"
-                                    "<TABLE><TR><TD>wewnątrz</TD></TR></TABLE></TD></TR></TABLE>"
-                                    "<TABLE border=1 frame=\"box\"><TR><TD>c</TD></TR></TABLE></BODY></HTML>\r\n")));
+  WriteFile(Page(1, 1), ToCp1250(QStringLiteral(
+                            "<HTML><BODY><P>przed</P><BASEFONT SIZE=+2>"
+                            "<TABLE><TR><TD>duży</TD></TR></TABLE><BASEFONT SIZE=-2><P>po</P>"
+                            "<TABLE frame=\"void\" border=2><TR><TD>a</TD><TD style=\"color:#ff0000\">b"
+                            "<TABLE><TR><TD>wewnątrz</TD></TR></TABLE></TD></TR></TABLE>"
+                            "<TABLE border=1 frame=\"box\"><TR><TD>c</TD></TR></TABLE></BODY></HTML>\r\n")));
   TBrowseF w(nullptr);
   w.SetPageDefaults(761, 10, 10, 10, 10, 0, "Arial", 10, 1, 2, 3, 0, false);
   w.ShowDocument(761, 0, Page(1, 1), 0);

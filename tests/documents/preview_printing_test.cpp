@@ -139,15 +139,17 @@ TEST_F(PreviewPrintingTest, PrintsToThePdfFileAreProtectedAndShown) {
   TBrowseF w(&settings);
   const QString text = PrintToPdf(w, 1, 0);
   EXPECT_TRUE(text.contains(U("Zażółć treść strony 1"))) << text.toStdString();
-  EXPECT_TRUE(RunTool("pdfinfo", {pdf()}).contains(QRegularExpression(
-      "Encrypted:\\s+yes \\(print:yes copy:no change:no addNotes:no algorithm:AES\\)")))
+  EXPECT_TRUE(RunTool("pdfinfo", {pdf()})
+                  .contains(QRegularExpression(
+                      "Encrypted:\\s+yes \\(print:yes copy:no change:no addNotes:no algorithm:AES\\)")))
       << RunTool("pdfinfo", {pdf()}).toStdString();
   EXPECT_EQ(shown, QStringList{pdf()});
 
   // A run of two documents printed whole.
   QFile::remove(pdf());
   for (int n = 1; n <= 2; ++n) {
-    QFile f(QDir(Vars().WorkDir).filePath(QStringLiteral("_zest%1%2.htm").arg(n, 4, 10, QLatin1Char('0')).arg(1)));
+    QFile f(QDir(Vars().WorkDir)
+                .filePath(QStringLiteral("_zest%1%2.htm").arg(n, 4, 10, QLatin1Char('0')).arg(1)));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(ToCp1250(U("<HTML><BODY>Dokument serii %1</BODY></HTML>").arg(n)));
   }
@@ -156,7 +158,9 @@ TEST_F(PreviewPrintingTest, PrintsToThePdfFileAreProtectedAndShown) {
     w.AddDocument(QStringLiteral("[%1] Dokument %2").arg(n, 4, 10, QLatin1Char('0')).arg(n));
   w.ShowDocument(761, 1, Page(1), 0);
   asker.answers = {pdf()};
-  w.ShowPrintDialog = [](TStronyF &d) { return d.OKBtnClick() ? int(QDialog::Accepted) : int(QDialog::Rejected); };
+  w.ShowPrintDialog = [](TStronyF &d) {
+    return d.OKBtnClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  };
   w.DrukujAllClick();
   const QString all = RunTool("pdftotext", {"-layout", pdf(), "-"});
   EXPECT_TRUE(all.contains(U("Dokument serii 2"))) << all.toStdString();

@@ -236,8 +236,8 @@ TEST_F(PdfHooksTest, APdfPrintoutIsProtectedAndShown) {
   asker.answers << target;
   PrintPagesWithHooks(hooks, 1, QStringLiteral("Veririv"), sample.document, 1);
   EXPECT_TRUE(IsEncryptedPdf(target));
-  EXPECT_TRUE(PdfInfo(target).contains(QRegularExpression(
-      "Encrypted:\\s+yes \\(print:yes copy:no change:no addNotes:no algorithm:AES\\)")))
+  EXPECT_TRUE(PdfInfo(target).contains(
+      QRegularExpression("Encrypted:\\s+yes \\(print:yes copy:no change:no addNotes:no algorithm:AES\\)")))
       << PdfInfo(target).toStdString();
   EXPECT_EQ(PdfPageCount(target), 2);
   EXPECT_EQ(shown, QStringList{QFileInfo(target).absoluteFilePath()});
