@@ -1,8 +1,13 @@
-// Entry of the main program: the application object, the real message boxes, and the run.
+// Entry of the main program: the application object, the real message boxes, the desktop's PDF
+// viewer for the PDF printouts, and the run.
 #include "app/global_instances.h"
 #include "foundation/ui/application.h"
 #include "foundation/ui/message_boxes.h"
+#include "printing/pdf_printing.h"
 #include "shell/ui/program_entry.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 
 int main(int argc, char **argv) {
   dz::UsePolishSystemDates();
@@ -10,5 +15,7 @@ int main(int argc, char **argv) {
   dz::SettleSystemLocale();
   dz::QtUserMessages messages;
   dz::ScopedUserMessages shown(&messages);
+  dz::ProgramPdfPrinting().SetViewer(
+      [](const QString &file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });
   return dz::RunProgram(app.arguments().mid(1), dz::DezozoreInstances());
 }

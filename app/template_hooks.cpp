@@ -5,6 +5,7 @@
 #include "data/przdm.h"
 #include "data/tdm.h"
 #include "documents/program_template_data.h"
+#include "documents/ui/kind_pictures.h"
 #include "documents/ui/zml_manager_window.h"
 #include "documents/ui/zml_template_menu.h"
 #include "documents/zml_registry.h"
@@ -68,9 +69,8 @@ void LoadRegistry(TDM &dm, TKDM &kdm, TPrzDM &przdm) {
   registry->Preview = []() -> DocumentPreview * { return BrowseF; };
   const TemplateTables tables{&dm.FirmT, &przdm.NPrzelewT, &kdm.KontrT};
   registry->RegisterDataKind(1, 1);
-  registry->RegisterDataKind(2, 3, 64);
-  registry->RegisterDataKind(8, 3, 60);
-  registry->RegisterDataKind(37, 3, 61);
+  for (const int kind : {2, 8, 37})
+    registry->RegisterDataKind(kind, 3, DataKindPicture(kind));
   registry->SetBindData([r = registry.get(), tables](const QStringList &lines, const DataKindSet &kinds) {
     BindTemplateData(*r, tables, lines, kinds);
   });

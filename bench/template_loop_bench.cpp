@@ -48,9 +48,9 @@ void BM_LoopOverTransfers(benchmark::State &state) {
 
   TZMLObjF registry;
   registry.RegisterDataKind(1, 1);
-  registry.RegisterDataKind(2, 3, 64);
-  registry.RegisterDataKind(8, 3, 60);
-  registry.RegisterDataKind(37, 3, 61);
+  registry.RegisterDataKind(2, 3);
+  registry.RegisterDataKind(8, 3);
+  registry.RegisterDataKind(37, 3);
   r.dm->FirmT.EnsureOpen();
   registry.DeclareTableTags(2, r.dm->FirmT);
   const TemplateTables tables{&r.dm->FirmT, &t, &r.kdm->KontrT};

@@ -223,6 +223,32 @@ std::vector<RowData> Places(const std::vector<QStringList> &rows, const QString 
   return out;
 }
 
+std::vector<RowData> Counties(const std::vector<QStringList> &rows, const QString &path) {
+  Columns c(rows.front(), path);
+  const int code = c("kod_powiatu"), name = c("nazwa"), kind = c("nazwa_dod");
+  static const QRegularExpression fourDigits(QStringLiteral("^\\d{4}$"));
+  std::vector<RowData> out;
+  QSet<int> seen;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const QStringList &r = rows[i];
+    if (!fourDigits.match(Cell(r, code)).hasMatch())
+      continue;
+    const int ipow = Cell(r, code).toInt();
+    if (seen.contains(ipow))
+      continue;
+    seen.insert(ipow);
+    RowData row;
+    row.insert(QStringLiteral("IPOW"), ipow);
+    row.insert(QStringLiteral("IWOJ"), ipow / 100);
+    row.insert(QStringLiteral("NPOW"), FitTo(Squeeze(Cell(r, name)), 30));
+    row.insert(QStringLiteral("ZIGR"), Cell(r, kind).contains(QStringLiteral("na prawach powiatu"))
+                                           ? QStringLiteral("G")
+                                           : QStringLiteral("Z"));
+    out.push_back(row);
+  }
+  return out;
+}
+
 } // namespace
 
 QString DictionaryCsvName(Dictionary d) {
@@ -237,6 +263,8 @@ QString DictionaryCsvName(Dictionary d) {
     return QStringLiteral("kody_pocztowe.csv");
   case Dictionary::Countries:
     return QStringLiteral("kraje_iso3166.csv");
+  case Dictionary::Counties:
+    return QStringLiteral("powiaty_terc.csv");
   case Dictionary::Voivodeships:
     break;
   }
@@ -259,6 +287,8 @@ QString DictionaryTableName(Dictionary d) {
     return QStringLiteral("PreGMN.db");
   case Dictionary::Places:
     return QStringLiteral("PreMSC.db");
+  case Dictionary::Counties:
+    return QStringLiteral("PrePOW.db");
   }
   return {};
 }
@@ -279,6 +309,8 @@ QString DictionaryTargetTable(Dictionary d) {
     return QStringLiteral("GMN.DB");
   case Dictionary::Places:
     return QStringLiteral("MSC.DB");
+  case Dictionary::Counties:
+    return QStringLiteral("POW.DB");
   }
   return {};
 }
@@ -365,6 +397,8 @@ std::vector<RowData> LoadDictionary(Dictionary d, const QString &csvPath) {
     return Communes(rows, csvPath);
   case Dictionary::Places:
     return Places(rows, csvPath);
+  case Dictionary::Counties:
+    return Counties(rows, csvPath);
   case Dictionary::Voivodeships:
     break;
   }

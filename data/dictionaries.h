@@ -1,8 +1,9 @@
 // The dictionaries shipped with the program (bank sort codes, tax offices, postal codes,
-// countries, and the voivodeships, communes and places of address entry): read from the CSV files
-// of the seed set into rows whose fields are those of BANK.DB, URZSKARB.DB, KOD.DB, KRAJ.DB,
-// WOJ.DB, GMN.DB and MSC.DB. The communes and places come from the postal-code file; the sixteen
-// voivodeships are the program's own list and need no file.
+// countries, and the voivodeships, counties, communes and places of address entry): read from the
+// CSV files of the seed set into rows whose fields are those of BANK.DB, URZSKARB.DB, KOD.DB,
+// KRAJ.DB, WOJ.DB, POW.DB, GMN.DB and MSC.DB. The communes and places come from the postal-code
+// file, the counties from the official list of territorial units; the sixteen voivodeships are the
+// program's own list and need no file.
 #pragma once
 
 #include <QString>
@@ -15,15 +16,16 @@ namespace dz {
 // One row as plain data: field name -> value (texts and integers).
 using RowData = QVariantMap;
 
-enum class Dictionary { Banks, TaxOffices, PostCodes, Countries, Voivodeships, Communes, Places };
+enum class Dictionary { Banks, TaxOffices, PostCodes, Countries, Voivodeships, Communes, Places, Counties };
 
-// "banki_numery_rozliczeniowe.csv" …; the communes and places read "kody_pocztowe.csv"; empty
-// for the voivodeships.
+// "banki_numery_rozliczeniowe.csv" …; the communes and places read "kody_pocztowe.csv", the
+// counties "powiaty_terc.csv"; empty for the voivodeships.
 QString DictionaryCsvName(Dictionary d);
-// "PreBank.db", "PreUS.db", "PreKOD.db", "PreKRAJ.db", "PreWOJ.db", "PreGMN.db", "PreMSC.db": the
+// "PreBank.db", "PreUS.db", "PreKOD.db", "PreKRAJ.db", "PreWOJ.db", "PreGMN.db", "PreMSC.db",
+// "PrePOW.db": the
 // name whose ".ini" beside it in PREFILES holds the dictionary's version.
 QString DictionaryTableName(Dictionary d);
-// "BANK.DB", "URZSKARB.DB", "KOD.DB", "KRAJ.DB", "WOJ.DB", "GMN.DB", "MSC.DB".
+// "BANK.DB", "URZSKARB.DB", "KOD.DB", "KRAJ.DB", "WOJ.DB", "GMN.DB", "MSC.DB", "POW.DB".
 QString DictionaryTargetTable(Dictionary d);
 
 // Reads a UTF-8 CSV file (comma-separated, RFC 4180 quoting, header row first). A missing or
@@ -35,7 +37,10 @@ std::vector<QStringList> ReadCsvFile(const QString &path);
 // - WOJ.DB: "IWOJ" 2 × (index + 1) and "NWOJ" for each name of the list, 2 "dolnośląskie" to 32;
 // - GMN.DB: one row per commune code ("teryt_gmina", six digits WWPPGG) with its name; "IGMN" the
 //   code, "IPOW" its district's four digits WWPP (whose first two are the voivodeship's "IWOJ");
-// - MSC.DB: one row per place and commune code; rows without a commune code are left out.
+// - MSC.DB: one row per place and commune code; rows without a commune code are left out;
+// - POW.DB: one row per county code ("kod_powiatu", four digits WWPP): "IPOW" the code, "IWOJ"
+//   its first two digits, "NPOW" the name, "ZIGR" "G" for a city with county rights (its
+//   "nazwa_dod" names "na prawach powiatu") and "Z" for a land county.
 std::vector<RowData> LoadDictionary(Dictionary d, const QString &csvPath);
 
 // The version of the voivodeships' list built into the program.

@@ -38,6 +38,7 @@ void SetUpPinDriversTable(ZTable &table) {
   table.BeforeEditConfirmation = false;
   table.BeforeCancelConfirmation = false;
   table.setIndexName(QStringLiteral("Nazwa"));
+  table.declareField(QStringLiteral("Wysokosc")).setDisplayLabel(QStringLiteral("Wysokość linii"));
   // A row the printouts cannot use is refused here: a height of 0 would leave the renderer without
   // a line spacing, and an entry that is no number would silently drop the bytes before it.
   // A new driver starts with the usual line spacing of 1/6 inch.

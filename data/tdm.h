@@ -222,8 +222,9 @@ public:
   static QString SpaceHyphens(const QString &name);
   static QString ExpandTaxChamberSuffix(const QString &name);
 
-  // KOD.DB, KRAJ.DB, WOJ.DB, GMN.DB and MSC.DB: their indexes before open, the dictionaries after
-  // it. POW.DB and ZUSY.DB have no dictionary and stay as they are.
+  // KOD.DB, KRAJ.DB, WOJ.DB, POW.DB, GMN.DB and MSC.DB: their indexes before open, the
+  // dictionaries after it; MSC.DB's lookups name a place's commune, county and voivodeship.
+  // ZUSY.DB has no dictionary and stays as it is.
   void tblKODBeforeOpen();
   void tblKODAfterOpen();
   static QString tblKODIWOJGetText(const Field &field);
@@ -234,6 +235,7 @@ public:
   void tblMSCAfterOpen();
   void tblWOJAfterOpen();
   void tblGMNAfterOpen();
+  void tblPOWAfterOpen();
   void EnsurePostCodeTable();
   void RefreshPostCodes();
   void EnsureCountryTable();
@@ -242,6 +244,7 @@ public:
   // dictionary. Each replaces its table whole when it is empty or older than its dictionary.
   void RefreshVoivodeships();
   void RefreshCommunes();
+  void RefreshCounties();
   void RefreshPlaces();
 
   // ---- one-time data upgrades, run while their tables open

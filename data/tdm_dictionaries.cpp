@@ -49,7 +49,7 @@ private:
 };
 
 // The installed table's name in BIN for the version file: Bank.db, UrzSkarb.db, KOD.db, KRAJ.db,
-// WOJ.db, GMN.db, MSC.db.
+// WOJ.db, GMN.db, MSC.db, POW.db.
 QString InstalledName(Dictionary d) {
   switch (d) {
   case Dictionary::Banks:
@@ -66,6 +66,8 @@ QString InstalledName(Dictionary d) {
     return QStringLiteral("GMN");
   case Dictionary::Places:
     return QStringLiteral("MSC");
+  case Dictionary::Counties:
+    return QStringLiteral("POW");
   }
   return {};
 }
@@ -148,8 +150,25 @@ void TDM::InstallDictionaryHandlers() {
   AppendHandler(tblMSC.afterOpen, [this](Dataset &) { tblMSCAfterOpen(); });
   AppendHandler(tblWOJ.afterOpen, [this](Dataset &) { tblWOJAfterOpen(); });
   AppendHandler(tblGMN.afterOpen, [this](Dataset &) { tblGMNAfterOpen(); });
+  AppendHandler(tblPOW.afterOpen, [this](Dataset &) { tblPOWAfterOpen(); });
   tblMSC.declareField(QStringLiteral("IGMN")).setDisplayLabel(QStringLiteral("Kod GUS gminy"));
   tblMSC.declareField(QStringLiteral("NMSC")).setDisplayLabel(U("Miejscowość"));
+  // A place's commune, county and voivodeship, one lookup after the other.
+  tblMSC.addLookupField(
+      QStringLiteral("Gmina"), FieldType::Alpha, 30,
+      LookupSpec{&tblGMN, QStringLiteral("IGMN"), QStringLiteral("IGMN"), QStringLiteral("NGMN")});
+  tblMSC.addLookupField(
+      QStringLiteral("@IPowiat"), FieldType::Long, 0,
+      LookupSpec{&tblGMN, QStringLiteral("IGMN"), QStringLiteral("IGMN"), QStringLiteral("IPOW")});
+  tblMSC.addLookupField(
+      QStringLiteral("Powiat"), FieldType::Alpha, 30,
+      LookupSpec{&tblPOW, QStringLiteral("@IPowiat"), QStringLiteral("IPOW"), QStringLiteral("NPOW")});
+  tblMSC.addLookupField(
+      QStringLiteral("@IWojewodztwo"), FieldType::Long, 0,
+      LookupSpec{&tblPOW, QStringLiteral("@IPowiat"), QStringLiteral("IPOW"), QStringLiteral("IWOJ")});
+  tblMSC.addLookupField(
+      U("Województwo"), FieldType::Alpha, 30,
+      LookupSpec{&tblWOJ, QStringLiteral("@IWojewodztwo"), QStringLiteral("IWOJ"), QStringLiteral("NWOJ")});
 
   tblZusy.declareField(QStringLiteral("NAZWA")).setDisplayLabel(QStringLiteral("Nazwa"));
   tblZusy.declareField(QStringLiteral("KOD")).setDisplayLabel(QStringLiteral("Kod"));
@@ -368,6 +387,9 @@ void TDM::tblMSCBeforeOpen() {
 
 void TDM::tblMSCAfterOpen() {
   RefreshPlaces();
+  // The lookups read these three.
+  for (ZTable *t : {&tblGMN, &tblPOW, &tblWOJ})
+    t->EnsureOpen();
 }
 
 void TDM::tblWOJAfterOpen() {
@@ -376,6 +398,10 @@ void TDM::tblWOJAfterOpen() {
 
 void TDM::tblGMNAfterOpen() {
   RefreshCommunes();
+}
+
+void TDM::tblPOWAfterOpen() {
+  RefreshCounties();
 }
 
 void TDM::EnsurePostCodeTable() {
@@ -457,6 +483,12 @@ void TDM::RefreshCommunes() {
   GuardScope guard(Guards, QStringLiteral("RefreshCommunes"));
   if (guard.entered())
     ReplaceAddressDictionary(tblGMN, Dictionary::Communes);
+}
+
+void TDM::RefreshCounties() {
+  GuardScope guard(Guards, QStringLiteral("RefreshCounties"));
+  if (guard.entered())
+    ReplaceAddressDictionary(tblPOW, Dictionary::Counties);
 }
 
 void TDM::RefreshPlaces() {

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <vector>
 
 namespace dz {
 
@@ -93,10 +94,107 @@ void SpelledOutCellHeights(QString &html) {
   html.replace(empty, QStringLiteral("\\1<p style=\"line-height:\\2px; margin:0\">&nbsp;</p>\\3"));
 }
 
-} // namespace
+// BASEFONT sets the size of the text after it (1 … 7, normal 3; "+n"/"-n" from the size in force,
+// so "+1" … "-1" restores it). The layout knows only FONT, which keeps its size through the tables
+// it holds, so each BASEFONT becomes a FONT closed by the next one and at the body's end.
+void BaseFontsAsFonts(QString &html) {
+  if (!html.contains(QLatin1String("basefont"), Qt::CaseInsensitive))
+    return;
+  static const QRegularExpression tag(QStringLiteral("<basefont\\b([^>]*)>"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression sizeAttr(QStringLiteral("\\bsize\\s*=\\s*[\"']?\\s*([+-]?)(\\d{1,2})"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  QString out;
+  qsizetype last = 0;
+  int size = 3;
+  bool open = false;
+  for (auto it = tag.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(html).mid(last, m.capturedStart(0) - last);
+    last = m.capturedEnd(0);
+    const QRegularExpressionMatch s = sizeAttr.match(m.captured(1));
+    if (!s.hasMatch())
+      continue; // no size: nothing changes, as in a browser
+    const int n = s.captured(2).toInt();
+    size = s.captured(1).isEmpty() ? n : size + (s.captured(1) == QLatin1String("-") ? -n : n);
+    size = std::clamp(size, 1, 7);
+    if (open)
+      out += QStringLiteral("</font>");
+    out += QStringLiteral("<font size=\"%1\">").arg(size);
+    open = true;
+  }
+  if (last == 0)
+    return;
+  QString rest = html.mid(last);
+  if (open) {
+    const qsizetype end = rest.lastIndexOf(QLatin1String("</body"), -1, Qt::CaseInsensitive);
+    rest.insert(end < 0 ? rest.size() : end, QStringLiteral("</font>"));
+  }
+  html = out + rest;
+}
 
-QString PageHtmlForLayout(QString html) {
-  SpelledOutCellHeights(html);
+// A table with a border and frame="void" draws its cells' boxes but no frame around the table;
+// the layout draws the frame with every bordered table, so such a table loses its border and each
+// of its own cells (not those of a table inside it) gets the box instead. The other frame values
+// keep the whole frame: the layout has no frame of single sides.
+void VoidFramesAsCellBorders(QString &html) {
+  if (!html.contains(QLatin1String("frame"), Qt::CaseInsensitive))
+    return;
+  static const QRegularExpression tag(QStringLiteral("<(/?)(table|td|th)\\b([^>]*)>"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression voidFrame(QStringLiteral("(?<![-\\w])frame\\s*=\\s*[\"']?void\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression border(
+      QStringLiteral("(?<![-\\w])border(?![-\\w])(\\s*=\\s*[\"']?\\s*(\\d{1,3}))?"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression style(QStringLiteral("\\bstyle\\s*=\\s*\"([^\"]*)\""),
+                                        QRegularExpression::CaseInsensitiveOption);
+  std::vector<int> tables; // cell border width of each open table; 0: left as it is
+  QString out;
+  qsizetype last = 0;
+  for (auto it = tag.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const bool closing = !m.captured(1).isEmpty();
+    const bool table = m.captured(2).compare(QLatin1String("table"), Qt::CaseInsensitive) == 0;
+    QString attrs = m.captured(3);
+    if (table && closing) {
+      if (!tables.empty())
+        tables.pop_back();
+      continue;
+    }
+    if (table) {
+      int width = 0;
+      const QRegularExpressionMatch b = border.match(attrs);
+      if (voidFrame.match(attrs).hasMatch() && b.hasMatch()) {
+        // "border" alone is a border of 1.
+        width = b.captured(2).isEmpty() ? 1 : b.captured(2).toInt();
+        if (width > 0)
+          attrs.replace(b.capturedStart(0), b.capturedLength(0), QStringLiteral("border=0"));
+      }
+      tables.push_back(width);
+      if (width == 0)
+        continue;
+    } else {
+      if (closing || tables.empty() || tables.back() == 0)
+        continue;
+      const QString box =
+          QStringLiteral("border-width:%1px; border-style:solid; border-color:#808080; ").arg(tables.back());
+      const QRegularExpressionMatch s = style.match(attrs);
+      if (s.hasMatch())
+        attrs.insert(s.capturedStart(1), box);
+      else
+        attrs += QStringLiteral(" style=\"") + box.trimmed() + QLatin1Char('"');
+    }
+    out += QStringView(html).mid(last, m.capturedStart(0) - last);
+    out += QLatin1Char('<') + m.captured(2) + attrs + QLatin1Char('>');
+    last = m.capturedEnd(0);
+  }
+  if (last > 0)
+    html = out + html.mid(last);
+}
+
+// The page's style classes as the layout takes them (see PageHtmlForLayout).
+void SpelledOutClasses(QString &html) {
   static const QRegularExpression side(
       QStringLiteral(
           "border-(top|left|right|bottom)\\s*:\\s*(#[0-9A-Fa-f]{3,6})\\s+([a-z]+)\\s+([0-9.]+px)\\s*;"),
@@ -105,7 +203,7 @@ QString PageHtmlForLayout(QString html) {
   const qsizetype open = html.indexOf(QLatin1String("<style"), 0, Qt::CaseInsensitive);
   const qsizetype close = open < 0 ? -1 : html.indexOf(QLatin1String("</style>"), open, Qt::CaseInsensitive);
   if (close < 0)
-    return html;
+    return;
   QString style = html.mid(open, close - open);
   style.replace(side, QStringLiteral("border-\\1-width:\\4; border-\\1-style:\\3; border-\\1-color:\\2;"));
   // A cell with a style attribute of its own (a column's font) loses its class's borders in the
@@ -137,7 +235,17 @@ QString PageHtmlForLayout(QString html) {
       body = merged;
     }
   }
-  return html.left(open) + style + body;
+  html = html.left(open) + style + body;
+}
+
+} // namespace
+
+QString PageHtmlForLayout(QString html) {
+  SpelledOutCellHeights(html);
+  SpelledOutClasses(html);
+  BaseFontsAsFonts(html);
+  VoidFramesAsCellBorders(html);
+  return html;
 }
 
 QString PageStatusText(int page, int pages, int fewest) {

@@ -108,19 +108,19 @@ TZMLObjF::~TZMLObjF() {
     ZMLObjF = nullptr;
 }
 
-void TZMLObjF::RegisterDataKind(int kind, int flags, int imageIndex) {
+void TZMLObjF::RegisterDataKind(int kind, int flags, const QIcon &picture) {
   if (kind < 0 || kind > kHighestKind)
     return;
   if (flags & 1)
     windowKinds_.set(size_t(kind));
   if (flags & 2)
     dataKindSet_.set(size_t(kind));
-  if (imageIndex != -1)
-    kindImages_.insert(kind, imageIndex);
+  if (!picture.isNull())
+    kindPictures_.insert(kind, picture);
 }
 
-int TZMLObjF::KindImage(int kind) const {
-  return kindImages_.value(kind, -1);
+QIcon TZMLObjF::KindPicture(int kind) const {
+  return kindPictures_.value(kind);
 }
 
 QStringList TZMLObjF::DeclareTableTags(int kind, const ZTable &table) {

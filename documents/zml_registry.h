@@ -13,6 +13,7 @@
 #include "documents/zml_engine.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -53,11 +54,12 @@ public:
 
   // ---- data kinds
   // Flag 1: windows of the kind offer own documents; flag 2: templates may use the kind's tags.
-  // Kinds above 87 are not added. The image index is that of the main window's image list.
-  void RegisterDataKind(int kind, int flags, int imageIndex = -1);
+  // Kinds above 87 are not added. The picture shows the kind in the template menus and in the
+  // template manager's list of windows; a kind without one shows none.
+  void RegisterDataKind(int kind, int flags, const QIcon &picture = QIcon());
   const DataKindSet &WindowKinds() const { return windowKinds_; }
   const DataKindSet &DataKindSetOf() const { return dataKindSet_; }
-  int KindImage(int kind) const;
+  QIcon KindPicture(int kind) const;
 
   // ---- tags
   // One tag per field in field order: "#", the prefix, "_", the display label with blanks as '_',
@@ -153,7 +155,7 @@ private:
   QList<TTag> controlTags_;
   QList<TTag> commonTags_;
   QHash<QString, qsizetype> commonIndex_;
-  QHash<int, int> kindImages_;
+  QHash<int, QIcon> kindPictures_;
   DataKindSet windowKinds_;
   DataKindSet dataKindSet_;
   BindCallback bindData_;

@@ -478,10 +478,14 @@ QString DbfImportRows::text(int row, const QString &field) const {
 // ---------------------------------------------------------------- text rows
 
 TextImportRows::TextImportRows(QList<QByteArray> lines, int codePage, TextCutter cutter, QString dateFormat,
-                               QString dateSeparator, QString decimalSeparator)
-    : lines_(std::move(lines)), codePage_(codePage), cutter_(std::move(cutter)),
-      dateFormat_(std::move(dateFormat)), dateSeparator_(std::move(dateSeparator)),
-      decimalSeparator_(std::move(decimalSeparator)) {}
+                               QString dateSeparator, QString decimalSeparator, QString sourcePath)
+    : lines_(std::move(lines)), sourcePath_(std::move(sourcePath)), codePage_(codePage),
+      cutter_(std::move(cutter)), dateFormat_(std::move(dateFormat)),
+      dateSeparator_(std::move(dateSeparator)), decimalSeparator_(std::move(decimalSeparator)) {
+  // Each line with its line break, as the file holds it.
+  for (const QByteArray &line : lines_)
+    bytes_ += line.size() + 2;
+}
 
 void TextImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins) {
   const QString line = SourceBytesToText(lines_.value(row), codePage_);

@@ -129,13 +129,18 @@ private:
 // The lines of a text file; field n cut out of each, dates and amounts by the import's formats.
 class TextImportRows : public ImportRows {
 public:
+  // `sourcePath`: the file the lines were read from, named when the disk has no room for them.
   TextImportRows(QList<QByteArray> lines, int codePage, TextCutter cutter, QString dateFormat,
-                 QString dateSeparator, QString decimalSeparator);
+                 QString dateSeparator, QString decimalSeparator, QString sourcePath = {});
   int count() const override { return static_cast<int>(lines_.size()); }
   void fill(int row, ZTable &table, const QList<ImportJoin> &joins) override;
+  qint64 expectedBytes() const override { return bytes_; }
+  QString sourcePath() const override { return sourcePath_; }
 
 private:
   QList<QByteArray> lines_;
+  qint64 bytes_ = 0;
+  QString sourcePath_;
   int codePage_;
   TextCutter cutter_;
   QString dateFormat_, dateSeparator_, decimalSeparator_;

@@ -2,10 +2,17 @@
 
 #include "foundation/settings.h"
 #include "platform/error.h"
+#include "platform/pdf_protection.h"
 #include "platform/printer_margins.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace dz {
 
@@ -13,6 +20,36 @@ QString ScriptedPdfFileAsker::AskPdfFile(const QString &proposedPath) {
   proposed << proposedPath;
   return answers.isEmpty() ? QString() : answers.takeFirst();
 }
+
+namespace {
+
+// The protected copy is written beside the file and takes its place; the file the printout wrote
+// unprotected never stays behind as if it were the protected one.
+void ProtectInPlace(const QString &file) {
+  const QFileInfo info(file);
+  QTemporaryFile protectedFile(
+      QDir(info.absolutePath())
+          .filePath(QStringLiteral(".") + info.completeBaseName() + QStringLiteral(".XXXXXX.pdf")));
+  try {
+    if (!protectedFile.open())
+      throw Error(QStringLiteral("Nie można zapisać pliku w folderze ") +
+                      QDir::toNativeSeparators(info.absolutePath()),
+                  protectedFile.errorString());
+    protectedFile.close();
+    ProtectPdf(file, protectedFile.fileName());
+    QFile::setPermissions(protectedFile.fileName(), QFile::permissions(file));
+    if (std::rename(QFile::encodeName(protectedFile.fileName()).constData(),
+                    QFile::encodeName(file).constData()) != 0)
+      throw Error(QStringLiteral("Nie można zapisać pliku ") + QDir::toNativeSeparators(file),
+                  QString::fromLocal8Bit(std::strerror(errno)));
+    protectedFile.setAutoRemove(false);
+  } catch (...) {
+    QFile::remove(file);
+    throw;
+  }
+}
+
+} // namespace
 
 PdfPrinting::PdfPrinting(PrinterNameAt printerNames, PdfFileAsker *asker)
     : printerNames_(std::move(printerNames)), asker_(asker) {}
@@ -48,9 +85,20 @@ void PdfPrinting::BeginPdfPrinting(int printerIndex, const QString &documentName
                                QDir::toNativeSeparators(QFileInfo(target_).absolutePath()));
 }
 
-void PdfPrinting::EndPdfPrinting(int printerIndex) {
-  Q_UNUSED(printerIndex);
+void PdfPrinting::EndPdfPrinting(int printerIndex, bool printed) {
+  const QString file = target_;
   target_.clear();
+  if (!printed || file.isEmpty() || !IsPdfFileEntry(PrinterName(printerIndex)))
+    return;
+  if (marks_.pdfSecurity && !marks_.signAfter)
+    ProtectInPlace(file);
+  if (!marks_.TargetKnown())
+    ShowFile(file);
+}
+
+void PdfPrinting::ShowFile(const QString &file) const {
+  if (viewer_)
+    viewer_(file);
 }
 
 PdfPrinting &ProgramPdfPrinting() {

@@ -1,7 +1,8 @@
 // The PDF hooks around a printout (BeginPdfPrinting / EndPdfPrinting): a printout to the printer
-// list's "Plik PDF" entry writes a file, so before it the user chooses that file; a printout to a
-// print queue needs nothing. The save dialog sits behind PdfFileAsker, answered from a script in
-// tests.
+// list's "Plik PDF" entry writes a file, so before it the user chooses that file, and after it the
+// file is protected (print only) and, unless a run of the preview knows its target, opened in the
+// PDF viewer; a printout to a print queue needs nothing. The save dialog sits behind PdfFileAsker,
+// answered from a script in tests; the viewer is whatever the program installs (none in tests).
 #pragma once
 
 #include <QString>
@@ -64,10 +65,18 @@ public:
   // While Marks().TargetKnown() the target is KnownTarget and nothing is asked (an empty one
   // ends the printout with dz::Abort).
   //
-  // After the printout, also after a failed one: forgets the target Begin chose.
-  void EndPdfPrinting(int printerIndex);
+  // After the printout, also after a failed one (`printed` false): forgets the target Begin chose.
+  // After a printout to "Plik PDF" that succeeded, the file is rewritten protected unless
+  // Marks().pdfSecurity is off or signing follows, then shown with ShowFile unless the run knows
+  // its target. A protection that fails removes the unprotected file and raises dz::Error.
+  void EndPdfPrinting(int printerIndex, bool printed);
   // The file the current printout to "Plik PDF" writes; empty otherwise.
   const QString &TargetFile() const { return target_; }
+
+  // Opens a finished PDF file in the viewer the program installed with SetViewer (nothing without
+  // one).
+  void ShowFile(const QString &file) const;
+  void SetViewer(std::function<void(const QString &file)> viewer) { viewer_ = std::move(viewer); }
 
   PdfRunMarks &Marks() { return marks_; }
   // The file the run that set one of the target marks writes (the run sets and clears it).
@@ -77,6 +86,7 @@ private:
   PrinterNameAt printerNames_;
   PdfFileAsker *asker_ = nullptr;
   Settings *settings_ = nullptr;
+  std::function<void(const QString &file)> viewer_;
   QString target_;
   PdfRunMarks marks_;
 };

@@ -1,24 +1,22 @@
 // The preview's PDF files: the export command and SaveAsPdf, which the mail and save-all runs use
 // with a target of their own. The document is printed silently to "Plik PDF" into a file beside
-// the target; only when the printout, its protection and its signature all succeeded does that
-// file take the target's place, so a cancel or a failure never costs the user an existing file.
+// the target (the printout's end protects it, as every PDF printout); only when the printout, its
+// protection and its signature all succeeded does that file take the target's place, so a cancel
+// or a failure never costs the user an existing file.
 #include "documents/ui/browse_window.h"
 
 #include "documents/ui/ask_pdf_dialog.h"
 #include "documents/ui/podpis_pdf_dialog.h"
 #include "foundation/settings.h"
 #include "platform/error.h"
-#include "platform/pdf_protection.h"
 #include "platform/printers.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryFile>
-#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -135,12 +133,8 @@ QString TBrowseF::SaveAsPdf(bool ask, const QString &fileName) {
     throw Error(QStringLiteral("Nie udało się zapisać wydruku w pliku PDF: ") +
                 QDir::toNativeSeparators(target));
 
+  // The printout's end protected the file unless it is to be signed.
   std::unique_ptr<QTemporaryFile> result = std::move(printed);
-  if (marks.pdfSecurity && !marks.signAfter) {
-    std::unique_ptr<QTemporaryFile> protectedFile = FileBeside(target);
-    ProtectPdf(result->fileName(), protectedFile->fileName());
-    result = std::move(protectedFile);
-  }
   if (marks.signAfter &&
       !(SignFile ? SignFile(result->fileName()) : SigningDialog().SignPdf(result->fileName())))
     throw Abort();
@@ -183,7 +177,7 @@ void TBrowseF::btnPDFClick() {
     if (OpenPdfFile)
       OpenPdfFile(target);
     else
-      QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+      ProgramPdfPrinting().ShowFile(target);
   }
 }
 

@@ -237,10 +237,10 @@ void TBrowseF::PrintRun(bool all) {
     RunPrintJobs(run, choice, sink, total);
     sink.Finish();
   } catch (...) {
-    EndPdfPrinting(chosen);
+    EndPdfPrinting(chosen, false);
     throw;
   }
-  EndPdfPrinting(chosen);
+  EndPdfPrinting(chosen, true);
 }
 
 void TBrowseF::PrintInTextMode() {

@@ -99,7 +99,9 @@ TBrowseF::TBrowseF(Settings *settings, QWidget *parent)
     BeginPdfPrinting(printerIndex, documentName);
     return ProgramPdfPrinting().TargetFile();
   };
-  PrintHooks().endPdfPrinting = [this](int printerIndex) { EndPdfPrinting(printerIndex); };
+  PrintHooks().endPdfPrinting = [this](int printerIndex, bool printed) {
+    EndPdfPrinting(printerIndex, printed);
+  };
 
   AskSaveFile = [this](const QString &proposed) {
     QFileDialog d(this);
@@ -315,8 +317,8 @@ void TBrowseF::BeginPdfPrinting(int printerIndex, const QString &documentName) {
   ProgramPdfPrinting().BeginPdfPrinting(printerIndex, documentName);
 }
 
-void TBrowseF::EndPdfPrinting(int printerIndex) {
-  ProgramPdfPrinting().EndPdfPrinting(printerIndex);
+void TBrowseF::EndPdfPrinting(int printerIndex, bool printed) {
+  ProgramPdfPrinting().EndPdfPrinting(printerIndex, printed);
 }
 
 // ---------------------------------------------------------------- showing

@@ -70,7 +70,7 @@ public:
 
   // The PDF hooks around every printout (printing/pdf_printing.h).
   void BeginPdfPrinting(int printerIndex, const QString &documentName);
-  void EndPdfPrinting(int printerIndex);
+  void EndPdfPrinting(int printerIndex, bool printed);
 
   // ---- the window's operations
   void UpdateHeaderText();
@@ -201,7 +201,8 @@ public:
   std::function<bool()> ChooseSigning;
   std::function<bool(const QString &file)> SignFile;
   std::function<void()> EndSigning;
-  // Opens a written PDF in the desktop's viewer ("&pokaż po zapisaniu").
+  // Opens a written PDF ("&pokaż po zapisaniu"); unset: the program's PDF viewer, as after every
+  // PDF printout.
   std::function<void(const QString &file)> OpenPdfFile;
 
 private:

@@ -659,10 +659,10 @@ void TRTFForm::FilePrint() {
     if (printer.printerState() == QPrinter::Error)
       throw Error(QStringLiteral("Drukarka nie przyjęła wydruku: ") + printers.value(index));
   } catch (...) {
-    hooks.EndPdfPrinting(index);
+    hooks.EndPdfPrinting(index, false);
     throw;
   }
-  hooks.EndPdfPrinting(index);
+  hooks.EndPdfPrinting(index, true);
 }
 
 // ---- formatting ----------------------------------------------------------------------------------

@@ -63,7 +63,7 @@ void TZMLObjF::FillDataTagMenu(QAction *item, TZML &object, const ClickHandler &
       continue;
     const QString prefix = QString::fromLatin1(TemplateDataKinds(kind).Prefix);
     QMenu *sub = menu->addMenu(QStringLiteral("(&") + prefix + QStringLiteral(") ") + KindName(kind));
-    sub->menuAction()->setData(KindImage(kind));
+    sub->menuAction()->setIcon(KindPicture(kind));
     const QString part = QLatin1Char('#') + prefix + QLatin1Char('_');
     for (const TTag &tag : commonTags_)
       if (tag.Name.contains(part))
@@ -84,7 +84,7 @@ void TZMLObjF::FillLoopMenu(QAction *item, TZML &object, const ClickHandler &onC
   QMenu *menu = FreshMenu(item);
   for (const int kind : TemplateKindMenuOrder())
     if (HasKind(object, kind))
-      AddItem(menu, KindName(kind), onClick)->setData(KindImage(kind));
+      AddItem(menu, KindName(kind), onClick)->setIcon(KindPicture(kind));
 }
 
 } // namespace dz

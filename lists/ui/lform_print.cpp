@@ -67,7 +67,7 @@ void PrintWindowImage(QWidget &window, const QString &documentName) {
     printed = false;
   }
   if (h.endPdfPrinting)
-    h.endPdfPrinting(index);
+    h.endPdfPrinting(index, printed);
   if (!printed)
     throw Error(QStringLiteral("Błąd drukowania"));
 }

@@ -20,8 +20,9 @@ struct ListPrintHooks {
   // Before a printout to the printer at that index of the printer list: the PDF file it writes
   // when that is the PDF entry (empty for a print queue). A declined file dialog raises dz::Abort.
   std::function<QString(int printerIndex, const QString &documentName)> beginPdfPrinting;
-  // After the printout, also after a failed one.
-  std::function<void(int printerIndex)> endPdfPrinting;
+  // After the printout, also after a failed one (`printed` false); a PDF file printed in full is
+  // protected and shown there.
+  std::function<void(int printerIndex, bool printed)> endPdfPrinting;
   // An own document (number above 899) rendered over the window and shown in the preview.
   std::function<void(int number, TLForm &window)> showOwnDocument;
   // "Lista": the list printout of the window's grid.

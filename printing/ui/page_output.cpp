@@ -91,10 +91,10 @@ void PrintPagesWithHooks(PdfPrinting &hooks, int printerIndex, const QString &do
   try {
     PrintPages(document, hooks.PrinterName(printerIndex), copies, hooks.TargetFile());
   } catch (...) {
-    hooks.EndPdfPrinting(printerIndex);
+    hooks.EndPdfPrinting(printerIndex, false);
     throw;
   }
-  hooks.EndPdfPrinting(printerIndex);
+  hooks.EndPdfPrinting(printerIndex, true);
 }
 
 } // namespace dz

@@ -26,7 +26,7 @@ void PreviewPages(const PageDocument &document, const QString &printerName, QWid
 
 // The print step of a printout with the PDF hooks around it: BeginPdfPrinting (a refused file
 // dialog ends with dz::Abort and nothing sent), the pages to the printer at printerIndex, then
-// EndPdfPrinting, also when printing failed.
+// EndPdfPrinting (which protects and shows a PDF file), also when printing failed.
 void PrintPagesWithHooks(PdfPrinting &hooks, int printerIndex, const QString &documentName,
                          const PageDocument &document, int copies);
 

@@ -35,6 +35,7 @@ protected:
 TEST_F(PinDrivers, AnEmptyTableGetsTheBuiltInDriversAgain) {
   OpenPinDrivers(table);
   EXPECT_EQ(table.OutTableName(), QStringLiteral("STEROWNIKI DRUKAREK TXT"));
+  EXPECT_EQ(table.fieldByName("Wysokosc").displayLabel(), QStringLiteral("Wysokość linii"));
   EXPECT_EQ(PinDriverNames(table), QStringList({"EPSON", "IBM"}));
   struct Row {
     const char *field, *epson, *ibm;

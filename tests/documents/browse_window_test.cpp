@@ -18,11 +18,16 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 #include <QToolBar>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -363,4 +368,61 @@ TEST_F(BrowseWindowTest, APreviewOpenedFromAModalWindowIsNotBlockedByIt) {
   EXPECT_EQ(w.windowModality(), Qt::NonModal);
   EXPECT_EQ(QApplication::activeModalWidget(), &owner);
   owner.hide();
+}
+
+// BASEFONT changes the size of what follows it, tables included, until the next one; a bordered
+// table with frame="void" boxes its cells without a frame around it, and another frame value keeps
+// the frame.
+TEST_F(BrowseWindowTest, BaseFontAndVoidFrameReachTheLayout) {
+  WriteFile(Page(1, 1), ToCp1250(QStringLiteral(
+                            "<HTML><BODY><P>przed</P><BASEFONT SIZE=+2>"
+                            "<TABLE><TR><TD>duży</TD></TR></TABLE><BASEFONT SIZE=-2><P>po</P>"
+                            "<TABLE frame=\"void\" border=2><TR><TD>a</TD><TD style=\"color:#ff0000\">b"
+                            "<TABLE><TR><TD>wewnątrz</TD></TR></TABLE></TD></TR></TABLE>"
+                            "<TABLE border=1 frame=\"box\"><TR><TD>c</TD></TR></TABLE></BODY></HTML>\r\n")));
+  TBrowseF w(nullptr);
+  w.SetPageDefaults(761, 10, 10, 10, 10, 0, "Arial", 10, 1, 2, 3, 0, false);
+  w.ShowDocument(761, 0, Page(1, 1), 0);
+  QTextDocument *doc = w.ShownDocument();
+  ASSERT_NE(doc, nullptr);
+  auto sizeOf = [doc](const QString &word) {
+    const QTextCursor c = doc->find(word);
+    return c.isNull() ? -1.0 : c.charFormat().font().pointSizeF();
+  };
+  EXPECT_GT(sizeOf(QStringLiteral("duży")), sizeOf(QStringLiteral("przed")));
+  EXPECT_EQ(sizeOf(QStringLiteral("po")), sizeOf(QStringLiteral("przed")));
+
+  std::vector<QTextTable *> tables;
+  std::function<void(QTextFrame *)> collect = [&](QTextFrame *frame) {
+    for (QTextFrame *f : frame->childFrames()) {
+      if (auto *t = qobject_cast<QTextTable *>(f))
+        tables.push_back(t);
+      collect(f);
+    }
+  };
+  collect(doc->rootFrame());
+  ASSERT_EQ(tables.size(), 4u);
+  QTextTable *framed = nullptr, *inner = nullptr, *boxed = nullptr;
+  for (QTextTable *t : tables) {
+    const QString text = QTextCursor(t->cellAt(0, 0).firstCursorPosition()).block().text();
+    if (text == QStringLiteral("a"))
+      framed = t;
+    else if (text == QStringLiteral("wewnątrz"))
+      inner = t;
+    else if (text == QStringLiteral("c"))
+      boxed = t;
+  }
+  ASSERT_TRUE(framed && inner && boxed);
+  EXPECT_EQ(framed->format().border(), 0);
+  for (int col : {0, 1}) {
+    const QTextTableCellFormat cell = framed->cellAt(0, col).format().toTableCellFormat();
+    EXPECT_EQ(cell.topBorder(), 2) << col;
+    EXPECT_EQ(cell.leftBorder(), 2) << col;
+    EXPECT_EQ(cell.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Solid) << col;
+  }
+  // The cell's own style stays; the table inside it is not boxed.
+  EXPECT_EQ(doc->find(QStringLiteral("b")).charFormat().foreground().color(), QColor(255, 0, 0));
+  EXPECT_EQ(inner->cellAt(0, 0).format().toTableCellFormat().topBorder(), 0);
+  EXPECT_EQ(boxed->format().border(), 1);
+  w.hide();
 }

@@ -15,6 +15,7 @@
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "platform/error.h"
+#include "platform/pdf_protection.h"
 #include "platform/printer_open.h"
 #include "platform/printers.h"
 #include "support/cups_test_server.h"
@@ -128,6 +129,45 @@ TEST_F(PreviewPrintingTest, APrintoutCarriesItsHeaderAndFooter) {
   EXPECT_TRUE(withDate.contains(QRegularExpression("Stopka programu\\s+15\\.12\\.2026 10:11")))
       << withDate.toStdString();
   dated.hide();
+}
+
+// "Drukuj" and "Drukuj wszystko" to "Plik PDF" leave the file protected (print only) and show it
+// in the program's viewer, as the PDF export does.
+TEST_F(PreviewPrintingTest, PrintsToThePdfFileAreProtectedAndShown) {
+  QStringList shown;
+  ProgramPdfPrinting().SetViewer([&](const QString &file) { shown << file; });
+  TBrowseF w(&settings);
+  const QString text = PrintToPdf(w, 1, 0);
+  EXPECT_TRUE(text.contains(U("Zażółć treść strony 1"))) << text.toStdString();
+  EXPECT_TRUE(RunTool("pdfinfo", {pdf()})
+                  .contains(QRegularExpression(
+                      "Encrypted:\\s+yes \\(print:yes copy:no change:no addNotes:no algorithm:AES\\)")))
+      << RunTool("pdfinfo", {pdf()}).toStdString();
+  EXPECT_EQ(shown, QStringList{pdf()});
+
+  // A run of two documents printed whole.
+  QFile::remove(pdf());
+  for (int n = 1; n <= 2; ++n) {
+    QFile f(QDir(Vars().WorkDir)
+                .filePath(QStringLiteral("_zest%1%2.htm").arg(n, 4, 10, QLatin1Char('0')).arg(1)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ToCp1250(U("<HTML><BODY>Dokument serii %1</BODY></HTML>").arg(n)));
+  }
+  w.SetPageDefaults(761, 10, 10, 10, 10, 0, "Arial", 10, 1, 2, 3, 0, false);
+  for (int n = 1; n <= 2; ++n)
+    w.AddDocument(QStringLiteral("[%1] Dokument %2").arg(n, 4, 10, QLatin1Char('0')).arg(n));
+  w.ShowDocument(761, 1, Page(1), 0);
+  asker.answers = {pdf()};
+  w.ShowPrintDialog = [](TStronyF &d) {
+    return d.OKBtnClick() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+  };
+  w.DrukujAllClick();
+  const QString all = RunTool("pdftotext", {"-layout", pdf(), "-"});
+  EXPECT_TRUE(all.contains(U("Dokument serii 2"))) << all.toStdString();
+  EXPECT_TRUE(IsEncryptedPdf(pdf()));
+  EXPECT_EQ(shown, (QStringList{pdf(), pdf()}));
+  ProgramPdfPrinting().SetViewer(nullptr);
+  w.hide();
 }
 
 TEST_F(PreviewPrintingTest, FlagsSixLeaveHeaderAndFooterOut) {

@@ -5,6 +5,7 @@
 #include "documents/ui/rtf_editor.h"
 #include "foundation/codepage.h"
 #include "foundation/files.h"
+#include "platform/pdf_protection.h"
 #include "platform/printers.h"
 #include "printing/pdf_printing.h"
 #include "support/cups_test_server.h"
@@ -364,7 +365,7 @@ TEST_F(RtfEditorTest, DroppedFileOpensAfterTheQuestion) {
 }
 
 // "Drukuj" to the printer list's "Plik PDF" entry asks for the file through the program's PDF hooks
-// and prints the text into it.
+// and prints the text into it, protected, then shows it.
 TEST_F(RtfEditorTest, PrintsToThePdfEntry) {
   UseNoPrintServer();
   ResetCurrentPrinter();
@@ -374,6 +375,8 @@ TEST_F(RtfEditorTest, PrintsToThePdfEntry) {
   PdfPrinting &hooks = ProgramPdfPrinting();
   hooks.SetAsker(&asker);
   hooks.SetPrinterNames([](int i) { return AvailablePrinters().value(i); });
+  QStringList shown;
+  hooks.SetViewer([&](const QString &file) { shown << file; });
   Show();
   {
     ModalScript script;
@@ -387,8 +390,12 @@ TEST_F(RtfEditorTest, PrintsToThePdfEntry) {
     QTest::mouseClick(form.PrintButton, Qt::LeftButton);
   }
   hooks.SetAsker(nullptr);
+  hooks.SetViewer(nullptr);
   ASSERT_EQ(asker.proposed.size(), 1);
   EXPECT_TRUE(asker.proposed[0].endsWith(QStringLiteral("z3.pdf"))) << asker.proposed[0].toStdString();
+  // Protected (print only) and shown, as every PDF printout.
+  EXPECT_TRUE(IsEncryptedPdf(pdf));
+  EXPECT_EQ(shown, QStringList{pdf});
   QProcess text;
   text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
   ASSERT_TRUE(text.waitForFinished(30000));

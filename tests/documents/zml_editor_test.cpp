@@ -2,6 +2,7 @@
 #include "data/firm_wiring.h"
 #include "data/przdm_fixture.h"
 #include "documents/program_template_data.h"
+#include "documents/ui/kind_pictures.h"
 #include "documents/ui/zml_dialogs.h"
 #include "documents/ui/zml_editor.h"
 #include "documents/zml_registry.h"
@@ -14,6 +15,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QToolButton>
@@ -33,9 +35,8 @@ protected:
     registry->DeclareTableTags(2, Dm().FirmT);
     if (opened)
       Dm().FirmT.close();
-    registry->RegisterDataKind(2, 3);
-    registry->RegisterDataKind(8, 3);
-    registry->RegisterDataKind(37, 3);
+    for (const int kind : {2, 8, 37})
+      registry->RegisterDataKind(kind, 3, DataKindPicture(kind));
     tables = {&Dm().FirmT, &Przdm().NPrzelewT, &Kdm().KontrT};
     registry->SetBindData([this](const QStringList &lines, const DataKindSet &kinds) {
       BindTemplateData(*registry, tables, lines, kinds);
@@ -119,6 +120,25 @@ TEST_F(ZmlEditor, FontSizeAndInsertions) {
   EXPECT_EQ(editor.SourceMemo->textCursor().selectedText(), QStringLiteral("TuWstawOdpowiedniePole"));
   editor.InsertFunction(QStringLiteral("Zaokrąglij (do 2 miejsca po przecinku)"));
   EXPECT_TRUE(editor.SourceMemo->toPlainText().contains("#IF $Zaokrąglij#<!-- JEŚLI"));
+}
+
+// "Wstaw dane" and "Wstaw pętlę" show each data kind with its picture.
+TEST_F(ZmlEditor, DataKindsCarryTheirPicturesInTheMenus) {
+  TZMLEditF editor;
+  Open(editor, own);
+  int kinds = 0;
+  ASSERT_NE(editor.miDokument->menu(), nullptr);
+  for (QAction *a : editor.miDokument->menu()->actions())
+    if (a->text().startsWith(QStringLiteral("(&"))) {
+      ++kinds;
+      EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+    }
+  EXPECT_EQ(kinds, 3);
+  ASSERT_NE(editor.miLoop->menu(), nullptr);
+  ASSERT_FALSE(editor.miLoop->menu()->actions().isEmpty());
+  for (QAction *a : editor.miLoop->menu()->actions())
+    EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+  EXPECT_TRUE(DataKindPicture(1).isNull());
 }
 
 TEST_F(ZmlEditor, SavingAskedAboutErrorsAndClosing) {

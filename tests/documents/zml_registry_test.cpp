@@ -49,9 +49,9 @@ protected:
     if (opened)
       Dm().FirmT.close();
     registry->RegisterDataKind(1, 1);
-    registry->RegisterDataKind(2, 3, 64);
-    registry->RegisterDataKind(8, 3, 60);
-    registry->RegisterDataKind(37, 3, 61);
+    registry->RegisterDataKind(2, 3);
+    registry->RegisterDataKind(8, 3);
+    registry->RegisterDataKind(37, 3);
     tables = {&Dm().FirmT, &Przdm().NPrzelewT, &Kdm().KontrT};
     registry->SetBindData([this](const QStringList &lines, const DataKindSet &kinds) {
       BindTemplateData(*registry, tables, lines, kinds);

@@ -481,6 +481,45 @@ TEST_F(DataImportTest, ImportWithoutRoomOnTheDiskIsRefusedNamingTheFile) {
   EXPECT_EQ(Column("Skrot").size(), 3);
 }
 
+// The text import checks the room as the DBF import does: a full disk does not begin it.
+TEST_F(DataImportTest, TextImportWithoutRoomOnTheDiskIsRefusedNamingTheFile) {
+  Insert({{"Skrot", u("Stary")}});
+  const QString path = File("kontr.txt");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ToCp1250(u("\"Żuraw\";\"Gdańsk\"\r\n\"Ćma\";\"Łódź\"\r\n")));
+  }
+  ImportRequest r;
+  r.table = &Kontr();
+  r.joins = ParseJoins({u("1 -> Skrot"), u("2 -> Nazwa 1")});
+  r.openRows = [path] {
+    QFile in(path);
+    in.open(QIODevice::ReadOnly);
+    TextCutter cut;
+    cut.separator = u(";");
+    cut.delimiter = u("\"");
+    return std::make_unique<TextImportRows>(SplitFileLines(in.readAll()), kSourceCp1250, cut, u("RRRR.MM.DD"),
+                                            u("."), u(","), path);
+  };
+  {
+    FreeRoom full(100 * 1024);
+    user.Clear();
+    user.Answer(IdYes, u("ARCHIWUM")).Answer(IdNo, u("Usunąć je")).Answer(IdYes, u("Rozpoczynasz import"));
+    EXPECT_FALSE(StartImport(r));
+    EXPECT_TRUE(user.texts().last().startsWith(
+        u("Błąd. Import przerwany\r\n\r\nBrak miejsca na dysku na import pliku ") +
+        QDir::toNativeSeparators(path)))
+        << user.texts().last().toStdString();
+    EXPECT_EQ(Column("Skrot"), QStringList{u("Stary")});
+  }
+  FreeRoom roomy(int64_t(1) << 40);
+  user.Clear();
+  user.Answer(IdYes, u("ARCHIWUM")).Answer(IdNo, u("Usunąć je")).Answer(IdYes, u("Rozpoczynasz import"));
+  EXPECT_TRUE(StartImport(r));
+  EXPECT_EQ(Column("Skrot").size(), 3);
+}
+
 // NUL and control bytes of a damaged or padded file never reach the register: blanks inside,
 // trimmed at the ends, as the text import trims its fields; a memo keeps its line breaks.
 TEST_F(DataImportTest, ControlBytesOfDbfTextsAreCleaned) {

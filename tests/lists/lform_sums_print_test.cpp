@@ -304,7 +304,9 @@ TEST_F(ListSumsPrintTest, WindowImagePrintsAfterTheQuestion) {
     calls << QStringLiteral("begin %1 %2").arg(index).arg(name);
     return pdf;
   };
-  PrintHooks().endPdfPrinting = [&](int index) { calls << QStringLiteral("end %1").arg(index); };
+  PrintHooks().endPdfPrinting = [&](int index, bool printed) {
+    calls << QStringLiteral("end %1%2").arg(index).arg(printed ? QString() : QStringLiteral(" nieudany"));
+  };
   const int pdfIndex = int(printers.indexOf(PdfPrinterName()));
   SumsF w(&t);
   Show(w);
@@ -330,7 +332,7 @@ TEST_F(ListSumsPrintTest, WindowImagePrintsAfterTheQuestion) {
   };
   user.Answer(IdYes);
   w.miPrintOkno->trigger();
-  EXPECT_EQ(calls, (QStringList{QStringLiteral("begin"), QStringLiteral("end %1").arg(pdfIndex)}));
+  EXPECT_EQ(calls, (QStringList{QStringLiteral("begin"), QStringLiteral("end %1 nieudany").arg(pdfIndex)}));
   EXPECT_EQ(user.texts().value(1), QStringLiteral("Błąd drukowania"));
   w.close();
 }

@@ -1,6 +1,7 @@
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "platform/error.h"
+#include "platform/pdf_protection.h"
 #include "printing/page_render.h"
 #include "printing/pdf_printing.h"
 #include "printing/ui/page_output.h"
@@ -221,8 +222,43 @@ TEST_F(PdfHooksTest, CancelFailureAndQueue) {
 
   hooks.BeginPdfPrinting(0, QStringLiteral("Dokument"));
   EXPECT_TRUE(hooks.TargetFile().isEmpty());
-  hooks.EndPdfPrinting(0);
+  hooks.EndPdfPrinting(0, true);
   EXPECT_EQ(asker.proposed.size(), 2);
+}
+
+// Every printout to "Plik PDF" ends protected (print only: AES-128, no copying, no changes) and is
+// shown in the viewer; a run of the preview that knows its target (export, mail, save-all) is not
+// shown, and one that signs afterwards is left unprotected; a failed printout shows nothing.
+TEST_F(PdfHooksTest, APdfPrintoutIsProtectedAndShown) {
+  QStringList shown;
+  hooks.SetViewer([&](const QString &file) { shown << file; });
+  const QString target = Path(QStringLiteral("forma.pdf"));
+  asker.answers << target;
+  PrintPagesWithHooks(hooks, 1, QStringLiteral("Veririv"), sample.document, 1);
+  EXPECT_TRUE(IsEncryptedPdf(target));
+  EXPECT_TRUE(PdfInfo(target).contains(
+      QRegularExpression("Encrypted:\\s+yes \\(print:yes copy:no change:no addNotes:no algorithm:AES\\)")))
+      << PdfInfo(target).toStdString();
+  EXPECT_EQ(PdfPageCount(target), 2);
+  EXPECT_EQ(shown, QStringList{QFileInfo(target).absoluteFilePath()});
+  EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".forma*")}, QDir::Files | QDir::Hidden).isEmpty());
+
+  shown.clear();
+  const QString mailed = Path(QStringLiteral("poczta.pdf"));
+  hooks.Marks().mailRun = true;
+  hooks.KnownTarget = mailed;
+  PrintPagesWithHooks(hooks, 1, QStringLiteral("Veririv"), sample.document, 1);
+  EXPECT_TRUE(IsEncryptedPdf(mailed));
+  hooks.Marks().pdfSecurity = false;
+  PrintPagesWithHooks(hooks, 1, QStringLiteral("Veririv"), sample.document, 1);
+  EXPECT_FALSE(IsEncryptedPdf(mailed));
+  hooks.Marks() = PdfRunMarks();
+  hooks.KnownTarget.clear();
+  EXPECT_TRUE(shown.isEmpty());
+
+  asker.answers << Path(QStringLiteral("nie ma/plik.pdf"));
+  EXPECT_THROW(PrintPagesWithHooks(hooks, 1, QStringLiteral("Veririv"), sample.document, 1), Error);
+  EXPECT_TRUE(shown.isEmpty());
 }
 
 // The save dialog starts in the proposed folder with the proposed name, offers PDF files and adds

@@ -10,6 +10,7 @@
 #include "platform/db_catalog.h"
 #include "platform/db_database.h"
 #include "platform/db_dataset.h"
+#include "platform/pdf_protection.h"
 #include "platform/printers.h"
 #include "printing/pdf_printing.h"
 #include "printing/sample_pages.h"
@@ -167,6 +168,7 @@ TEST_F(ListPaperTest, EveryColumnReachesThePaperInBothOrientations) {
     Print(portrait);
     const std::vector<PdfWord> words = PdfWords(pdf());
     ASSERT_FALSE(words.empty());
+    EXPECT_TRUE(IsEncryptedPdf(pdf()));
     QString all;
     for (const PdfWord &w : words)
       all += w.text + QLatin1Char(' ');

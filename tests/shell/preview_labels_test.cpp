@@ -9,6 +9,7 @@
 #include "foundation/progvars.h"
 #include "lists/ui/contractor_window.h"
 #include "lists/ui/list_print_hooks.h"
+#include "platform/pdf_protection.h"
 #include "platform/printers.h"
 #include "printing/pdf_printing.h"
 #include "support/cups_test_server.h"
@@ -147,6 +148,7 @@ TEST_F(PreviewLabels, AListWindowsImageStillGoesToThePdfFile) {
   EXPECT_EQ(asker.proposed.size(), 1);
   EXPECT_TRUE(QFile::exists(pdf)) << user.texts().join("\n").toStdString();
   EXPECT_TRUE(ReadAll(pdf).startsWith("%PDF"));
+  EXPECT_TRUE(IsEncryptedPdf(pdf));
 }
 
 } // namespace

@@ -60,6 +60,7 @@ TEST_F(TemplateManager, OwnDocumentMadeInTheManagerIsInTheMenuAndPrints) {
   QString caption;
   QStringList documents;
   bool modal = false, windowsShown = false;
+  QStringList pictured; // the kinds shown with their picture
   AnswerManager(modalAnswers, [&](TZMLObjForm &m) {
     modal = m.isModal() || m.windowModality() != Qt::NonModal;
     caption = m.windowTitle();
@@ -72,6 +73,8 @@ TEST_F(TemplateManager, OwnDocumentMadeInTheManagerIsInTheMenuAndPrints) {
     windowsShown = m.CollectionBox->isVisibleTo(&m) && m.CollectionBox->count() > 0;
     for (int i = 0; i < m.CollectionBox->count(); ++i) {
       QListWidgetItem *item = m.CollectionBox->item(i);
+      if (!item->icon().isNull())
+        pictured << item->text();
       if (item->text() == QStringLiteral("Veririv") ||
           item->text() == QStringLiteral("Menu główne - Raporty"))
         item->setCheckState(Qt::Checked);
@@ -95,6 +98,10 @@ TEST_F(TemplateManager, OwnDocumentMadeInTheManagerIsInTheMenuAndPrints) {
   EXPECT_EQ(caption, QStringLiteral("MAKIETY DOKUMENTÓW"));
   EXPECT_TRUE(documents.contains(QStringLiteral("Pełne dane kontrahenta")));
   EXPECT_TRUE(windowsShown);
+  // Firms, transfers and contractors carry their pictures; the main menu's reports have none.
+  EXPECT_EQ(pictured.size(), 3) << pictured.join(", ").toStdString();
+  EXPECT_FALSE(pictured.contains(QStringLiteral("Menu główne - Raporty")));
+  EXPECT_TRUE(pictured.contains(QStringLiteral("Veririv")));
   EXPECT_EQ(Ini("AktywneMakiety", "0900"), QStringLiteral("0900.zml"));
   EXPECT_EQ(Ini("NazwyDokumentów", "0900"), QStringLiteral("Mój raport"));
   EXPECT_EQ(Ini("WJakichOknach", "0900"), QStringLiteral(";MEN;PRZ;"));

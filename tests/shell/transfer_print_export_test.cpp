@@ -11,6 +11,7 @@
 #include "lists/ui/grid_model.h"
 #include "lists/ui/list_grid.h"
 #include "lists/ui/transfer_window.h"
+#include "platform/pdf_protection.h"
 #include "platform/printers.h"
 #include "printing/form_pictures.h"
 #include "printing/pdf_printing.h"
@@ -138,6 +139,7 @@ TEST_F(TransferPrintExport, EachKindPrintsThroughItsFamilyIntoAPdfFile) {
                {"Hurtownia Zieleń", 0, false, 1, "123,45", "Hurtownia Zieleń"},
                {"Hurtownia Zieleń", 0, true, 1, "123,45", "Hurtownia Zieleń"}};
   std::vector<QString> texts;
+  std::vector<bool> encrypted;
   int dialogs = 0;
   bool noticeShown = false, noticeOff = false, nothingForFull2 = false;
   Run({}, [&] {
@@ -165,6 +167,7 @@ TEST_F(TransferPrintExport, EachKindPrintsThroughItsFamilyIntoAPdfFile) {
       w->PrintMenuPopup();
       w->miPrzelew_Wplata->trigger();
       texts.push_back(PdfText(pdf));
+      encrypted.push_back(IsEncryptedPdf(pdf));
     }
     noticeOff = !PMainF->settings().ReadUserBool(QStringLiteral("Veririv"),
                                                  QStringLiteral("ShowPrintConfigMessage"), 1, true);
@@ -185,6 +188,8 @@ TEST_F(TransferPrintExport, EachKindPrintsThroughItsFamilyIntoAPdfFile) {
     // Overprinted boxes space the characters out: compared without blanks.
     EXPECT_TRUE(Squeezed(texts[i]).contains(Squeezed(U(cases[i].printedPayee)))) << texts[i].toStdString();
     EXPECT_TRUE(Squeezed(texts[i]).contains(U(cases[i].amount))) << texts[i].toStdString();
+    // Protected as every PDF printout.
+    EXPECT_TRUE(encrypted[i]);
   }
   EXPECT_TRUE(nothingForFull2);
   EXPECT_TRUE(user.texts().isEmpty()) << user.texts().join(" | ").toStdString();
@@ -237,6 +242,7 @@ TEST_F(TransferPrintExport, AnExportEntryWritesTheFileAndWyzerujZnacznikClearsTh
 TEST_F(TransferPrintExport, ControlListAndCollectiveOrderPrintIntoPdfFiles) {
   ScriptedUser user;
   QString controlList, collective;
+  bool protectedFiles = false;
   int dialogs = 0;
   Run({}, [&] {
     AddTransfers();
@@ -263,6 +269,8 @@ TEST_F(TransferPrintExport, ControlListAndCollectiveOrderPrintIntoPdfFiles) {
     ASSERT_TRUE(w->miZbiorczepolecenieprzelewu->isVisible());
     w->miZbiorczepolecenieprzelewu->trigger();
     collective = PdfText(out.filePath(QStringLiteral("zbiorcze.pdf")));
+    protectedFiles = IsEncryptedPdf(out.filePath(QStringLiteral("lista.pdf"))) &&
+                     IsEncryptedPdf(out.filePath(QStringLiteral("zbiorcze.pdf")));
   });
   ASSERT_TRUE(firstIdle);
   EXPECT_EQ(dialogs, 2);
@@ -272,6 +280,7 @@ TEST_F(TransferPrintExport, ControlListAndCollectiveOrderPrintIntoPdfFiles) {
   EXPECT_TRUE(collective.contains(U("ZBIORCZE POLECENIE PRZELEWÓW"))) << collective.toStdString();
   EXPECT_TRUE(Squeezed(collective).contains(U("156,45zł"))) << collective.toStdString();
   EXPECT_TRUE(user.texts().join(' ').contains(U("Drukujesz zbiorcze polecenie przelewu")));
+  EXPECT_TRUE(protectedFiles);
 }
 
 } // namespace
