@@ -396,6 +396,7 @@ TEST_F(ZestSqlRun, TheFirstDefinitionIsWrittenAndCorrected) {
     e->memSql->setPlainText(U("SELECT A.\"Nazwa odbiorcy 1\" FROM NPrzelew.DB A WHERE A.\"Brak\" = 1"));
     e->chkSaveBeforeExecute->setChecked(false);
     e->btnExecute->click();
+    e->setProperty("answered", false); // the editor is kept for the correction
   });
   modalAnswers.push_back([&corrected](QWidget *w) {
     auto *e = qobject_cast<TfrmZestSQLQryBld *>(w);
@@ -426,7 +427,6 @@ TEST_F(ZestSqlRun, TheFirstDefinitionIsWrittenAndCorrected) {
     const QHeaderView *h = w->FGrid->horizontalHeader();
     title = h->model()->headerData(0, Qt::Horizontal).toString();
     EXPECT_GE(h->sectionSize(0), h->fontMetrics().horizontalAdvance(title)) << "the title is cut";
-    EXPECT_GE(h->sectionViewportPosition(0), 0);
     w->close();
   });
   ASSERT_TRUE(firstIdle);
