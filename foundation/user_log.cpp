@@ -177,6 +177,16 @@ void LogErrorMsg(const QString &message) {
   WriteEntry(QStringLiteral("ERRORMSG"), Line(QStringLiteral("       Msg: "), message));
 }
 
+void LogSqlStatement(const QString &statement, const QString &outcome) {
+  // One line per line of the statement, under the label's colon.
+  QString text = statement.trimmed();
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  text.replace(QLatin1Char('\n'), kCrLf + QStringLiteral("            "));
+  WriteEntry(QStringLiteral("SQL"),
+             Line(QStringLiteral(" Polecenie: "), text) + Line(QStringLiteral("     Wynik: "), outcome));
+}
+
 bool IsUserLogInUse(int userNo) {
   try {
     return IsFileHeld(UserLogPath(userNo));

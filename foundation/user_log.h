@@ -21,6 +21,8 @@ void CloseUserLog();
 // open user's log, else appended to log.txt.
 void LogException(const QString &original, const QString &polish, bool terminate, bool raiseAgain);
 void LogErrorMsg(const QString &message);
+// The SQL entry: a change statement run in service mode and how it ended.
+void LogSqlStatement(const QString &statement, const QString &outcome);
 // The converter writes to log.txt only when the file is there already (off: created when missing).
 void SetCommonLogOnlyWhenPresent(bool on);
 

@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <limits>
 
 namespace dz {
 
@@ -55,6 +56,15 @@ bool IsPendingRecNo(const QVariant &v) {
 constexpr int kFirstPage = 64;
 constexpr int kMaxPage = 1024;
 constexpr size_t kMaxPages = 16;
+// The most text room a page reserves before it reads (it grows past that as it must).
+constexpr size_t kMaxArenaReserve = size_t(4) << 20;
+
+// A page's texts are addressed by 32-bit offsets: a page that would outgrow them is refused
+// rather than read with offsets that wrap.
+void CheckArenaRoom(size_t used, int len) {
+  if (used + size_t(std::max(len, 0)) > std::numeric_limits<quint32>::max())
+    throw DbError(DbErrorKind::General, QStringLiteral("Wiersze zbioru są zbyt duże, aby je odczytać"));
+}
 
 QStringList SplitNames(const QString &names) {
   QStringList out;
@@ -501,7 +511,9 @@ void Dataset::readRows(Statement &st, Page &page, int limit) {
   page.cells.reserve(page.cells.size() + rows * static_cast<size_t>(n));
   const size_t arenaStart = page.arena.size();
   const int rowsStart = page.size();
-  page.arena.reserve(arenaStart + rows * arenaPerRow_);
+  // The estimate is bounded: one long value in the last page must not reserve its length for
+  // every row of this one.
+  page.arena.reserve(arenaStart + std::min(rows * arenaPerRow_, kMaxArenaReserve));
   while (page.size() < limit && st.step()) {
     page.rowids.push_back(sqlite3_column_int64(s, 0));
     size_t base = page.cells.size();
@@ -522,6 +534,7 @@ void Dataset::readRows(Statement &st, Page &page, int limit) {
       case SQLITE_TEXT: {
         const char *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
         const int len = sqlite3_value_bytes(v);
+        CheckArenaRoom(page.arena.size(), len);
         cell.type = Cell::Text;
         cell.s.off = static_cast<quint32>(page.arena.size());
         cell.s.len = static_cast<quint32>(len);
@@ -532,6 +545,7 @@ void Dataset::readRows(Statement &st, Page &page, int limit) {
       case SQLITE_BLOB: {
         const char *b = static_cast<const char *>(sqlite3_value_blob(v));
         const int len = sqlite3_value_bytes(v);
+        CheckArenaRoom(page.arena.size(), len);
         cell.type = Cell::Blob;
         cell.s.off = static_cast<quint32>(page.arena.size());
         cell.s.len = static_cast<quint32>(len);

@@ -888,6 +888,58 @@ Query::~Query() {
   close();
 }
 
+class Query::Bounds {
+public:
+  explicit Bounds(Query &q) : q_(q), h_(q.db_.handle()) {
+    q_.broken_ = false;
+    if (q_.valueLimit_ > 0)
+      oldLength_ = sqlite3_limit(h_, SQLITE_LIMIT_LENGTH, q_.valueLimit_);
+    if (q_.breakCheck_)
+      sqlite3_progress_handler(h_, 4000, &Bounds::Progress, &q_);
+  }
+  ~Bounds() {
+    if (oldLength_ >= 0)
+      sqlite3_limit(h_, SQLITE_LIMIT_LENGTH, oldLength_);
+    if (q_.breakCheck_)
+      sqlite3_progress_handler(h_, 0, nullptr, nullptr);
+  }
+  Bounds(const Bounds &) = delete;
+  Bounds &operator=(const Bounds &) = delete;
+
+private:
+  static int Progress(void *self) {
+    auto *q = static_cast<Query *>(self);
+    try {
+      if (q->breakCheck_())
+        q->broken_ = true;
+    } catch (...) {
+      q->broken_ = true;
+    }
+    return q->broken_ ? 1 : 0;
+  }
+  Query &q_;
+  sqlite3 *h_;
+  int oldLength_ = -1;
+};
+
+void Query::rethrowBounded(const DbError &e, qint64 copyLimit) const {
+  if (broken_)
+    throw Abort();
+  const int code = sqlite3_errcode(db_.handle()) & 0xFF;
+  constexpr qint64 kMb = 1024 * 1024;
+  if (valueLimit_ > 0 && code == SQLITE_TOOBIG)
+    throw DbError(
+        DbErrorKind::BadValue,
+        QStringLiteral("Wartość w wyniku przekracza %1 MB").arg(std::max<qint64>(1, valueLimit_ / kMb)),
+        e.detail());
+  if (copyLimit > 0 && code == SQLITE_FULL)
+    throw DbError(
+        DbErrorKind::General,
+        QStringLiteral("Wynik zapytania przekracza %1 MB").arg(std::max<qint64>(1, copyLimit / kMb)),
+        e.detail());
+  throw;
+}
+
 void Query::setSql(const QString &text) {
   close();
   t_ = TranslateLocalSql(text, db_, source_, polishOrder_);
@@ -1029,8 +1081,13 @@ bool Query::next() {
     Query &q;
     ~Unguard() { q.removeGuard(); }
   } unguard{*this};
-  if (st_->step())
-    return true;
+  Bounds bounds(*this);
+  try {
+    if (st_->step())
+      return true;
+  } catch (const DbError &e) {
+    rethrowBounded(e);
+  }
   st_->reset();
   return false;
 }
@@ -1062,7 +1119,13 @@ int Query::exec() {
     Bad(QStringLiteral("polecenie SELECT wymaga otwarcia"), t_.sql);
   Database::Transaction tr(db_);
   prepare();
-  while (st_->step()) {
+  Bounds bounds(*this);
+  try {
+    while (st_->step()) {
+    }
+  } catch (const DbError &e) {
+    st_.reset();
+    rethrowBounded(e);
   }
   int n = sqlite3_changes(db_.handle());
   st_.reset();
@@ -1070,10 +1133,29 @@ int Query::exec() {
   return n;
 }
 
-qint64 Query::copyInto(const QString &tempTable) {
+qint64 Query::copyInto(const QString &tempTable, qint64 maxBytes) {
   if (t_.kind != TranslatedSql::Kind::Select)
     Bad(QStringLiteral("oczekiwano SELECT"), t_.sql);
   close();
+  // The private schema may grow by maxBytes for this copy; its own limit comes back after it.
+  struct PageLimit {
+    Database &db;
+    qint64 previous = 0;
+    ~PageLimit() {
+      if (previous > 0)
+        try {
+          db.exec(QStringLiteral("PRAGMA temp.max_page_count = %1").arg(previous));
+        } catch (const std::exception &) {
+        }
+    }
+  } pageLimit{db_};
+  if (maxBytes > 0) {
+    const qint64 pageSize = db_.scalar(QStringLiteral("PRAGMA temp.page_size")).toLongLong();
+    const qint64 pages = db_.scalar(QStringLiteral("PRAGMA temp.page_count")).toLongLong();
+    pageLimit.previous = db_.scalar(QStringLiteral("PRAGMA temp.max_page_count")).toLongLong();
+    db_.exec(QStringLiteral("PRAGMA temp.max_page_count = %1")
+                 .arg(pages + std::max<qint64>(1, maxBytes / std::max<qint64>(512, pageSize))));
+  }
   struct Reset {
     Query &q;
     ~Reset() {
@@ -1085,7 +1167,12 @@ qint64 Query::copyInto(const QString &tempTable) {
   const std::unique_ptr<Statement> st =
       guardedStatement(QStringLiteral("INSERT INTO temp.%1 %2").arg(QuoteIdentifier(tempTable), t_.sql));
   bindParams(*st);
-  while (st->step()) {
+  Bounds bounds(*this);
+  try {
+    while (st->step()) {
+    }
+  } catch (const DbError &e) {
+    rethrowBounded(e, maxBytes);
   }
   return sqlite3_changes64(db_.handle());
 }

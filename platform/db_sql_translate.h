@@ -15,6 +15,8 @@
 
 namespace dz {
 
+class DbError;
+
 struct TranslatedSql {
   enum class Kind { Select, Change, AlterTable };
   Kind kind = Kind::Select;
@@ -72,6 +74,13 @@ public:
   // The field type of a result column that comes straight from a table field.
   bool columnType(int c, FieldType *type) const;
 
+  // Bounds of a statement typed by a user, held while it prepares, steps or copies. A break check
+  // asked every few thousand engine steps: true ends the statement (its changes undone) with the
+  // silent Abort. A value or row longer than `bytes` ends it with "Wartość w wyniku przekracza
+  // <n> MB" instead of the engine's default of a gigabyte.
+  void setBreakCheck(std::function<bool()> check) { breakCheck_ = std::move(check); }
+  void setValueLimit(int bytes) { valueLimit_ = bytes; }
+
   // Values: QString, integers (money as units of 1/10000), bool, double, QDate, QDateTime.
   void bind(const QString &name, const QVariant &value);
 
@@ -81,8 +90,9 @@ public:
   int exec(); // UPDATE, DELETE, INSERT, ALTER TABLE; returns the changed row count
   // A SELECT's rows copied by the engine into a table of the connection's private schema (made by
   // the caller with the select's columns in order), under the same guard: the one change allowed
-  // is that insert. Returns the rows copied.
-  qint64 copyInto(const QString &tempTable);
+  // is that insert. Returns the rows copied. With `maxBytes` the private schema may grow by that much
+  // only: a bigger result ends with "Wynik zapytania przekracza <n> MB" and copies nothing.
+  qint64 copyInto(const QString &tempTable, qint64 maxBytes = 0);
   int columnCount() const;
   QString columnName(int c) const;
   QVariant value(int c) const; // typed when the column comes straight from a table field
@@ -105,6 +115,13 @@ private:
   bool guardInstalled_ = false;
   QString copyTarget_; // the private table copyInto may write
   void removeGuard();
+  // The bounds of setBreakCheck and setValueLimit for one call's scope.
+  class Bounds;
+  // Inside a catch: the bound that ended the statement, as its own error; else the error itself.
+  [[noreturn]] void rethrowBounded(const DbError &e, qint64 copyLimit = 0) const;
+  std::function<bool()> breakCheck_;
+  int valueLimit_ = 0;
+  bool broken_ = false;
   static int Authorize(void *self, int action, const char *a, const char *b, const char *schema,
                        const char *);
   QHash<QString, QVariant> params_;

@@ -39,8 +39,8 @@ const QString kActive = U("Aktywne kolumny");
 const QString kAvailable = U("Dostępne kolumny");
 const QString kLp = QStringLiteral("Lp.");
 
-bool IsNumeric(FieldType t) {
-  return t == FieldType::Short || t == FieldType::Long || t == FieldType::Number || t == FieldType::Money;
+bool IsSummable(FieldType t) {
+  return t == FieldType::Number || t == FieldType::Money;
 }
 
 bool ContainsExact(const QStringList &list, const QString &text) {
@@ -230,6 +230,16 @@ void ReportEngine::OpenWorkTable() {
   work_.setReadOnly(true);
   work_.open();
   LabelWorkTable();
+}
+
+QStringList ReportEngine::OwnerLabels() const {
+  QStringList out;
+  if (!owner_)
+    return out;
+  Dataset &source = owner_->ReportDataset();
+  for (int i = 0; i < source.fieldCount(); ++i)
+    out << source.field(i).displayLabel();
+  return out;
 }
 
 Field *ReportEngine::WorkFieldByLabel(const QString &label) const {
@@ -521,7 +531,8 @@ void ReportEngine::BuildQuery(BuildMode mode) {
     if (label.startsWith(QLatin1Char('@')) && !showSystem)
       continue;
     const bool groupingColumn = !grouped || rows.contains(label);
-    if (!groupingColumn && !IsNumeric(f->type()))
+    // Only amounts and measures are summed: a sum of years, ordinals or codes means nothing.
+    if (!groupingColumn && !IsSummable(f->type()))
       continue;
     const bool aggregated = !groupingColumn && aggregate.has_value();
     const QString alias = ReportAliasForm(label);
@@ -993,6 +1004,10 @@ Dataset &ReportEngine::RunReport() {
     QStringList labels = active_;
     if (numbered)
       labels.removeAll(kLp);
+    // An aggregated column is titled by its sum's name and its field's label, not by its alias.
+    const QStringList ownerLabels = OwnerLabels();
+    for (QString &label : labels)
+      label = ReportColumnTitle(label, ownerLabels);
     int next = 0;
     for (int i = 0; i < ds->fieldCount(); ++i) {
       Field &f = ds->field(i);

@@ -104,6 +104,18 @@ const QStringList &ReportAggregatePrefixes() {
   return prefixes;
 }
 
+QString ReportColumnTitle(const QString &item, const QStringList &labels) {
+  for (const QString &prefix : ReportAggregatePrefixes()) {
+    if (!item.startsWith(prefix))
+      continue;
+    const QString alias = item.mid(prefix.size());
+    for (const QString &label : labels)
+      if (ReportAliasForm(label) == alias)
+        return prefix.chopped(1) + QLatin1Char(' ') + label;
+  }
+  return item;
+}
+
 QString WriteColumnDefinitions(const std::vector<ReportColumnProperties> &columns) {
   QStringList items;
   for (const ReportColumnProperties &c : columns)

@@ -29,6 +29,10 @@ struct ReportAggregate {
 std::optional<ReportAggregate> ReportAggregateOf(const QString &grouping);
 // The four prefixes "Suma_", "Średnia_", "Min_", "Max_".
 const QStringList &ReportAggregatePrefixes();
+// The title a column of the result shows: an aggregated column ("Suma_Nr_rach_zleceniod_") is
+// titled by the aggregate's name and the label of its field ("Suma Nr rach.zleceniod."); any
+// other item is its own title.
+QString ReportColumnTitle(const QString &item, const QStringList &labels);
 
 // ---- column properties ("DefinicjeKolumn")
 

@@ -96,16 +96,25 @@ QString StatementWord(const QString &text) {
   return text.mid(i, end - i).toUpper();
 }
 
-QString ServiceModeRefusal(const QString &text, bool serviceMode) {
-  if (serviceMode)
-    return {};
+bool IsChangeStatement(const QString &text) {
   static const QStringList words{QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
                                  QStringLiteral("CREATE"), QStringLiteral("ALTER"),  QStringLiteral("DROP")};
-  const QString word = StatementWord(text);
-  if (!words.contains(word))
+  return words.contains(StatementWord(text));
+}
+
+bool MayRunChangeStatements(bool serviceMode, bool isAdmin) {
+  return serviceMode && isAdmin;
+}
+
+QString ServiceModeRefusal(const QString &text, bool mayChange) {
+  if (mayChange || !IsChangeStatement(text))
     return {};
-  return QStringLiteral("Polecenie ") + word +
+  return QStringLiteral("Polecenie ") + StatementWord(text) +
          QStringLiteral(" może być wykorzystywane tylko w trybie serwisowym");
+}
+
+QString ChangeConfirmationText(const QString &statement) {
+  return QStringLiteral("Czy wykonać polecenie zmieniające dane?\r\n\r\n") + statement.trimmed();
 }
 
 // ------------------------------------------------------------------------ ordering
@@ -196,6 +205,14 @@ QString QueryBrokenText(qint64 elapsedMs) {
   return QStringLiteral("Zestawienie zostało przerwane po %1 s").arg(elapsedMs / 1000);
 }
 
+QString CommandDoneText(qint64 elapsedMs) {
+  return QStringLiteral("Polecenie zostało wykonane w czasie %1 s").arg(elapsedMs / 1000);
+}
+
+QString CommandBrokenText(qint64 elapsedMs) {
+  return QStringLiteral("Wykonywanie polecenia zostało przerwane po %1 s").arg(elapsedMs / 1000);
+}
+
 // ------------------------------------------------------------------------ the editor
 
 std::vector<SqlEditorTable> SqlEditorTables() {
@@ -265,6 +282,8 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
   q.setSelectOnly(true);
   // Texts come in the Polish letter order unless the statement names another collation.
   q.setPolishOrder(true);
+  q.setBreakCheck(BreakCheck);
+  q.setValueLimit(ValueLimit);
   q.setReadGuard([](const QString &schema, const QString &table, const QString &column) {
     if (schema == QLatin1String("temp"))
       return ReadAccess::Refuse;
@@ -327,7 +346,7 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
   {
     // The engine copies the rows itself, under the same guard as the statement's own reads.
     Database::Transaction tr(db_, true);
-    rows_ = q.copyInto(def.name);
+    rows_ = q.copyInto(def.name, ResultLimit);
     tr.commit();
   }
   auto result = std::make_unique<Dataset>(&db_);
@@ -337,6 +356,20 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
   result->open();
   result_ = std::move(result);
   return *result_;
+}
+
+int ZestSqlQuery::Execute(const QString &statement) {
+  Close();
+  rows_ = 0;
+  Query q(db_);
+  q.setBreakCheck(BreakCheck);
+  q.setValueLimit(ValueLimit);
+  q.setSql(statement);
+  if (q.translated().kind == TranslatedSql::Kind::Select)
+    throw DbError(DbErrorKind::BadSql,
+                  QStringLiteral("Błąd wyrażenia SQL: oczekiwano polecenia zmieniającego dane"));
+  // One transaction: the statement's own, taken back whole when it fails or is broken.
+  return q.exec();
 }
 
 } // namespace dz

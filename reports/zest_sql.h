@@ -37,11 +37,17 @@ QString DefinitionStatement(const QStringList &lines);
 QString ResolveBinNames(const QString &text, const QString &mainDir);
 // The word that opens a statement (comments and blanks skipped), upper case.
 QString StatementWord(const QString &text);
-// Outside service mode a statement opened by INSERT, UPDATE, DELETE, CREATE, ALTER or DROP is
-// refused with "Polecenie <word> może być wykorzystywane tylko w trybie serwisowym"; empty when it
-// is not. What else is not one read-only SELECT the run refuses with the translator's message, in
-// every mode.
-QString ServiceModeRefusal(const QString &text, bool serviceMode);
+// Whether the statement is opened by INSERT, UPDATE, DELETE, CREATE, ALTER or DROP.
+bool IsChangeStatement(const QString &text);
+// Change statements run only in service mode and only for a user of the administrators' group.
+bool MayRunChangeStatements(bool serviceMode, bool isAdmin);
+// Where change statements may not run (`mayChange` false), a statement opened by INSERT, UPDATE,
+// DELETE, CREATE, ALTER or DROP is refused with "Polecenie <word> może być wykorzystywane tylko w
+// trybie serwisowym"; empty when it is not. What else is not one read-only SELECT the run refuses
+// with the translator's message.
+QString ServiceModeRefusal(const QString &text, bool mayChange);
+// The question asked before a change statement runs: it names the statement.
+QString ChangeConfirmationText(const QString &statement);
 
 // ---- the order of a column title
 
@@ -59,6 +65,8 @@ QString ApplyOrderBy(const QString &sql, const QString &columns, bool descending
 QString RunStartedText();
 QString QueryDoneText(qint64 elapsedMs);
 QString QueryBrokenText(qint64 elapsedMs);
+QString CommandDoneText(qint64 elapsedMs);
+QString CommandBrokenText(qint64 elapsedMs);
 
 // ---- the editor's list of tables
 
@@ -75,6 +83,10 @@ extern const QString kSqlEditRefusal;
 
 // ---- the run
 
+// A value or row of a result may take 16 MB, the whole result 256 MB of the private store.
+constexpr int kSqlValueLimit = 16 * 1024 * 1024;
+constexpr qint64 kSqlResultLimit = 256LL * 1024 * 1024;
+
 class ZestSqlQuery {
 public:
   // The result table is private to the connection: "ZSQL<userNo>.DB".
@@ -85,12 +97,22 @@ public:
 
   // The user's rights filter of a table by its out-name ("KONTRAHENCI"); empty: every row.
   std::function<QString(const QString &outName)> RightsFilterOf;
+  // Asked every few thousand engine steps while a statement runs: true ends it with the silent
+  // Abort, nothing kept and nothing changed.
+  std::function<bool()> BreakCheck;
+  // The bounds of a result (a value or row; the copied rows): beyond them the run ends with a
+  // message naming the bound.
+  int ValueLimit = kSqlValueLimit;
+  qint64 ResultLimit = kSqlResultLimit;
 
   // Runs a prepared statement (comments gone, "{BIN}" resolved) and opens its rows. Anything but
   // one read-only SELECT of the database's tables raises DbError with the translator's message;
   // the previous result is closed first.
   Dataset &Open(const QString &statement);
   Dataset *Result() const { return result_.get(); }
+  // Runs a prepared change statement (service mode, see MayRunChangeStatements) in one
+  // transaction: a failure or a break leaves every row as it was. Returns the rows changed.
+  int Execute(const QString &statement);
   bool IsOpen() const;
   void Close();
   QString ResultTable() const;

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -61,6 +62,20 @@ QAction *Action(QObject *parent, const char *name, const QString &text, const QS
   a->setShortcuts(keys);
   a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   return a;
+}
+
+// The columns a query gives are at least as wide as their titles, so no title is cut.
+void FitColumnsToTitles(TListGrid &grid) {
+  const QHeaderView *header = grid.horizontalHeader();
+  const int margin =
+      2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + ScaleToScreen(12);
+  const TGridModel *model = grid.gridModel();
+  for (int c = 0; c < model->columnCount(); ++c) {
+    const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int wanted = header->fontMetrics().horizontalAdvance(title) + margin;
+    if (grid.columnWidth(c) < wanted)
+      grid.setColumnWidth(c, wanted);
+  }
 }
 
 } // namespace
@@ -311,6 +326,7 @@ void T_frmQueryForm::SetQuery(Dataset *query) {
     query_->addObserver(this);
     FGrid->gridModel()->setColumns({});
     FGrid->gridModel()->setDataset(query_);
+    FitColumnsToTitles(*FGrid);
     query_->first();
   }
   ShowSortMarker();

@@ -1,5 +1,6 @@
 #include "reports/ui/zest_sql_window.h"
 
+#include "foundation/exception_handler.h"
 #include "foundation/files.h"
 #include "foundation/folder_databases.h"
 #include "foundation/messages.h"
@@ -7,6 +8,7 @@
 #include "foundation/progvars.h"
 #include "foundation/ui/command_guards.h"
 #include "foundation/ui/help_key.h"
+#include "foundation/user_log.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/grid_model.h"
 #include "lists/ui/list_grid.h"
@@ -39,6 +41,8 @@ namespace dz {
 namespace {
 
 constexpr int kHelpContext = 1705;
+// A statement running this long shows the progress window with its break button.
+constexpr qint64 kBreakWindowAfterMs = 500;
 const QString kSection = QStringLiteral("frmZestSQL");
 const QString kDefaultFile = QStringLiteral("zest.sql");
 const QString kFilter = QStringLiteral("Pliki SQL (*.sql)");
@@ -283,6 +287,7 @@ void TfrmZestSQL::showEvent(QShowEvent *event) {
   btnDelete->hide();
   btnClose->hide();
   SetCaption();
+  UpdateEditActions();
 }
 
 void TfrmZestSQL::changeEvent(QEvent *event) {
@@ -305,6 +310,22 @@ void TfrmZestSQL::SetCaption() {
 
 QString TfrmZestSQL::DefinitionFolder() const {
   return QDir(Vars().MainDir).filePath(QStringLiteral("BIN"));
+}
+
+bool TfrmZestSQL::DefinitionEmpty() const {
+  return lines_.join(QString()).trimmed().isEmpty();
+}
+
+void TfrmZestSQL::UpdateEditActions() {
+  T_frmQueryForm::UpdateEditActions();
+  if (MayEditSqlDefinitions(Vars().UserNo, Vars().UserIsAdmin)) {
+    actInsert->setEnabled(true);
+    actEdit->setEnabled(true);
+    btnInsert->setEnabled(true);
+    btnEdit->setEnabled(true);
+  }
+  if (actSave)
+    actSave->setEnabled(!DefinitionEmpty());
 }
 
 void TfrmZestSQL::CheckMayEdit() const {
@@ -343,6 +364,7 @@ void TfrmZestSQL::LoadDefinition(const QString &path) {
   WriteUser(QStringLiteral("LFN"), path);
   fileName_ = QDir::toNativeSeparators(path);
   SetCaption();
+  UpdateEditActions();
   AskAndRun(0);
 }
 
@@ -383,6 +405,7 @@ void TfrmZestSQL::EditRecord(int kind) {
     fileName_.clear();
     lines_.clear();
     SetCaption();
+    UpdateEditActions();
     AskAndRun(2);
   } else if (kind == 8) {
     AskAndRun(2);
@@ -409,6 +432,7 @@ void TfrmZestSQL::AskAndRun(int givenChoice) {
     editor_->Prepare(fileName_);
     if (editor_->exec() != QDialog::Accepted)
       return;
+    UpdateEditActions();
     if (editor_->SaveBeforeExecute() && !SaveDefinition())
       return; // a cancelled save cancels the run
     choice = 1;
@@ -442,28 +466,78 @@ void TfrmZestSQL::RunDefinition() {
     SortField.clear(); // no marker over a column the rows are not ordered by
     SortDescending = false;
   }
-  // Nothing runs that changes data: a change statement is refused here outside service mode and by
-  // the run in every mode.
-  const QString refused = ServiceModeRefusal(statement, Vars().ServiceMode);
+  // A change statement runs only in service mode for an administrator, after he confirms it; for
+  // everybody else it is refused here, and the run itself opens nothing but one read-only SELECT.
+  const bool mayChange = MayRunChangeStatements(Vars().ServiceMode, Vars().UserIsAdmin);
+  const QString refused = ServiceModeRefusal(statement, mayChange);
   if (!refused.isEmpty())
     throw Error(refused);
   statement = ResolveBinNames(statement, Vars().MainDir);
+  const bool change = mayChange && IsChangeStatement(statement);
+  if (change && ConfirmMsg(ChangeConfirmationText(statement), MbYesNo | MbDefButton2) != IdYes)
+    return;
+  RunStatement(statement, change);
+}
 
+void TfrmZestSQL::RunStatement(const QString &statement, bool change) {
   QElapsedTimer timer;
   timer.start();
   lblSqlTimer->setText(RunStartedText());
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // A statement that runs longer than a moment gets the progress window with "Przerwij": the
+  // engine asks it every few thousand steps.
+  struct Window {
+    bool shown = false;
+    qint64 pumped = 0;
+    ~Window() {
+      if (shown)
+        ProgressEnd();
+    }
+  } window;
+  auto breakCheck = [&timer, &window, change] {
+    const qint64 ms = timer.elapsed();
+    if (!window.shown && ms >= kBreakWindowAfterMs) {
+      window.shown = true;
+      ProgressBegin(0, 1, ZestSqlCaption(QString()), false,
+                    change ? QStringLiteral("Trwa wykonywanie polecenia...") : RunStartedText());
+    }
+    if (window.shown && ms - window.pumped >= 50) {
+      window.pumped = ms;
+      ProgressPump();
+    }
+    return window.shown && ProgressBreakRequested();
+  };
   try {
     const QString firm = Vars().FirmDir;
     sql_ =
         std::make_unique<ZestSqlQuery>(FolderDatabase(firm.isEmpty() ? CommonFolder() : firm), Vars().UserNo);
     sql_->RightsFilterOf = RightsFilterOf;
-    Dataset &rows = sql_->Open(statement);
-    SetQuery(&rows);
-    lblSqlTimer->setText(QueryDoneText(timer.elapsed()));
-    lblRecNo->setText(QStringLiteral("Liczba pozycji: %1").arg(sql_->RowCount()));
-  } catch (...) {
-    lblSqlTimer->setText(QueryBrokenText(timer.elapsed()));
+    sql_->BreakCheck = breakCheck;
+    if (change) {
+      const int rows = sql_->Execute(statement);
+      lblSqlTimer->setText(CommandDoneText(timer.elapsed()));
+      lblRecNo->setText(QStringLiteral("Liczba zmienionych pozycji: %1").arg(rows));
+      LogSqlStatement(statement, QStringLiteral("wykonane, zmienione pozycje: %1").arg(rows));
+    } else {
+      Dataset &rows = sql_->Open(statement);
+      SetQuery(&rows);
+      lblSqlTimer->setText(QueryDoneText(timer.elapsed()));
+      lblRecNo->setText(QStringLiteral("Liczba pozycji: %1").arg(sql_->RowCount()));
+    }
+    sql_->BreakCheck = nullptr;
+  } catch (const Abort &) {
+    if (sql_)
+      sql_->BreakCheck = nullptr;
+    lblSqlTimer->setText(change ? CommandBrokenText(timer.elapsed()) : QueryBrokenText(timer.elapsed()));
+    if (change)
+      LogSqlStatement(statement, QStringLiteral("przerwane przez użytkownika, nic nie zmieniono"));
+    throw;
+  } catch (const std::exception &e) {
+    if (sql_)
+      sql_->BreakCheck = nullptr;
+    lblSqlTimer->setText(change ? CommandBrokenText(timer.elapsed()) : QueryBrokenText(timer.elapsed()));
+    if (change)
+      LogSqlStatement(statement, QStringLiteral("błąd, nic nie zmieniono: ") + ExceptionText(e));
     throw;
   }
 }

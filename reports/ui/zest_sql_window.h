@@ -77,6 +77,9 @@ public:
   bool CanEditRecord() const override { return true; }
   void EditRecord(int kind) override;
   void RunQuery() override;
+  // An administrator writes a new definition or corrects the current one whatever the last run
+  // left; saving needs a definition.
+  void UpdateEditActions() override;
 
   // ---- commands
   void actLoadExecute();
@@ -107,6 +110,9 @@ protected:
 private:
   void SetCaption();
   void CheckMayEdit() const;
+  bool DefinitionEmpty() const;
+  // The statement run or executed, with the break of the progress window and the timer label.
+  void RunStatement(const QString &statement, bool change);
   QString DefinitionFolder() const;
   QStringList lines_;
   QString fileName_;

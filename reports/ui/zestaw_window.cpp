@@ -611,6 +611,9 @@ void TZestawF::OnTableMessage(ZTable &table, int message, std::intptr_t wParam, 
     return;
   case UM_NEWRECORD:
     TLPRForm::OnTableMessage(table, message, wParam, lParam);
+    // The result shown belongs to the row left behind, never to the new one.
+    DetachGrid();
+    engine_.CloseResult();
     engine_.NewRecord();
     ShowLists();
     LoadRichTexts();
@@ -985,8 +988,14 @@ void TZestawF::StoreColumnProperties() {
   widths_ = GridWidths();
 }
 
+bool TZestawF::ResultCurrent() const {
+  // A definition being written is posted by the run and shown as it now stands.
+  const DatasetState state = dm_.ZestawT.state();
+  return engine_.Result() != nullptr && state != DatasetState::Edit && state != DatasetState::Insert;
+}
+
 void TZestawF::ShowResult() {
-  if (!engine_.Result()) {
+  if (!ResultCurrent()) {
     DetachGrid();
     engine_.RunReport();
     ApplyColumnProperties();
@@ -1082,7 +1091,7 @@ void TZestawF::PrintReport() {
       }
     }
   } recreate{this};
-  if (!engine_.Result()) {
+  if (!ResultCurrent()) {
     DetachGrid();
     engine_.RunReport();
     ApplyColumnProperties();
@@ -1126,7 +1135,8 @@ bool TZestawF::ResultKey(QKeyEvent *e) {
       return run([this] { SetActivePage(Razem); });
     break;
   case Qt::Key_Escape:
-    return run([this] { SetActivePage(Lista); });
+    // Back where the definition is, while it is being written.
+    return run([this] { SetActivePage(TableEditing() ? Pozycja : Lista); });
   case Qt::Key_F2:
     if (!ctrl)
       return run([this] { PrnBtnClick(); });

@@ -160,6 +160,7 @@ private:
   void WriteRichText(int which);
   bool ResultKey(QKeyEvent *event);
   bool ReportGridActive() const;
+  bool ResultCurrent() const;
   std::vector<int> GridWidths() const;
   // The owner window of its kind (null for the other kind, or while none is bound).
   TLForm *OwnerListForm() const;

@@ -158,6 +158,72 @@ TEST_F(ZestSqlTest, OnlyOneReadOnlySelectRunsInEveryMode) {
     EXPECT_TRUE(users.field(1).isNull());
 }
 
+// In service mode an administrator's change statement runs in one transaction: a failure or a
+// break leaves every row as it was. Everybody else keeps the refusal.
+TEST_F(ZestSqlTest, ChangeStatementsRunForAnAdministratorInServiceModeWhole) {
+  const struct {
+    bool serviceMode, admin, may;
+  } who[] = {{true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+  for (const auto &w : who)
+    EXPECT_EQ(MayRunChangeStatements(w.serviceMode, w.admin), w.may) << w.serviceMode << w.admin;
+  const QString update = u("UPDATE NPrzelew.DB SET Kwota = 100");
+  EXPECT_EQ(ServiceModeRefusal(update, false),
+            u("Polecenie UPDATE może być wykorzystywane tylko w trybie serwisowym"));
+  EXPECT_EQ(ServiceModeRefusal(update, true), QString());
+  EXPECT_TRUE(IsChangeStatement(update));
+  EXPECT_FALSE(IsChangeStatement(u("SELECT A.\"Kwota\" AS UPDATED FROM NPrzelew.DB A")));
+  EXPECT_TRUE(ChangeConfirmationText(update + u("\r\n")).endsWith(u("\r\n\r\n") + update));
+
+  const QVariant sum = Firm(u("SELECT SUM(\"Kwota\") FROM \"NPrzelew.DB\""));
+  // The second row's key is taken by the first: the rows changed before it come back.
+  EXPECT_THROW(Query().Execute(Prepared(u("UPDATE NPrzelew.DB SET \"@I\" = 1, Kwota = 0"))), DbError);
+  EXPECT_EQ(Firm(u("SELECT SUM(\"Kwota\") FROM \"NPrzelew.DB\"")), sum);
+  // A break in the middle: nothing changed.
+  int asked = 0;
+  Query().BreakCheck = [&asked] { return ++asked > 3; };
+  EXPECT_THROW(Query().Execute(Prepared(u("UPDATE NPrzelew.DB SET Kwota = (SELECT COUNT(*) FROM NPrzelew.DB "
+                                          "A, NPrzelew.DB B, NPrzelew.DB C, NPrzelew.DB D, NPrzelew.DB E, "
+                                          "NPrzelew.DB F, NPrzelew.DB G, NPrzelew.DB H, NPrzelew.DB I, "
+                                          "NPrzelew.DB J, NPrzelew.DB K, NPrzelew.DB L, NPrzelew.DB M)"))),
+               Abort);
+  EXPECT_EQ(Firm(u("SELECT SUM(\"Kwota\") FROM \"NPrzelew.DB\"")), sum);
+  Query().BreakCheck = nullptr;
+  EXPECT_EQ(Query().Execute(Prepared(update)), 6);
+  EXPECT_EQ(Firm(u("SELECT SUM(\"Kwota\") FROM \"NPrzelew.DB\"")).toLongLong(), 6 * 1000000);
+  EXPECT_EQ(Transfers(), 6);
+}
+
+// A SELECT can be broken, and neither one long value nor a long result takes the memory: each ends
+// with its own message and the connection keeps its usual bounds.
+TEST_F(ZestSqlTest, ASelectIsBreakableAndBounded) {
+  int asked = 0;
+  Query().BreakCheck = [&asked] { return ++asked > 3; };
+  EXPECT_THROW(Query().Open(Prepared(u("SELECT COUNT(*) FROM NPrzelew.DB A, NPrzelew.DB B, NPrzelew.DB C, "
+                                       "NPrzelew.DB D, NPrzelew.DB E, NPrzelew.DB F, NPrzelew.DB G, "
+                                       "NPrzelew.DB H, NPrzelew.DB I, NPrzelew.DB J, NPrzelew.DB K, "
+                                       "NPrzelew.DB L, NPrzelew.DB M"))),
+               Abort);
+  EXPECT_GT(asked, 3);
+  Query().BreakCheck = nullptr;
+
+  const auto message = [this](const QString &sql) {
+    try {
+      Query().Open(Prepared(sql));
+    } catch (const Error &e) {
+      return e.text();
+    }
+    return QString();
+  };
+  EXPECT_EQ(message(u("SELECT zeroblob(900000000)")), u("Wartość w wyniku przekracza 16 MB"));
+  Query().ResultLimit = 1024 * 1024;
+  EXPECT_EQ(message(u("SELECT A.\"Kwota\", hex(zeroblob(4000)) FROM NPrzelew.DB A, NPrzelew.DB B, "
+                      "NPrzelew.DB C")),
+            u("Wynik zapytania przekracza 1 MB"));
+  // A result within the bounds, and the connection's own limits as before.
+  EXPECT_EQ(Rows(u("SELECT A.\"Kwota\", hex(zeroblob(4000)) FROM NPrzelew.DB A")), 6);
+  EXPECT_EQ(Firm(u("SELECT length(zeroblob(20000000))")).toLongLong(), 20000000);
+}
+
 TEST_F(ZestSqlTest, AGroupWithoutRightsOnContractorsReadsNone) {
   const QString sql = u("SELECT K.\"Skrot\" FROM Kontrah.DB K");
   EXPECT_EQ(Rows(sql), 2);

@@ -13,6 +13,7 @@
 #include "foundation/exception_handler.h"
 #include "foundation/folder_databases.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/dbx_navigator.h"
 #include "lists/ui/contractor_window.h"
 #include "lists/ui/grid_model.h"
 #include "lists/ui/list_grid.h"
@@ -32,6 +33,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -478,6 +480,70 @@ for tr in table.iter('tr'):
   for (int i = 0; i < polish.size(); ++i)
     printedRows << numbers[i] + QLatin1Char('|') + polish[i];
   EXPECT_EQ(printed.split('\n'), printedRows) << printed.toStdString();
+}
+
+// A new report defined as a bookkeeper does it after another report was shown: "Wiersz 1", the sum
+// of "Kwota" added, "&Właściwości kolumn" before saving. The definition is posted and runs as
+// itself; its columns are titled by the label and the sum's name; Esc gives the list back with its
+// commands; a sum of years or ordinals is never offered.
+TEST_F(ReportWindow, ANewDefinitionRunsAsItselfBeforeItIsSaved) {
+  ScriptedUser user;
+  QStringList available, active, titles, sums;
+  bool posted = false, navigatorBack = false, insertBack = false;
+  QWidget *pageAfterEsc = nullptr;
+  AnswerReports([&](TZestawF &z) {
+    ZTable &t = z.Engine().Definitions();
+    ASSERT_TRUE(t.locate("Nazwa", U("Przelewy z podziałem na odbiorców")));
+    z.ShowResult();
+    ASSERT_NE(z.Engine().Result(), nullptr);
+    QTest::keyClick(z.ZGrid, Qt::Key_Escape);
+
+    z.InsertMenuChosen(U("Inne"));
+    t.fieldByName("Nazwa").setString(U("Kwoty odbiorców"));
+    const int row = z.Group[0]->findText(U("Nazwa odbiorcy"));
+    ASSERT_GE(row, 0);
+    z.Group[0]->setCurrentIndex(row);
+    emit z.Group[0]->activated(row);
+    z.PageControl->setCurrentWidget(z.TabSheet1);
+    for (int i = 0; i < z.DostepneKolumny->count(); ++i)
+      available << z.DostepneKolumny->item(i)->text();
+    const auto sum = z.DostepneKolumny->findItems(U("Suma_Kwota"), Qt::MatchExactly);
+    ASSERT_FALSE(sum.isEmpty()) << qPrintable(available.join(", "));
+    z.DostepneKolumny->setCurrentItem(sum.first());
+    z.DodajBtn->click();
+    for (int i = 0; i < z.AktywneKolumny->count(); ++i)
+      active << z.AktywneKolumny->item(i)->text();
+    z.WlasciwosciBtn->click();
+    posted = t.state() == DatasetState::Browse && !Stored("Nazwa", "Kwoty odbiorców").isEmpty();
+    const TGridModel *m = z.ZGrid->gridModel();
+    for (int c = 0; c < m->columnCount(); ++c)
+      titles << m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (z.Engine().Result())
+      sums = ResultRows(*z.Engine().Result());
+    QTest::keyClick(z.ZGrid, Qt::Key_Escape);
+    pageAfterEsc = z.ActivePage();
+    navigatorBack = z.Navigator->isEnabled();
+    insertBack = z.Navigator->button(nbxInsert)->isEnabled();
+  });
+  Run({}, [&] {
+    AddTransfers();
+    TPrzelewF *w = OpenRegister();
+    ASSERT_NE(w, nullptr);
+    OpenReports(*w);
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_FALSE(available.contains(U("Suma_Lp"))) << qPrintable(available.join(", "));
+  EXPECT_FALSE(available.contains(U("Suma_Rok"))) << qPrintable(available.join(", "));
+  EXPECT_EQ(active, (QStringList{U("Nazwa odbiorcy"), U("Suma_Kwota")}))
+      << qPrintable(user.texts().join("\n"));
+  EXPECT_TRUE(posted) << qPrintable(user.texts().join("\n"));
+  EXPECT_EQ(titles, (QStringList{U("Nazwa odbiorcy"), U("Suma Kwota")}));
+  EXPECT_EQ(sums,
+            (QStringList{U("Bank Ślązak=2000000"), U("Hurtownia Zieleń=2000000"), U("Kowalski Jan=800000")}));
+  EXPECT_NE(pageAfterEsc, nullptr);
+  EXPECT_TRUE(navigatorBack);
+  EXPECT_TRUE(insertBack);
 }
 
 } // namespace

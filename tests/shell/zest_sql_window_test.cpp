@@ -19,8 +19,10 @@
 #include "reports/ui/zestaw_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +30,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -378,6 +382,105 @@ TEST_F(ZestSqlRun, TextsComeInPolishOrder) {
   EXPECT_EQ(typed, reversed) << qPrintable(user.texts().join("\n"));
   EXPECT_EQ(ascending, polish);
   EXPECT_EQ(descending, reversed);
+}
+
+// A first SQL report in a new database: the administrator writes it from the first opening, a
+// failed statement stays to be corrected, an empty definition is not for saving, and the window
+// lies whole on the screen with its first column's title whole.
+TEST_F(ZestSqlRun, TheFirstDefinitionIsWrittenAndCorrected) {
+  ScriptedUser user;
+  QString corrected;
+  modalAnswers.push_back([](QWidget *w) {
+    auto *e = qobject_cast<TfrmZestSQLQryBld *>(w);
+    ASSERT_NE(e, nullptr) << w->metaObject()->className();
+    e->memSql->setPlainText(U("SELECT A.\"Nazwa odbiorcy 1\" FROM NPrzelew.DB A WHERE A.\"Brak\" = 1"));
+    e->chkSaveBeforeExecute->setChecked(false);
+    e->btnExecute->click();
+    e->setProperty("answered", false); // the editor is kept for the correction
+  });
+  modalAnswers.push_back([&corrected](QWidget *w) {
+    auto *e = qobject_cast<TfrmZestSQLQryBld *>(w);
+    ASSERT_NE(e, nullptr) << w->metaObject()->className();
+    corrected = e->memSql->toPlainText();
+    e->memSql->setPlainText(U("SELECT A.\"Nazwa odbiorcy 1\" FROM NPrzelew.DB A"));
+    e->btnExecute->click();
+  });
+  bool insertAtFirst = false, editAtFirst = false, saveWhileEmpty = true, editAfterFailure = false,
+       saveWithDefinition = false, whole = false;
+  QStringList rows;
+  QString title;
+  Run({}, [&] {
+    AddTransfers();
+    TfrmZestSQL *w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    insertAtFirst = w->actInsert->isEnabled() && w->btnInsert->isEnabled();
+    editAtFirst = w->actEdit->isEnabled();
+    saveWhileEmpty = w->actSave->isEnabled();
+    const QRect screen = w->screen()->availableGeometry();
+    whole = screen.contains(w->frameGeometry()) && w->frameGeometry().height() <= 768 - 40;
+    w->actInsert->trigger();
+    editAfterFailure = w->actEdit->isEnabled() && w->btnEdit->isEnabled();
+    w->actEdit->trigger();
+    rows = Column(w, 0);
+    saveWithDefinition = w->actSave->isEnabled();
+    const QHeaderView *h = w->FGrid->horizontalHeader();
+    title = h->model()->headerData(0, Qt::Horizontal).toString();
+    EXPECT_GE(h->sectionSize(0), h->fontMetrics().horizontalAdvance(title)) << "the title is cut";
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(insertAtFirst);
+  EXPECT_TRUE(editAtFirst);
+  EXPECT_FALSE(saveWhileEmpty);
+  EXPECT_TRUE(whole);
+  EXPECT_TRUE(editAfterFailure) << qPrintable(user.texts().join("\n"));
+  EXPECT_TRUE(corrected.contains(U("Brak"))) << "the failed statement is the one to correct";
+  EXPECT_EQ(rows.size(), 3) << qPrintable(user.texts().join("\n"));
+  EXPECT_TRUE(saveWithDefinition);
+  EXPECT_EQ(title, U("Nazwa odbiorcy 1"));
+}
+
+// In service mode the administrator's change statement runs after he confirms it, its time in the
+// label and its entry in his log; a refused confirmation changes nothing.
+TEST_F(ZestSqlRun, AChangeStatementRunsInServiceModeForTheAdministrator) {
+  ScriptedUser user;
+  user.Answer(IdYes, U("TRYBIE SERWISOWYM"));
+  user.Answer(IdNo, U("Czy wykonać polecenie zmieniające dane?"));
+  user.Answer(IdYes, U("Czy wykonać polecenie zmieniające dane?"));
+  const QString file = root.filePath("zeruj.sql");
+  WriteFile(file, "UPDATE NPrzelew.DB SET Kwota = 0 WHERE Kwota < 1\r\n");
+  RunAtPrompt();
+  RunAtPrompt();
+  QString declined, timer;
+  bool admin = false;
+  Run({QStringLiteral("/SERVICE_MODE")}, [&] {
+    AddTransfers();
+    admin = Vars().UserIsAdmin;
+    TfrmZestSQL *w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    w->chooseOpenFile = [&](QWidget *, const QString &, const QString &) { return file; };
+    w->actLoad->trigger();
+    declined = FolderDatabase(Vars().FirmDir)
+                   .scalar(U("SELECT COUNT(*) FROM \"NPrzelew.DB\" WHERE \"Kwota\" = 0"))
+                   .toString();
+    w->actLoad->trigger();
+    timer = w->lblSqlTimer->text();
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  ASSERT_TRUE(admin);
+  EXPECT_EQ(declined, QStringLiteral("0"));
+  EXPECT_EQ(timer, U("Polecenie zostało wykonane w czasie 0 s")) << qPrintable(user.texts().join("\n"));
+  Database firm(db + QStringLiteral("/DANE.1"), false);
+  EXPECT_EQ(firm.scalar(QStringLiteral("SELECT COUNT(*) FROM \"NPrzelew.DB\" WHERE \"Kwota\" = 0")).toInt(),
+            1);
+  QFile log(db + QStringLiteral("/BIN/log1.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = FromCp1250(log.readAll());
+  EXPECT_TRUE(text.contains(U(" Polecenie: UPDATE NPrzelew.DB SET Kwota = 0 WHERE Kwota < 1\r\n"
+                              "     Wynik: wykonane, zmienione pozycje: 1")))
+      << text.toStdString();
 }
 
 } // namespace
