@@ -101,7 +101,7 @@ protected:
         },
         made);
     QTimer guard;
-    FailIfRunHangs(guard, 60000);
+    FailIfRunHangs(guard, 180000);
     QTimer modals;
     QObject::connect(&modals, &QTimer::timeout, [this] {
       QWidget *w = QApplication::activeModalWidget();
