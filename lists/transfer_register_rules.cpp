@@ -45,6 +45,13 @@ QString CheckDigitHint(const QString &stored, const QString &expected, const QSt
   return base + QStringLiteral(" (") + expected + QStringLiteral(")");
 }
 
+QString MicroAccountHint(const QString &lk, const QString &bankNumber, const QString &recipient,
+                         const QString &firmMicroAccount) {
+  if (firmMicroAccount.isEmpty() || DigitsOnly(lk + bankNumber + recipient) != firmMicroAccount)
+    return {};
+  return U("Mikrorachunek podatkowy firmy (wyliczony z jej numeru NIP)");
+}
+
 QString PayeeCheckDigitHint(const QString &lk, const QString &bankNumber, const QString &recipient) {
   return CheckDigitHint(lk, NrbCheckDigits(bankNumber + recipient, 0),
                         QStringLiteral("Liczba kontrolna rachunku odbiorcy"));
