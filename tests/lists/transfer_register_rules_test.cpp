@@ -45,6 +45,16 @@ TEST(TransferHints, CheckDigitHintsNameTheExpectedDigitsAndAnErrorOnlyForWrongOn
     EXPECT_EQ(c.hint, c.expected) << c.what;
 }
 
+// The tax panel's account says where it came from when it is the firm's own micro-account.
+TEST(TransferRegisterRules, MicroAccountHint) {
+  const QString micro = "56101000712222783191636600";
+  const QString says = QString::fromUtf8("Mikrorachunek podatkowy firmy (wyliczony z jej numeru NIP)");
+  EXPECT_EQ(MicroAccountHint("56", "10100071", "2222 7831 9163 6600", micro), says);
+  EXPECT_EQ(MicroAccountHint("56", "10100071", "2222783191636600", micro), says);
+  EXPECT_EQ(MicroAccountHint("57", "10100071", "2222 7343 5705 3900", micro), QString());
+  EXPECT_EQ(MicroAccountHint("56", "10100071", "2222 7831 9163 6600", QString()), QString());
+}
+
 TEST(TransferHints, BankNamesAreFoundInAnyOfTheFourWrittenForms) {
   const std::map<QString, QString> banks = {{"1234 5678", "Bank Spacja"},
                                             {"22223333-", "Bank Kreska"},

@@ -1,6 +1,7 @@
 // The archiver under the SPK, SPX and its parts: volumes joined back, AES-256 parts readable only
 // with their password, the window's texts, a short disk's prompt, and hostile zips refused whole.
 #include "foundation/files.h"
+#include "maintenance/spx_restore.h"
 #include "maintenance/sqx_archiver.h"
 #include "platform/error.h"
 #include "platform/zip_archive.h"
@@ -138,9 +139,16 @@ TEST_F(SqxArchiverTest, VolumesAreCutByTheChosenSizeAndReadBackWhole) {
   // A part of an entry's name in any letter case picks it alone.
   EXPECT_EQ(sqx.ExtractArchive(P("out/X.spx"), P("one"), false, "B.TXT"), QStringList{"b.txt"});
 
-  // A missing middle volume is asked for; refused, nothing is written.
+  // A missing middle volume is asked for; refused, nothing is written, and the refusal names the part.
   QFile::rename(P("out/X.001"), P("X.001"));
-  EXPECT_THROW(sqx.ExtractArchive(P("out/X.spx"), P("none"), true, "*.*"), Error);
+  try {
+    sqx.ExtractArchive(P("out/X.spx"), P("none"), true, "*.*");
+    ADD_FAILURE() << "read without its second part";
+  } catch (const Error &e) {
+    EXPECT_TRUE(e.text().startsWith("Archiwum " + P("out/X.spx") + " jest niepełne lub uszkodzone: brak jego "
+                                                                  "części nr 2"))
+        << e.text().toStdString();
+  }
   EXPECT_FALSE(QFileInfo::exists(P("none/a.bin")));
 }
 
@@ -382,8 +390,43 @@ TEST_F(SqxArchiverTest, HostileZipsAreRefusedWholeWritingNothing) {
     SqxArchiver sqx;
     EXPECT_THROW(sqx.ExtractArchive(zip, P("cel"), false, "*.*"), Error);
     EXPECT_TRUE(QDir(P("cel")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    // Read as an SPX, the refusal says what was found, not that the information file is missing.
+    try {
+      ReadSpxInfo(zip, P("info"), nullptr);
+      ADD_FAILURE() << "read";
+    } catch (const Error &e) {
+      const QString expected =
+          kind == Hostile::Traversal  ? "zawiera niedozwoloną pozycję „../uciekinier.txt”"
+          : kind == Hostile::Absolute ? "zawiera niedozwoloną pozycję „/tmp/absolutny.txt”"
+          : kind == Hostile::Folder   ? "zawiera niedozwoloną pozycję „podkatalog"
+          : kind == Hostile::Link     ? "zawiera niedozwoloną pozycję „zwykly.txt”"
+                                      : "jest uszkodzone lub niepełne";
+      EXPECT_TRUE(e.text().contains(expected)) << e.text().toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(P("uciekinier.txt")));
     EXPECT_FALSE(QFileInfo::exists("/tmp/absolutny.txt"));
+  }
+}
+
+// An archive cut short looks for a next part that is not there: no user broke anything off.
+TEST_F(SqxArchiverTest, AnArchiveCutShortIsCalledIncomplete) {
+  const QString a = Write("a.txt", "pierwszy");
+  SqxArchiver sqx;
+  sqx.CompressToVolumes({{a, "ainfo.bak"}, {a, "b.txt"}}, P("cut.spx"), false, 0);
+  QByteArray bytes = Read(P("cut.spx"));
+  ASSERT_GT(bytes.size(), 60);
+  Write("cut.spx", bytes.left(bytes.size() - 30));
+  for (bool info : {false, true}) {
+    SCOPED_TRACE(info);
+    try {
+      if (info)
+        ReadSpxInfo(P("cut.spx"), P("info"), nullptr);
+      else
+        sqx.ExtractArchive(P("cut.spx"), P("cel"), false, "*.*");
+      ADD_FAILURE() << "read";
+    } catch (const Error &e) {
+      EXPECT_TRUE(e.text().contains("jest niepełne lub uszkodzone")) << e.text().toStdString();
+    }
   }
 }
 
