@@ -171,7 +171,7 @@ bool SourceFolderWalk::WalkFolder(int fd, const QString &path, Place &place) {
 void SourceFolderWalk::Offer(const QString &folder, const QString &file, const QDateTime &time) {
   const QString shown = accept_ ? accept_(folder, file) : folder;
   if (shown.isEmpty() || std::any_of(found_.cbegin(), found_.cend(),
-                                      [&shown](const FoundSourceFolder &f) { return f.folder == shown; }))
+                                     [&shown](const FoundSourceFolder &f) { return f.folder == shown; }))
     return;
   // Before the first row not newer than this one: newest first, a later find before an equal one.
   qsizetype at = 0;

@@ -163,7 +163,8 @@ QString NormalizeNip(const QString &text) {
 
 namespace {
 
-bool WeightedCheckHolds(const QString &digits, std::initializer_list<int> weights, int divisor, bool complement) {
+bool WeightedCheckHolds(const QString &digits, std::initializer_list<int> weights, int divisor,
+                        bool complement) {
   if (digits.size() != qsizetype(weights.size()) + 1 || !allDigits(digits, 0, int(digits.size())))
     return false;
   int sum = 0, i = 0;

@@ -47,7 +47,8 @@ QString CheckDigitHint(const QString &stored, const QString &expected, const QSt
 
 QString MicroAccountHint(const QString &lk, const QString &bankNumber, const QString &recipient,
                          const QString &firmMicroAccount) {
-  if (firmMicroAccount.isEmpty() || DigitsOnly(lk + bankNumber + recipient) != firmMicroAccount)
+  const QString micro = DigitsOnly(firmMicroAccount);
+  if (micro.isEmpty() || DigitsOnly(lk + bankNumber + recipient) != micro)
     return {};
   return U("Mikrorachunek podatkowy firmy (wyliczony z jej numeru NIP)");
 }

@@ -18,10 +18,10 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
-#include <algorithm>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace dz {
 
@@ -84,8 +84,8 @@ QVector<FormatDruku> EnvelopeSizes(const QString &printerName) {
     for (const QPageSize &s : sizes) {
       // Codes 24-26 inside the range are sheets, not envelopes; a code named twice is shown once.
       const QString name = EnvelopeSizeName(s.windowsId());
-      if (name.isEmpty() ||
-          std::any_of(envelopes.cbegin(), envelopes.cend(), [&](const FormatDruku &f) { return f.code == s.windowsId(); }))
+      if (name.isEmpty() || std::any_of(envelopes.cbegin(), envelopes.cend(),
+                                        [&](const FormatDruku &f) { return f.code == s.windowsId(); }))
         continue;
       envelopes << FormatDruku{s.windowsId(), name, s};
     }

@@ -178,7 +178,8 @@ void TfrmNewActual::ReadInfo(bool messages) {
   lblUser->setText(info_.user.isEmpty() ? QStringLiteral("?") : info_.user);
   // The program's own date and time format, as the archive's header and every other window give them.
   lblDate->setText(info_.date.isValid() ? FormatDateDMY(info_.date) : QStringLiteral("?"));
-  lblTime->setText(info_.time.isValid() ? info_.time.toString(QStringLiteral("HH:mm:ss")) : QStringLiteral("?"));
+  lblTime->setText(info_.time.isValid() ? info_.time.toString(QStringLiteral("HH:mm:ss"))
+                                        : QStringLiteral("?"));
   lblVersion->setText(info_.version.isEmpty() ? QStringLiteral("?") : info_.version);
   QFont bold = lblVersion->font();
   bold.setBold(info_.version != Vars().ProgramVersion);

@@ -140,7 +140,8 @@ TEST(FirstSearchPlaces, HomeMediaAndTheDataBeforeTheRoot) {
   // Beside the chosen folder and the database: their common parent once (or their own disk's top).
   const QString beside = QFileInfo(t.filePath(QStringLiteral("srv/firma"))).canonicalFilePath();
   EXPECT_EQ(places.size(), 3);
-  EXPECT_TRUE(beside == places[2] || beside.startsWith(places[2] + QLatin1Char('/'))) << places[2].toStdString();
+  EXPECT_TRUE(beside == places[2] || beside.startsWith(places[2] + QLatin1Char('/')))
+      << places[2].toStdString();
   // A folder in the home adds nothing; with no folder at all the home alone.
   EXPECT_EQ(FirstSearchPlaces(home + QStringLiteral("/stare/brak"), QString(), home, {}), QStringList{home});
 }

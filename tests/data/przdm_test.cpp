@@ -609,7 +609,8 @@ TEST_F(PrzdmTest, TaxOfficeWithoutAccountOffersTheFirmsMicroAccount) {
   Database &bin = Db(QStringLiteral("BIN"));
   bin.exec(u("INSERT INTO \"URZSKARB.DB\" (\"Nazwa\", \"Nazwa 1\", \"VAT\") VALUES "
              "('Urząd Bez Rachunków', 'Urząd Bez Rachunków', '83 1010 1010 0000 1111 2222 3333')"));
-  const QVariant office = bin.scalar(u("SELECT \"@I\" FROM \"URZSKARB.DB\" WHERE \"Nazwa\" = 'Urząd Bez Rachunków'"));
+  const QVariant office =
+      bin.scalar(u("SELECT \"@I\" FROM \"URZSKARB.DB\" WHERE \"Nazwa\" = 'Urząd Bez Rachunków'"));
   ZTable &offices = Dm().UrzSkarbT;
   offices.EnsureOpen();
   ASSERT_TRUE(offices.locate(u("@I"), office));

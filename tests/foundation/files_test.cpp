@@ -559,8 +559,8 @@ TEST(FileModes, TheProgramsFilesAndFoldersAreTheGroupsWhateverTheMask) {
   ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/DANE.1/ARCHIWUM")));
   ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/TEMP/1")));
   ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/BIN")));
-  IniFile(root + QStringLiteral("/BIN/program.ini")).WriteString(QStringLiteral("A"), QStringLiteral("b"),
-                                                                  QStringLiteral("c"));
+  IniFile(root + QStringLiteral("/BIN/program.ini"))
+      .WriteString(QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"));
   DrawCounterId(root + QStringLiteral("/DANE.1"), QStringLiteral("KONTRAH.DB"), 0, 1);
   { LockFile lock(root + QStringLiteral("/DANE.1/dane.lck"), QStringLiteral("ADMIN")); }
   IniFile secret(root + QStringLiteral("/BIN/hasla.ini"));
@@ -575,10 +575,10 @@ TEST(FileModes, TheProgramsFilesAndFoldersAreTheGroupsWhateverTheMask) {
       return -1;
     return int(st.st_mode & 07777);
   };
-  const std::pair<const char *, int> expected[] = {
-      {"BIN/program.ini", 0660}, {"DANE.1/KONTRAH.INC", 0660}, {"DANE.1/dane.lck", 0660},
-      {"DANE.1/dane.lck.who", 0660}, {"DANE.1/ARCHIWUM", 0770},
-      {"TEMP", 0770}, {"TEMP/1", 0770}, {"BIN/hasla.ini", 0600}};
+  const std::pair<const char *, int> expected[] = {{"BIN/program.ini", 0660}, {"DANE.1/KONTRAH.INC", 0660},
+                                                   {"DANE.1/dane.lck", 0660}, {"DANE.1/dane.lck.who", 0660},
+                                                   {"DANE.1/ARCHIWUM", 0770}, {"TEMP", 0770},
+                                                   {"TEMP/1", 0770},          {"BIN/hasla.ini", 0600}};
   for (const auto &[name, want] : expected)
     EXPECT_EQ(mode(name), want) << name << " " << std::oct << mode(name);
 }

@@ -145,8 +145,9 @@ TEST_F(SqxArchiverTest, VolumesAreCutByTheChosenSizeAndReadBackWhole) {
     sqx.ExtractArchive(P("out/X.spx"), P("none"), true, "*.*");
     ADD_FAILURE() << "read without its second part";
   } catch (const Error &e) {
-    EXPECT_TRUE(e.text().startsWith("Archiwum " + P("out/X.spx") + " jest niepełne lub uszkodzone: brak jego "
-                                                                  "części nr 2"))
+    EXPECT_TRUE(e.text().startsWith("Archiwum " + P("out/X.spx") +
+                                    " jest niepełne lub uszkodzone: brak jego "
+                                    "części nr 2"))
         << e.text().toStdString();
   }
   EXPECT_FALSE(QFileInfo::exists(P("none/a.bin")));
@@ -395,12 +396,12 @@ TEST_F(SqxArchiverTest, HostileZipsAreRefusedWholeWritingNothing) {
       ReadSpxInfo(zip, P("info"), nullptr);
       ADD_FAILURE() << "read";
     } catch (const Error &e) {
-      const QString expected =
-          kind == Hostile::Traversal  ? "zawiera niedozwoloną pozycję „../uciekinier.txt”"
-          : kind == Hostile::Absolute ? "zawiera niedozwoloną pozycję „/tmp/absolutny.txt”"
-          : kind == Hostile::Folder   ? "zawiera niedozwoloną pozycję „podkatalog"
-          : kind == Hostile::Link     ? "zawiera niedozwoloną pozycję „zwykly.txt”"
-                                      : "jest uszkodzone lub niepełne";
+      const QString expected = kind == Hostile::Traversal ? "zawiera niedozwoloną pozycję „../uciekinier.txt”"
+                               : kind == Hostile::Absolute
+                                   ? "zawiera niedozwoloną pozycję „/tmp/absolutny.txt”"
+                               : kind == Hostile::Folder ? "zawiera niedozwoloną pozycję „podkatalog"
+                               : kind == Hostile::Link   ? "zawiera niedozwoloną pozycję „zwykly.txt”"
+                                                         : "jest uszkodzone lub niepełne";
       EXPECT_TRUE(e.text().contains(expected)) << e.text().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(P("uciekinier.txt")));

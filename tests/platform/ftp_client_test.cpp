@@ -121,7 +121,8 @@ TEST(FtpClient, AListingOverItsLimitIsNamed) {
     c.ListNames();
     FAIL() << "listed";
   } catch (const Error &e) {
-    EXPECT_TRUE(e.text().startsWith("Lista plików katalogu service/DUZO na serwerze ")) << e.text().toStdString();
+    EXPECT_TRUE(e.text().startsWith("Lista plików katalogu service/DUZO na serwerze "))
+        << e.text().toStdString();
     EXPECT_TRUE(e.text().endsWith(" jest zbyt długa (ponad 4 MB)")) << e.text().toStdString();
   }
 }
