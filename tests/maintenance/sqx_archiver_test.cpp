@@ -331,7 +331,7 @@ TEST_F(SqxArchiverTest, FolderMaskLeavesOutTheListedExtensionsAndNames) {
 
 enum class Hostile { Traversal, Absolute, Link, Folder, WrongSize };
 
-QByteArray HostileZip(const QString &path, Hostile kind) {
+QByteArray HostileZip(const QString &path, Hostile kind, const char *plainName = "zwykly.txt") {
   struct archive *a = archive_write_new();
   archive_write_set_format_zip(a);
   archive_write_set_options(a, "zip:compression=store");
@@ -341,7 +341,7 @@ QByteArray HostileZip(const QString &path, Hostile kind) {
   const char *name = kind == Hostile::Traversal  ? "../uciekinier.txt"
                      : kind == Hostile::Absolute ? "/tmp/absolutny.txt"
                      : kind == Hostile::Folder   ? "podkatalog/"
-                                                 : "zwykly.txt";
+                                                 : plainName;
   archive_entry_set_pathname(e, name);
   if (kind == Hostile::Link) {
     archive_entry_set_filetype(e, AE_IFLNK);
@@ -401,7 +401,8 @@ TEST_F(SqxArchiverTest, HostileZipsAreRefusedWholeWritingNothing) {
                                    ? "zawiera niedozwoloną pozycję „/tmp/absolutny.txt”"
                                : kind == Hostile::Folder ? "zawiera niedozwoloną pozycję „podkatalog"
                                : kind == Hostile::Link   ? "zawiera niedozwoloną pozycję „zwykly.txt”"
-                                                         : "jest uszkodzone lub niepełne";
+                                                       // a damaged entry it never reads
+                                                       : "Archiwum nie zawiera pliku informacyjnego";
       EXPECT_TRUE(e.text().contains(expected)) << e.text().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(P("uciekinier.txt")));
@@ -428,6 +429,17 @@ TEST_F(SqxArchiverTest, AnArchiveCutShortIsCalledIncomplete) {
     } catch (const Error &e) {
       EXPECT_TRUE(e.text().contains("jest niepełne lub uszkodzone")) << e.text().toStdString();
     }
+  }
+}
+
+// An information file whose data fall short of its stated size: damaged, not missing.
+TEST_F(SqxArchiverTest, ADamagedInformationFileIsCalledDamaged) {
+  HostileZip(P("info.spx"), Hostile::WrongSize, "ainfo.bak");
+  try {
+    ReadSpxInfo(P("info.spx"), P("info"), nullptr);
+    FAIL() << "read";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.text(), "Archiwum " + P("info.spx") + " jest uszkodzone lub niepełne");
   }
 }
 
