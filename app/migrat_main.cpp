@@ -3,8 +3,11 @@
 #include "converter/ui/start_page.h"
 #include "foundation/ui/application.h"
 #include "foundation/ui/message_boxes.h"
+#include "platform/private_files.h"
 
 int main(int argc, char **argv) {
+  // The converted data lands in the database folder, shared by the group as the program's own files.
+  dz::RestrictNewFilesToOwnerAndGroup();
   dz::UsePolishSystemDates();
   dz::Application app(argc, argv);
   dz::SettleSystemLocale();

@@ -75,8 +75,19 @@ SourceFolderWalk::SourceFolderWalk(QStringList masks, bool skipEmptyFiles, Accep
       progress_(std::move(progress)) {}
 
 bool SourceFolderWalk::Run(const QString &start) {
+  return Run(QStringList{start});
+}
+
+bool SourceFolderWalk::Run(const QStringList &starts) {
   found_.clear();
   walked_ = 0;
+  for (const QString &start : starts)
+    if (!WalkStart(start))
+      return false;
+  return true;
+}
+
+bool SourceFolderWalk::WalkStart(const QString &start) {
   const int fd = ::open(QFile::encodeName(start).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     return true;
@@ -159,7 +170,8 @@ bool SourceFolderWalk::WalkFolder(int fd, const QString &path, Place &place) {
 
 void SourceFolderWalk::Offer(const QString &folder, const QString &file, const QDateTime &time) {
   const QString shown = accept_ ? accept_(folder, file) : folder;
-  if (shown.isEmpty())
+  if (shown.isEmpty() || std::any_of(found_.cbegin(), found_.cend(),
+                                     [&shown](const FoundSourceFolder &f) { return f.folder == shown; }))
     return;
   // Before the first row not newer than this one: newest first, a later find before an equal one.
   qsizetype at = 0;

@@ -33,6 +33,9 @@ public:
   // Walks from `start`; false when the progress callback broke the walk (what was found so far
   // stays). A start that cannot be read finds nothing.
   bool Run(const QString &start);
+  // The same for several starts in order, what they hold found together; a folder found again is
+  // offered once. False when the walk was broken (the later starts are not walked).
+  bool Run(const QStringList &starts);
   // The folders found, newest matching file first; a folder found later goes before one found
   // earlier with the same time.
   const QList<FoundSourceFolder> &Found() const { return found_; }
@@ -41,6 +44,7 @@ public:
 
 private:
   struct Place;
+  bool WalkStart(const QString &start);
   bool WalkFolder(int fd, const QString &path, Place &place);
   void Offer(const QString &folder, const QString &file, const QDateTime &time);
 

@@ -9,8 +9,10 @@
 #include "platform/db_database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace dz {
@@ -247,6 +249,80 @@ QString SearchStartFolder(const QString &folder, const QString &home) {
       return top;
     top = parent;
   }
+}
+
+namespace {
+
+QString NearestExistingFolder(const QString &folder) {
+  if (folder.trimmed().isEmpty())
+    return {};
+  QString p = QFileInfo(QDir::fromNativeSeparators(folder)).absoluteFilePath();
+  while (!QFileInfo(p).isDir()) {
+    const QString parent = QFileInfo(p).path();
+    if (parent == p || parent.isEmpty())
+      return {};
+    p = parent;
+  }
+  return QFileInfo(p).canonicalFilePath();
+}
+
+bool Inside(const QString &path, const QString &place) {
+  return path == place || place == QLatin1String("/") || path.startsWith(place + QLatin1Char('/'));
+}
+
+} // namespace
+
+QStringList FirstSearchPlaces(const QString &folder, const QString &databaseFolder, const QString &home,
+                              const QStringList &mediaMounts) {
+  QStringList wanted;
+  const QString homeCanonical = QFileInfo(home).canonicalFilePath();
+  wanted << homeCanonical;
+  for (const QString &m : mediaMounts)
+    wanted << QFileInfo(m).canonicalFilePath();
+  for (const QString &f : {folder, databaseFolder}) {
+    const QString existing = NearestExistingFolder(f);
+    if (existing.isEmpty())
+      continue;
+    QString start = SearchStartFolder(existing, home);
+    // The whole root file system is the slow last resort; the folders beside this one come first.
+    if (start == QLatin1String("/"))
+      start = QFileInfo(existing).path();
+    wanted << start;
+  }
+  QStringList places;
+  for (const QString &w : wanted) {
+    if (w.isEmpty() || w == QLatin1String("/"))
+      continue;
+    if (std::any_of(places.cbegin(), places.cend(), [&w](const QString &p) { return Inside(w, p); }))
+      continue;
+    places << w;
+  }
+  return places;
+}
+
+QStringList MediaMountPoints(const QString &mountsFile) {
+  QFile file(mountsFile);
+  QStringList points;
+  if (!file.open(QIODevice::ReadOnly))
+    return points;
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  for (const QByteArray &line : lines) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() < 2)
+      continue;
+    // Disks, shares and sticks; the system's own memory file systems hold no data of a person.
+    const QByteArray &device = fields[0];
+    if (!device.startsWith("/dev/") && !device.startsWith("//") && !device.contains(":/"))
+      continue;
+    QByteArray raw = fields[1];
+    raw.replace("\\040", " ").replace("\\011", "\t").replace("\\134", "\\");
+    const QString point = QFile::decodeName(raw);
+    for (const char *root : {"/media/", "/run/media/", "/mnt/"})
+      if ((point.startsWith(QLatin1String(root)) || point + QLatin1Char('/') == QLatin1String(root)) &&
+          !points.contains(point))
+        points << point;
+  }
+  return points;
 }
 
 QString AcceptedSourceFolder(const SearchAcceptance &how, const QString &folder) {

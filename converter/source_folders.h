@@ -75,6 +75,17 @@ bool MaskMatches(const QString &mask, const QString &name);
 // the home's own file system. A folder with no existing parent counts as the home folder.
 QString SearchStartFolder(const QString &folder, const QString &home);
 
+// The places a search walks first, in this order and none inside an earlier one: the home folder,
+// the removable media (`mediaMounts`), and for the chosen folder and the database folder the top of
+// their own file system, or, on the root file system, the folder that holds them (their nearest
+// existing parent's parent). The rest of the root file system is walked only when these hold nothing.
+QStringList FirstSearchPlaces(const QString &folder, const QString &databaseFolder, const QString &home,
+                              const QStringList &mediaMounts);
+// The mount points of removable media and of disks and shares mounted by hand: below /media,
+// /run/media and /mnt, as the system's list of mounts names them (its "\040" escapes read back);
+// memory file systems are left out.
+QStringList MediaMountPoints(const QString &mountsFile = QStringLiteral("/proc/self/mounts"));
+
 // What the search offers of a folder holding a marker: the folder to show, or nothing.
 struct SearchAcceptance {
   QString kind; // `ConvSourceKind`; ignored for WINDOWS

@@ -391,7 +391,7 @@ void T_KDM::RepairAddresses() {
           U("W bazie danych wykryto błędy związane z adresami kontrahentów. Błędy te związane są zapewne "
             "z działaniem programu antywirusowego. Wskazane jest przywrócenie bazy z kopii zapasowej. "
             "Jeżeli nie posiadasz aktualnej kopii zapasowej bazy danych, program spróbuje naprawić "
-            "błędy, jednak naprawa ta może nie odzyskać wszystkich danych.Czy mimo to chcesz teraz "
+            "błędy, jednak naprawa ta może nie odzyskać wszystkich danych. Czy mimo to chcesz teraz "
             "dokonać tej naprawy?"),
           MbYesNo | MbDefButton2) != IdYes)
     return;

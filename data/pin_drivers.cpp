@@ -5,6 +5,7 @@
 #include "foundation/ztable.h"
 #include "platform/error.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace dz {
@@ -62,6 +63,20 @@ const QStringList &PinDriverCodeFields() {
   return fields;
 }
 
+QString PinDriverFieldCaption(const QString &field) {
+  static const QHash<QString, QString> captions = {
+      {QStringLiteral("Inicjalizacja"), QStringLiteral("Sekwencja początkowa")},
+      {QStringLiteral("Pica"), QStringLiteral("PICA")},
+      {QStringLiteral("Elite"), QStringLiteral("ELITE")},
+      {QStringLiteral("CondenseON"), QStringLiteral("Wąska (condensed) - Włącz")},
+      {QStringLiteral("CondenseOFF"), QStringLiteral("Wąska (condensed) - Wyłącz")},
+      {QStringLiteral("BoldON"), QStringLiteral("Pogrubiona (bold) - Włącz")},
+      {QStringLiteral("BoldOFF"), QStringLiteral("Pogrubiona (bold) - Wyłącz")},
+      {QStringLiteral("SzerokiON"), QStringLiteral("Podwójna szerokość - Włącz")},
+      {QStringLiteral("SzerokiOFF"), QStringLiteral("Podwójna szerokość - Wyłącz")}};
+  return captions.value(field, field);
+}
+
 QString PinDriverPostError(const QString &field, const QString &value) {
   if (field == QLatin1String("Wysokosc")) {
     bool ok = false;
@@ -78,8 +93,8 @@ QString PinDriverPostError(const QString &field, const QString &value) {
     valid = valid && n.toInt() <= 255;
   if (!valid)
     return QStringLiteral(
-               "Pole %1: kod sterujący to liczby od 0 do 255 oddzielone przecinkami (np. 27,80,15).")
-        .arg(field);
+               "Pole „%1”: kod sterujący to liczby od 0 do 255 oddzielone przecinkami (np. 27,80,15).")
+        .arg(PinDriverFieldCaption(field));
   return {};
 }
 

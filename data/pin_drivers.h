@@ -35,6 +35,8 @@ void OpenPinDrivers(ZTable &table, TDM *dm = nullptr);
 // The reason a driver row may not be stored, empty when it may: a line height outside 1-255, or a
 // code field that is not numbers 0-255 joined by ",".
 QString PinDriverPostError(const QString &field, const QString &value);
+// A code field as the record page names it ("Sekwencja początkowa" for "Inicjalizacja").
+QString PinDriverFieldCaption(const QString &field);
 // The code fields, in the order of the record page.
 const QStringList &PinDriverCodeFields();
 // The driver names in the order of "Nazwa".

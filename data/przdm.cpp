@@ -639,7 +639,26 @@ void T_PrzDM::TakeTaxOffice(int accountKind) {
   F(t, tf::PayeeName1).setString(FirstLine(F(offices, QStringLiteral("Nazwa 1")).asString()));
   F(t, tf::PayeeName2).setString(FirstLine(F(offices, QStringLiteral("Nazwa 2")).asString()));
   F(t, tf::AccountKind).setInteger(accountKind);
-  SetRecipientAccount(dm_.TaxOfficeAccount(accountKind), t);
+  SetRecipientAccount(TaxAccountOfKind(accountKind), t);
+}
+
+QString T_PrzDM::TaxAccountOfKind(int accountKind) {
+  const QString office = dm_.TaxOfficeAccount(accountKind);
+  // Kinds 0-2 are CIT, VAT and PIT; "INNE" taxes still go to the office's own accounts.
+  if (!office.trimmed().isEmpty() || accountKind < 0 || accountKind > 2)
+    return office;
+  return FirmTaxMicroAccount();
+}
+
+QString T_PrzDM::FirmTaxMicroAccount() {
+  QVariant nip;
+  try {
+    dm_.ReadFirmField(QStringLiteral("NIP"), nip);
+  } catch (const Error &) {
+    return {};
+  }
+  const QString account = TaxMicroAccount(nip.toString());
+  return account.isEmpty() ? account : dz::FormatAccountNumber(account);
 }
 
 void T_PrzDM::TakeTitle(const QString &text) {
@@ -862,7 +881,7 @@ void T_PrzDM::NPrzelewTIRodzajRachunkuChange() {
   offices.EnsureOpen();
   if (!offices.locate(kI, id.value()))
     return;
-  SetRecipientAccount(dm_.TaxOfficeAccount(kind->asInteger()), t);
+  SetRecipientAccount(TaxAccountOfKind(kind->asInteger()), t);
 }
 
 // ------------------------------------------------------------------------ account pieces

@@ -166,6 +166,11 @@ public:
   void TakePayee(const ContractorChoice &contractor);
   void TakePayer(const ContractorChoice &contractor);
   void TakeTaxOffice(int accountKind);
+  // The current tax office's account of `accountKind`; when the office has none for a tax paid to
+  // the taxpayer's micro-account (CIT, VAT, PIT), the firm's own micro-account from its NIP.
+  QString TaxAccountOfKind(int accountKind);
+  // The firm's tax micro-account, empty when its NIP is missing or not valid.
+  QString FirmTaxMicroAccount();
   void TakeTitle(const QString &text);
 
   // ---- account numbers of a transfer (any dataset with the transfer's fields)

@@ -115,6 +115,13 @@ const std::array<QString, 5> kShadeNames = {QStringLiteral("Biały"), QStringLit
 
 } // namespace
 
+QString TemplateDataKindCaption(int number) {
+  const TemplateDataKind &kind = TemplateDataKinds(number);
+  if (qstrcmp(kind.Prefix, "PRZ") == 0)
+    return QStringLiteral("Przelewy");
+  return QString::fromUtf8(kind.Name);
+}
+
 const TemplateDataKind &TemplateDataKinds(int number) {
   return kKinds.at(static_cast<size_t>(number));
 }

@@ -32,6 +32,9 @@ struct TemplateDataKind {
 inline constexpr int kTemplateDataKindCount = 81;
 // Rows 0 to 80 in number order.
 const TemplateDataKind &TemplateDataKinds(int number);
+// The kind's name as a window shows it: the transfers' kind keeps its older name in templates
+// (#LOOP Veririv#), but the window it stands for is "Przelewy".
+QString TemplateDataKindCaption(int number);
 // The prefix of the first row whose name equals `name` exactly; empty when none does.
 QString KindPrefixByName(const QString &name);
 // The prefix of a kind number; empty outside 0 to 80.

@@ -4,6 +4,8 @@
 #include "foundation/polish_text.h"
 #include "platform/error.h"
 
+#include <initializer_list>
+
 namespace dz {
 namespace {
 
@@ -157,6 +159,46 @@ QString NormalizeNip(const QString &text) {
   if (out.startsWith(QLatin1String("PL")))
     out.remove(0, 2);
   return out;
+}
+
+namespace {
+
+bool WeightedCheckHolds(const QString &digits, std::initializer_list<int> weights, int divisor,
+                        bool complement) {
+  if (digits.size() != qsizetype(weights.size()) + 1 || !allDigits(digits, 0, int(digits.size())))
+    return false;
+  int sum = 0, i = 0;
+  for (int w : weights)
+    sum += w * digits[i++].digitValue();
+  int check = sum % divisor;
+  if (complement)
+    check = (10 - check) % 10;
+  return check < 10 && check == digits.back().digitValue();
+}
+
+} // namespace
+
+bool IsValidNip(const QString &text) {
+  return WeightedCheckHolds(NormalizeNip(text.trimmed()), {6, 5, 7, 2, 3, 4, 5, 6, 7}, 11, false);
+}
+
+bool IsValidPesel(const QString &text) {
+  return WeightedCheckHolds(text.trimmed(), {1, 3, 7, 9, 1, 3, 7, 9, 1, 3}, 10, true);
+}
+
+QString TaxMicroAccount(const QString &identifier) {
+  QString kind, digits;
+  if (IsValidNip(identifier)) {
+    kind = QStringLiteral("2");
+    digits = NormalizeNip(identifier.trimmed());
+  } else if (IsValidPesel(identifier)) {
+    kind = QStringLiteral("1");
+    digits = identifier.trimmed();
+  } else {
+    return {};
+  }
+  const QString rest = QStringLiteral("10100071222") + kind + digits.leftJustified(12, QLatin1Char('0'));
+  return NrbCheckDigits(rest, 0) + rest;
 }
 
 } // namespace dz

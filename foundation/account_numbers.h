@@ -47,4 +47,14 @@ QString CheckAccountNumber(const QString &account, const QString &checkDigits, i
 // The tax number without separators and without a leading capital "PL".
 QString NormalizeNip(const QString &text);
 
+// A NIP (ten digits once NormalizeNip has taken the separators away) whose tenth digit is the
+// weighted check digit; a PESEL (eleven digits) whose last digit is its check digit.
+bool IsValidNip(const QString &text);
+bool IsValidPesel(const QString &text);
+
+// The taxpayer's own tax micro-account (26-digit NRB) for a valid NIP or PESEL: the central bank's
+// number 10100071, then 222, the identifier's kind (1 PESEL, 2 NIP), the identifier filled up to
+// twelve digits with zeros on the right, and the check digits of any NRB. Empty for anything else.
+QString TaxMicroAccount(const QString &identifier);
+
 } // namespace dz

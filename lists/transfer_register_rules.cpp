@@ -45,6 +45,14 @@ QString CheckDigitHint(const QString &stored, const QString &expected, const QSt
   return base + QStringLiteral(" (") + expected + QStringLiteral(")");
 }
 
+QString MicroAccountHint(const QString &lk, const QString &bankNumber, const QString &recipient,
+                         const QString &firmMicroAccount) {
+  const QString micro = DigitsOnly(firmMicroAccount);
+  if (micro.isEmpty() || DigitsOnly(lk + bankNumber + recipient) != micro)
+    return {};
+  return U("Mikrorachunek podatkowy firmy (wyliczony z jej numeru NIP)");
+}
+
 QString PayeeCheckDigitHint(const QString &lk, const QString &bankNumber, const QString &recipient) {
   return CheckDigitHint(lk, NrbCheckDigits(bankNumber + recipient, 0),
                         QStringLiteral("Liczba kontrolna rachunku odbiorcy"));

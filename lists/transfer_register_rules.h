@@ -43,6 +43,10 @@ QString CheckDigitHint(const QString &stored, const QString &expected, const QSt
 QString PayeeCheckDigitHint(const QString &lk, const QString &bankNumber, const QString &recipient);
 QString OldZusCheckDigitHint(const QString &lk, const QString &zusCode);
 QString PayerCheckDigitHint(const QString &zlk, const QString &orderer);
+// The hint of the tax panel's account edit: says the account is the firm's own tax micro-account
+// when the check digits, bank number and account together are that account, else empty.
+QString MicroAccountHint(const QString &lk, const QString &bankNumber, const QString &recipient,
+                         const QString &firmMicroAccount);
 // "Nieokreślony lub nieznany numer banku".
 QString UnknownBankText();
 // The four written forms a bank number is looked up in: unchanged, with "-", as "NNNN NNNN", and

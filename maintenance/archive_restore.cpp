@@ -46,11 +46,9 @@ bool OnRemovable(const QString &file) {
   return lower.contains(QLatin1String("a:")) || lower.contains(QLatin1String("b:"));
 }
 
-// A No of the user: silent for the file restore, an error of the folder restore.
-[[noreturn]] void Refused(HeaderCheckMode mode) {
-  if (mode == HeaderCheckMode::File)
-    throw Abort();
-  throw Error(kBroken);
+// A No of the user ends the restore quietly: nothing failed, he chose not to go on.
+[[noreturn]] void Refused(HeaderCheckMode) {
+  throw Abort();
 }
 
 bool Ask(const QString &text, int buttons = MbYesNo) {
@@ -218,7 +216,7 @@ bool CheckArchiveHeader(const HeaderCheck &check) {
   if (folder && check.kind != 1 && !check.currentFirmName.isEmpty() &&
       info.firmLine != check.currentFirmName &&
       !Ask(prefix + QStringLiteral("Archiwum zawiera dane firmy ") + firmLine +
-               QStringLiteral(",a aktualnie wybrana w programie firma to ") +
+               QStringLiteral(", a aktualnie wybrana w programie firma to ") +
                UpperCasePL(check.currentFirmName) +
                QStringLiteral(
                    ".\r\nOdtworzenie danych z tego archiwum może spowodować utratę danych aktualnej "

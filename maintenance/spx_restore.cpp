@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace dz {
 
@@ -103,19 +104,34 @@ SpxInfo ParseAinfo(const QByteArray &bytes, const QString &ownPrefix) {
   return info;
 }
 
+Error SpxReadFailure(const QString &archive, const Error &failure) {
+  const QString shown = QDir::toNativeSeparators(archive);
+  const QString forbidden = QStringLiteral("niedozwolona pozycja archiwum: ");
+  if (failure.detail().startsWith(forbidden))
+    return Error(QStringLiteral("Archiwum %1 zawiera niedozwoloną pozycję „%2” (nazwę ze ścieżką, folder lub "
+                                "dowiązanie) i nie może być odczytane")
+                     .arg(shown, failure.detail().mid(forbidden.size())));
+  // Texts of our own (a missing part, an unknown format, a missing file) already name the cause; the
+  // reader's own words about damaged data are kept for the details.
+  if (!failure.text().startsWith(QStringLiteral("Błąd odczytu archiwum")))
+    return failure;
+  return Error(QStringLiteral("Archiwum %1 jest uszkodzone lub niepełne").arg(shown), failure.detail());
+}
+
 SpxInfo ReadSpxInfo(const QString &archive, const QString &folder, SqxWindow *window) {
   ForceDirs(folder);
   EmptyFolderFiles(folder);
   SqxArchiver sqx(window);
   sqx.NoNextVolume = true;
-  QStringList names;
+  std::optional<Error> failure;
   try {
-    names = sqx.ExtractArchive(archive, folder, false, QStringLiteral("ainfo.bak"));
-  } catch (const Error &) {
-    // A later volume missing is fine: ainfo.bak is in the first.
-    names.clear();
+    sqx.ExtractArchive(archive, folder, false, QStringLiteral("ainfo.bak"));
+  } catch (const Error &e) {
+    failure = e;
   }
   const auto path = FindPathNoCase(folder, QStringLiteral("ainfo.bak"));
+  if (!path && failure)
+    throw SpxReadFailure(archive, *failure);
   if (!path)
     throw Error(QStringLiteral("Archiwum nie zawiera pliku informacyjnego"));
   QFile f(*path);

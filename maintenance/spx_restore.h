@@ -6,6 +6,7 @@
 #pragma once
 
 #include "maintenance/archive_restore.h"
+#include "platform/error.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -40,8 +41,11 @@ struct SpxInfo {
 SpxInfo ParseAinfo(const QByteArray &bytes, const QString &ownPrefix);
 
 // Extracts ainfo.bak from the archive (first volume only) into the folder, emptied first, and reads
-// it. Raises "Archiwum nie zawiera pliku informacyjnego" when it is not there.
+// it. Raises "Archiwum nie zawiera pliku informacyjnego" when it is not there, and what stopped the
+// read when it could not be read (a forbidden entry, a missing part, damaged data).
 SpxInfo ReadSpxInfo(const QString &archive, const QString &folder, SqxWindow *window);
+// The refusal of an archive whose read failed, naming what was found.
+Error SpxReadFailure(const QString &archive, const Error &failure);
 
 // Whether the password opens the archive ("Haslo=" is empty or its verifier matches).
 bool SpxPasswordMatches(const SpxInfo &info, const QString &password);

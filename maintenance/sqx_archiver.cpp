@@ -223,13 +223,24 @@ QStringList SqxArchiver::ExtractArchive(const QString &archive, const QString &t
     window_->SetLabel(SqxLabel(6, kind, entry));
     window_->ProcessEvents();
   };
-  options.missingVolume = [this](int volume, const QString &path) -> QString {
+  int missingVolume = 0;
+  QString missingPath;
+  options.missingVolume = [this, &missingVolume, &missingPath](int volume, const QString &path) -> QString {
+    missingVolume = volume;
+    missingPath = path;
     return NoNextVolume ? QString() : window_->AskMissingVolume(volume, path);
   };
   QStringList names;
   try {
     names = ExtractZip(archive, target, options);
   } catch (const Abort &) {
+    // A part that is not there (or a last part cut short, which looks for one more) is what stopped
+    // the read, whether or not somebody was asked for it.
+    if (missingVolume > 0)
+      throw Error(QStringLiteral("Archiwum %1 jest niepełne lub uszkodzone: brak jego części nr %2 (%3)")
+                      .arg(QDir::toNativeSeparators(archive))
+                      .arg(missingVolume)
+                      .arg(QDir::toNativeSeparators(missingPath)));
     throw Error(QStringLiteral("Odczyt archiwum przerwany przez użytkownika"));
   }
   window_->SetLabel(QString());

@@ -132,6 +132,7 @@ struct FtpClient::Run {
   int64_t sourceSize = 0;
   int64_t done = 0;
   bool localFailure = false;
+  bool listingTooLong = false;
   const TransferEvents *events = nullptr;
   QByteArray lastReply;
   QByteArray lastRefusal;
@@ -141,8 +142,10 @@ struct FtpClient::Run {
     auto *r = static_cast<Run *>(user);
     const size_t n = size * count;
     if (r->buffer) {
-      if (r->buffer->size() + qsizetype(n) > kMaxListingBytes)
+      if (r->buffer->size() + qsizetype(n) > kMaxListingBytes) {
+        r->listingTooLong = true;
         return 0;
+      }
       r->buffer->append(data, qsizetype(n));
     } else if (!r->sink || r->sink->write(data, qint64(n)) != qint64(n)) {
       r->localFailure = true;
@@ -347,6 +350,11 @@ QStringList FtpClient::ListNames() {
   QByteArray listing;
   run.buffer = &listing;
   const int code = Perform(run);
+  // Our own limit stopped the listing, not the connection.
+  if (code != CURLE_OK && run.listingTooLong)
+    throw Error(QStringLiteral("Lista plików katalogu %1 na serwerze %2 jest zbyt długa (ponad %3 MB)")
+                    .arg(dir_.isEmpty() ? QStringLiteral("/") : CurrentDir(), host)
+                    .arg(kMaxListingBytes / (1024 * 1024)));
   if (code != CURLE_OK)
     Fail(code, run);
   return ParseNameList(listing);

@@ -10,9 +10,7 @@
 namespace dz {
 
 unsigned RestrictNewFilesToOwnerAndGroup() {
-  const mode_t old = ::umask(0);
-  ::umask(old | S_IRWXO);
-  return unsigned(old);
+  return unsigned(::umask(S_IRWXO));
 }
 
 void RestoreNewFileMask(unsigned mask) {

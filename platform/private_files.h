@@ -7,8 +7,10 @@
 
 namespace dz {
 
-// From now on the process makes its files and folders without any access for others (its file
-// mode mask gains the bits of others; a stricter mask stays). Returns the mask it had, for
+// From now on the process makes its files and folders for its owner and group to read and write and
+// without any access for others, whatever the session's mask (the usual 022 would take the group's
+// write away, and a second user of the group could not work on the database). Files meant for the
+// owner alone are made with their own mode and stay his. Returns the mask it had, for
 // RestoreNewFileMask.
 unsigned RestrictNewFilesToOwnerAndGroup();
 void RestoreNewFileMask(unsigned mask);

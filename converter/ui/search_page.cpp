@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace dz {
 
@@ -155,7 +156,12 @@ void TMigrat3F::SearchBtnClick() {
   if (how.windows)
     how.ownBin = FindPathNoCase(v.MainDir, QStringLiteral("BIN")).value_or(QString());
   const bool skipEmpty = !how.windows && (how.kind == kSourceLedger || how.kind == kSourceCash);
-  const QString start = SearchStartFolder(folder_, QDir::homePath());
+  // Home, media and the places beside the data first: walking the whole root file system takes long.
+  const QStringList first = FirstSearchPlaces(folder_, v.MainDir, QDir::homePath(), MediaMountPoints());
+  const QString drive = SearchStartFolder(folder_, QDir::homePath());
+  const bool driveLeft = std::none_of(first.cbegin(), first.cend(), [&drive](const QString &p) {
+    return drive == p || drive.startsWith(p + QLatin1Char('/'));
+  });
   QElapsedTimer shown;
   shown.start();
   bool whole = true;
@@ -178,9 +184,18 @@ void TMigrat3F::SearchBtnClick() {
           }
           return true;
         });
-    whole = walk.Run(start);
-    walking_ = false;
+    whole = walk.Run(first);
     rows_ = walk.Found();
+    if (whole && rows_.isEmpty() && driveLeft &&
+        ConfirmMsg(QStringLiteral("W katalogu domowym, na nośnikach wymiennych ani obok bazy danych nie "
+                                  "znaleziono danych źródłowych.\r\nCzy przeszukać cały dysk %1? Może to "
+                                  "potrwać kilkadziesiąt sekund.")
+                       .arg(drive),
+                   MbYesNo) == IdYes) {
+      whole = walk.Run(drive);
+      rows_ = walk.Found();
+    }
+    walking_ = false;
   }
   breakButton_->setEnabled(false);
   search_->setEnabled(true);

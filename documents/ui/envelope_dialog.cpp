@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace dz {
 
@@ -32,23 +33,69 @@ const QColor kReadOnly(0xDF, 0xDF, 0xDF); // 14671839
 
 } // namespace
 
+QString EnvelopeSizeName(int code) {
+  switch (code) {
+  case 19:
+    return QStringLiteral("Koperta nr 9");
+  case 20:
+    return QStringLiteral("Koperta nr 10");
+  case 21:
+    return QStringLiteral("Koperta nr 11");
+  case 22:
+    return QStringLiteral("Koperta nr 12");
+  case 23:
+    return QStringLiteral("Koperta nr 14");
+  case 27:
+    return QStringLiteral("Koperta DL");
+  case 28:
+    return QStringLiteral("Koperta C5");
+  case 29:
+    return QStringLiteral("Koperta C3");
+  case 30:
+    return QStringLiteral("Koperta C4");
+  case 31:
+    return QStringLiteral("Koperta C6");
+  case 32:
+    return QStringLiteral("Koperta C6/C5");
+  case 33:
+    return QStringLiteral("Koperta B4");
+  case 34:
+    return QStringLiteral("Koperta B5");
+  case 35:
+    return QStringLiteral("Koperta B6");
+  case 36:
+    return QStringLiteral("Koperta włoska");
+  case 37:
+    return QStringLiteral("Koperta Monarch");
+  case 38:
+    return QStringLiteral("Koperta 6 3/4");
+  default:
+    return {};
+  }
+}
+
 QVector<FormatDruku> EnvelopeSizes(const QString &printerName) {
-  QList<QPageSize> sizes;
-  if (printerName == PdfPrinterName()) {
-    for (int id = 0; id <= int(QPageSize::LastPageSize); ++id)
-      if (id != int(QPageSize::Custom))
-        sizes << QPageSize(QPageSize::PageSizeId(id));
-  } else {
-    sizes = QPrinterInfo::printerInfo(printerName).supportedPageSizes();
-  }
-  QVector<FormatDruku> all, envelopes;
-  for (const QPageSize &s : sizes) {
-    const FormatDruku f{s.windowsId(), s.name(), s};
-    all << f;
-    if (f.code >= 19 && f.code <= 38)
-      envelopes << f;
-  }
-  return envelopes.isEmpty() ? all : envelopes;
+  QList<QPageSize> standard;
+  for (int id = 0; id <= int(QPageSize::LastPageSize); ++id)
+    if (id != int(QPageSize::Custom))
+      standard << QPageSize(QPageSize::PageSizeId(id));
+  auto envelopesOf = [](const QList<QPageSize> &sizes) {
+    QVector<FormatDruku> envelopes;
+    for (const QPageSize &s : sizes) {
+      // Codes 24-26 inside the range are sheets, not envelopes; a code named twice is shown once.
+      const QString name = EnvelopeSizeName(s.windowsId());
+      if (name.isEmpty() || std::any_of(envelopes.cbegin(), envelopes.cend(),
+                                        [&](const FormatDruku &f) { return f.code == s.windowsId(); }))
+        continue;
+      envelopes << FormatDruku{s.windowsId(), name, s};
+    }
+    return envelopes;
+  };
+  if (printerName == PdfPrinterName())
+    return envelopesOf(standard);
+  const QVector<FormatDruku> own = envelopesOf(QPrinterInfo::printerInfo(printerName).supportedPageSizes());
+  // A printer that names no envelope of its own is offered the standard ones.
+  return own.isEmpty() ? envelopesOf(standard) : own;
 }
 
 TKopertyDlg::TKopertyDlg(Settings *settings, TBrowseF *preview, QWidget *parent)

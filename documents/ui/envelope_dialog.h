@@ -25,9 +25,11 @@ struct FormatDruku {
   QPageSize size;
 };
 
-// The envelope sizes of a printer (codes 19-38), or all its sizes when it has none; "Plik PDF"
-// offers Qt's standard sizes.
+// The envelope sizes of a printer (codes 19-23 and 27-38) under their Polish names ("Koperta C5"),
+// or the standard envelope sizes when it has none; "Plik PDF" offers the standard ones.
 QVector<FormatDruku> EnvelopeSizes(const QString &printerName);
+// The Polish name of an envelope by its Windows paper code; empty for a code that is no envelope.
+QString EnvelopeSizeName(int code);
 
 class TKopertyDlg : public QDialog {
   Q_OBJECT

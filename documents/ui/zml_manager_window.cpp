@@ -264,8 +264,8 @@ void TZMLObjForm::ShowWindowsList() {
   if (own) {
     const QList<int> ticked = store_->TickedKinds();
     for (int kind : store_->WindowKindList()) {
-      auto *item = new QListWidgetItem(store_->Registry().KindPicture(kind),
-                                       QString::fromUtf8(TemplateDataKinds(kind).Name), CollectionBox);
+      auto *item = new QListWidgetItem(store_->Registry().KindPicture(kind), TemplateDataKindCaption(kind),
+                                       CollectionBox);
       item->setData(Qt::UserRole, kind);
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
       item->setCheckState(ticked.contains(kind) ? Qt::Checked : Qt::Unchecked);

@@ -738,6 +738,11 @@ void TNPrzelewF::TaxAccountHints() {
   PoLkEdit->setToolTip(PayeeCheckDigitHint(Text(t, tf::Lk), bank, Text(t, tf::PayeeAccount)));
   PoNrBankuEdit->setToolTip(
       BankNameHint(bank, [this](const QString &form) { return przdm_.Dm().BankName(form); }));
+  const QString lk = Text(t, tf::Lk), account = Text(t, tf::PayeeAccount);
+  // Worked out only when the account could be the central bank's micro-account: the firm's row is read.
+  const bool micro = DigitsOnly(bank) == QStringLiteral("10100071");
+  PoNrRachOdbEdit->setToolTip(micro ? MicroAccountHint(lk, bank, account, przdm_.FirmTaxMicroAccount())
+                                    : QString());
 }
 
 void TNPrzelewF::ZusAccountHints() {

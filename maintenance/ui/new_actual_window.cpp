@@ -1,5 +1,6 @@
 #include "maintenance/ui/new_actual_window.h"
 
+#include "foundation/dates.h"
 #include "foundation/messages.h"
 #include "foundation/paths.h"
 #include "foundation/progress.h"
@@ -175,9 +176,9 @@ void TfrmNewActual::ReadInfo(bool messages) {
   }
   Opis->setPlainText(info_.description.join(QLatin1Char('\n')));
   lblUser->setText(info_.user.isEmpty() ? QStringLiteral("?") : info_.user);
-  lblDate->setText(info_.date.isValid() ? QLocale().toString(info_.date, QLocale::ShortFormat)
-                                        : QStringLiteral("?"));
-  lblTime->setText(info_.time.isValid() ? QLocale().toString(info_.time, QLocale::ShortFormat)
+  // The program's own date and time format, as the archive's header and every other window give them.
+  lblDate->setText(info_.date.isValid() ? FormatDateDMY(info_.date) : QStringLiteral("?"));
+  lblTime->setText(info_.time.isValid() ? info_.time.toString(QStringLiteral("HH:mm:ss"))
                                         : QStringLiteral("?"));
   lblVersion->setText(info_.version.isEmpty() ? QStringLiteral("?") : info_.version);
   QFont bold = lblVersion->font();

@@ -111,12 +111,15 @@ void TfrmRecvData::Button1Click() {
     return;
   } catch (const ServiceAnswerMissing &e) {
     EndRun();
+    SetStatus(QStringLiteral("Przerwano pobieranie danych"));
     ErrorMsg(e.text(), false, QStringLiteral("Błąd"));
     InfoMsg(QStringLiteral("Przerwano pobieranie danych"));
     return;
   } catch (const Error &e) {
+    // A failure (a refused certificate among them) is an error, and the status says the run ended.
     EndRun();
-    InfoMsg(QStringLiteral("Przerwano pobieranie danych (") + e.text() + QLatin1Char(')'));
+    SetStatus(QStringLiteral("Przerwano pobieranie danych"));
+    ErrorMsg(QStringLiteral("Przerwano pobieranie danych (") + e.text() + QLatin1Char(')'));
     return;
   }
   Answer->setPlainText(received_.answer.join(QLatin1Char('\n')));

@@ -171,8 +171,10 @@ void TfrmSendData::Button1Click() {
     SetStatus(QStringLiteral("Przerwany"));
     return;
   } catch (const Error &e) {
+    // A failure (a refused certificate among them) is an error, and the status says the run ended.
     EndRun();
-    InfoMsg(QStringLiteral("Przerwano wysyłanie danych (") + e.text() + QLatin1Char(')'));
+    SetStatus(QStringLiteral("Przerwano wysyłanie danych"));
+    ErrorMsg(QStringLiteral("Przerwano wysyłanie danych (") + e.text() + QLatin1Char(')'));
     return;
   } catch (const Abort &) {
     EndRun();

@@ -121,6 +121,47 @@ TEST(SearchStartFolder, TheHomeOrTheMountPointOfTheFoldersFileSystem) {
   }
 }
 
+// The search walks home, media and the places beside the data before the whole root file system.
+TEST(FirstSearchPlaces, HomeMediaAndTheDataBeforeTheRoot) {
+  QTemporaryDir t;
+  auto made = [&](const char *name) {
+    const QString path = t.filePath(QString::fromUtf8(name));
+    QDir().mkpath(path);
+    return QFileInfo(path).canonicalFilePath();
+  };
+  const QString home = made("dom"), usb = made("media/jan/PENDRIVE"), data = made("srv/firma/DB.34X");
+  made("srv/firma/DB.33X");
+  const QStringList places = FirstSearchPlaces(t.filePath(QStringLiteral("srv/firma/DB.33X")), data, home,
+                                               {usb, home + QStringLiteral("/nosnik")});
+  EXPECT_FALSE(places.contains(QStringLiteral("/")));
+  ASSERT_GE(places.size(), 3);
+  EXPECT_EQ(places[0], home);
+  EXPECT_EQ(places[1], usb);
+  // Beside the chosen folder and the database: their common parent once (or their own disk's top).
+  const QString beside = QFileInfo(t.filePath(QStringLiteral("srv/firma"))).canonicalFilePath();
+  EXPECT_EQ(places.size(), 3);
+  EXPECT_TRUE(beside == places[2] || beside.startsWith(places[2] + QLatin1Char('/')))
+      << places[2].toStdString();
+  // A folder in the home adds nothing; with no folder at all the home alone.
+  EXPECT_EQ(FirstSearchPlaces(home + QStringLiteral("/stare/brak"), QString(), home, {}), QStringList{home});
+}
+
+TEST(MediaMountPoints, DisksAndSharesBelowTheMediaFolders) {
+  QTemporaryDir t;
+  const QString mounts = t.filePath(QStringLiteral("mounts"));
+  Put(mounts, "/dev/vda / ext4 rw 0 0\n"
+              "/dev/sdb1 /media/jan/M\\040DYSK vfat rw 0 0\n"
+              "tmpfs /mnt/ram tmpfs rw 0 0\n"
+              "//serwer/dane /mnt/dane cifs rw 0 0\n"
+              "/dev/sdc1 /run/media/ola/USB exfat rw 0 0\n"
+              "/dev/sdd1 /mnt ext4 rw 0 0\n"
+              "/dev/sde1 /home ext4 rw 0 0\n");
+  EXPECT_EQ(MediaMountPoints(mounts),
+            (QStringList{QStringLiteral("/media/jan/M DYSK"), QStringLiteral("/mnt/dane"),
+                         QStringLiteral("/run/media/ola/USB"), QStringLiteral("/mnt")}));
+  EXPECT_TRUE(MediaMountPoints(t.filePath(QStringLiteral("brak"))).isEmpty());
+}
+
 TEST(MaskMatches, QuestionMarkIsOneCharacterAndCaseIsIgnored) {
   EXPECT_TRUE(MaskMatches(QStringLiteral("?_ko.rsf"), QStringLiteral("7_KO.RSF")));
   EXPECT_TRUE(MaskMatches(QStringLiteral("?_ko.rsf"), QStringLiteral("x_ko.rsf")));

@@ -184,6 +184,9 @@ TEST_F(AddressHistoryTest, RepairTakesTheTextsAndCountsThem) {
   IniFile(Path("BIN/program.ini")).WriteBool(u("Firma_1"), u("ChkKontrAdres"), true);
   user.Answer(IdYes, u("W bazie danych wykryto błędy związane z adresami kontrahentów."));
   Kontr();
+  // The sentences of the question stand apart.
+  EXPECT_TRUE(user.shown().front().request.text.contains(u("wszystkich danych. Czy mimo to chcesz")))
+      << user.shown().front().request.text.toStdString();
   auto dane = [&](int id) {
     return firm.scalar(u("SELECT \"Dane\" FROM \"KONTRAH.DB\" WHERE \"@I\" = ?"), {id}).toString();
   };

@@ -82,5 +82,23 @@ TEST_F(PinDrivers, ANameIsHeldOnce) {
   EXPECT_EQ(PinDriverNames(table), QStringList({"EPSON", "IBM"}));
 }
 
+// A refused code names the field as the record page shows it.
+TEST_F(PinDrivers, ARefusedCodeNamesTheFieldAsShown) {
+  OpenPinDrivers(table);
+  table.edit();
+  table.fieldByName("Inicjalizacja").setString("27,300");
+  try {
+    table.post();
+    FAIL() << "posted";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.text(), QString::fromUtf8("Pole „Sekwencja początkowa”: kod sterujący to liczby od 0 do 255 "
+                                          "oddzielone przecinkami (np. 27,80,15)."));
+  }
+  table.cancel();
+  EXPECT_EQ(PinDriverPostError(QStringLiteral("BoldOFF"), QStringLiteral("x")),
+            QString::fromUtf8("Pole „Pogrubiona (bold) - Wyłącz”: kod sterujący to liczby od 0 do 255 "
+                              "oddzielone przecinkami (np. 27,80,15)."));
+}
+
 } // namespace
 } // namespace dz

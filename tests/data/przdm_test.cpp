@@ -603,6 +603,49 @@ TEST_F(PrzdmTest, RecipientColumnsAndTheTaxOfficeAccount) {
   EXPECT_TRUE(P("Odbiorca").asString().isEmpty());
 }
 
+// CIT, VAT and PIT go to the taxpayer's micro-account: an office without an account for them offers
+// the firm's own, worked out from its NIP; other taxes and a firm with a wrong NIP get nothing.
+TEST_F(PrzdmTest, TaxOfficeWithoutAccountOffersTheFirmsMicroAccount) {
+  Database &bin = Db(QStringLiteral("BIN"));
+  bin.exec(u("INSERT INTO \"URZSKARB.DB\" (\"Nazwa\", \"Nazwa 1\", \"VAT\") VALUES "
+             "('Urząd Bez Rachunków', 'Urząd Bez Rachunków', '83 1010 1010 0000 1111 2222 3333')"));
+  const QVariant office =
+      bin.scalar(u("SELECT \"@I\" FROM \"URZSKARB.DB\" WHERE \"Nazwa\" = 'Urząd Bez Rachunków'"));
+  ZTable &offices = Dm().UrzSkarbT;
+  offices.EnsureOpen();
+  ASSERT_TRUE(offices.locate(u("@I"), office));
+
+  ZTable &t = Prz();
+  t.insert();
+  // The fixture's firm has a NIP whose check digit is wrong.
+  Przdm().TakeTaxOffice(0);
+  EXPECT_EQ(P("Nr banku").asString(), QString());
+  EXPECT_EQ(P("Nr rachunku odbiorcy").asString(), QString());
+  t.cancel();
+
+  bin.exec(u("UPDATE \"FIRM.DB\" SET \"NIP\" = '783-191-63-66' WHERE \"@I\" = 1"));
+  struct Case {
+    int kind;
+    const char *lk, *bank, *account;
+  };
+  const Case cases[] = {{0, "56", "10100071", "2222 7831 9163 6600"},
+                        {2, "56", "10100071", "2222 7831 9163 6600"},
+                        {1, "83", "10101010", "0000 1111 2222 3333"}, // the office's own VAT account
+                        {3, "", "", ""}};
+  t.insert();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    Przdm().TakeTaxOffice(c.kind);
+    EXPECT_EQ(P("Lk").asString(), u(c.lk));
+    EXPECT_EQ(P("Nr banku").asString(), u(c.bank));
+    EXPECT_EQ(P("Nr rachunku odbiorcy").asString(), u(c.account));
+  }
+  // Changing the kind on the transfer follows the same rule.
+  P("@IRodzajRachunku").setInteger(2);
+  EXPECT_EQ(P("Nr banku").asString(), u("10100071"));
+  t.cancel();
+}
+
 TEST_F(PrzdmTest, DefaultAccountPostedRefreshesTheOpenRegister) {
   ZTable &t = Prz();
   t.OwnerWindow = &window;

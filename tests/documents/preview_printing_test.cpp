@@ -360,13 +360,18 @@ TEST_F(PreviewPrintingTest, TheEnvelopeDialog) {
   QStringList names;
   {
     TKopertyDlg d(&settings, &w);
-    // "Plik PDF" offers the standard envelope sizes only.
+    // "Plik PDF" offers the standard envelope sizes only, under their Polish names (no sheet sizes,
+    // whose codes lie among the envelopes').
     for (const FormatDruku &f : d.Sizes) {
       EXPECT_GE(f.code, 19);
       EXPECT_LE(f.code, 38);
+      EXPECT_TRUE(f.code < 24 || f.code > 26) << f.code;
+      EXPECT_TRUE(f.name.startsWith(U("Koperta "))) << f.name.toStdString();
       names << f.name;
     }
     EXPECT_GE(names.size(), 5);
+    EXPECT_TRUE(names.contains(U("Koperta C5")));
+    EXPECT_EQ(names.removeDuplicates(), 0);
     EXPECT_TRUE(d.cbxDaneFirmy->isChecked());
     EXPECT_TRUE(d.cbxAdres->isChecked());
     EXPECT_FALSE(d.cbxUmowa->isChecked());
@@ -374,7 +379,7 @@ TEST_F(PreviewPrintingTest, TheEnvelopeDialog) {
     d.cbxUmowa->setChecked(true);
     d.cbxDaneFirmy->setChecked(false);
     d.memUmowa->setPlainText(U("OPŁATA POBRANA\nUmowa 1"));
-    const int dl = d.cmbRozmiar->findText(QPageSize(QPageSize::EnvelopeDL).name());
+    const int dl = d.cmbRozmiar->findText(U("Koperta DL"));
     ASSERT_GE(dl, 0);
     d.cmbRozmiar->setCurrentIndex(dl);
     d.Confirm();
@@ -389,7 +394,7 @@ TEST_F(PreviewPrintingTest, TheEnvelopeDialog) {
     EXPECT_TRUE(d.cbxUmowa->isChecked());
     EXPECT_FALSE(d.cbxDaneFirmy->isChecked());
     EXPECT_TRUE(d.memUmowa->isReadOnly());
-    EXPECT_EQ(d.cmbRozmiar->currentText(), QPageSize(QPageSize::EnvelopeDL).name());
+    EXPECT_EQ(d.cmbRozmiar->currentText(), U("Koperta DL"));
     d.reject();
   }
   w.show();

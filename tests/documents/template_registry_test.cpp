@@ -21,6 +21,9 @@ TEST(TemplateRegistry, DataKinds) {
   EXPECT_EQ(KindPrefix(49), "WP");
   EXPECT_EQ(KindPrefix(81), "");
   EXPECT_EQ(KindPrefixByName("Veririv"), "PRZ");
+  // Windows show the transfers' kind as the window they know; templates keep the loop's name.
+  EXPECT_EQ(TemplateDataKindCaption(8), QStringLiteral("Przelewy"));
+  EXPECT_EQ(TemplateDataKindCaption(37), QStringLiteral("Kontrahenci"));
   EXPECT_EQ(KindPrefixByName("Kontrahenci"), "KON");
   EXPECT_EQ(KindPrefixByName("Wyposażenie"), "WYP") << "the first of two rows of that name";
   EXPECT_EQ(KindPrefixByName("veririv"), "") << "names match exactly";

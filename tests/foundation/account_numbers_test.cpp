@@ -155,3 +155,33 @@ TEST(AccountNumbers, IbanLettersAndNip) {
   EXPECT_EQ(NormalizeNip(u("pl1234563218")), u("pl1234563218"));
   EXPECT_EQ(NormalizeNip(u("PL")), u(""));
 }
+
+// The micro-accounts below are ones published for real taxpayers' NIPs; the PESEL case follows the
+// published layout (kind 1, the PESEL, one zero) with the check digits of the NRB rule.
+TEST(AccountNumbers, TaxMicroAccountFromNipOrPesel) {
+  struct Case {
+    const char *identifier;
+    const char *account;
+  };
+  const Case cases[] = {
+      {"7343570539", "57101000712222734357053900"},
+      {"783-191-63-66", "56101000712222783191636600"},
+      {"PL 7831916366", "56101000712222783191636600"},
+      {"44051401458", "69101000712221440514014580"},
+      {"7831916367", ""},  // wrong check digit
+      {"44051401459", ""}, // wrong check digit
+      {"123456789", ""},
+      {"", ""},
+      {"78319163a6", ""},
+  };
+  for (const Case &c : cases) {
+    const QString account = TaxMicroAccount(u(c.identifier));
+    EXPECT_EQ(account, u(c.account)) << c.identifier;
+    if (!account.isEmpty())
+      EXPECT_TRUE(IsValidNrb(account)) << c.identifier;
+  }
+  EXPECT_TRUE(IsValidNip(u("123-456-32-18")));
+  EXPECT_FALSE(IsValidNip(u("1234563219")));
+  EXPECT_TRUE(IsValidPesel(u("44051401458")));
+  EXPECT_FALSE(IsValidPesel(u("4405140145")));
+}

@@ -1,6 +1,10 @@
 // File, folder and disk routines: paths, masks, free space, copies over removable volumes, the
 // program's own folders and the guards of folder deletion.
 #include "foundation/files.h"
+#include "foundation/ini_file.h"
+#include "foundation/record_ids.h"
+#include "platform/db_locks.h"
+#include "platform/private_files.h"
 
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
@@ -542,6 +546,41 @@ TEST_F(FilesTest, CompressFolderLeavesOutListedExtensions) {
   QDir().mkpath(P(QStringLiteral("arch/zajete.sqx/w_srodku")));
   EXPECT_THROW(CompressFolderSqx(P(QStringLiteral("dane")), P(QStringLiteral("arch/zajete.sqx")), QString()),
                Error);
+}
+
+// What the program makes in a database folder the second user of the group must be able to write,
+// also when the session that started the program had the usual mask 022.
+TEST(FileModes, TheProgramsFilesAndFoldersAreTheGroupsWhateverTheMask) {
+  const mode_t before = ::umask(022);
+  const unsigned session = RestrictNewFilesToOwnerAndGroup();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString root = dir.path();
+  ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/DANE.1/ARCHIWUM")));
+  ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/TEMP/1")));
+  ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/BIN")));
+  IniFile(root + QStringLiteral("/BIN/program.ini"))
+      .WriteString(QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"));
+  DrawCounterId(root + QStringLiteral("/DANE.1"), QStringLiteral("KONTRAH.DB"), 0, 1);
+  { LockFile lock(root + QStringLiteral("/DANE.1/dane.lck"), QStringLiteral("ADMIN")); }
+  IniFile secret(root + QStringLiteral("/BIN/hasla.ini"));
+  secret.SetPrivate(true);
+  secret.WriteString(QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"));
+  RestoreNewFileMask(session);
+  ::umask(before);
+
+  auto mode = [&](const char *name) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(root + QLatin1Char('/') + QLatin1String(name)).constData(), &st) != 0)
+      return -1;
+    return int(st.st_mode & 07777);
+  };
+  const std::pair<const char *, int> expected[] = {{"BIN/program.ini", 0660}, {"DANE.1/KONTRAH.INC", 0660},
+                                                   {"DANE.1/dane.lck", 0660}, {"DANE.1/dane.lck.who", 0660},
+                                                   {"DANE.1/ARCHIWUM", 0770}, {"TEMP", 0770},
+                                                   {"TEMP/1", 0770},          {"BIN/hasla.ini", 0600}};
+  for (const auto &[name, want] : expected)
+    EXPECT_EQ(mode(name), want) << name << " " << std::oct << mode(name);
 }
 
 } // namespace

@@ -24,7 +24,8 @@ const QString kOrderer = "10901522 0000 0000 5225 5177";
 
 TEST(TransferHints, CheckDigitHintsNameTheExpectedDigitsAndAnErrorOnlyForWrongOnes) {
   ASSERT_EQ(kGood, "94");
-  const QString payee = "Liczba kontrolna rachunku odbiorcy (", payer = "Liczba kontrolna rachunku zleceniodawcy (";
+  const QString payee = "Liczba kontrolna rachunku odbiorcy (",
+                payer = "Liczba kontrolna rachunku zleceniodawcy (";
   const QString error = U("BŁĄD! Prawidłowa liczba kontrolna to: ");
   const QString zusDigits = NrbCheckDigits("10101023-26-139-51", 0);
   struct Case {
@@ -45,10 +46,22 @@ TEST(TransferHints, CheckDigitHintsNameTheExpectedDigitsAndAnErrorOnlyForWrongOn
     EXPECT_EQ(c.hint, c.expected) << c.what;
 }
 
+// The tax panel's account says where it came from when it is the firm's own micro-account.
+TEST(TransferRegisterRules, MicroAccountHint) {
+  const QString micro = "56101000712222783191636600";
+  const QString says = QString::fromUtf8("Mikrorachunek podatkowy firmy (wyliczony z jej numeru NIP)");
+  EXPECT_EQ(MicroAccountHint("56", "10100071", "2222 7831 9163 6600", micro), says);
+  EXPECT_EQ(MicroAccountHint("56", "10100071", "2222783191636600", micro), says);
+  // The firm's account as the transfers module gives it, grouped.
+  EXPECT_EQ(MicroAccountHint("56", "10100071", "2222 7831 9163 6600", "56 1010 0071 2222 7831 9163 6600"),
+            says);
+  EXPECT_EQ(MicroAccountHint("57", "10100071", "2222 7343 5705 3900", micro), QString());
+  EXPECT_EQ(MicroAccountHint("56", "10100071", "2222 7831 9163 6600", QString()), QString());
+}
+
 TEST(TransferHints, BankNamesAreFoundInAnyOfTheFourWrittenForms) {
-  const std::map<QString, QString> banks = {{"1234 5678", "Bank Spacja"},
-                                            {"22223333-", "Bank Kreska"},
-                                            {"10901522", "Bank Zwykly"}};
+  const std::map<QString, QString> banks = {
+      {"1234 5678", "Bank Spacja"}, {"22223333-", "Bank Kreska"}, {"10901522", "Bank Zwykly"}};
   auto lookup = [&](const QString &form) {
     const auto it = banks.find(form);
     return it == banks.end() ? QString() : it->second;
@@ -110,7 +123,10 @@ TEST(TransferPanels, AmountInWordsInBothFormsAndTheFirmsOwnNames) {
 TEST(TransferActions, ExportNeedsTheRightAndARowImportTheRightAlone) {
   struct Case {
     bool right, rows, export_, import;
-  } cases[] = {{false, false, false, false}, {false, true, false, false}, {true, false, false, true}, {true, true, true, true}};
+  } cases[] = {{false, false, false, false},
+               {false, true, false, false},
+               {true, false, false, true},
+               {true, true, true, true}};
   for (const Case &c : cases) {
     EXPECT_EQ(ExportActionEnabled(c.right, c.rows), c.export_) << c.right << c.rows;
     EXPECT_EQ(ImportActionEnabled(c.right), c.import) << c.right;

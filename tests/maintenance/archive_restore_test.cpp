@@ -367,7 +367,6 @@ TEST_F(HeaderCheckTest, RefusalsQuestionsAndConversionAsATable) {
     return c;
   };
   const QString summary = "zarchiwizowane przez:";
-  const QString broken = "Odtwarzanie przerwane przez użytkownika";
   HeaderCheck firmCount = file(Header("g.zpk", true, "RIzuvodiz", "4.01"), 1, HeaderCheckMode::Folder);
   firmCount.currentFirmCount = 2;
   HeaderCheck firmName = file(Header("f.zpk", false, "RIzuvodiz", "4.01"), 2, HeaderCheckMode::Folder);
@@ -413,7 +412,9 @@ TEST_F(HeaderCheckTest, RefusalsQuestionsAndConversionAsATable) {
       {"older refused",
        file(Header("c2.zpk", true, "RIzuvodiz", "3.30"), 1, HeaderCheckMode::Folder),
        {{IdNo, "DANE OGÓLNE:\r\nZbiór archiwalny z innej wersji programu (3.30"}},
-       broken},
+       {},
+       false,
+       true},
       {"firm archive for general data",
        file(Header("k.zpk", false, "RIzuvodiz", "4.01"), 1),
        {},
@@ -426,12 +427,21 @@ TEST_F(HeaderCheckTest, RefusalsQuestionsAndConversionAsATable) {
        firmCount,
        {{IdNo,
          "DANE OGÓLNE:\r\nLiczba firm w archiwum nie zgadza się liczbą firm aktualnie wprowadzonych (2)."}},
-       broken},
+       {},
+       false,
+       true},
       {"firm name",
        firmName,
        {{IdYes,
-         "DANE FIRMY:\r\nArchiwum zawiera dane firmy BETA,a aktualnie wybrana w programie firma to ALFA."}},
+         "DANE FIRMY:\r\nArchiwum zawiera dane firmy BETA, a aktualnie wybrana w programie firma to ALFA."}},
        {}},
+      // The user's own No ends the restore quietly, with no error.
+      {"firm name, No",
+       firmName,
+       {{IdNo, "DANE FIRMY:\r\nArchiwum zawiera dane firmy BETA, a aktualnie"}},
+       {},
+       false,
+       true},
       {"password", anonymised, {}, "Niewłaściwe hasło"},
   };
   for (const Case &c : cases) {

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -160,6 +161,11 @@ TEST_F(RestoreWindowsTest, SpxWindowShowsTheArchiveRefusesAWrongPasswordAndResto
   EXPECT_EQ(w.CheckListBox->item(1)->text(), "Dane firmy (3) [Gamma]");
   EXPECT_EQ(w.lblUser->text(), Vars().UserName.isEmpty() ? "?" : Vars().UserName);
   EXPECT_EQ(w.lblVersion->text(), Vars().ProgramVersion);
+  // Dates and times as the program writes them everywhere: 16-12-2026, 10:20:30.
+  EXPECT_TRUE(QRegularExpression("^\\d\\d-\\d\\d-\\d{4}$").match(w.lblDate->text()).hasMatch())
+      << w.lblDate->text().toStdString();
+  EXPECT_TRUE(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(w.lblTime->text()).hasMatch())
+      << w.lblTime->text().toStdString();
   EXPECT_EQ(w.Opis->toPlainText(), "kopia tygodniowa");
   EXPECT_FALSE(w.Password->isHidden());
   EXPECT_TRUE(w.OKBtn->isEnabled());

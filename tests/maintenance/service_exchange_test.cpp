@@ -160,6 +160,9 @@ TEST_F(ServiceExchangeTest, FailedPreparationSendsNothing) {
   };
   w.Button1Click();
   EXPECT_EQ(user.texts(), QStringList{"Przerwano wysyłanie danych (Brak miejsca na dysku)"});
+  // A failure is an error box, and the status no longer says the run goes on.
+  EXPECT_EQ(user.count(MsgKind::Error), 1);
+  EXPECT_EQ(w.StatePanel->text(), "Przerwano wysyłanie danych");
   EXPECT_TRUE(server.Commands().isEmpty());
   EXPECT_TRUE(w.Button1->isEnabled());
   EXPECT_EQ(settings.ReadProgramString("Ogólne", "FTPDir", ""), "");
@@ -177,6 +180,8 @@ TEST_F(ServiceExchangeTest, FailedPreparationSendsNothing) {
   ASSERT_EQ(user.texts().size(), 1);
   EXPECT_TRUE(user.texts()[0].startsWith("Przerwano wysyłanie danych (Nie można połączyć się z serwerem"))
       << user.texts()[0].toStdString();
+  EXPECT_EQ(user.count(MsgKind::Error), 1);
+  EXPECT_EQ(w.StatePanel->text(), "Przerwano wysyłanie danych");
   EXPECT_TRUE(w.Button1->isEnabled() && w.Button2->isEnabled() && !w.Button3->isEnabled());
 }
 
@@ -342,6 +347,8 @@ TEST_F(ReceiveTest, StopsSayWhy) {
     w.show();
     w.Button1Click();
     EXPECT_EQ(user.texts(), c.texts);
+    if (c.texts.size() > 1)
+      EXPECT_EQ(w.StatePanel->text(), "Przerwano pobieranie danych");
     EXPECT_FALSE(w.Button4->isEnabled());
     EXPECT_TRUE(w.Button1->isEnabled());
   }

@@ -1,6 +1,7 @@
 // The archiver under the SPK, SPX and its parts: volumes joined back, AES-256 parts readable only
 // with their password, the window's texts, a short disk's prompt, and hostile zips refused whole.
 #include "foundation/files.h"
+#include "maintenance/spx_restore.h"
 #include "maintenance/sqx_archiver.h"
 #include "platform/error.h"
 #include "platform/zip_archive.h"
@@ -138,9 +139,17 @@ TEST_F(SqxArchiverTest, VolumesAreCutByTheChosenSizeAndReadBackWhole) {
   // A part of an entry's name in any letter case picks it alone.
   EXPECT_EQ(sqx.ExtractArchive(P("out/X.spx"), P("one"), false, "B.TXT"), QStringList{"b.txt"});
 
-  // A missing middle volume is asked for; refused, nothing is written.
+  // A missing middle volume is asked for; refused, nothing is written, and the refusal names the part.
   QFile::rename(P("out/X.001"), P("X.001"));
-  EXPECT_THROW(sqx.ExtractArchive(P("out/X.spx"), P("none"), true, "*.*"), Error);
+  try {
+    sqx.ExtractArchive(P("out/X.spx"), P("none"), true, "*.*");
+    ADD_FAILURE() << "read without its second part";
+  } catch (const Error &e) {
+    EXPECT_TRUE(e.text().startsWith("Archiwum " + P("out/X.spx") +
+                                    " jest niepełne lub uszkodzone: brak jego "
+                                    "części nr 2"))
+        << e.text().toStdString();
+  }
   EXPECT_FALSE(QFileInfo::exists(P("none/a.bin")));
 }
 
@@ -322,7 +331,7 @@ TEST_F(SqxArchiverTest, FolderMaskLeavesOutTheListedExtensionsAndNames) {
 
 enum class Hostile { Traversal, Absolute, Link, Folder, WrongSize };
 
-QByteArray HostileZip(const QString &path, Hostile kind) {
+QByteArray HostileZip(const QString &path, Hostile kind, const char *plainName = "zwykly.txt") {
   struct archive *a = archive_write_new();
   archive_write_set_format_zip(a);
   archive_write_set_options(a, "zip:compression=store");
@@ -332,7 +341,7 @@ QByteArray HostileZip(const QString &path, Hostile kind) {
   const char *name = kind == Hostile::Traversal  ? "../uciekinier.txt"
                      : kind == Hostile::Absolute ? "/tmp/absolutny.txt"
                      : kind == Hostile::Folder   ? "podkatalog/"
-                                                 : "zwykly.txt";
+                                                 : plainName;
   archive_entry_set_pathname(e, name);
   if (kind == Hostile::Link) {
     archive_entry_set_filetype(e, AE_IFLNK);
@@ -382,8 +391,55 @@ TEST_F(SqxArchiverTest, HostileZipsAreRefusedWholeWritingNothing) {
     SqxArchiver sqx;
     EXPECT_THROW(sqx.ExtractArchive(zip, P("cel"), false, "*.*"), Error);
     EXPECT_TRUE(QDir(P("cel")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    // Read as an SPX, the refusal says what was found, not that the information file is missing.
+    try {
+      ReadSpxInfo(zip, P("info"), nullptr);
+      ADD_FAILURE() << "read";
+    } catch (const Error &e) {
+      const QString expected = kind == Hostile::Traversal ? "zawiera niedozwoloną pozycję „../uciekinier.txt”"
+                               : kind == Hostile::Absolute
+                                   ? "zawiera niedozwoloną pozycję „/tmp/absolutny.txt”"
+                               : kind == Hostile::Folder ? "zawiera niedozwoloną pozycję „podkatalog"
+                               : kind == Hostile::Link   ? "zawiera niedozwoloną pozycję „zwykly.txt”"
+                                                       // a damaged entry it never reads
+                                                       : "Archiwum nie zawiera pliku informacyjnego";
+      EXPECT_TRUE(e.text().contains(expected)) << e.text().toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(P("uciekinier.txt")));
     EXPECT_FALSE(QFileInfo::exists("/tmp/absolutny.txt"));
+  }
+}
+
+// An archive cut short looks for a next part that is not there: no user broke anything off.
+TEST_F(SqxArchiverTest, AnArchiveCutShortIsCalledIncomplete) {
+  const QString a = Write("a.txt", "pierwszy");
+  SqxArchiver sqx;
+  sqx.CompressToVolumes({{a, "ainfo.bak"}, {a, "b.txt"}}, P("cut.spx"), false, 0);
+  QByteArray bytes = Read(P("cut.spx"));
+  ASSERT_GT(bytes.size(), 60);
+  Write("cut.spx", bytes.left(bytes.size() - 30));
+  for (bool info : {false, true}) {
+    SCOPED_TRACE(info);
+    try {
+      if (info)
+        ReadSpxInfo(P("cut.spx"), P("info"), nullptr);
+      else
+        sqx.ExtractArchive(P("cut.spx"), P("cel"), false, "*.*");
+      ADD_FAILURE() << "read";
+    } catch (const Error &e) {
+      EXPECT_TRUE(e.text().contains("jest niepełne lub uszkodzone")) << e.text().toStdString();
+    }
+  }
+}
+
+// An information file whose data fall short of its stated size: damaged, not missing.
+TEST_F(SqxArchiverTest, ADamagedInformationFileIsCalledDamaged) {
+  HostileZip(P("info.spx"), Hostile::WrongSize, "ainfo.bak");
+  try {
+    ReadSpxInfo(P("info.spx"), P("info"), nullptr);
+    FAIL() << "read";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.text(), "Archiwum " + P("info.spx") + " jest uszkodzone lub niepełne");
   }
 }
 

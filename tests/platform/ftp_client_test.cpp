@@ -102,6 +102,31 @@ TEST(FtpClient, WholeExchangeRunsOnOneEncryptedLogin) {
   EXPECT_EQ(log.last(), "QUIT");
 }
 
+// A folder whose listing passes the client's bound is refused saying so, not as a connection error.
+TEST(FtpClient, AListingOverItsLimitIsNamed) {
+  LocalFtpServer server;
+  ASSERT_TRUE(server.Start());
+  const QString folder = server.Service() + "/DUZO";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  // 4 MB of names: 17 000 names of 250 characters.
+  const QString stem(240, QLatin1Char('x'));
+  for (int i = 0; i < 17000; ++i)
+    WriteAll(folder + "/" + stem + QString::number(i).rightJustified(6, QLatin1Char('0')), "");
+  FtpClient c;
+  Configure(c, server);
+  c.Connect();
+  c.ChangeDir("service");
+  c.ChangeDir("DUZO");
+  try {
+    c.ListNames();
+    FAIL() << "listed";
+  } catch (const Error &e) {
+    EXPECT_TRUE(e.text().startsWith("Lista plików katalogu service/DUZO na serwerze "))
+        << e.text().toStdString();
+    EXPECT_TRUE(e.text().endsWith(" jest zbyt długa (ponad 4 MB)")) << e.text().toStdString();
+  }
+}
+
 TEST(FtpClient, FailedDownloadKeepsTheLocalFileAndTheSession) {
   LocalFtpServer server;
   ASSERT_TRUE(server.Start());
