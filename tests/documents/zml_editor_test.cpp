@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QToolButton>
 
 namespace dz::test {
@@ -119,6 +120,18 @@ TEST_F(ZmlEditor, FontSizeAndInsertions) {
   EXPECT_EQ(editor.SourceMemo->textCursor().selectedText(), QStringLiteral("TuWstawOdpowiedniePole"));
   editor.InsertFunction(QStringLiteral("Zaokrąglij (do 2 miejsca po przecinku)"));
   EXPECT_TRUE(editor.SourceMemo->toPlainText().contains("#IF $Zaokrąglij#<!-- JEŚLI"));
+}
+
+TEST_F(ZmlEditor, ThePreviewTabShowsTheTextAsItStandsNow) {
+  TZMLEditF editor;
+  Open(editor, own);
+  editor.Pages->setCurrentWidget(editor.SourceMemo);
+  QString text = editor.SourceMemo->toPlainText();
+  const qsizetype end = text.lastIndexOf(QStringLiteral("</body>"), -1, Qt::CaseInsensitive);
+  text.insert(end >= 0 ? end : text.size(), QStringLiteral("ZNACZNIKPODGLADU"));
+  editor.SourceMemo->setPlainText(text);
+  editor.Pages->setCurrentWidget(editor.HTMLViewer);
+  EXPECT_TRUE(editor.HTMLViewer->toPlainText().contains(QStringLiteral("ZNACZNIKPODGLADU")));
 }
 
 TEST_F(ZmlEditor, SavingAskedAboutErrorsAndClosing) {
