@@ -326,6 +326,8 @@ TEST_F(PrintOpsDialogTest, TheNoticeSwitchesItselfOffAndOpensTheParameters) {
 TEST_F(PrintOpsDialogTest, TheNoticeDescribesThePrintoutChosenInTheParameters) {
   TPrintPrzelCfg cfg(settings);
   cfg.Load(0, kVeririv, true);
+  // The shared dialog of an earlier test knows that test's settings.
+  delete PrintOpsF();
   TPrintOpsF *shared = TPrintOpsF::Instance(settings);
   shared->FirmKeepsFullBooks = [] { return false; };
   TPrintConfigMessageF notice(settings);

@@ -139,28 +139,33 @@ TEST_F(ScreenLayouts, EveryListWindowAndRecordPageShowsItsTextsWholeOnTheScreen)
           for (const QString &f : CutCells(z->LGrid))
             faults << QStringLiteral("ZESTAWIENIA: ") + f;
         // Alt+O on the record page posts the name typed.
-        if (auto *r = qobject_cast<TZestawF *>(m)) {
-          r->activateWindow();
-          QApplication::setActiveWindow(r);
-          r->SetActivePage(r->Pozycja);
-          r->MySetFocus();
-          r->OpenRecord();
-          r->NazwaEdit->setFocus();
-          r->NazwaEdit->selectAll();
-          QTest::keyClicks(r->NazwaEdit, "Nowa nazwa");
-          const bool confirm = r->Table()->BeforePostConfirmation;
-          r->Table()->BeforePostConfirmation = false;
-          QTest::keyClick(r->NazwaEdit, Qt::Key_O, Qt::AltModifier);
-          if (r->TableEditing()) {
-            faults << QStringLiteral("ZESTAWIENIA: Alt+O did not post");
-            r->Table()->cancel();
-          } else if (r->Table()->fieldByName(QStringLiteral("Nazwa")).asString() !=
-                     QStringLiteral("Nowa nazwa")) {
-            faults << QStringLiteral("ZESTAWIENIA: Alt+O posted \"%1\"")
-                          .arg(r->Table()->fieldByName(QStringLiteral("Nazwa")).asString());
+        if (auto *r = qobject_cast<TZestawF *>(m))
+          try {
+            r->activateWindow();
+            QApplication::setActiveWindow(r);
+            r->SetActivePage(r->Pozycja);
+            r->MySetFocus();
+            r->OpenRecord();
+            r->NazwaEdit->setFocus();
+            r->NazwaEdit->selectAll();
+            QTest::keyClicks(r->NazwaEdit, "Nowa nazwa");
+            const bool confirm = r->Table()->BeforePostConfirmation;
+            r->Table()->BeforePostConfirmation = false;
+            QTest::keyClick(r->NazwaEdit, Qt::Key_O, Qt::AltModifier);
+            if (r->TableEditing()) {
+              faults << QStringLiteral("ZESTAWIENIA: Alt+O did not post");
+              r->Table()->cancel();
+            } else if (r->Table()->fieldByName(QStringLiteral("Nazwa")).asString() !=
+                       QStringLiteral("Nowa nazwa")) {
+              faults << QStringLiteral("ZESTAWIENIA: Alt+O posted \"%1\"")
+                            .arg(r->Table()->fieldByName(QStringLiteral("Nazwa")).asString());
+            }
+            r->Table()->BeforePostConfirmation = confirm;
+          } catch (const std::exception &e) {
+            faults << QStringLiteral("ZESTAWIENIA: ") + QString::fromUtf8(e.what());
+            if (r->TableEditing())
+              r->Table()->cancel();
           }
-          r->Table()->BeforePostConfirmation = confirm;
-        }
         m->close();
       });
       transfers->PrintMenuPopup();
