@@ -479,14 +479,19 @@ public:
         (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) ||
         w->findChild<QObject *>(QStringLiteral("dzFrameCorrection"), Qt::FindDirectChildrenOnly) != nullptr)
       return false;
-    QMargins m = FrameMarginsOf(w);
-    if (m.isNull()) {
-      NoteFrames();
-      m = SeenFrame();
-    }
-    const QRect frame = w->geometry().marginsAdded(m);
-    if (!FreeAreaOf(w).contains(frame))
-      PlaceWindow(w, frame.topLeft());
+    // Checked once the window has placed itself (a message box centres itself as it is shown).
+    QTimer::singleShot(0, w, [w] {
+      if (!w->isVisible())
+        return;
+      QMargins m = FrameMarginsOf(w);
+      if (m.isNull()) {
+        NoteFrames();
+        m = SeenFrame();
+      }
+      const QRect frame = w->geometry().marginsAdded(m);
+      if (!FreeAreaOf(w).contains(frame))
+        PlaceWindow(w, frame.topLeft());
+    });
     return false;
   }
 };
