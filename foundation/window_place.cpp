@@ -19,4 +19,12 @@ QPoint MoveTargetForFrame(QPoint frameTopLeft, QSize clientSize, const FrameKnow
   return frame + QPoint(window.margins.left(), window.margins.top());
 }
 
+std::optional<QPoint> ClientPlaceAfterFraming(QPoint frameTopLeft, const QRect &frame,
+                                              const QMargins &margins, const QRect &area) {
+  const QPoint wanted = FramePlaceWithin(frameTopLeft, frame.size(), area);
+  if (frame.topLeft() == wanted)
+    return std::nullopt;
+  return wanted + QPoint(margins.left(), margins.top());
+}
+
 } // namespace dz

@@ -11,6 +11,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <optional>
+
 namespace dz {
 
 // The frame's corner moved so that a frame of the size lies whole within the area (the area's
@@ -30,5 +32,12 @@ struct FrameKnowledge {
 // frame.
 QPoint MoveTargetForFrame(QPoint frameTopLeft, QSize clientSize, const FrameKnowledge &window,
                           const QRect &area);
+
+// Once the window manager has framed a window: the client area's corner that brings the frame to
+// the place asked for (whole within the area), or none when the frame already stands there. The
+// window system may have taken the position it was given as the frame's or as the client's: only
+// what it did is measured.
+std::optional<QPoint> ClientPlaceAfterFraming(QPoint frameTopLeft, const QRect &frame,
+                                              const QMargins &margins, const QRect &area);
 
 } // namespace dz

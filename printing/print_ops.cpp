@@ -236,6 +236,36 @@ PrintOpsShow ShowRules(const PrintOpsValues &v, bool fullBooks) {
   return s;
 }
 
+QString PrintConfigNotice(const TPrintPrzelCfg &cfg) {
+  const QString change = QStringLiteral("lub zmienić inne ustawienia wydruku kliknij w przycisk:");
+  if (!cfg.PelnyTypWydruku) {
+    static const char *const layouts[] = {"4 duże odcinki, poziomo", "2 małe i 2 duże odcinki, pionowo",
+                                          "4 małe i 2 duże odcinki, poziomo"};
+    return QStringLiteral("Zostanie nadrukowana treść polecenia przelewu (wpłaty) na kartce z gotowym "
+                          "formularzem (%1). Sam formularz nie zostanie wydrukowany.\n\nJeśli chcesz "
+                          "wydrukować polecenie razem z formularzem na czystej kartce papieru ")
+               .arg(QString::fromUtf8(layouts[Nearest(cfg.RodzajNadruku, 3)])) +
+           change;
+  }
+  const QString colour = cfg.KolorFormularza == kCzarny
+                             ? QStringLiteral("Formularz zostanie wydrukowany w kolorze szarym.")
+                             : QStringLiteral("Formularz zostanie wydrukowany w kolorze czerwonym (jeśli "
+                                              "drukarka potrafi drukować w kolorze).");
+  if (Nearest(cfg.RodzajNadruku, 2) == 1)
+    return QStringLiteral("Zostanie wydrukowane polecenie przelewu (wpłaty) na jednej czystej kartce "
+                          "papieru (4 odcinki na stronie). ") +
+           colour +
+           QStringLiteral("\n\nJeśli chcesz wydrukować po 2 odcinki na stronie lub tylko nadrukować treść "
+                          "przelewu na kartkach z gotowym fomularzem ") +
+           change;
+  return QStringLiteral("Zostanie wydrukowane polecenie przelewu (wpłaty) na 2 czystych kartkach papieru "
+                        "(2 odcinki na stronie). ") +
+         colour +
+         QStringLiteral("\n\nJeśli chcesz wydrukować na jednej czystej kartce 4 odcinki lub tylko nadrukować "
+                        "treść przelewu na kartkach z gotowym fomularzem ") +
+         change;
+}
+
 QString PrintOpsCaption(int kind) {
   switch (kind) {
   case KindTax:

@@ -136,4 +136,7 @@ PrintOpsShow ShowRules(const PrintOpsValues &values, bool fullBooks);
 // "Parametry wydruku ZWYKŁY", "… PODATKI", "… ZUS".
 QString PrintOpsCaption(int kind);
 
+// The notice before a transfer order's printout: what the configuration prints and on what paper.
+QString PrintConfigNotice(const TPrintPrzelCfg &cfg);
+
 } // namespace dz

@@ -7,6 +7,7 @@
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/ui/command_guards.h"
+#include "foundation/ui/control_helpers.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/list_print_hooks.h"
 #include "platform/detached_program.h"
@@ -29,11 +30,16 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+
+#include <algorithm>
+#include <vector>
 
 namespace dz {
 
@@ -48,6 +54,33 @@ QString HomeFolder() {
 
 bool IsMailKind(int kind) {
   return kind == 270 || kind == 774;
+}
+
+// Sizes the page sets itself (a list's table, a column's font) take the steps the user took from
+// the kind's size, as the default font does.
+void ShiftOwnFontSizes(QTextDocument &doc, int steps) {
+  if (steps == 0)
+    return;
+  struct Run {
+    int position, length;
+    qreal size;
+  };
+  std::vector<Run> runs;
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.isValid() && fragment.charFormat().hasProperty(QTextFormat::FontPointSize))
+        runs.push_back({fragment.position(), fragment.length(),
+                        std::max<qreal>(1, fragment.charFormat().fontPointSize() + steps)});
+    }
+  for (const Run &r : runs) {
+    QTextCursor c(&doc);
+    c.setPosition(r.position);
+    c.setPosition(r.position + r.length, QTextCursor::KeepAnchor);
+    QTextCharFormat sized;
+    sized.setFontPointSize(r.size);
+    c.mergeCharFormat(sized);
+  }
 }
 
 } // namespace
@@ -385,6 +418,7 @@ void TBrowseF::LoadCurrentFile() {
   doc->setBaseUrl(QUrl::fromLocalFile(folder + QLatin1Char('/')));
   HTMLViewer->setSearchPaths({folder});
   doc->setHtml(PageHtmlForLayout(ReadPageFile(PageFile)));
+  ShiftOwnFontSizes(*doc, s.fontSize - page_.Defaults().fontSize);
   HTMLViewer->verticalScrollBar()->setValue(0);
   shown_ = doc;
 }
@@ -654,11 +688,12 @@ void TBrowseF::RestorePlacement() {
     return;
   placedForUser_ = user;
   const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  const QSize area = screen ? screen->geometry().size() : QSize(1024, 768);
-  const PreviewPlacement p = RestoredPlacement(settings_, !Vars().MainDir.isEmpty(), area);
-  // The stored corner is the frame's, as move() takes it; the size is the window's own.
-  resize(p.rect.size());
-  move(p.rect.topLeft());
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const PreviewPlacement p = RestoredPlacement(settings_, !Vars().MainDir.isEmpty(), area.size());
+  // The stored corner is the frame's; the size is the window's own, which leaves room for the
+  // frame and its title bar on the screen's free area.
+  resize(p.rect.size().boundedTo(area.size().shrunkBy(ExpectedFrameMargins(this))));
+  PlaceWindow(this, p.rect.topLeft());
   if (p.state == 2)
     showMaximized();
   else if (p.state == 1)

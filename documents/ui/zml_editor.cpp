@@ -77,6 +77,11 @@ TZMLEditF::TZMLEditF(QWidget *parent) : QDialog(parent) {
   HTMLViewer->setObjectName(QStringLiteral("HTMLViewer"));
   Pages->addTab(SourceMemo, QStringLiteral("Źródło"));
   Pages->addTab(HTMLViewer, QStringLiteral("Podgląd"));
+  // The preview shows the text as it stands when the tab is turned to.
+  connect(Pages, &QTabWidget::currentChanged, this, [this](int index) {
+    if (Pages->widget(index) == HTMLViewer)
+      Refresh();
+  });
   connect(SourceMemo, &QPlainTextEdit::textChanged, this, [this] {
     if (!loading_) {
       modified_ = true;

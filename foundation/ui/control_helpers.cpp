@@ -27,6 +27,7 @@
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -369,15 +370,29 @@ bool IsPlainContainer(const QWidget *w) {
          qobject_cast<const QStackedWidget *>(w) != nullptr || qobject_cast<const QTabWidget *>(w) != nullptr;
 }
 
-// The container holds its children whole.
+// The container holds its children whole. The pages of a tab widget have no size of their own
+// until the tab widget lays them out (a page not yet shown keeps a new widget's size): a page holds
+// what is placed on it whatever size the stack gives it, and the tab widget asks its stack for the
+// largest page's need, not the pages' sizes of the moment.
 void GrowToHold(QWidget *container) {
-  int right = 0, bottom = 0;
-  for (QObject *o : container->children())
-    if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && w->x() < container->width()) {
-      right = std::max(right, w->geometry().right() + 1);
-      bottom = std::max(bottom, w->geometry().bottom() + 1);
-    }
-  const QSize need(right + (container->layout() ? 0 : ScaleToScreen(4)), bottom);
+  QSize need;
+  if (qobject_cast<QTabWidget *>(container) != nullptr) {
+    need = container->minimumSizeHint();
+  } else if (auto *stack = qobject_cast<QStackedWidget *>(container)) {
+    for (int i = 0; i < stack->count(); ++i)
+      need = need.expandedTo(stack->widget(i)->minimumSize());
+  } else {
+    int right = 0, bottom = 0;
+    for (QObject *o : container->children())
+      if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow() && w->x() < container->width()) {
+        right = std::max(right, w->geometry().right() + 1);
+        bottom = std::max(bottom, w->geometry().bottom() + 1);
+      }
+    need = QSize(right + (container->layout() ? 0 : ScaleToScreen(4)), bottom);
+    if (container->layout() == nullptr &&
+        qobject_cast<QStackedWidget *>(container->parentWidget()) != nullptr)
+      container->setMinimumSize(need.expandedTo(container->minimumSize()));
+  }
   if (container->width() < need.width() || container->height() < need.height()) {
     const QSize grown = container->size().expandedTo(need);
     if (container->layout())
@@ -412,33 +427,33 @@ void NoteFrames() {
       SeenFrame() = FrameMarginsOf(w);
 }
 
-// A window placed before its frame was known: once the window manager has framed it, its client
-// area is moved so that the frame stands where it was asked to.
+// A window placed before its frame was known: once the window manager has framed it, the frame is
+// measured and, when the window system took the place as the other corner than expected, the
+// client area is moved so that the frame stands where it was asked to. The window manager may
+// paint the window before it tells the frame, so the correction waits for the frame a while.
 class FrameCorrection : public QObject {
 public:
   FrameCorrection(QWidget *window, QPoint frameTopLeft) : QObject(window), frame_(frameTopLeft) {
     setObjectName(QStringLiteral("dzFrameCorrection"));
+    // A window manager that gives no frame at all: the place stands as it was set.
+    QTimer::singleShot(3000, this, [this, window] { Done(window); });
   }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
     auto *w = qobject_cast<QWidget *>(watched);
     const QEvent::Type t = event->type();
-    if (w == nullptr || (t != QEvent::Paint && t != QEvent::Move && t != QEvent::Show))
+    if (w == nullptr || (t != QEvent::Paint && t != QEvent::Move && t != QEvent::Show && t != QEvent::Resize))
       return false;
     QWindow *handle = w->windowHandle();
     const QMargins m = handle != nullptr ? handle->frameMargins() : QMargins();
-    if (m.isNull()) {
-      // Painted without a frame: the window manager gives it none.
-      if (t == QEvent::Paint)
-        Done(w);
+    if (m.isNull())
       return false;
-    }
     SeenFrame() = m;
-    const QSize size = w->size().grownBy(m);
     const QRect area = w->screen() ? w->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QPoint frame = FramePlaceWithin(frame_, size, area);
-    handle->setPosition(frame + QPoint(m.left(), m.top()));
+    const QRect frame(handle->framePosition(), w->size().grownBy(m));
+    if (const std::optional<QPoint> client = ClientPlaceAfterFraming(frame_, frame, m, area))
+      handle->setPosition(*client);
     Done(w);
     return false;
   }
@@ -449,6 +464,36 @@ private:
     deleteLater();
   }
   QPoint frame_;
+};
+
+// Every framed window the program shows comes whole onto its screen's free area.
+class OnScreenGuard : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+      return false;
+    auto *w = static_cast<QWidget *>(watched);
+    const Qt::WindowType type = w->windowType();
+    if (!w->isWindow() || (type != Qt::Window && type != Qt::Dialog) || Frameless(w) ||
+        (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) ||
+        w->findChild<QObject *>(QStringLiteral("dzFrameCorrection"), Qt::FindDirectChildrenOnly) != nullptr)
+      return false;
+    // Checked once the window has placed itself (a message box centres itself as it is shown).
+    QTimer::singleShot(0, w, [w] {
+      if (!w->isVisible())
+        return;
+      QMargins m = FrameMarginsOf(w);
+      if (m.isNull()) {
+        NoteFrames();
+        m = SeenFrame();
+      }
+      const QRect frame = w->geometry().marginsAdded(m);
+      if (!FreeAreaOf(w).contains(frame))
+        PlaceWindow(w, frame.topLeft());
+    });
+    return false;
+  }
 };
 
 } // namespace
@@ -486,6 +531,24 @@ QWidget *MainWindowOf(const QWidget *window) {
     if (w != window && w->isVisible() && w->inherits("QMainWindow"))
       return w;
   return nullptr;
+}
+
+QMargins ExpectedFrameMargins(const QWidget *window) {
+  if (Frameless(window))
+    return {};
+  const QMargins own = FrameMarginsOf(window);
+  if (!own.isNull())
+    return own;
+  NoteFrames();
+  return SeenFrame();
+}
+
+void KeepWindowsOnScreen() {
+  static OnScreenGuard *guard = nullptr;
+  if (guard == nullptr && qApp != nullptr) {
+    guard = new OnScreenGuard(qApp);
+    qApp->installEventFilter(guard);
+  }
 }
 
 QPoint WindowPlace(const QWidget *window) {

@@ -101,6 +101,9 @@ int CaptionBarWidth(const QWidget *window);
 
 // ---- Window places (the arithmetic in foundation/window_place.h)
 
+// The frame a window has, or, before the window manager has framed it, the one seen on another
+// window.
+QMargins ExpectedFrameMargins(const QWidget *window);
 // The place a window is stored by: its frame's top-left corner.
 QPoint WindowPlace(const QWidget *window);
 // The program's main window (a shown top-level main window other than the window itself), or none.
@@ -108,6 +111,10 @@ QWidget *MainWindowOf(const QWidget *window);
 // Puts the window's frame's top-left corner at the place, the whole frame on the free area of its
 // screen, whether or not the window was shown yet. Size the window first.
 void PlaceWindow(QWidget *window, QPoint frameTopLeft);
+// From now on every framed window the program shows (a dialog placed by the toolkit over a main
+// window that is a strip across the screen's top, a message box) comes whole onto the free area of
+// its screen, its title bar visible. Maximised and frameless windows are left as they are.
+void KeepWindowsOnScreen();
 // Places a window centred on another one (the main window); when the other is too low to hold it
 // (the main window is a strip across the top of the screen) it stands just below it. It never
 // leaves the screen's free area.

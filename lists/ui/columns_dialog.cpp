@@ -14,6 +14,7 @@
 #include <QColorDialog>
 #include <QDragEnterEvent>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -48,7 +49,7 @@ const int kAvailableIndex = Qt::UserRole + 1;
 TChangeColsDlg::TChangeColsDlg(QWidget *owner) : QDialog(owner), owner_(owner) {
   setObjectName(QStringLiteral("ChangeColsDlg"));
   setWindowIcon(ImlLForm().value(imgColumns));
-  setFixedSize(S(570), S(455));
+  setFixedSize(S(570), S(481));
   fontPicker = [this](const QFont &f) -> std::optional<QFont> {
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, f, this, QStringLiteral("Czcionka"));
@@ -147,9 +148,12 @@ TChangeColsDlg::TChangeColsDlg(QWidget *owner) : QDialog(owner), owner_(owner) {
   colorLabel->setBuddy(ClButton);
 
   BoundsGroup = new QGroupBox(QStringLiteral("Położenie i wielkośc okna"), this);
-  BoundsGroup->setGeometry(S(8), S(372), S(552), S(50));
-  auto *boundsRow = new QHBoxLayout(BoundsGroup);
+  // Two rows, so that every caption shows whole beside its field.
+  BoundsGroup->setGeometry(S(8), S(372), S(552), S(76));
+  auto *boundsRow = new QGridLayout(BoundsGroup);
   boundsRow->setContentsMargins(S(8), S(4), S(8), S(4));
+  boundsRow->setColumnStretch(1, 1);
+  boundsRow->setColumnStretch(3, 1);
   const char *const boundsNames[] = {"Lewa krawędź", "Górna krawędź", "Szerokość", "Wysokość"};
   QSpinBox **bounds[] = {&EditLeft, &EditTop, &EditWidth, &EditHeight};
   const char *const boundsObjects[] = {"EditLeft", "EditTop", "EditWidth", "EditHeight"};
@@ -159,8 +163,10 @@ TChangeColsDlg::TChangeColsDlg(QWidget *owner) : QDialog(owner), owner_(owner) {
     edit->setObjectName(QString::fromLatin1(boundsObjects[i]));
     edit->setRange(0, 100000);
     label->setBuddy(edit);
-    boundsRow->addWidget(label);
-    boundsRow->addWidget(edit, 1);
+    // "Lewa krawędź" above "Górna krawędź", "Szerokość" above "Wysokość".
+    const int row = i % 2, column = (i / 2) * 2;
+    boundsRow->addWidget(label, row, column);
+    boundsRow->addWidget(edit, row, column + 1);
     *bounds[i] = edit;
     connect(edit, &QSpinBox::valueChanged, this, [this] { ApplyBounds(); });
   }
@@ -170,7 +176,7 @@ TChangeColsDlg::TChangeColsDlg(QWidget *owner) : QDialog(owner), owner_(owner) {
   SysCols->setToolTip(QStringLiteral(
       "Kolumny systemowe to pola, których nazwa zaczyna się od znaku \"@\". Po zaznaczeniu są one\n"
       "dostępne w oknie kolumn, w wyszukiwaniu, w warunkach wyboru i w zestawieniach standardowych"));
-  SysCols->move(S(8), S(428));
+  SysCols->move(S(8), S(454));
 
   OKBtn = new QPushButton(QStringLiteral("OK"), this);
   OKBtn->setObjectName(QStringLiteral("OKBtn"));

@@ -395,7 +395,11 @@ TPrzKontrF::TPrzKontrF(T_KDM &kdm, QWidget *parent) : TKontrF(kdm, parent) {
   setObjectName(QStringLiteral("PrzKontrF"));
   HelpContext = 40500;
   ListGridWidth = ScaleToScreen(218);
-  SetGridColumns({{QStringLiteral("Skrot"), {}, 0, ColumnLook{.width = ScaleToScreen(196)}}});
+  // The short name alone does not tell two contractors apart: the name and NIP beside it.
+  SetGridColumns(
+      {{QStringLiteral("Skrot"), {}, 0, ColumnLook{.width = ScaleToScreen(150)}},
+       {QStringLiteral("Nazwa 1"), QStringLiteral("Nazwa"), 0, ColumnLook{.width = ScaleToScreen(250)}},
+       {QStringLiteral("Nip"), QStringLiteral("NIP"), 0, ColumnLook{.width = ScaleToScreen(100)}}});
   actWWW->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
 
   // The generic controls above the tabs stay outside the visible part of the box, each caption

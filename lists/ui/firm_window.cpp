@@ -489,7 +489,11 @@ void T_FirmF::UpdateLogoBox() {
   } else {
     FitImageInBox(LogoImage, picture, boxWidth, boxHeight);
   }
-  LogoImage->move(PageControl1->x() + PageControl1->width() - LogoImage->width(), LogoImage->y());
+  // At the tabs' right edge, but never over the short name and its caption.
+  const int clear =
+      NazwaEdit->geometry().right() + 1 + ScaleToScreen(6) + LogoLabel->width() + ScaleToScreen(3);
+  LogoImage->move(std::max(PageControl1->x() + PageControl1->width() - LogoImage->width(), clear),
+                  LogoImage->y());
   LogoLabel->move(LogoImage->x() - LogoLabel->width() - ScaleToScreen(3), LogoLabel->y());
   const int firmNo = Vars().FirmNo;
   if (firmNo > 0 && t.isOpen() && !t.isEmpty() && t.fieldByName(QStringLiteral("@I")).asInteger() == firmNo &&

@@ -258,6 +258,17 @@ void TLPRForm::ArrangeRecordPage() {
     GroupBoxHeight = PGroupBox->height();
   if (GroupBoxWidth == 0)
     GroupBoxWidth = PGroupBox->width();
+  // OK and Anuluj stand below whatever the page shows above them (tabs reaching the box's bottom).
+  const int buttonsLeft = GroupBoxWidth - ScaleToScreen(140), gap = ScaleToScreen(5);
+  int above = 0;
+  for (QObject *o : PGroupBox->children()) {
+    auto *w = qobject_cast<QWidget *>(o);
+    if (w == nullptr || w->isWindow() || w == OKBtn || w == AnulujBtn || w == H_Panel || w->isHidden() ||
+        w->x() >= GroupBoxWidth || w->geometry().right() < buttonsLeft)
+      continue;
+    above = std::max(above, w->geometry().bottom() + 1);
+  }
+  GroupBoxHeight = std::max(GroupBoxHeight, above + gap + ScaleToScreen(30));
   RecordPageInput in;
   in.groupBoxWidth = GroupBoxWidth;
   in.groupBoxHeight = GroupBoxHeight;
@@ -275,6 +286,8 @@ void TLPRForm::ArrangeRecordPage() {
   TotalsGridWidth = s.totalsGridWidth;
   OKBtn->move(GroupBoxWidth - ScaleToScreen(140), GroupBoxHeight - ScaleToScreen(30));
   AnulujBtn->move(GroupBoxWidth - ScaleToScreen(70), GroupBoxHeight - ScaleToScreen(30));
+  OKBtn->raise();
+  AnulujBtn->raise();
   PGroupBox->resize(GroupBoxWidth, GroupBoxHeight);
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/ztable.h"
 #include "platform/error.h"
 #include "printing/print_config.h"
+#include "printing/print_ops.h"
 #include "printing/ui/print_ops_dialog.h"
 
 #include <QCheckBox>
@@ -69,6 +70,7 @@ TPrintConfigMessageF::TPrintConfigMessageF(Settings &settings, ZTable *transfers
 
 int TPrintConfigMessageF::Execute(TPrintPrzelCfg &cfg) {
   cfg_ = &cfg;
+  Label1->setText(PrintConfigNotice(cfg));
   const int result = exec();
   cfg_ = nullptr;
   return result;
@@ -86,6 +88,8 @@ void TPrintConfigMessageF::ParametryBtnClick() {
     return;
   try {
     TPrintOpsF::Instance(settings_)->EditConfig(CurrentKind(), *cfg_);
+    // The notice tells what the parameters now print.
+    Label1->setText(PrintConfigNotice(*cfg_));
   } catch (...) {
     ReportException(this);
   }

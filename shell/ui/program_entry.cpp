@@ -6,6 +6,7 @@
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
 #include "foundation/ui/application.h"
+#include "foundation/ui/control_helpers.h"
 #include "foundation/update_package.h"
 #include "platform/private_files.h"
 #include "shell/command_line.h"
@@ -154,6 +155,7 @@ int RunProgram(const QStringList &arguments, const std::vector<GlobalInstance> &
     QCoreApplication::setApplicationName(v.ProductPrefix);
     hintPause = std::make_unique<HintPauseFilter>(50000);
     qApp->installEventFilter(hintPause.get());
+    KeepWindowsOnScreen();
 
     for (const GlobalInstance &instance : instances)
       created.emplace_back(instance.create());

@@ -348,6 +348,8 @@ TParamSysF::TParamSysF(Settings &settings, ParamSysHost host, QWidget *parent)
   connect(OKBtn, &QPushButton::clicked, this, &TParamSysF::OKBtnClick);
   connect(AnulujBtn, &QPushButton::clicked, this, &QDialog::reject);
 
+  // Every tab shown whole: the window is as wide as the tabs need.
+  PageControl->setUsesScrollButtons(false);
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(PageControl);
   auto *buttons = new QHBoxLayout;

@@ -185,6 +185,35 @@ TEST_F(BrowseWindowTest, TheFontSizeStaysAtSixOrAbove) {
   w.hide();
 }
 
+TEST_F(BrowseWindowTest, ALargerFontEnlargesTheTableAsWellAsTheTitle) {
+  WriteFile(Page(1, 1), ToCp1250(QStringLiteral(
+                            "<HTML><HEAD><TITLE>Lista</TITLE><STYLE>table {font-size: 8pt}</STYLE></HEAD>"
+                            "<BODY><P>Tytuł</P><TABLE><TR><TD>Komórka</TD>"
+                            "<TD style=\"font-size:9pt\">Własna</TD></TR></TABLE></BODY></HTML>\r\n")));
+  TBrowseF w(&settings);
+  w.SetPageDefaults(761, 10, 10, 10, 10, 0, "Arial", 10, 1, 2, 3, 0, false);
+  w.ShowDocument(761, 1, Page(1, 1), 0);
+  // The point size the text shows in, found by its words.
+  auto size = [&w](const QString &text) {
+    QTextDocument *doc = w.ShownDocument();
+    const QTextCursor at = doc->find(text);
+    if (at.isNull())
+      return -1.0;
+    const QTextCharFormat f = at.charFormat();
+    return f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : doc->defaultFont().pointSizeF();
+  };
+  const double title = size(U("Tytuł")), cell = size(U("Komórka")), own = size(U("Własna"));
+  w.Plus->trigger();
+  w.Plus->trigger();
+  EXPECT_GT(size(U("Tytuł")), title);
+  EXPECT_GT(size(U("Komórka")), cell);
+  EXPECT_GT(size(U("Własna")), own);
+  w.Minus->trigger();
+  w.Minus->trigger();
+  EXPECT_DOUBLE_EQ(size(U("Komórka")), cell);
+  w.hide();
+}
+
 TEST_F(BrowseWindowTest, OnlyTheSerialKindsShowTheMailAndSaveAllCommands) {
   TBrowseF w(&settings);
   ShowRun(w, 774);
@@ -298,6 +327,18 @@ TEST_F(BrowseWindowTest, ThePlaceIsBroughtOntoTheScreen) {
   // Without a database nothing is written.
   SavePlacement(&settings, false, {0, QRect(5, 5, 300, 300)});
   EXPECT_EQ(settings.ReadUserInteger("BrowseF", "LL", 1, -1), 30);
+}
+
+TEST_F(BrowseWindowTest, AFirstPreviewOpensWholeOnTheScreenWithItsTitleBar) {
+  TBrowseF w(&settings);
+  ShowRun(w, 761);
+  QApplication::processEvents();
+  const QRect area = w.screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(w.frameGeometry()))
+      << w.frameGeometry().x() << "," << w.frameGeometry().y() << " " << w.frameGeometry().width() << "x"
+      << w.frameGeometry().height();
+  EXPECT_GE(w.frameGeometry().top(), area.top());
+  w.hide();
 }
 
 TEST_F(BrowseWindowTest, EscapeClosesAndTheRunsFilesGo) {

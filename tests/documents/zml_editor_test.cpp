@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QToolButton>
 
 namespace dz::test {
@@ -141,8 +142,19 @@ TEST_F(ZmlEditor, DataKindsCarryTheirPicturesInTheMenus) {
   EXPECT_TRUE(DataKindPicture(1).isNull());
 }
 
-TEST_F(ZmlEditor, SavingAskedAboutErrorsAndClosing) {
+TEST_F(ZmlEditor, ThePreviewTabShowsTheTextAsItStandsNow) {
+  TZMLEditF editor;
+  Open(editor, own);
+  editor.Pages->setCurrentWidget(editor.SourceMemo);
+  QString text = editor.SourceMemo->toPlainText();
+  const qsizetype end = text.lastIndexOf(QStringLiteral("</body>"), -1, Qt::CaseInsensitive);
+  text.insert(end >= 0 ? end : text.size(), QStringLiteral("ZNACZNIKPODGLADU"));
+  editor.SourceMemo->setPlainText(text);
+  editor.Pages->setCurrentWidget(editor.HTMLViewer);
+  EXPECT_TRUE(editor.HTMLViewer->toPlainText().contains(QStringLiteral("ZNACZNIKPODGLADU")));
+}
 
+TEST_F(ZmlEditor, SavingAskedAboutErrorsAndClosing) {
   TZMLEditF editor;
   Open(editor, own);
   const QByteArray before = Get(own);

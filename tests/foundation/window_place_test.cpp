@@ -41,6 +41,27 @@ TEST(WindowPlace, AStoredPlaceComesBackUnchangedOverFiveRestarts) {
   }
 }
 
+// A window system that, unlike the model above, takes a made window's position as its frame's (a
+// window manager honouring the north-west gravity): the frame stands a title bar lower than asked,
+// and the correction once it is framed brings it back, so no restart moves it.
+TEST(WindowPlace, AWindowFramedElsewhereIsBroughtBackToItsPlace) {
+  const QSize client(688, 344);
+  const FrameKnowledge made{true, false, kTitleFrame};
+  QPoint stored(1, 118);
+  for (int start = 0; start < 5; ++start) {
+    const QPoint target = MoveTargetForFrame(stored, client, made, kScreen);
+    QRect frame(target, client.grownBy(kTitleFrame)); // taken as the frame's corner
+    if (const std::optional<QPoint> corrected = ClientPlaceAfterFraming(stored, frame, kTitleFrame, kScreen))
+      frame.moveTopLeft(*corrected - QPoint(kTitleFrame.left(), kTitleFrame.top()));
+    EXPECT_EQ(frame.topLeft(), QPoint(1, 118)) << "start " << start;
+    stored = frame.topLeft();
+  }
+  // A frame where it was asked to be is left alone.
+  EXPECT_EQ(
+      ClientPlaceAfterFraming({1, 118}, QRect({1, 118}, client.grownBy(kTitleFrame)), kTitleFrame, kScreen),
+      std::nullopt);
+}
+
 TEST(WindowPlace, AWindowComesBackWholeOnTheScreen) {
   const QSize client(600, 400);
   const QSize frame = client.grownBy(kTitleFrame);

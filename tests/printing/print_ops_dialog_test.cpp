@@ -323,5 +323,40 @@ TEST_F(PrintOpsDialogTest, TheNoticeSwitchesItselfOffAndOpensTheParameters) {
   }
 }
 
+TEST_F(PrintOpsDialogTest, TheNoticeDescribesThePrintoutChosenInTheParameters) {
+  TPrintPrzelCfg cfg(settings);
+  cfg.Load(0, kVeririv, true);
+  // The shared dialog of an earlier test knows that test's settings.
+  delete PrintOpsF();
+  TPrintOpsF *shared = TPrintOpsF::Instance(settings);
+  shared->FirmKeepsFullBooks = [] { return false; };
+  TPrintConfigMessageF notice(settings);
+  QString before, after;
+  ModalScript script;
+  script.Then("dz::TPrintConfigMessageF", [&](QWidget *w) {
+    auto *n = static_cast<TPrintConfigMessageF *>(w);
+    before = n->Label1->text();
+    n->ParametryBtn->click();
+  });
+  script.Then("dz::TPrintOpsF", [](QWidget *p) {
+    auto *d = static_cast<TPrintOpsF *>(p);
+    d->TypWydruku->setCurrentIndex(1);
+    d->OkBtn->click();
+  });
+  script.Then(
+      "dz::TPrintConfigMessageF",
+      [&](QWidget *again) {
+        after = static_cast<TPrintConfigMessageF *>(again)->Label1->text();
+        again->close();
+      },
+      true);
+  notice.Execute(cfg);
+  EXPECT_FALSE(cfg.PelnyTypWydruku);
+  EXPECT_TRUE(before.contains(QString::fromUtf8("na 2 czystych kartkach papieru"))) << before.toStdString();
+  EXPECT_FALSE(after.contains(QString::fromUtf8("czystych kartkach"))) << after.toStdString();
+  EXPECT_TRUE(after.contains(QString::fromUtf8("nadrukowana"))) << after.toStdString();
+  EXPECT_TRUE(after.contains(QString::fromUtf8("z gotowym formularzem"))) << after.toStdString();
+}
+
 } // namespace
 } // namespace dz::test

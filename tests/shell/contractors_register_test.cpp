@@ -62,7 +62,8 @@ TEST_F(ContractorsRegister, KontrahenciOpensTheSharedRegisterWhereAContractorIsE
   QStringList actions;
   Run({}, [&] {
     Database bin = Bin();
-    bin.exec("INSERT INTO \"BANK.DB\" (\"Nazwa\", \"Nr banku\", \"@UC\") VALUES ('Bank Probny', '99990001', 0)");
+    bin.exec(
+        "INSERT INTO \"BANK.DB\" (\"Nazwa\", \"Nr banku\", \"@UC\") VALUES ('Bank Probny', '99990001', 0)");
     bank = bin.scalar("SELECT \"@I\" FROM \"BANK.DB\" WHERE \"Nr banku\" = '99990001'").toLongLong();
     enabled = PMainF->KontrahenciBtn->isEnabled() && PMainF->miOknaKontrahenci->isEnabled();
     TPrzKontrF *w = Open();
@@ -123,7 +124,40 @@ TEST_F(ContractorsRegister, KontrahenciOpensTheSharedRegisterWhereAContractorIsE
       << qPrintable(user.texts().join("\n"));
   EXPECT_EQ(actions, QStringList({"mailto:biuro@zaklad.pl", "http://www.zaklad.pl"}));
   EXPECT_EQ(user.texts().filter(U("Nieokreślony")),
-            QStringList({U("Nieokreślony lub nieprawidłowy adres e-mail"), U("Nieokreślony lub nieprawidłowy adres www")}));
+            QStringList({U("Nieokreślony lub nieprawidłowy adres e-mail"),
+                         U("Nieokreślony lub nieprawidłowy adres www")}));
+}
+
+TEST_F(ContractorsRegister, TheShortNameCopiedIntoTheFirstNameLineIsReplacedByTyping) {
+  ScriptedUser user;
+  QString skrotFocus, nazwaFocus, typed, stored;
+  Run({}, [&] {
+    TPrzKontrF *w = Open();
+    ASSERT_NE(w, nullptr);
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QTest::keyClick(w->LGrid, Qt::Key_Insert);
+    auto focus = [] {
+      return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    skrotFocus = focus();
+    // As a bookkeeper types: the short name, Enter, no NIP, Enter, then the name.
+    QTest::keyClicks(QApplication::focusWidget(), "RECZNY");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    nazwaFocus = focus();
+    QTest::keyClicks(QApplication::focusWidget(), "Reczny Kontrahent");
+    typed = w->Nazwa1Edit->text();
+    user.Answer(IdYes, U("Zatwierdzić nową pozycję w oknie KONTRAHENCI?"));
+    w->OKBtn->click();
+    stored = KDM->KontrT.fieldByName("Nazwa 1").asString();
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(skrotFocus, "PSkrotEdit");
+  EXPECT_EQ(nazwaFocus, "Nazwa1Edit");
+  EXPECT_EQ(typed, "Reczny Kontrahent");
+  EXPECT_EQ(stored, "Reczny Kontrahent") << qPrintable(user.texts().join("\n"));
 }
 
 TEST_F(ContractorsRegister, AnAddressTwoDocumentsUseStaysInTheHistory) {

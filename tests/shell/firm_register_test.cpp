@@ -9,6 +9,7 @@
 #include "foundation/table_helpers.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
+#include "foundation/ui/dbx_navigator.h"
 #include "lists/ui/bank_accounts_window.h"
 #include "lists/ui/db_memo.h"
 #include "lists/ui/db_radio_group.h"
@@ -419,6 +420,42 @@ TEST_F(FirmRegister, TheWindowsEdgeCases) {
   EXPECT_TRUE(recordPage);
   EXPECT_TRUE(freed);
   EXPECT_TRUE(emptyOnRecordPage);
+}
+
+// Off until the save button follows the edit: it stays disabled today.
+TEST_F(FirmRegister, DISABLED_TheSaveButtonIsOnWhileTheFirmIsEdited) {
+  ScriptedUser user;
+  bool onBefore = true, onWhileEditing = false, offAfter = true;
+  QString name;
+  Run({}, [&] {
+    TFirmF *f = OpenFirms();
+    onBefore = f->Navigator->button(nbxPost)->isEnabled();
+    f->F6BtnClick();
+    f->PageControl1->setCurrentWidget(f->tsDane);
+    f->NazwaEdit->setFocus();
+    f->NazwaEdit->selectAll();
+    QTest::keyClicks(f->NazwaEdit, "Zmieniona");
+    onWhileEditing = f->TableEditing() && f->Navigator->button(nbxPost)->isVisible() &&
+                     f->Navigator->button(nbxPost)->isEnabled();
+    if (onWhileEditing) {
+      if (f->Table()->BeforePostConfirmation)
+        user.Answer(IdYes);
+      f->Navigator->button(nbxPost)->click();
+      offAfter = f->Navigator->button(nbxPost)->isEnabled();
+      name = FirmField(1, QStringLiteral("Nazwa")).toString();
+    } else if (f->TableEditing()) {
+      if (f->Table()->BeforeCancelConfirmation)
+        user.Answer(IdYes);
+      f->Table()->cancel();
+    }
+    f->close();
+    delete f;
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_FALSE(onBefore);
+  EXPECT_TRUE(onWhileEditing);
+  EXPECT_FALSE(offAfter);
+  EXPECT_EQ(name, QStringLiteral("Zmieniona"));
 }
 
 TEST_F(FirmRegister, TheOwnersAddressOptionsCopyAndLock) {

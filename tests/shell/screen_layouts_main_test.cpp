@@ -5,19 +5,27 @@
 // window that keeps one width. The Alt keys of each record page are checked on the way.
 #include "main_window_fixture.h"
 
+#include "documents/ui/zml_manager_window.h"
 #include "foundation/messages.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/message_boxes.h"
 #include "lists/ui/firm_window.h"
 #include "lists/ui/title_library_window.h"
 #include "lists/ui/transfer_window.h"
+#include "reports/ui/zestaw_window.h"
 #include "support/window_checks.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -28,6 +36,23 @@ const QRect kScreen(0, 0, 1024, 768);
 
 QString U(const char *s) {
   return QString::fromUtf8(s);
+}
+
+// The rows of a list whose text is wider than its column.
+QStringList CutCells(QTableView *grid) {
+  QStringList faults;
+  QAbstractItemModel *m = grid->model();
+  for (int c = 0; c < m->columnCount(); ++c)
+    for (int r = 0; r < m->rowCount(); ++r) {
+      const QString text = m->index(r, c).data().toString();
+      const int needs = grid->fontMetrics().horizontalAdvance(text) + 6;
+      if (!grid->isColumnHidden(c) && grid->columnWidth(c) < needs)
+        faults << QStringLiteral("\"%1\": %2 wide, its text needs %3")
+                      .arg(text)
+                      .arg(grid->columnWidth(c))
+                      .arg(needs);
+    }
+  return faults;
 }
 
 class ScreenLayouts : public MainWindowRun {
@@ -71,6 +96,9 @@ protected:
       } else {
         Check(w, what + " (pozycja)");
       }
+      for (QWidget *b : {static_cast<QWidget *>(p->OKBtn), static_cast<QWidget *>(p->AnulujBtn)})
+        if (const QString why = NotSeenWhole(b); !why.isEmpty())
+          faults << what + " (pozycja): " + b->objectName() + " " + why;
       p->SetActivePage(p->Lista);
     }
   }
@@ -117,6 +145,117 @@ TEST_F(ScreenLayouts, EveryListWindowAndRecordPageShowsItsTextsWholeOnTheScreen)
   ASSERT_TRUE(firstIdle);
   EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
   EXPECT_FALSE(firmTitles.contains(QStringLiteral("NazwaPelna"))) << firmTitles.join(", ").toStdString();
+}
+
+// Off until the reports window can be looked at without its run ending in "Operation aborted".
+TEST_F(ScreenLayouts, DISABLED_TheReportsWindowShowsItsRecordPageAndNamesWhole) {
+  Run({}, [&] {
+    // "Zestawienia" of the transfers register, shown modally: its record page and its list, whose
+    // names are shown whole.
+    PMainF->PrzelewyBtn->trigger();
+    if (ListWindow *list = PMainF->RegisterWindow(RegisterKind::Przelewy)) {
+      auto *transfers = qobject_cast<TLForm *>(list->Widget());
+      modalAnswers.push_back([this](QWidget *m) {
+        auto *z = qobject_cast<TLForm *>(m);
+        CheckRegister(z, QStringLiteral("ZESTAWIENIA"));
+        if (z != nullptr)
+          for (const QString &f : CutCells(z->LGrid))
+            faults << QStringLiteral("ZESTAWIENIA: ") + f;
+        m->close();
+      });
+      transfers->PrintMenuPopup();
+      for (QAction *a : transfers->PrintMenu->actions())
+        if (a->objectName() == QLatin1String("ZestawieniaMenuItem") && a->isVisible() && a->isEnabled()) {
+          a->trigger();
+          break;
+        }
+      list->Widget()->close();
+    }
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+}
+
+TEST_F(ScreenLayouts, TheSettingsWindowsShowTheirTabsListsAndButtonsWhole) {
+  QStringList cutTabs, manager, columns;
+  bool environmentSeen = false, managerSeen = false, columnsSeen = false;
+  modalAnswers.push_back([&](QWidget *m) {
+    environmentSeen = true;
+    for (QTabWidget *tabs : m->findChildren<QTabWidget *>())
+      for (int i = 0; i < tabs->count(); ++i)
+        if (!tabs->tabBar()->rect().contains(tabs->tabBar()->tabRect(i)))
+          cutTabs << tabs->tabText(i);
+    m->close();
+  });
+  modalAnswers.push_back([&](QWidget *m) {
+    auto *z = qobject_cast<TZMLObjForm *>(m);
+    if (z == nullptr) {
+      ADD_FAILURE() << "the template manager was expected, not " << m->metaObject()->className();
+      m->close();
+      return;
+    }
+    managerSeen = true;
+    z->SetActivePage(z->Lista);
+    for (QToolButton *b : z->ExtraButtons)
+      if (b->text() == U("Importuj makietę"))
+        if (const QString why = NotSeenWhole(b); !why.isEmpty())
+          manager << U("\"Importuj makietę\" ") + why;
+    z->SetActivePage(z->Pozycja);
+    z->MySetFocus();
+    if (z->CollectionBox->isVisibleTo(z) && z->CollectionBox->count() > 0 &&
+        !z->CollectionBox->viewport()->rect().contains(
+            z->CollectionBox->visualItemRect(z->CollectionBox->item(0))))
+      manager << QStringLiteral("the first window cut at ") +
+                     QString::number(z->CollectionBox->visualItemRect(z->CollectionBox->item(0)).y());
+    m->close();
+  });
+  modalAnswers.push_back([&](QWidget *m) {
+    columnsSeen = true;
+    columns = CrampedTexts(m);
+    m->close();
+  });
+  Run({}, [&] {
+    PMainF->miParametry->trigger();
+    PMainF->miMakietyDokumentow->trigger();
+    PMainF->KontrahenciBtn->trigger();
+    if (ListWindow *list = PMainF->RegisterWindow(RegisterKind::Kontrahenci)) {
+      qobject_cast<TLForm *>(list->Widget())->ChgColsBtnClick();
+      list->Widget()->close();
+    }
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(environmentSeen);
+  EXPECT_TRUE(cutTabs.isEmpty()) << cutTabs.join(", ").toStdString();
+  EXPECT_TRUE(managerSeen);
+  EXPECT_TRUE(manager.isEmpty()) << manager.join("\n").toStdString();
+  EXPECT_TRUE(columnsSeen);
+  EXPECT_TRUE(columns.isEmpty()) << columns.join("\n").toStdString();
+}
+
+TEST_F(ScreenLayouts, AWindowShownPartlyOffTheScreenComesWholeOntoIt) {
+  QStringList outside;
+  Run({}, [&] {
+    // As the toolkit centres a dialog over the main window, a strip across the screen's top.
+    for (QPoint at : {QPoint(300, -15), QPoint(-40, 100), QPoint(900, 700)}) {
+      QDialog d(PMainF);
+      d.setWindowTitle(QStringLiteral("Odtwarzanie"));
+      d.resize(400, 300);
+      d.move(at);
+      d.show();
+      QApplication::processEvents();
+      if (!kScreen.contains(d.frameGeometry()))
+        outside << QStringLiteral("%1,%2: frame %3,%4 %5x%6")
+                       .arg(at.x())
+                       .arg(at.y())
+                       .arg(d.frameGeometry().x())
+                       .arg(d.frameGeometry().y())
+                       .arg(d.frameGeometry().width())
+                       .arg(d.frameGeometry().height());
+      d.close();
+    }
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(outside.isEmpty()) << outside.join("\n").toStdString();
 }
 
 TEST_F(ScreenLayouts, TheSymbolLibraryStandsByTheRegisterWithItsTitleWhole) {

@@ -1,7 +1,7 @@
 // What a person sees of a window, checked offscreen: the Alt keys a window offers (each letter
 // once, every menu item with one), and texts shown whole (a label, button, group title, tab or
 // column title as wide as its text at the window's font, no label covered by a neighbour, a combo
-// as wide as its longest item, the window within the screen).
+// as wide as its longest item, a control not cut or covered, the window within the screen).
 #pragma once
 
 #include <QAbstractButton>
@@ -179,6 +179,32 @@ inline QStringList CrampedTexts(QWidget *window) {
     }
   }
   return faults;
+}
+
+// Why a control is not seen whole in its window ("" when it is): hidden, cut by a widget it stands
+// in, or covered by a sibling drawn over it (of the control or of a widget it stands in).
+inline QString NotSeenWhole(const QWidget *control) {
+  const QWidget *window = control->window();
+  if (!control->isVisibleTo(window))
+    return QStringLiteral("hidden");
+  QRect r = control->rect();
+  for (const QWidget *w = control; w != window; w = w->parentWidget()) {
+    const QWidget *parent = w->parentWidget();
+    r.translate(w->pos());
+    if (!parent->rect().contains(r))
+      return QStringLiteral("cut by %1 %2")
+          .arg(QString::fromLatin1(parent->metaObject()->className()), parent->objectName());
+    // Children made later are drawn over the earlier ones.
+    const QObjectList siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(const_cast<QWidget *>(w)) + 1; i < siblings.size(); ++i) {
+      auto *other = qobject_cast<QWidget *>(siblings[i]);
+      if (other != nullptr && !other->isWindow() && other->isVisibleTo(window) &&
+          other->geometry().intersects(r))
+        return QStringLiteral("covered by %1 %2")
+            .arg(QString::fromLatin1(other->metaObject()->className()), other->objectName());
+    }
+  }
+  return QString();
 }
 
 // The window's frame outside the screen's area.
