@@ -8,6 +8,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <optional>
 
 namespace dz {
 
@@ -1326,7 +1327,9 @@ void Dataset::post() {
   const bool inserting = state_ == DatasetState::Insert;
   qint64 rowid = editRowId_;
   try {
-    Database::Transaction t(*db_);
+    std::optional<Database::Transaction> t;
+    if (!postsInCallerTransaction_ || !db_->inTransaction())
+      t.emplace(*db_);
     if (inserting) {
       QStringList cols, marks;
       QVariantList vals;
@@ -1368,7 +1371,8 @@ void Dataset::post() {
       }
     }
     doWithinPost(rowid);
-    t.commit();
+    if (t)
+      t->commit();
   } catch (const KeyViolationError &e) {
     throw KeyViolationError(def_.name, e.detail());
   } catch (const DbError &e) {

@@ -567,6 +567,57 @@ TEST(TextCutterTest, ThePartsExamples) {
   EXPECT_EQ(SplitFileLines("a\r\nb"), (QList<QByteArray>{"a", "b"}));
 }
 
+// The file read line by line gives the lines SplitFileLines cuts from its whole bytes, in order,
+// again from the start when asked for an earlier line; a file cut short meanwhile is an error.
+TEST(TextFileLinesTest, ReadsTheLinesSplitFileLinesCuts) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u("linie.txt"));
+  auto write = [&](const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  const QByteArray cases[] = {"",
+                              "a",
+                              "a\r\nb\n\nc\r\n",
+                              "a\r\nb",
+                              "\n\n",
+                              "x\r",
+                              "\r\n\r\nkoniec\r\r\n",
+                              "\"\xa5\xb9\",\"12\"\r\n" + QByteArray(70000, 'z') + "\r\nkoniec"};
+  for (const QByteArray &bytes : cases) {
+    SCOPED_TRACE(bytes.left(40).toStdString());
+    write(bytes);
+    TextFileLines lines(path);
+    const QList<QByteArray> expected = SplitFileLines(bytes);
+    ASSERT_EQ(lines.count(), expected.size());
+    for (int i = 0; i < lines.count(); ++i)
+      EXPECT_EQ(lines.line(i), expected[i]) << i;
+    if (lines.count() > 0)
+      EXPECT_EQ(lines.line(0), expected[0]);
+  }
+  QByteArray many;
+  for (int i = 0; i < 100000; ++i)
+    many += "wiersz\r\n";
+  write(many);
+  TextFileLines lines(path);
+  EXPECT_EQ(lines.line(0), "wiersz");
+  write("wiersz\r\n");
+  try {
+    lines.line(99999);
+    ADD_FAILURE() << "a file cut short read on";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.text(), u("Błąd odczytu pliku ") + path);
+  }
+  try {
+    TextFileLines missing(dir.filePath(u("brak.txt")));
+    ADD_FAILURE() << "a missing file opened";
+  } catch (const Error &e) {
+    EXPECT_TRUE(e.text().startsWith(u("Błąd otwarcia pliku ") + dir.filePath(u("brak.txt")) + u(" (")))
+        << e.text().toStdString();
+  }
+}
+
 TEST(TextCutterTest, DatesAndAmountsWithTheImportsFormats) {
   EXPECT_EQ(ParseImportDate(u("2011.04.28"), u("RRRR.MM.DD"), u(".")), QDate(2011, 4, 28));
   EXPECT_EQ(ParseImportDate(u("28-04-2011"), u("DD-MM-RRRR"), u("-")), QDate(2011, 4, 28));
