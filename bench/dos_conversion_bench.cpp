@@ -8,9 +8,8 @@
 #include "converter/converter_run.h"
 #include "converter/dos_conversion.h"
 #include "firm_root.h"
-#include "foundation/messages.h"
-
 #include "foundation/codepage.h"
+#include "foundation/messages.h"
 #include "foundation/polish_text.h"
 
 #include <benchmark/benchmark.h>

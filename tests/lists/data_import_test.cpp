@@ -294,6 +294,32 @@ TEST_F(DataImportTest, AFullDiskTakesBackTheWholeImportWithoutAskingToGoOn) {
   EXPECT_FALSE(db.inTransaction());
 }
 
+// A row that fails after its INSERT (in the module's work within the post) cannot be skipped: the
+// import ends without asking whether to go on and takes back every row.
+TEST_F(DataImportTest, ARowFailingAfterItsInsertEndsTheImportWithNothingKept) {
+  Insert({{"Skrot", u("Stary")}});
+  const QString path = File("kontr.dbf");
+  WriteContractorsDbf(path, u("1250"));
+  auto &table = dynamic_cast<ContractorTable &>(Kontr());
+  const auto before = table.WithinPost;
+  int posts = 0;
+  table.WithinPost = [&](qint64 rowid) {
+    if (before)
+      before(rowid);
+    if (++posts == 2)
+      throw Error(u("Zapis adresu nie powiódł się"));
+  };
+  user.Clear();
+  user.Answer(IdYes, u("ARCHIWUM")).Answer(IdNo, u("Usunąć je")).Answer(IdYes, u("Rozpoczynasz import"));
+  EXPECT_FALSE(StartImport(Request(path, 0, contractorJoins)));
+  table.WithinPost = before;
+  for (const QString &text : user.texts())
+    EXPECT_FALSE(text.startsWith(u("Wystąpił błąd"))) << text.toStdString();
+  EXPECT_EQ(user.texts().last(), u("Błąd. Import przerwany\r\n\r\nZapis adresu nie powiódł się"));
+  EXPECT_EQ(Column("Skrot"), QStringList{u("Stary")});
+  EXPECT_FALSE(Kontr().database()->inTransaction());
+}
+
 TEST_F(DataImportTest, QuestionsAnsweredCancelOrNoChangeNothing) {
   Insert({{"Skrot", u("Stary")}});
   const QString path = File("kontr.dbf");
