@@ -1,11 +1,15 @@
 // The imports a user waits for, each beside its bare baseline in the same run:
-// - a dBASE table of 2,000 and 100,000 contractors (short name, two name lines, an amount with
-//   decimals, a number and a memo) imported through the contractors module into its empty
-//   register; beside it the same file read and its rows inserted by bare SQLite statements;
-// - a text file of 100,000 and 1,000,000 contractors with the same values, likewise;
-// - a payroll file of 10,000 lines (ordinary, tax and social-insurance transfers) imported into a
-//   firm's transfers, beside the same lines read and inserted by bare statements.
-// Each import runs the module's checks on every row in the one transaction of the import.
+// - a dBASE table of 10,000, 100,000 and 1,000,000 contractors (short name, two name lines, an
+//   amount with decimals, a number and a memo) imported through the contractors module into its
+//   empty register; beside it the same file read by plain code (header, records, memo blocks) and
+//   its rows inserted by one prepared sqlite3 statement;
+// - a text file of 10,000, 100,000 and 1,000,000 contractors with the same values, likewise (the
+//   lines read from a plain FILE, cut at their quotes);
+// - a payroll file of 10,000 and 100,000 lines (ordinary, tax and social-insurance transfers)
+//   imported into a firm's transfers, beside the same lines read and inserted by bare statements.
+// Each import runs the module's checks on every row in the one transaction of the import. The
+// bare baselines convert the code pages through a byte table made once, as a plain program would.
+// "peak_rss_mb" is the process's peak so far: run one import alone to see its own.
 #include "data/kdm.h"
 #include "data/tdm.h"
 #include "foundation/codepage.h"
@@ -22,9 +26,16 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 using namespace dz;
 using namespace dz::bench;
@@ -70,10 +81,7 @@ QList<QByteArray> ContractorValues(int i) {
 struct DbfSource {
   explicit DbfSource(int rows) {
     path = dir.filePath(QStringLiteral("KONTR.DBF"));
-    QList<QList<QByteArray>> records;
-    records.reserve(rows);
-    for (int i = 1; i <= rows; ++i)
-      records.append(ContractorValues(i));
+    int i = 0;
     DbfTable::Write(path,
                     {{QStringLiteral("SKROT"), 'C', 30, 0, 0},
                      {QStringLiteral("NAZWA1"), 'C', 54, 0, 0},
@@ -81,7 +89,12 @@ struct DbfSource {
                      {QStringLiteral("LIMIT"), 'N', 12, 2, 0},
                      {QStringLiteral("TERMIN"), 'N', 3, 0, 0},
                      {QStringLiteral("UWAGI"), 'M', 10, 0, 0}},
-                    records);
+                    [&](QList<QByteArray> &record) {
+                      if (i >= rows)
+                        return false;
+                      record = ContractorValues(++i);
+                      return true;
+                    });
   }
   QTemporaryDir dir;
   QString path;
@@ -163,8 +176,8 @@ class Bare {
 public:
   Bare(sqlite3 *db, const char *sql) : db_(db) { sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
   ~Bare() { sqlite3_finalize(st_); }
-  void text(int i, const QByteArray &utf8) {
-    sqlite3_bind_text(st_, i, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+  void text(int i, const std::string &utf8) {
+    sqlite3_bind_text(st_, i, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
   }
   void integer(int i, qint64 v) { sqlite3_bind_int64(st_, i, v); }
   bool run() {
@@ -178,19 +191,103 @@ private:
   sqlite3_stmt *st_ = nullptr;
 };
 
+// A single-byte code page to UTF-8 by a table of the 256 bytes, made once.
+class ByteTable {
+public:
+  explicit ByteTable(const std::function<QString(const QByteArray &)> &decode) {
+    for (int b = 0; b < 256; ++b)
+      utf8_[size_t(b)] = decode(QByteArray(1, char(b))).toStdString();
+  }
+  void append(std::string &out, const char *from, size_t n) const {
+    for (size_t i = 0; i < n; ++i) {
+      const unsigned char b = static_cast<unsigned char>(from[i]);
+      if (b < 0x80)
+        out += char(b);
+      else
+        out += utf8_[b];
+    }
+  }
+  std::string operator()(const char *from, size_t n) const {
+    std::string out;
+    out.reserve(n + 8);
+    append(out, from, n);
+    return out;
+  }
+
+private:
+  std::array<std::string, 256> utf8_;
+};
+
+const ByteTable &Cp1250() {
+  static const ByteTable t([](const QByteArray &b) { return FromCp1250(b); });
+  return t;
+}
+
+const ByteTable &Cp852() {
+  static const ByteTable t([](const QByteArray &b) { return FromCp1250(Cp852ToCp1250(b)); });
+  return t;
+}
+
+// "1234.25" as ten-thousandths; digits only, one point.
+qint64 Units(const char *s, size_t n) {
+  qint64 whole = 0, frac = 0;
+  int fracDigits = 0;
+  bool neg = false, point = false;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = s[i];
+    if (c == '-')
+      neg = true;
+    else if (c == '.')
+      point = true;
+    else if (c >= '0' && c <= '9') {
+      if (!point)
+        whole = whole * 10 + (c - '0');
+      else if (fracDigits < 4) {
+        frac = frac * 10 + (c - '0');
+        ++fracDigits;
+      }
+    }
+  }
+  while (fracDigits++ < 4)
+    frac *= 10;
+  const qint64 v = whole * 10000 + frac;
+  return neg ? -v : v;
+}
+
+qint64 Whole(const char *s, size_t n) {
+  return Units(s, n) / 10000;
+}
+
+// The bytes without blanks at either end.
+std::pair<const char *, size_t> Trimmed(const char *s, size_t n) {
+  while (n > 0 && (*s == ' ' || *s == '\0')) {
+    ++s;
+    --n;
+  }
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0'))
+    --n;
+  return {s, n};
+}
+
 const char *const kBareContractor =
     "INSERT INTO \"KONTRAH.DB\" (\"@I\", \"Skrot\", \"Nazwa 1\", \"Nazwa 2\", "
     "\"LimitKredytu\", \"Termin\", \"Uwagi\") VALUES (?, ?, ?, ?, ?, ?, ?)";
 
-// One contractor's six values, in text, inserted with its identifier.
-bool InsertBareContractor(Bare &st, qint64 id, const QStringList &v) {
+// One contractor's six values as the source's bytes, inserted with its identifier.
+bool InsertBareContractor(Bare &st, qint64 id, const std::pair<const char *, size_t> (&v)[6]) {
   st.integer(1, id);
   for (int c = 0; c < 3; ++c)
-    st.text(2 + c, v[c].toUtf8());
-  st.integer(5, qint64(v[3].toDouble() * 10000 + 0.5));
-  st.integer(6, v[4].toLongLong());
-  st.text(7, v[5].toUtf8());
+    st.text(2 + c, Cp1250()(v[c].first, v[c].second));
+  st.integer(5, Units(v[3].first, v[3].second));
+  st.integer(6, Whole(v[4].first, v[4].second));
+  st.text(7, Cp1250()(v[5].first, v[5].second));
   return st.run();
+}
+
+void PeakMemory(benchmark::State &state) {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  state.counters["peak_rss_mb"] = double(u.ru_maxrss) / 1024.0;
 }
 
 // The contractors module over an empty register in a new database root.
@@ -210,199 +307,316 @@ struct ContractorsFirm {
   }
 };
 
-void ImportIntoContractors(benchmark::State &state, const std::function<std::unique_ptr<ImportRows>()> &open,
-                           const QList<ImportJoin> &joins) {
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The import into a new empty register: its seconds, or a negative number when it failed or
+// rows are missing.
+double ImportOnce(int rows, const std::function<std::unique_ptr<ImportRows>()> &open,
+                  const QList<ImportJoin> &joins) {
+  auto firm = std::make_unique<ContractorsFirm>();
+  ImportRequest r;
+  r.table = &firm->kdm->KontrT;
+  r.joins = joins;
+  r.openRows = open;
+  const Clock::time_point start = Clock::now();
+  const bool ok = StartImport(r);
+  const double seconds = SecondsSince(start);
+  return ok && firm->Count() == rows ? seconds : -1;
+}
+
+// The bare work into a new empty register in one transaction: its seconds (negative as above).
+double BareOnce(int rows, const std::function<void(sqlite3 *)> &work) {
+  auto firm = std::make_unique<ContractorsFirm>();
+  sqlite3 *db = firm->env.Firm().handle();
+  const Clock::time_point start = Clock::now();
+  sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  work(db);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  const double seconds = SecondsSince(start);
+  return firm->Count() == rows ? seconds : -1;
+}
+
+// The bare and the project's run in turn, `rounds` times; the project's median is the time, the
+// bare's median and the median of the rounds' ratios are printed beside it.
+void Paired(benchmark::State &state, int rows, int rounds, const std::function<double()> &bare,
+            const std::function<double()> &project) {
+  std::vector<double> bares, projects, ratios;
+  for (auto _ : state) {
+    for (int i = 0; i < rounds; ++i) {
+      const double b = bare(), p = project();
+      if (b < 0 || p < 0) {
+        state.SkipWithError("a run failed or rows are missing");
+        return;
+      }
+      bares.push_back(b);
+      projects.push_back(p);
+      ratios.push_back(p / b);
+    }
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    state.SetIterationTime(median(projects));
+    state.counters["bare_s"] = median(bares);
+    state.counters["ratio"] = median(ratios);
+    state.counters["us_per_row"] = median(projects) * 1e6 / rows;
+    state.counters["bare_us_per_row"] = median(bares) * 1e6 / rows;
+  }
+  PeakMemory(state);
+}
+
+int Rounds(int rows) {
+  return rows >= 1000000 ? 1 : 3;
+}
+
+// ---- dBASE
+
+// The dBASE III file read as a plain program reads it: the header and field descriptors, then
+// each record from a buffered FILE, each memo block from the memo file by its number.
+void BareDbf(const DbfSource &s, sqlite3 *db) {
+  std::FILE *f = std::fopen(QFile::encodeName(s.path).constData(), "rb");
+  QString memoPath = s.path;
+  memoPath.chop(3);
+  std::FILE *m = std::fopen(QFile::encodeName(memoPath + QStringLiteral("DBT")).constData(), "rb");
+  if (!f || !m) {
+    if (f)
+      std::fclose(f);
+    if (m)
+      std::fclose(m);
+    return;
+  }
+  unsigned char head[32];
+  if (std::fread(head, 1, 32, f) != 32)
+    head[4] = head[5] = head[6] = head[7] = head[8] = head[9] = head[10] = head[11] = 0;
+  const quint32 records = head[4] | head[5] << 8 | head[6] << 16 | quint32(head[7]) << 24;
+  const int headerLength = head[8] | head[9] << 8, recordLength = head[10] | head[11] << 8;
+  struct Column {
+    char type;
+    int offset, length;
+  };
+  std::vector<Column> columns;
+  int offset = 1;
+  unsigned char desc[32];
+  while (std::ftell(f) + 32 <= headerLength && std::fread(desc, 1, 32, f) == 32 && desc[0] != 0x0D) {
+    columns.push_back({char(desc[11]), offset, desc[16]});
+    offset += desc[16];
+  }
+  std::fseek(f, headerLength, SEEK_SET);
+  std::vector<char> record(static_cast<size_t>(recordLength));
+  std::string memo;
+  char block[512];
+  Bare st(db, kBareContractor);
+  std::pair<const char *, size_t> v[6];
+  for (quint32 r = 0; r < records && std::fread(record.data(), 1, record.size(), f) == record.size(); ++r) {
+    for (size_t c = 0; c < 6 && c < columns.size(); ++c) {
+      v[c] = Trimmed(record.data() + columns[c].offset, size_t(columns[c].length));
+      if (columns[c].type != 'M')
+        continue;
+      memo.clear();
+      const qint64 at = Whole(v[c].first, v[c].second);
+      if (at > 0 && std::fseek(m, long(at * 512), SEEK_SET) == 0) {
+        size_t got;
+        while ((got = std::fread(block, 1, sizeof block, m)) > 0) {
+          const void *end = std::memchr(block, 0x1A, got);
+          memo.append(block, end ? size_t(static_cast<const char *>(end) - block) : got);
+          if (end)
+            break;
+        }
+      }
+      v[c] = {memo.data(), memo.size()};
+    }
+    InsertBareContractor(st, qint64(r) + 1, v);
+  }
+  std::fclose(f);
+  std::fclose(m);
+}
+
+void BM_DbfIntoContractors(benchmark::State &state) {
   const int rows = static_cast<int>(state.range(0));
+  const DbfSource &s = SourceOf<DbfSource>(rows);
   YesUser yes;
   ScopedUserMessages scope(&yes);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto firm = std::make_unique<ContractorsFirm>();
-    ImportRequest r;
-    r.table = &firm->kdm->KontrT;
-    r.joins = joins;
-    r.openRows = open;
-    state.ResumeTiming();
-    if (!StartImport(r)) {
-      state.SkipWithError("the import failed");
-      break;
+  Paired(
+      state, rows, Rounds(rows), [&] { return BareOnce(rows, [&s](sqlite3 *db) { BareDbf(s, db); }); },
+      [&] {
+        return ImportOnce(
+            rows, [&s] { return std::make_unique<DbfImportRows>(DbfTable::Open(s.path), kSourceCp1250); },
+            DbfJoins());
+      });
+}
+
+// ---- text
+
+// The lines read from a buffered FILE and cut at their quotes.
+void BareText(const TextSource &s, sqlite3 *db) {
+  std::FILE *f = std::fopen(QFile::encodeName(s.path).constData(), "rb");
+  if (!f)
+    return;
+  Bare st(db, kBareContractor);
+  char *line = nullptr;
+  size_t room = 0;
+  ssize_t n;
+  qint64 id = 0;
+  std::pair<const char *, size_t> v[6];
+  while ((n = getline(&line, &room, f)) >= 0) {
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+      --n;
+    // "a","b",...: the fields between the quotes.
+    int c = 0;
+    const char *p = line, *end = line + n;
+    while (c < 6 && p < end) {
+      const char *open = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+      if (!open)
+        break;
+      const char *close = static_cast<const char *>(std::memchr(open + 1, '"', size_t(end - open - 1)));
+      if (!close)
+        close = end;
+      v[c++] = {open + 1, size_t(close - open - 1)};
+      p = close + 1;
     }
-    state.PauseTiming();
-    if (firm->Count() != rows)
-      state.SkipWithError("rows missing");
-    firm.reset();
-    state.ResumeTiming();
+    while (c < 6)
+      v[c++] = {"", 0};
+    InsertBareContractor(st, ++id, v);
   }
-  state.counters["rows"] = rows;
-  state.counters["us_per_row"] = benchmark::Counter(
-      rows * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  std::free(line);
+  std::fclose(f);
 }
 
-void BM_ImportDbfIntoContractors(benchmark::State &state) {
-  const DbfSource &s = SourceOf<DbfSource>(static_cast<int>(state.range(0)));
-  ImportIntoContractors(
-      state, [&s] { return std::make_unique<DbfImportRows>(DbfTable::Open(s.path), kSourceCp1250); },
-      DbfJoins());
-}
-
-void BM_ImportTextIntoContractors(benchmark::State &state) {
-  const TextSource &s = SourceOf<TextSource>(static_cast<int>(state.range(0)));
-  ImportIntoContractors(
-      state,
-      [&s] {
-        QFile f(s.path);
-        if (!f.open(QIODevice::ReadOnly))
-          throw Error(QStringLiteral("brak pliku"));
-        TextCutter cutter;
-        cutter.separator = QStringLiteral(",");
-        cutter.delimiter = QStringLiteral("\"");
-        return std::make_unique<TextImportRows>(SplitFileLines(f.readAll()), kSourceCp1250, cutter,
-                                                QStringLiteral("DD-MM-RRRR"), QStringLiteral("-"),
-                                                QStringLiteral("."));
-      },
-      TextJoins());
-}
-
-// The bare baselines: the file read, its values made text, the rows inserted by one prepared
-// statement in one transaction.
-void BareIntoContractors(benchmark::State &state, const std::function<void(sqlite3 *)> &work) {
+void BM_TextIntoContractors(benchmark::State &state) {
   const int rows = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto firm = std::make_unique<ContractorsFirm>();
-    sqlite3 *db = firm->env.Firm().handle();
-    state.ResumeTiming();
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    work(db);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    state.PauseTiming();
-    if (firm->Count() != rows)
-      state.SkipWithError("rows missing");
-    firm.reset();
-    state.ResumeTiming();
-  }
-  state.counters["rows"] = rows;
-  state.counters["us_per_row"] = benchmark::Counter(
-      rows * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  const TextSource &s = SourceOf<TextSource>(rows);
+  YesUser yes;
+  ScopedUserMessages scope(&yes);
+  Paired(
+      state, rows, Rounds(rows), [&] { return BareOnce(rows, [&s](sqlite3 *db) { BareText(s, db); }); },
+      [&] {
+        return ImportOnce(
+            rows,
+            [&s] {
+              TextCutter cutter;
+              cutter.separator = QStringLiteral(",");
+              cutter.delimiter = QStringLiteral("\"");
+              return std::make_unique<TextImportRows>(s.path, kSourceCp1250, cutter,
+                                                      QStringLiteral("DD-MM-RRRR"), QStringLiteral("-"),
+                                                      QStringLiteral("."));
+            },
+            TextJoins());
+      });
 }
 
-void BM_BareDbfIntoContractors(benchmark::State &state) {
-  const DbfSource &s = SourceOf<DbfSource>(static_cast<int>(state.range(0)));
-  BareIntoContractors(state, [&s](sqlite3 *db) {
-    const DbfTable t = DbfTable::Open(s.path);
-    Bare st(db, kBareContractor);
-    QStringList v;
-    for (int r = 0; r < t.recordCount(); ++r) {
-      v.clear();
-      for (int f = 0; f < t.fields().size(); ++f)
-        v << SourceBytesToText(t.value(r, f).text, kSourceCp1250).trimmed();
-      InsertBareContractor(st, r + 1, v);
-    }
-  });
-}
-
-void BM_BareTextIntoContractors(benchmark::State &state) {
-  const TextSource &s = SourceOf<TextSource>(static_cast<int>(state.range(0)));
-  BareIntoContractors(state, [&s](sqlite3 *db) {
-    QFile f(s.path);
-    if (!f.open(QIODevice::ReadOnly))
-      return;
-    Bare st(db, kBareContractor);
-    qint64 id = 0;
-    for (const QByteArray &line : SplitFileLines(f.readAll()))
-      InsertBareContractor(
-          st, ++id,
-          SourceBytesToText(line.mid(1, line.size() - 2), kSourceCp1250).split(QStringLiteral("\",\"")));
-  });
-}
+// ---- payroll
 
 // The transfers module over a firm of 1,000 transfers.
 OneAtATime<Register> registers;
 
-void BM_ImportPayrollFile(benchmark::State &state) {
-  const int lines = static_cast<int>(state.range(0));
-  const PayrollSource &s = SourceOf<PayrollSource>(lines);
-  for (auto _ : state) {
-    state.PauseTiming();
-    registers.Clear();
-    Register &r = registers.Of(1000);
-    state.ResumeTiming();
-    if (ImportPayrollFile(*r.przdm, s.path, {}) != lines)
-      state.SkipWithError("lines missing");
-  }
-  registers.Clear();
-  state.counters["lines"] = lines;
-  state.counters["us_per_row"] = benchmark::Counter(
-      lines * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+qint64 Transfers(Register &r) {
+  return r.env.Firm().scalar(QStringLiteral("SELECT COUNT(*) FROM \"NPrzelew.DB\"")).toLongLong();
 }
 
-// The lines read, cut at their quotes and inserted with their amount and date.
-void BM_BarePayrollFile(benchmark::State &state) {
-  const int lines = static_cast<int>(state.range(0));
-  const PayrollSource &s = SourceOf<PayrollSource>(lines);
-  for (auto _ : state) {
-    state.PauseTiming();
-    registers.Clear();
-    Register &r = registers.Of(1000);
-    sqlite3 *db = r.env.Firm().handle();
-    state.ResumeTiming();
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    {
-      QFile f(s.path);
-      if (!f.open(QIODevice::ReadOnly))
-        return;
-      Bare st(db, "INSERT INTO \"NPrzelew.DB\" (\"Nazwa zleceniodawcy 1\", \"Nazwa odbiorcy 1\", "
-                  "\"Nr rachunku odbiorcy\", \"Kwota\", \"Tytułem 1\", \"Tytułem 2\", \"Data\") "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?)");
-      for (const QByteArray &line : SplitFileLines(f.readAll())) {
-        const QStringList v = FromCp1250(Cp852ToCp1250(line)).split(QLatin1Char('"'));
-        st.text(1, v.value(1).toUtf8());
-        st.text(2, (v.value(19) + QLatin1Char(' ') + v.value(21)).toUtf8());
-        st.text(3, (v.value(29) + v.value(31)).toUtf8());
-        st.integer(4, qint64(v.value(33).toDouble() * 10000 + 0.5));
-        st.text(5, v.value(35).toUtf8());
-        st.text(6, v.value(37).toUtf8());
-        const QString d = v.value(39);
-        st.text(7, (d.mid(4, 4) + QLatin1Char('-') + d.mid(2, 2) + QLatin1Char('-') + d.left(2)).toUtf8());
-        st.run();
+// The lines read from a buffered FILE, cut at their quotes and inserted with their amount and date.
+void BarePayroll(const PayrollSource &s, sqlite3 *db) {
+  std::FILE *f = std::fopen(QFile::encodeName(s.path).constData(), "rb");
+  if (f) {
+    Bare st(db, "INSERT INTO \"NPrzelew.DB\" (\"Nazwa zleceniodawcy 1\", \"Nazwa odbiorcy 1\", "
+                "\"Nr rachunku odbiorcy\", \"Kwota\", \"Tytułem 1\", \"Tytułem 2\", \"Data\") "
+                "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    char *line = nullptr;
+    size_t room = 0;
+    ssize_t n;
+    std::pair<const char *, size_t> v[20];
+    while ((n = getline(&line, &room, f)) >= 0) {
+      while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+        --n;
+      int c = 0;
+      const char *p = line, *end = line + n;
+      while (c < 20 && p < end) {
+        const char *open = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+        if (!open)
+          break;
+        const char *close = static_cast<const char *>(std::memchr(open + 1, '"', size_t(end - open - 1)));
+        if (!close)
+          close = end;
+        v[c++] = {open + 1, size_t(close - open - 1)};
+        p = close + 1;
       }
+      while (c < 20)
+        v[c++] = {"", 0};
+      const ByteTable &t = Cp852();
+      st.text(1, t(v[0].first, v[0].second));
+      std::string payee = t(v[9].first, v[9].second);
+      payee += ' ';
+      t.append(payee, v[10].first, v[10].second);
+      st.text(2, payee);
+      std::string account = t(v[14].first, v[14].second);
+      t.append(account, v[15].first, v[15].second);
+      st.text(3, account);
+      st.integer(4, Units(v[16].first, v[16].second));
+      st.text(5, t(v[17].first, v[17].second));
+      st.text(6, t(v[18].first, v[18].second));
+      const char *d = v[19].first;
+      st.text(7, v[19].second == 8
+                     ? std::string(d + 4, 4) + '-' + std::string(d + 2, 2) + '-' + std::string(d, 2)
+                     : std::string());
+      st.run();
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    std::free(line);
+    std::fclose(f);
   }
+}
+
+void BM_PayrollIntoTransfers(benchmark::State &state) {
+  const int lines = static_cast<int>(state.range(0));
+  const PayrollSource &s = SourceOf<PayrollSource>(lines);
+  Paired(
+      state, lines, Rounds(lines),
+      [&] {
+        registers.Clear();
+        Register &r = registers.Of(1000);
+        const qint64 before = Transfers(r);
+        sqlite3 *db = r.env.Firm().handle();
+        const Clock::time_point start = Clock::now();
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        BarePayroll(s, db);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        const double seconds = SecondsSince(start);
+        return Transfers(r) == before + lines ? seconds : -1;
+      },
+      [&] {
+        registers.Clear();
+        Register &r = registers.Of(1000);
+        const Clock::time_point start = Clock::now();
+        const int n = ImportPayrollFile(*r.przdm, s.path, {});
+        const double seconds = SecondsSince(start);
+        return n == lines ? seconds : -1;
+      });
   registers.Clear();
-  state.counters["lines"] = lines;
-  state.counters["us_per_row"] = benchmark::Counter(
-      lines * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_ReadDbf(benchmark::State &state) {
-  const DbfSource &s = SourceOf<DbfSource>(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    const DbfTable t = DbfTable::Open(s.path);
-    qint64 bytes = 0;
-    for (int r = 0; r < t.recordCount(); ++r)
-      for (int f = 0; f < t.fields().size(); ++f)
-        bytes += SourceBytesToText(t.value(r, f).text, kSourceCp1250).size();
-    benchmark::DoNotOptimize(bytes);
-  }
-}
-
-// The small cases three times for a median; the large ones once.
-BENCHMARK(BM_ReadDbf)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_BareDbfIntoContractors)
-    ->Arg(2000)
+// Each case's median of three rounds (one at 1,000,000 rows), each round the bare and the import.
+BENCHMARK(BM_DbfIntoContractors)
+    ->Arg(10000)
     ->Arg(100000)
-    ->Unit(benchmark::kSecond)
+    ->Arg(1000000)
+    ->UseManualTime()
     ->Iterations(1)
-    ->Repetitions(3);
-BENCHMARK(BM_ImportDbfIntoContractors)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_ImportDbfIntoContractors)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_BareTextIntoContractors)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_BareTextIntoContractors)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_ImportTextIntoContractors)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_ImportTextIntoContractors)->Arg(1000000)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(BM_BarePayrollFile)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
-BENCHMARK(BM_ImportPayrollFile)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_TextIntoContractors)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_PayrollIntoTransfers)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -2,10 +2,12 @@
 #include "converter/dos_conversion.h"
 #include "converter/dos_files.h"
 #include "data/kdm.h"
+#include "data/tdm.h"
 #include "foundation/bulk_insert.h"
 #include "platform/db_database.h"
 
 #include <QScopedValueRollback>
+#include <optional>
 
 namespace dz {
 
@@ -87,7 +89,22 @@ ConversionOutcome ConvertTransferProgram(const QString &folder, const Conversion
     // The new rows' identifiers in one draw of the counter file, not a locked, synced write a row.
     BulkIdBlock ids(contractors.Table(), options.contractors ? RowCount(file.Count()) : 0);
     outcome.kept += banks.Begin();
+    // Every new contractor takes defaults from the firm's row, which nobody changes while the
+    // converter has the data to itself: read once for the run.
+    TDM::FirmRowHold firm;
     ZTable &t = contractors.Table();
+    // A failure takes back the whole run: no row needs a savepoint of its own.
+    struct CallerTransaction {
+      ZTable &t;
+      bool was = t.postsInCallerTransaction();
+      ~CallerTransaction() { t.setPostsInCallerTransaction(was); }
+    } inRun{t};
+    t.setPostsInCallerTransaction(true);
+    // The rows go in as a bulk: no calculated fields between them, the view left where it stood
+    // until the end. A table with its own order places each row by the one before: row by row.
+    std::optional<BulkInsert> bulk;
+    if (options.contractors && !t.HasJ())
+      bulk.emplace(t);
     for (int64_t i = 0; i < file.Count(); ++i) {
       progress.Before(i);
       const DosMain2Record r = DosMain2Record::Decode(file.Read(i));
@@ -116,6 +133,15 @@ ConversionOutcome ConvertTransferProgram(const QString &folder, const Conversion
     }
     progress.Finish();
     set.commit();
+    if (bulk) {
+      bulk->finish();
+      bulk.reset();
+      // The view shows the new rows; a failure here leaves it stale, never the data.
+      try {
+        t.refresh();
+      } catch (const std::exception &) {
+      }
+    }
   } catch (...) {
     contractors.Discard();
     banks.End();

@@ -447,7 +447,7 @@ void T_KDM::LkKontrTAllBeforeOpen() {
 void T_KDM::KontrTNewRecord() {
   if (KontrT.PastePending)
     return;
-  dm_.FirmT.EnsureOpen();
+  // The firm's table is opened by the read (and left alone while an import holds its row).
   QVariant vat;
   dm_.ReadFirmField(QStringLiteral("EnableVat"), vat);
   if (vat.isValid() && !vat.isNull() && !(vat.typeId() == QMetaType::QString && vat.toString().isEmpty()))
@@ -608,19 +608,29 @@ void T_KDM::CheckUniqueSkrot() {
 bool ContractorSkrotTaken(T_KDM &kdm, const QString &skrot) {
   ZTable &t = kdm.KontrT;
   const bool editing = t.state() == DatasetState::Edit;
-  Query q(*t.database());
-  // The first term finds the candidates through the short-name index (kept without regard to
-  // case); without it every post reads the whole register.
-  q.setSql(editing ? QStringLiteral("SELECT K.\"@I\" FROM \"KONTRAH.DB\" K WHERE K.\"Skrot\" = :Skrot "
-                                    "COLLATE PL_NOCASE AND K.\"Skrot\" = :Skrot AND K.\"@I\" <> :I")
-                   : QStringLiteral("SELECT K.\"@I\" FROM \"KONTRAH.DB\" K WHERE K.\"Skrot\" = :Skrot "
-                                    "COLLATE PL_NOCASE AND K.\"Skrot\" = :Skrot"));
-  q.bind(QStringLiteral("Skrot"), skrot);
+  if (!t.isOpen()) {
+    Query q(*t.database());
+    q.setSql(QStringLiteral("SELECT K.\"@I\" FROM \"KONTRAH.DB\" K WHERE K.\"Skrot\" = :Skrot "
+                            "COLLATE PL_NOCASE AND K.\"Skrot\" = :Skrot"));
+    q.bind(QStringLiteral("Skrot"), skrot);
+    q.open();
+    const bool found = q.next();
+    q.close();
+    return found;
+  }
+  // Run for every post (and twice a row by the converter): kept prepared with the open table. The
+  // first term finds the candidates through the short-name index (kept without regard to case);
+  // without it every post reads the whole register.
+  Statement &st = t.preparedStatement(
+      QStringLiteral(
+          "SELECT K.\"@I\" FROM %1 K WHERE K.\"Skrot\" = ?1 COLLATE PL_NOCASE AND K.\"Skrot\" = ?1")
+          .arg(t.schemaTable()) +
+      (editing ? QStringLiteral(" AND K.\"@I\" <> ?2") : QString()));
+  st.bind(1, skrot);
   if (editing)
-    q.bind(QStringLiteral("I"), t.fieldByName(kI).asInteger());
-  q.open();
-  const bool found = q.next();
-  q.close();
+    st.bind(2, qint64(t.fieldByName(kI).asInteger()));
+  const bool found = st.step();
+  st.reset();
   return found;
 }
 

@@ -12,10 +12,12 @@ namespace dz {
 
 BulkInsert::BulkInsert(ZTable &table)
     : t_(table), autoCalc_(table.autoCalcFields), calcOn_(table.calcFieldsOn_),
-      postInPlace_(table.postInPlace_), deferred_(table.deferredMasterRefresh_) {
+      postInPlace_(table.postInPlace_), inCallerTransaction_(table.postsInCallerTransaction()),
+      deferred_(table.deferredMasterRefresh_) {
   t_.autoCalcFields = false;
   t_.calcFieldsOn_ = false;
   t_.postInPlace_ = true;
+  t_.setPostsInCallerTransaction(true);
   t_.deferredMasterRefresh_ = &masters_;
 }
 
@@ -23,6 +25,7 @@ BulkInsert::~BulkInsert() {
   t_.autoCalcFields = autoCalc_;
   t_.calcFieldsOn_ = calcOn_;
   t_.postInPlace_ = postInPlace_;
+  t_.setPostsInCallerTransaction(inCallerTransaction_);
   t_.deferredMasterRefresh_ = deferred_;
 }
 

@@ -3,7 +3,9 @@
 // new-record values and checks, the use counts of the rows it refers to. What a user at the
 // window needs after each single post is left for the end: the view stays where it stood (no
 // fetch around the new row), no calculated field (the row number "Lp" among them) is computed
-// between rows, and the masters whose use counts changed are refreshed once, by finish().
+// between rows, and the masters whose use counts changed are refreshed once, by finish(). A post
+// opens no savepoint of its own: the caller takes back the whole transaction when a post fails
+// after writing its row.
 #pragma once
 
 #include "foundation/ztable.h"
@@ -33,7 +35,7 @@ public:
 
 private:
   ZTable &t_;
-  bool autoCalc_, calcOn_, postInPlace_;
+  bool autoCalc_, calcOn_, postInPlace_, inCallerTransaction_;
   std::vector<ZTable *> *deferred_;
   std::vector<ZTable *> masters_;
 };

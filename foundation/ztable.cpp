@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QThread>
+#include <QTimeZone>
 #include <algorithm>
 #include <exception>
 #include <vector>
@@ -314,8 +315,34 @@ void ZTable::doBeforeInsert() {
   Notify(UM_BEFOREINSERT);
 }
 
+namespace {
+
+// The local time now. The zone's offset is looked up once until its next change (at most a minute,
+// a second where the zone's changes are not known): the full lookup reads the zone file again on
+// every call, which an import pays for each row.
+QDateTime LocalNow() {
+  static qint64 from = 0, until = 0;
+  static int offset = 0;
+  const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+  if (ms < from || ms >= until) {
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    offset = local.offsetFromUtc();
+    from = ms;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    until = ms + (zone.hasTransitions() ? 60000 : 1000);
+    if (zone.hasTransitions()) {
+      const QTimeZone::OffsetData next = zone.nextTransition(local);
+      if (next.atUtc.isValid())
+        until = std::min(until, next.atUtc.toMSecsSinceEpoch());
+    }
+  }
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+}
+
+} // namespace
+
 void ZTable::StampNewRecord() {
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = LocalNow();
   if (hasF7_)
     fieldByName(QStringLiteral("@F7")).setInteger(Profile == TableProfile::Converter ? 0 : Vars().UserNo);
   if (hasF7DataCzas_)

@@ -23,8 +23,11 @@
 #include "platform/error.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace dz {
 
@@ -427,11 +430,21 @@ QString CleanSourceText(const QString &text, bool memo) {
 } // namespace
 
 void DbfImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins) {
-  for (const ImportJoin &join : joins) {
-    const int source = table_.fieldIndex(join.source);
-    if (source < 0)
-      throw Error(QStringLiteral("Brak pola %1 w pliku źródłowym").arg(join.source));
-    Field &target = table.fieldByName(join.target);
+  // The joins' fields are found by name once an import, not once a row.
+  if (resolvedFor_ != &table || resolvedFields_ != table.fieldCount() || resolved_.size() != joins.size()) {
+    resolved_.clear();
+    resolvedFor_ = nullptr;
+    for (const ImportJoin &join : joins) {
+      const int source = table_.fieldIndex(join.source);
+      if (source < 0)
+        throw Error(QStringLiteral("Brak pola %1 w pliku źródłowym").arg(join.source));
+      resolved_.append({source, table.fieldByName(join.target).index()});
+    }
+    resolvedFor_ = &table;
+    resolvedFields_ = table.fieldCount();
+  }
+  for (const auto &[source, targetIndex] : std::as_const(resolved_)) {
+    Field &target = table.field(targetIndex);
     lastTarget = target.displayLabel();
     const DbfValue v = table_.value(row, source);
     switch (v.kind) {
@@ -477,6 +490,66 @@ QString DbfImportRows::text(int row, const QString &field) const {
 
 // ---------------------------------------------------------------- text rows
 
+struct TextFileLines::Reader {
+  QFile file;
+};
+
+namespace {
+
+QString OpenFailure(const QString &path, const QFile &f) {
+  return QStringLiteral("Błąd otwarcia pliku ") + path + QStringLiteral(" (") + f.errorString() +
+         QStringLiteral(")");
+}
+
+} // namespace
+
+TextFileLines::TextFileLines(const QString &path) : path_(path), reader_(std::make_unique<Reader>()) {
+  QFile &f = reader_->file;
+  f.setFileName(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw Error(OpenFailure(path, f));
+  // Counted at the start, for the progress: one line a line break, and a last one without it.
+  QByteArray chunk;
+  char last = '\n';
+  qint64 lines = 0;
+  while (!(chunk = f.read(1 << 20)).isEmpty()) {
+    lines += chunk.count('\n');
+    last = chunk.back();
+  }
+  if (last != '\n')
+    ++lines;
+  if (lines > std::numeric_limits<int>::max())
+    throw Error(QStringLiteral("Plik ") + path + QStringLiteral(" ma zbyt wiele wierszy"));
+  count_ = static_cast<int>(lines);
+  if (!f.seek(0))
+    throw Error(OpenFailure(path, f));
+}
+
+TextFileLines::~TextFileLines() = default;
+
+QByteArray TextFileLines::line(int row) {
+  QFile &f = reader_->file;
+  if (row < next_) {
+    if (!f.seek(0))
+      throw Error(OpenFailure(path_, f));
+    next_ = 0;
+  }
+  QByteArray l;
+  while (next_ <= row) {
+    if (f.atEnd())
+      throw Error(QStringLiteral("Błąd odczytu pliku ") + path_);
+    l = f.readLine();
+    ++next_;
+  }
+  // As SplitFileLines: the line break goes, and a CR before it; a CR that ends the file stays.
+  if (l.endsWith('\n')) {
+    l.chop(1);
+    if (l.endsWith('\r'))
+      l.chop(1);
+  }
+  return l;
+}
+
 TextImportRows::TextImportRows(QList<QByteArray> lines, int codePage, TextCutter cutter, QString dateFormat,
                                QString dateSeparator, QString decimalSeparator, QString sourcePath)
     : lines_(std::move(lines)), sourcePath_(std::move(sourcePath)), codePage_(codePage),
@@ -487,14 +560,31 @@ TextImportRows::TextImportRows(QList<QByteArray> lines, int codePage, TextCutter
     bytes_ += line.size() + 2;
 }
 
+TextImportRows::TextImportRows(const QString &path, int codePage, TextCutter cutter, QString dateFormat,
+                               QString dateSeparator, QString decimalSeparator)
+    : bytes_(QFileInfo(path).size()), sourcePath_(path), file_(std::make_unique<TextFileLines>(path)),
+      codePage_(codePage), cutter_(std::move(cutter)), dateFormat_(std::move(dateFormat)),
+      dateSeparator_(std::move(dateSeparator)), decimalSeparator_(std::move(decimalSeparator)) {}
+
+TextImportRows::~TextImportRows() = default;
+
 void TextImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins) {
-  const QString line = SourceBytesToText(lines_.value(row), codePage_);
-  for (const ImportJoin &join : joins) {
-    bool ok = false;
-    const int n = join.source.toInt(&ok);
-    if (!ok || n < 1 || n > kTextFieldCount)
-      throw Error(QStringLiteral("Błędny numer pola źródłowego: %1").arg(join.source));
-    Field &target = table.fieldByName(join.target);
+  if (resolvedFor_ != &table || resolvedFields_ != table.fieldCount() || resolved_.size() != joins.size()) {
+    resolved_.clear();
+    resolvedFor_ = nullptr;
+    for (const ImportJoin &join : joins) {
+      bool ok = false;
+      const int n = join.source.toInt(&ok);
+      if (!ok || n < 1 || n > kTextFieldCount)
+        throw Error(QStringLiteral("Błędny numer pola źródłowego: %1").arg(join.source));
+      resolved_.append({n, table.fieldByName(join.target).index()});
+    }
+    resolvedFor_ = &table;
+    resolvedFields_ = table.fieldCount();
+  }
+  const QString line = SourceBytesToText(file_ ? file_->line(row) : lines_.value(row), codePage_);
+  for (const auto &[n, targetIndex] : std::as_const(resolved_)) {
+    Field &target = table.field(targetIndex);
     const QString text = CutTextField(line, n, cutter_);
     switch (target.type()) {
     case FieldType::Money:
@@ -547,21 +637,31 @@ void ImportOneRow(const ImportRequest &r, ImportRows &rows, int row, BulkInsert 
       t.cancel();
     throw;
   }
-  Database::Transaction rowWork(*t.database());
+  // A row whose work is its one INSERT leaves nothing behind when it fails, whether before the
+  // statement (the checks) or in it (the engine takes back a failed statement by itself), so it can
+  // be skipped without a savepoint of its own. Work that may write elsewhere first (the table's own
+  // rule, the firm's bank account) keeps one.
+  std::optional<Database::Transaction> rowWork;
+  if ((r.runBeforePost && t.beforePost) || r.extraFields)
+    rowWork.emplace(*t.database());
+  const qint64 changesBefore = t.database()->changesMade();
   try {
     if (r.runBeforePost && t.beforePost)
       t.beforePost(t);
     if (r.extraFields)
       r.extraFields(rows, row, t);
-    if (t.findField(tf::Lk) && t.findField(tf::ZLk)) {
-      if (r.zlk)
-        t.fieldByName(tf::ZLk).setString(NrbCheckDigits(t.fieldByName(tf::PayerAccount).asString(), 0));
-      if (r.olk)
-        t.fieldByName(tf::Lk).setString(NrbCheckDigits(
-            t.fieldByName(tf::BankNo).asString() + t.fieldByName(tf::PayeeAccount).asString(), 0));
+    if (r.zlk || r.olk) {
+      if (t.findField(tf::Lk) && t.findField(tf::ZLk)) {
+        if (r.zlk)
+          t.fieldByName(tf::ZLk).setString(NrbCheckDigits(t.fieldByName(tf::PayerAccount).asString(), 0));
+        if (r.olk)
+          t.fieldByName(tf::Lk).setString(NrbCheckDigits(
+              t.fieldByName(tf::BankNo).asString() + t.fieldByName(tf::PayeeAccount).asString(), 0));
+      }
     }
     PostChecked(t);
-    rowWork.commit();
+    if (rowWork)
+      rowWork->commit();
   } catch (const std::exception &e) {
     if (t.state() != DatasetState::Browse)
       t.cancel();
@@ -572,6 +672,10 @@ void ImportOneRow(const ImportRequest &r, ImportRows &rows, int row, BulkInsert 
     // When the engine took the whole import back, going on would commit each next row by itself.
     if (t.database()->transactionLost())
       throw ImportStopped(text + QStringLiteral("\r\n") + TransactionLostError().text());
+    // A row that failed after part of it was written cannot be skipped without its savepoint: the
+    // import ends, and the whole of it is taken back.
+    if (!rowWork && t.database()->changesMade() != changesBefore)
+      throw ImportStopped(text);
     if (ConfirmMsg(QStringLiteral("Wystąpił błąd: ") + text + QStringLiteral(". Kontynuować?"), MbYesNo) !=
         IdYes)
       throw ImportStopped(text);

@@ -124,6 +124,31 @@ public:
 private:
   DbfTable table_;
   int codePage_;
+  // The joins' source and target field indexes, for the table they were found in.
+  QList<std::pair<int, int>> resolved_;
+  const ZTable *resolvedFor_ = nullptr;
+  int resolvedFields_ = -1;
+};
+
+// The lines of a text file as SplitFileLines cuts them, read one after another from the file, so
+// that a file of any size is imported without being held in memory. Going back to an earlier line
+// reads the file again from its start.
+class TextFileLines {
+public:
+  // Raises "Błąd otwarcia pliku <path> (<reason>)".
+  explicit TextFileLines(const QString &path);
+  ~TextFileLines();
+  TextFileLines(const TextFileLines &) = delete;
+  TextFileLines &operator=(const TextFileLines &) = delete;
+  int count() const { return count_; }
+  // Line `row` (from 0); raises "Błąd odczytu pliku <path>" when the file has changed and ends early.
+  QByteArray line(int row);
+
+private:
+  struct Reader;
+  QString path_;
+  std::unique_ptr<Reader> reader_;
+  int count_ = 0, next_ = 0;
 };
 
 // The lines of a text file; field n cut out of each, dates and amounts by the import's formats.
@@ -132,7 +157,11 @@ public:
   // `sourcePath`: the file the lines were read from, named when the disk has no room for them.
   TextImportRows(QList<QByteArray> lines, int codePage, TextCutter cutter, QString dateFormat,
                  QString dateSeparator, QString decimalSeparator, QString sourcePath = {});
-  int count() const override { return static_cast<int>(lines_.size()); }
+  // The lines read from the file as the import goes (raises as TextFileLines does).
+  TextImportRows(const QString &path, int codePage, TextCutter cutter, QString dateFormat,
+                 QString dateSeparator, QString decimalSeparator);
+  ~TextImportRows() override;
+  int count() const override { return file_ ? file_->count() : static_cast<int>(lines_.size()); }
   void fill(int row, ZTable &table, const QList<ImportJoin> &joins) override;
   qint64 expectedBytes() const override { return bytes_; }
   QString sourcePath() const override { return sourcePath_; }
@@ -141,9 +170,14 @@ private:
   QList<QByteArray> lines_;
   qint64 bytes_ = 0;
   QString sourcePath_;
+  std::unique_ptr<TextFileLines> file_;
   int codePage_;
   TextCutter cutter_;
   QString dateFormat_, dateSeparator_, decimalSeparator_;
+  // The joins' field numbers and target field indexes, for the table they were found in.
+  QList<std::pair<int, int>> resolved_;
+  const ZTable *resolvedFor_ = nullptr;
+  int resolvedFields_ = -1;
 };
 
 // ---- the run

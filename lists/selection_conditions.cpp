@@ -18,6 +18,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace dz {
 
@@ -711,7 +712,20 @@ SelectionOutcome ApplySelectionHighlights(ZTable &table, const std::vector<qint6
   };
   std::vector<ZTable::RowHighlight> pending;
   QSet<qint64> changing;
+  // Look-ups share a read transaction, a few thousand at a time: each alone would take and drop
+  // the file's lock and check for a journal to roll back, and a longer one would keep another
+  // copy's commit waiting.
+  std::optional<Database::Transaction> reading;
+  int lookups = 0;
+  auto endReading = [&] {
+    if (reading) {
+      reading->commit();
+      reading.reset();
+    }
+    lookups = 0;
+  };
   auto flush = [&] {
+    endReading();
     o.changed += table.SetRowsHighlight(pending, kRowsPerCommit);
     pending.clear();
   };
@@ -722,6 +736,11 @@ SelectionOutcome ApplySelectionHighlights(ZTable &table, const std::vector<qint6
       ProgressRun run(50, static_cast<int64_t>(ids.size()), caption, false,
                       caption + QStringLiteral(" znalezionych pozycji"));
       for (qint64 id : ids) {
+        if (lookups == kRowsPerCommit)
+          endReading();
+        if (!reading)
+          reading.emplace(*table.database(), true);
+        ++lookups;
         qint64 rowid = 0, mask = 0;
         if (finder.Find(id, &rowid, &mask)) {
           ++o.found;
@@ -747,6 +766,7 @@ SelectionOutcome ApplySelectionHighlights(ZTable &table, const std::vector<qint6
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     try {
+      reading.reset();
       if (table.state() == DatasetState::Browse)
         table.RefreshKeepPosition();
     } catch (...) {

@@ -276,6 +276,10 @@ Database::ChangeStamp Database::changeStamp() const {
   return {this, folder_, dataVersion(), sqlite3_total_changes64(db_)};
 }
 
+qint64 Database::changesMade() const {
+  return sqlite3_total_changes64(db_);
+}
+
 TableDef Database::tableDef(const QString &name) const {
   qint64 version = schemaVersion();
   QString key = name.toUpper();

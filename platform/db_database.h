@@ -138,6 +138,8 @@ public:
     bool operator==(const ChangeStamp &) const = default;
   };
   ChangeStamp changeStamp() const;
+  // Rows this connection has inserted, changed or deleted since it opened (cheap: no statement).
+  qint64 changesMade() const;
   // Schema changes of this or another connection invalidate cached catalogues.
   qint64 schemaVersion() const;
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace dz {
 
@@ -1340,7 +1341,9 @@ void Dataset::post() {
   const bool inserting = state_ == DatasetState::Insert;
   qint64 rowid = editRowId_;
   try {
-    Database::Transaction t(*db_);
+    std::optional<Database::Transaction> t;
+    if (!postsInCallerTransaction_ || !db_->inTransaction())
+      t.emplace(*db_);
     if (inserting) {
       QStringList cols, marks;
       QVariantList vals;
@@ -1382,7 +1385,8 @@ void Dataset::post() {
       }
     }
     doWithinPost(rowid);
-    t.commit();
+    if (t)
+      t->commit();
   } catch (const KeyViolationError &e) {
     throw KeyViolationError(def_.name, e.detail());
   } catch (const DbError &e) {

@@ -63,6 +63,16 @@ public:
   QStringList indexNames() const; // stored names; the primary index as ""
   const IndexDef *currentIndex() const;
   const TableDef &tableDef() const { return def_; }
+  // The open table as its statements name it: schema and quoted name.
+  const QString &schemaTable() const { return schemaTable_; }
+  // Inside the caller's transaction, posts write without a savepoint of their own. For a run that
+  // takes its whole transaction back when a post fails after its row was written: a statement that
+  // fails leaves nothing by itself, and the savepoint's journal of every touched page is spared.
+  void setPostsInCallerTransaction(bool on) { postsInCallerTransaction_ = on; }
+  bool postsInCallerTransaction() const { return postsInCallerTransaction_; }
+  // A statement of the dataset's connection, prepared once while the dataset stays open and handed
+  // out reset, for a check a module runs on every post. Reset it once read.
+  Statement &preparedStatement(const QString &sql) { return cached(sql); }
   void setReadOnly(bool r) { readOnly_ = r; }
   bool readOnly() const { return readOnly_; }
   void setExclusive(bool e) { exclusive_ = e; }
@@ -250,6 +260,7 @@ protected:
   // stood (no fetch around the new row, no observers, no calculated fields); the caller refreshes
   // once at the end.
   bool postInPlace_ = false;
+  bool postsInCallerTransaction_ = false;
 
   // An extra condition in SQL over the table's columns (for the table class's own views);
   // params in storage form.

@@ -307,7 +307,23 @@ QString FoldPolish(const QString &text) {
 }
 
 bool SameNamePolish(const QString &a, const QString &b) {
-  return a.size() == b.size() && (a == b || a.toUpper() == b.toUpper());
+  if (a.size() != b.size())
+    return false;
+  // Field names are looked up for every value a row gets: plain letters are compared in place, and
+  // only a name with other letters that differ pays for the full upper-casing.
+  const QChar *x = a.constData(), *y = b.constData();
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    const char16_t p = x[i].unicode(), q = y[i].unicode();
+    if (p == q)
+      continue;
+    if (p >= 0x80 || q >= 0x80)
+      return a.toUpper() == b.toUpper();
+    const char16_t up = p >= u'a' && p <= u'z' ? char16_t(p - 32) : p;
+    const char16_t uq = q >= u'a' && q <= u'z' ? char16_t(q - 32) : q;
+    if (up != uq)
+      return false;
+  }
+  return true;
 }
 
 void RegisterPolishFunctions(sqlite3 *db) {

@@ -171,9 +171,9 @@ std::unique_ptr<ImportRows> TImportTxtF::OpenRows() {
   cut.separator = SeparatorEdit->text();
   cut.delimiter = DelimiterEdit->text();
   cut.tab = TabEdit->isChecked();
-  return std::make_unique<TextImportRows>(
-      SplitFileLines(ReadWhole(SourcePath())), std::max(0, PolishStandard->checkedId()), cut,
-      DateFormatEdit->text(), DateSeparatorEdit->text(), DecimalSeparatorEdit->text(), SourcePath());
+  return std::make_unique<TextImportRows>(SourcePath(), std::max(0, PolishStandard->checkedId()), cut,
+                                          DateFormatEdit->text(), DateSeparatorEdit->text(),
+                                          DecimalSeparatorEdit->text());
 }
 
 void TImportTxtF::Preview() {

@@ -294,6 +294,32 @@ TEST_F(DataImportTest, AFullDiskTakesBackTheWholeImportWithoutAskingToGoOn) {
   EXPECT_FALSE(db.inTransaction());
 }
 
+// A row that fails after its INSERT (in the module's work within the post) cannot be skipped: the
+// import ends without asking whether to go on and takes back every row.
+TEST_F(DataImportTest, ARowFailingAfterItsInsertEndsTheImportWithNothingKept) {
+  Insert({{"Skrot", u("Stary")}});
+  const QString path = File("kontr.dbf");
+  WriteContractorsDbf(path, u("1250"));
+  auto &table = dynamic_cast<ContractorTable &>(Kontr());
+  const auto before = table.WithinPost;
+  int posts = 0;
+  table.WithinPost = [&](qint64 rowid) {
+    if (before)
+      before(rowid);
+    if (++posts == 2)
+      throw Error(u("Zapis adresu nie powiódł się"));
+  };
+  user.Clear();
+  user.Answer(IdYes, u("ARCHIWUM")).Answer(IdNo, u("Usunąć je")).Answer(IdYes, u("Rozpoczynasz import"));
+  EXPECT_FALSE(StartImport(Request(path, 0, contractorJoins)));
+  table.WithinPost = before;
+  for (const QString &text : user.texts())
+    EXPECT_FALSE(text.startsWith(u("Wystąpił błąd"))) << text.toStdString();
+  EXPECT_EQ(user.texts().last(), u("Błąd. Import przerwany\r\n\r\nZapis adresu nie powiódł się"));
+  EXPECT_EQ(Column("Skrot"), QStringList{u("Stary")});
+  EXPECT_FALSE(Kontr().database()->inTransaction());
+}
+
 TEST_F(DataImportTest, QuestionsAnsweredCancelOrNoChangeNothing) {
   Insert({{"Skrot", u("Stary")}});
   const QString path = File("kontr.dbf");
@@ -604,6 +630,57 @@ TEST(TextCutterTest, ThePartsExamples) {
 
   EXPECT_EQ(SplitFileLines("a\r\nb\n\nc\r\n"), (QList<QByteArray>{"a", "b", "", "c"}));
   EXPECT_EQ(SplitFileLines("a\r\nb"), (QList<QByteArray>{"a", "b"}));
+}
+
+// The file read line by line gives the lines SplitFileLines cuts from its whole bytes, in order,
+// again from the start when asked for an earlier line; a file cut short meanwhile is an error.
+TEST(TextFileLinesTest, ReadsTheLinesSplitFileLinesCuts) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u("linie.txt"));
+  auto write = [&](const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  };
+  const QByteArray cases[] = {"",
+                              "a",
+                              "a\r\nb\n\nc\r\n",
+                              "a\r\nb",
+                              "\n\n",
+                              "x\r",
+                              "\r\n\r\nkoniec\r\r\n",
+                              "\"\xa5\xb9\",\"12\"\r\n" + QByteArray(70000, 'z') + "\r\nkoniec"};
+  for (const QByteArray &bytes : cases) {
+    SCOPED_TRACE(bytes.left(40).toStdString());
+    write(bytes);
+    TextFileLines lines(path);
+    const QList<QByteArray> expected = SplitFileLines(bytes);
+    ASSERT_EQ(lines.count(), expected.size());
+    for (int i = 0; i < lines.count(); ++i)
+      EXPECT_EQ(lines.line(i), expected[i]) << i;
+    if (lines.count() > 0)
+      EXPECT_EQ(lines.line(0), expected[0]);
+  }
+  QByteArray many;
+  for (int i = 0; i < 100000; ++i)
+    many += "wiersz\r\n";
+  write(many);
+  TextFileLines lines(path);
+  EXPECT_EQ(lines.line(0), "wiersz");
+  write("wiersz\r\n");
+  try {
+    lines.line(99999);
+    ADD_FAILURE() << "a file cut short read on";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.text(), u("Błąd odczytu pliku ") + path);
+  }
+  try {
+    TextFileLines missing(dir.filePath(u("brak.txt")));
+    ADD_FAILURE() << "a missing file opened";
+  } catch (const Error &e) {
+    EXPECT_TRUE(e.text().startsWith(u("Błąd otwarcia pliku ") + dir.filePath(u("brak.txt")) + u(" (")))
+        << e.text().toStdString();
+  }
 }
 
 TEST(TextCutterTest, DatesAndAmountsWithTheImportsFormats) {

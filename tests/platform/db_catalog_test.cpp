@@ -247,6 +247,29 @@ TEST(PolishText, CollationAgreesWithItsDefinition) {
   EXPECT_EQ(checked, 40000);
 }
 
+// Field names match without regard to letter case, Polish letters included, and nothing else.
+TEST(PolishText, SameNameIgnoresCaseOnly) {
+  const struct {
+    const char *a, *b;
+    bool same;
+  } cases[] = {{"Skrot", "Skrot", true},
+               {"skrot", "SKROT", true},
+               {"@F7DataCzas", "@f7dataczas", true},
+               {"Skrot", "Skrut", false},
+               {"Skrot", "Skrot ", false},
+               {"DŁUGA", "długa", true},
+               {"Łódź", "ŁÓDŹ", true},
+               {"Łódź", "Lodz", false},
+               {"ą", "a", false},
+               {"Nazwa 1", "NAZWA 1", true},
+               {"Nazwa 1", "Nazwa_1", false},
+               {"[", "{", false},
+               {"@", "`", false},
+               {"ż", "Ż", true}};
+  for (const auto &c : cases)
+    EXPECT_EQ(SameNamePolish(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same) << c.a << " " << c.b;
+}
+
 // A file that is no database is named as the file it is; no table is taken for a file.
 TEST(DatabaseFile, NoDatabaseNamesTheFile) {
   QTemporaryDir dir;
