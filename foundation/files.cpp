@@ -150,19 +150,6 @@ bool InList(const QString &list, const QString &item) {
   return LowerCasePL(list).contains(LowerCasePL(item));
 }
 
-// The removable volume that holds the path, or empty.
-QString RemovableRootOf(const QString &path) {
-  const QString abs = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-  QString best;
-  for (const QString &root : CurrentDiskInfo().RemovableRoots()) {
-    const QString r = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
-    if ((abs == r || abs.startsWith(r == QLatin1String("/") ? r : r + QLatin1Char('/'))) &&
-        r.size() > best.size())
-      best = r;
-  }
-  return best;
-}
-
 bool IsNetworkPath(const QString &path) {
   return path.size() >= 2 && IsSep(path[0]) && IsSep(path[1]);
 }
@@ -535,6 +522,18 @@ bool CheckDiskFreeSpace(QString &message, const QString &folder, bool raise, int
     return false;
   }
   return false;
+}
+
+QString RemovableRootOf(const QString &path) {
+  const QString abs = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+  QString best;
+  for (const QString &root : CurrentDiskInfo().RemovableRoots()) {
+    const QString r = QDir::cleanPath(QFileInfo(root).absoluteFilePath());
+    if ((abs == r || abs.startsWith(r == QLatin1String("/") ? r : r + QLatin1Char('/'))) &&
+        r.size() > best.size())
+      best = r;
+  }
+  return best;
 }
 
 // ---- Copies --------------------------------------------------------------------------------

@@ -68,6 +68,8 @@ public:
   // Mount points of removable volumes (the diskettes of a spanned copy).
   virtual QStringList RemovableRoots() = 0;
 };
+// The removable volume (one of RemovableRoots()) that holds the path, or empty.
+QString RemovableRootOf(const QString &path);
 // Installs a provider (nullptr: the system's); returns the previous one.
 DiskInfo *SetDiskInfo(DiskInfo *info);
 DiskInfo &CurrentDiskInfo();

@@ -42,8 +42,21 @@ QString Clean(const QString &folder) {
 }
 
 bool OnRemovable(const QString &file) {
-  const QString lower = file.toLower();
-  return lower.contains(QLatin1String("a:")) || lower.contains(QLatin1String("b:"));
+  return !RemovableRootOf(file).isEmpty();
+}
+
+// A ZPK on a removable volume may go on over further volumes: it is read whole into the working
+// folder, the user asked for each next volume, up to the container's size its header gives. Any
+// other lies where it is.
+QString WholeContainer(const QString &container, const QString &workFolder) {
+  if (!OnRemovable(container))
+    return container;
+  const int64_t size = ReadArchiveSize(container, 6);
+  const QString copy = JoinPath(workFolder, QFileInfo(container).fileName());
+  int64_t counter = 0;
+  ProgressRun run(0, size, QStringLiteral("Odtwarzanie"), false, QStringLiteral("Kopiowanie archiwum"));
+  CopyFileSpanned(container, copy, true, size, counter, Progress());
+  return copy;
 }
 
 // A No of the user ends the restore quietly: nothing failed, he chose not to go on.
@@ -536,7 +549,7 @@ bool RestoreArchiveFile(ArchiveHost &host, const FileRestoreRequest &request, co
     RestoreRequest r;
     r.kind = request.kind;
     r.folder = request.folder;
-    r.container = file;
+    r.container = WholeContainer(file, work.path());
     r.convert = convert;
     r.keepLayouts = false;
     r.version = v.ProgramVersion;
@@ -635,6 +648,9 @@ OldFormatOutcome RunOldFormatRestore(ArchiveHost &host, const OldFormatRequest &
     h.currentFirmName = request.currentFirmName;
     h.askPassword = request.askPassword;
     c.convert = CheckArchiveHeader(h);
+    const QString into = JoinPath(work.path(), QString::number(kind));
+    ForceDirs(into);
+    c.container = WholeContainer(c.container, into);
     return c;
   };
   std::vector<Checked> runs;

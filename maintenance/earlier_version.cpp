@@ -3,6 +3,7 @@
 #include "maintenance/archive_files.h"
 
 #include "data/kdm.h"
+#include "data/table_references.h"
 #include "foundation/archive_zpk.h"
 #include "foundation/exception_handler.h"
 #include "foundation/files.h"
@@ -249,6 +250,10 @@ int EarlierVersionConversion::CountTables(const Request &r) const {
 void EarlierVersionConversion::ConvertInto(const QString &templ, const QString &source, const QString &target,
                                            bool copyOnly) {
   TableConversion engine(host_, progress_);
+  std::vector<ConversionLink> links;
+  for (const TableReference &r : ProgramTableReferences())
+    links.push_back({r.detailTable, r.detailField, r.masterTable, r.masterField});
+  engine.setLinks(std::move(links));
   engine.Run(templ, source, target, copyOnly);
   const ConversionReport &r = engine.report();
   report_.skippedRows += r.skippedRows;

@@ -388,9 +388,10 @@ void TableConversion::Folder::convertTable(const QString &table, bool stepPage) 
   try {
     cursor = std::make_unique<ParadoxCursor>(src->path);
   } catch (const Error &err) {
-    if (!(err.text() + err.detail()).contains(QStringLiteral("zabezpieczona hasłem")))
+    // A locked table that its key does not open is left out; the others go on.
+    if (!err.detail().contains(QStringLiteral("zabezpieczona hasłem")))
       throw;
-    e_.report_.refusedTables << table + QStringLiteral(": tabela zabezpieczona hasłem");
+    e_.report_.refusedTables << table + QStringLiteral(": ") + err.detail();
     return;
   }
   TableDef def = cursor->structure();

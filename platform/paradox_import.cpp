@@ -4,6 +4,11 @@
 
 extern "C" {
 #include <paradox.h>
+// The library's own block routines, exported but not in its header.
+void px_decrypt_db_block(unsigned char *src, unsigned char *dest, unsigned long encryption,
+                         unsigned long blocksize, unsigned long blockno);
+void px_decrypt_mb_block(unsigned char *src, unsigned char *dest, unsigned long encryption,
+                         unsigned long blocksize);
 }
 
 #include <iconv.h>
@@ -62,11 +67,23 @@ quint16 Le16(const QByteArray &b, qint64 at) {
 // chain runs in a circle or out of the file, or holds fewer records than the header counts, and
 // reads whatever field count it is given. The header and the chain are checked here first; the
 // checked bytes are what the library is then given.
-QByteArray CheckBlockChain(const QString &file) {
+//
+// A table locked with a password (the earlier versions locked theirs with the program's own) has
+// its key in the header and every data block locked with it; the key opens it, no password is
+// needed. The blocks are opened in memory and walked like any others, and the library is given the
+// opened copy, which says it has no key.
+struct CheckedTable {
+  QByteArray bytes;
+  quint32 key = 0; // the memo file is locked with the same key
+};
+
+CheckedTable CheckBlockChain(const QString &file) {
   QFile f(file);
   if (!f.open(QIODevice::ReadOnly))
     ReadFailed(file, f.errorString());
-  QByteArray bytes = f.readAll();
+  CheckedTable checked;
+  QByteArray &bytes = checked.bytes;
+  bytes = f.readAll();
   if (bytes.size() < 0x58)
     ReadFailed(file, QStringLiteral("za krótki nagłówek"));
   const qint64 recordSize = Le16(bytes, 0x00);
@@ -79,53 +96,72 @@ QByteArray CheckBlockChain(const QString &file) {
     ReadFailed(file, QStringLiteral("niepoprawna długość nagłówka"));
   if (recordSize <= 0 || recordSize > blockSize - 6)
     ReadFailed(file, QStringLiteral("niepoprawna długość rekordu %1").arg(recordSize));
-  // A table locked with a password: the reading library would decrypt its blocks with no key and
-  // follow the garbage as a chain. Neither kind of lock is expected in the files read here.
   const auto le32 = [&](qint64 at) { return quint32(Le16(bytes, at)) | quint32(Le16(bytes, at + 2)) << 16; };
   const int version = uchar(bytes[0x39]);
   const int type = uchar(bytes[0x04]); // tables and the secondary indexes carry a data header
   const bool dataHeader =
       (type == 0 || type == 2 || type == 3 || type == 5 || type == 6 || type == 8) && version >= 5;
-  const quint32 lock = le32(0x25); // 0xFF00FF00 is what an unlocked table carries there
-  if ((lock != 0 && lock != 0xFF00FF00u) || (dataHeader && headerSize >= 0x60 && le32(0x5C) != 0))
-    ReadFailed(file, QStringLiteral("tabela zabezpieczona hasłem"));
+  const bool keyInDataHeader = dataHeader && headerSize >= 0x60;
+  // 0xFF00FF00 there says the key is in the data header; a table of a version without one keeps its
+  // key in the common header.
+  const quint32 lock = le32(0x25);
+  checked.key = lock != 0xFF00FF00u ? lock : keyInDataHeader ? le32(0x5C) : 0;
   // Every field takes at least one byte of the record and two bytes of the header's field list;
   // a count past that made the library read names for tens of thousands of fields.
   const qint64 fields = Le16(bytes, 0x21);
   if (fields < 1 || fields > recordSize || (dataHeader ? 0x78 : 0x58) + fields * 2 > headerSize)
     ReadFailed(file, QStringLiteral("niepoprawna liczba pól %1").arg(fields));
   const qint64 blocks = (bytes.size() - headerSize) / blockSize;
+  if (checked.key != 0)
+    for (qint64 block = 1; block <= blocks; ++block) {
+      auto *at = reinterpret_cast<unsigned char *>(bytes.data() + headerSize + (block - 1) * blockSize);
+      px_decrypt_db_block(at, at, checked.key, static_cast<unsigned long>(blockSize),
+                          static_cast<unsigned long>(block));
+    }
+  // A locked table whose opened blocks do not make a chain is not what it says (a wrong key, or
+  // damage): its refusal says it was locked.
+  const auto chainFailed = [&](const QString &why) {
+    ReadFailed(file,
+               checked.key != 0
+                   ? QStringLiteral("tabela zabezpieczona hasłem, której nie można odczytać (%1)").arg(why)
+                   : why);
+  };
   std::vector<bool> seen(size_t(blocks) + 1, false);
   qint64 records = 0;
   for (qint64 block = Le16(bytes, 0x0E); block != 0;) {
     if (block > blocks || seen[size_t(block)])
-      ReadFailed(file, QStringLiteral("uszkodzony łańcuch bloków (blok %1)").arg(block));
+      chainFailed(QStringLiteral("uszkodzony łańcuch bloków (blok %1)").arg(block));
     seen[size_t(block)] = true;
     const qint64 at = headerSize + (block - 1) * blockSize;
     // The block's last record starts this many bytes after its first.
     const qint64 added = qint16(Le16(bytes, at + 4));
     if (added < -recordSize || added % recordSize != 0 || added + recordSize > blockSize - 6)
-      ReadFailed(file, QStringLiteral("uszkodzony blok danych %1").arg(block));
+      chainFailed(QStringLiteral("uszkodzony blok danych %1").arg(block));
     records += added / recordSize + 1;
     block = Le16(bytes, at);
   }
   const quint32 counted = quint32(uchar(bytes[0x06])) | quint32(uchar(bytes[0x07])) << 8 |
                           quint32(uchar(bytes[0x08])) << 16 | quint32(uchar(bytes[0x09])) << 24;
   if (records != qint64(counted))
-    ReadFailed(
-        file, QStringLiteral("liczba rekordów (%1) nie zgadza się z blokami (%2)").arg(counted).arg(records));
-  // The table is not locked. The library still takes the key of the data header when the common
-  // header says 0xFF00FF00, also from tables of versions without a data header, where it reads
-  // whatever its stack holds (a key left by a table read before) and then decrypts the blocks with
-  // it, following garbage as the chain. The copy it reads says plainly: no key.
+    chainFailed(
+        QStringLiteral("liczba rekordów (%1) nie zgadza się z blokami (%2)").arg(counted).arg(records));
+  // The copy the library reads says plainly: no key. Told 0xFF00FF00, the library also takes the
+  // key of the data header from tables of versions without one, where it reads whatever its stack
+  // holds (a key left by a table read before) and then decrypts the blocks with it, following
+  // garbage as the chain.
   for (int i = 0x25; i < 0x29; ++i)
     bytes[i] = 0;
-  return bytes;
+  if (keyInDataHeader)
+    for (int i = 0x5C; i < 0x60; ++i)
+      bytes[i] = 0;
+  return checked;
 }
 
 class Doc {
 public:
-  explicit Doc(const QString &file) : file_(file), bytes_(CheckBlockChain(file)) {
+  explicit Doc(const QString &file) : file_(file) {
+    CheckedTable checked = CheckBlockChain(file);
+    bytes_ = std::move(checked.bytes);
     doc_ = PX_new3(OnError, Alloc, Realloc, Free, &errors_);
     if (!doc_)
       ReadFailed(file, QStringLiteral("pxlib"));
@@ -151,6 +187,11 @@ public:
       if (!f.open(QIODevice::ReadOnly))
         ReadFailed(mb, f.errorString());
       memo_ = f.readAll();
+      // Locked with the table's key, 256 bytes at a time.
+      if (checked.key != 0) {
+        auto *at = reinterpret_cast<unsigned char *>(memo_.data());
+        px_decrypt_mb_block(at, at, checked.key, static_cast<unsigned long>(memo_.size() / 256 * 256));
+      }
     }
     int cp = doc_->px_head->px_doscodepage;
     QByteArray from = "CP" + QByteArray::number(cp > 0 ? cp : 1250);

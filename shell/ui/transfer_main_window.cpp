@@ -5,6 +5,7 @@
 #include "data/przdm.h"
 #include "data/rdm.h"
 #include "data/seed_set.h"
+#include "data/table_references.h"
 #include "data/tdm.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
@@ -590,17 +591,24 @@ void TPMainF::miStronaWInternecieClick() {
 void TPMainF::RegisterReferences() {
   if (DatabaseBroken || DM == nullptr || RDM == nullptr)
     return;
-  auto add = [](ZTable &detail, const char *field, ZTable &master) {
-    const QString name = QString::fromLatin1(field);
-    for (const TRIItem &r : detail.References())
-      if (r.master == &master && r.detailField == name)
-        return;
-    detail.AddReference(name, QStringLiteral("@I"), master);
+  ZTable *const tables[] = {&DM->FirmT, &DM->UrzSkarbT, &DM->BankAccT, &DM->BankT, &DM->UserT, &RDM->RightsT};
+  const auto table = [&](const QString &name) -> ZTable * {
+    for (ZTable *t : tables)
+      if (t->tableName().compare(name, Qt::CaseInsensitive) == 0)
+        return t;
+    return nullptr;
   };
-  add(DM->FirmT, "@IUrzad", DM->UrzSkarbT);
-  add(DM->BankAccT, "@IBank", DM->BankT);
-  add(DM->UrzSkarbT, "@IBank", DM->BankT);
-  add(DM->UserT, "@IRights", RDM->RightsT);
+  // The same list orders the conversion of an earlier version's tables.
+  for (const TableReference &ref : ProgramTableReferences()) {
+    ZTable *detail = table(ref.detailTable), *master = table(ref.masterTable);
+    if (detail == nullptr || master == nullptr)
+      continue;
+    bool bound = false;
+    for (const TRIItem &r : detail->References())
+      bound = bound || (r.master == master && r.detailField == ref.detailField);
+    if (!bound)
+      detail->AddReference(ref.detailField, ref.masterField, *master);
+  }
 }
 
 bool TPMainF::RightsReadable() const {

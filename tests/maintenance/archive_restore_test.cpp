@@ -297,6 +297,86 @@ TEST_F(ArchiveRestoreTest, OldFormatFindsBothArchivesAsksTheDateAndRestoresFirmT
   EXPECT_EQ(Read(Path("BIN/1024x768.ini")), "[zmieniony]");
 }
 
+// A folder taken for a removable volume (a diskette), with room enough everywhere.
+class RemovableFolder : public DiskInfo {
+public:
+  explicit RemovableFolder(const QString &root) : root_(root) { previous_ = SetDiskInfo(this); }
+  ~RemovableFolder() override { SetDiskInfo(previous_); }
+  std::optional<int64_t> FreeBytes(const QString &) override { return int64_t(1) << 40; }
+  QStringList RemovableRoots() override { return {root_}; }
+
+private:
+  QString root_;
+  DiskInfo *previous_ = nullptr;
+};
+
+// The user who puts in the diskette a question asks for.
+class DisketteUser : public ScriptedUser {
+public:
+  int Show(const MessageRequest &request) override {
+    if (onQuestion && request.kind == MsgKind::Confirm)
+      onQuestion(request.text);
+    return ScriptedUser::Show(request);
+  }
+  std::function<void(const QString &)> onQuestion;
+};
+
+// A firm's ZPK written over two diskettes (each with its disk.<n> marker) is read whole from them,
+// the second asked for, by the file restore and by the old-format folder restore alike.
+TEST_F(ArchiveRestoreTest, AZpkOverTwoDiskettesIsReadWhole) {
+  ArchiveToFile(host, 2, Path("DANE.2"), false, true, {}, nullptr);
+  QFile whole(Path("DANE.2/ARCHIWUM/Dane2.zpk"));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  whole.close();
+  ASSERT_GT(bytes.size(), 4000);
+  const QString floppy = Path("dyskietka");
+  const QByteArray parts[] = {bytes.left(bytes.size() / 2), bytes.mid(bytes.size() / 2)};
+  const auto putIn = [&](int n) {
+    QDir(floppy).removeRecursively();
+    QDir().mkpath(floppy);
+    QFile part(floppy + "/Dane2.zpk"), marker(floppy + QString("/disk.%1").arg(n));
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly) && marker.open(QIODevice::WriteOnly));
+    part.write(parts[n - 1]);
+    marker.write(n == 1 ? QByteArray("\x01\x00", 2) : QByteArray("\x00\x00", 2));
+  };
+  RemovableFolder diskette(floppy);
+  const QString next = "Włóż dyskietkę źródłową nr 2 i naciśnij 'OK' aby kontynuować";
+  for (const bool oldFormat : {false, true}) {
+    SCOPED_TRACE(oldFormat ? "old format" : "file");
+    Db("DANE.2").exec("UPDATE \"DANE.DB\" SET a = 'zmienione'");
+    CloseFolderDatabases();
+    putIn(1);
+    DisketteUser u;
+    u.onQuestion = [&](const QString &text) {
+      if (text == next)
+        putIn(2);
+    };
+    if (oldFormat) {
+      // On a diskette a firm's archive alone is no old-format set.
+      EXPECT_FALSE(FindOldFormatArchives(floppy, 2).firm);
+      u.Answer(IdOk, next);
+      OldFormatRequest r;
+      r.folder = floppy;
+      r.firm = true;
+      EXPECT_TRUE(RunOldFormatRestore(host, r, Hooks(), nullptr).restored);
+    } else {
+      u.Answer(IdYes, "Dane z firmy: BETA");
+      u.Answer(IdOk, next);
+      FileRestoreRequest f;
+      f.kind = 2;
+      f.folder = Path("DANE.2");
+      f.file = floppy + "/Dane2.zpk";
+      EXPECT_TRUE(RestoreArchiveFile(host, f, Hooks(), nullptr)) << u.texts().join(" / ").toStdString();
+      EXPECT_EQ(u.texts().last(), "OK. Odtwarzanie zakończone pomyślnie");
+    }
+    EXPECT_EQ(u.pendingAnswers(), 0);
+    EXPECT_EQ(Database(Path("DANE.2"), false).scalar("SELECT a FROM \"DANE.DB\"").toString(),
+              "dane firmy Beta");
+    CloseFolderDatabases();
+  }
+}
+
 TEST_F(ArchiveRestoreTest, OldFormatWithABrokenGeneralArchiveLeavesTheFirmAsWell) {
   ArchiveToFile(host, 2, Path("DANE.2"), false, true, {}, nullptr);
   QDir().mkpath(Path("stary"));
@@ -356,9 +436,10 @@ TEST_F(HeaderCheckTest, RefusalsQuestionsAndConversionAsATable) {
     bool convert = false;
     bool aborted = false;
   };
-  QDir().mkpath(Path("a:"));
+  QDir().mkpath(Path("dyskietka"));
+  RemovableFolder diskette(Path("dyskietka"));
   Put("junk.zpk", "to nie jest archiwum");
-  Put("a:/junk.zpk", "to nie jest archiwum");
+  Put("dyskietka/junk.zpk", "to nie jest archiwum");
   auto file = [](const QString &f, int kind, HeaderCheckMode mode = HeaderCheckMode::File) {
     HeaderCheck c;
     c.file = f;
@@ -385,7 +466,7 @@ TEST_F(HeaderCheckTest, RefusalsQuestionsAndConversionAsATable) {
        "Wybrany zbiór nie zawiera archiwum lub jest kontynuacją archiwum (2 lub kolejną częścią).\r\n\r\n"
        "Wybierz inny zbiór i spróbuj ponownie."},
       {"no archive on a diskette",
-       file(Path("a:/junk.zpk"), 1, HeaderCheckMode::Folder),
+       file(Path("dyskietka/junk.zpk"), 1, HeaderCheckMode::Folder),
        {},
        "Wybrany katalog nie zawiera archiwum lub jest kontynuacją archiwum (2 lub kolejną dyskietką).\r\n\r\n"
        "Zmień dyskietkę i spróbuj ponownie."},

@@ -304,6 +304,27 @@ TEST_F(EarlierVersion, AFailureOrAHeldLockFileLeavesTheDatabaseAsItWas) {
   holder.waitForFinished();
 }
 
+// The conversion knows the program's references: the banks come before the accounts, and an
+// account that names a bank the old data lost gets a made-up bank, which the report names.
+TEST_F(EarlierVersion, AnAccountOfAVanishedBankGetsTheBankMadeUp) {
+  WriteParadox(old + "/BIN/BANK.DB", {{"@I", pxfAutoInc, 4}, {"Nazwa", pxfAlpha, 40}},
+               {{3, B("Bank \x8Cl\xB9ski")}, {7, B("Bank Pomorski")}});
+  WriteParadox(
+      old + "/BIN/BANKACC.DB",
+      {{"@I", pxfAutoInc, 4}, {"@IFirma", pxfLong, 4}, {"@IBank", pxfLong, 4}, {"Nazwa", pxfAlpha, 10}},
+      {{1, 1, 3, B("Glowny")}, {2, 1, 42, B("Zapasowy")}});
+  EarlierVersionConversion run(host);
+  run.Run(Request());
+  Database bin(Path("BIN"), false);
+  EXPECT_EQ(bin.scalar("SELECT \"@IBank\" FROM \"BANKACC.DB\" WHERE \"@I\" = 1").toInt(), 3);
+  EXPECT_EQ(bin.scalar("SELECT \"@IBank\" FROM \"BANKACC.DB\" WHERE \"@I\" = 2").toInt(), 8);
+  EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"BANK.DB\" WHERE \"@I\" = 8").toInt(), 1);
+  EXPECT_EQ(run.report().addedMasters, QStringList({"BANK.DB: @I=8 (dla BANKACC.DB)"}));
+  EXPECT_EQ(run.report().replacedValues, QStringList({"BANKACC.DB.@IBank: 42 zamieniono na 8"}));
+  EXPECT_TRUE(run.report().text().contains("Dopisane brakujące pozycje nadrzędne (1):\r\n  BANK.DB: @I=8"))
+      << run.report().text().toStdString();
+}
+
 TEST_F(EarlierVersion, TheSameVersionOfOursIsCopiedWhole) {
   // The old root is a database of ours of the same version.
   QTemporaryDir ours;

@@ -317,7 +317,11 @@ TEST_F(TableConversionTest, PasswordLockedOldTableIsNamedInTheReport) {
   f.close();
   TableConversion engine(host);
   engine.Run(templ, source, target, false);
-  EXPECT_EQ(engine.report().refusedTables, QStringList({"FIRM.DB: tabela zabezpieczona hasłem"}));
+  // The lock word is no key of this table: opened with it, the blocks make no chain.
+  ASSERT_EQ(engine.report().refusedTables.size(), 1);
+  EXPECT_TRUE(engine.report().refusedTables[0].startsWith(
+      "FIRM.DB: tabela zabezpieczona hasłem, której nie można odczytać ("))
+      << engine.report().refusedTables[0].toStdString();
   EXPECT_TRUE(engine.report().text().contains("FIRM.DB"));
   EXPECT_EQ(Database(target, false).scalar("SELECT COUNT(*) FROM \"FIRM.DB\"").toInt(), 0);
 }

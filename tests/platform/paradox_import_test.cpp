@@ -145,6 +145,60 @@ TEST_F(DbTest, ParadoxHeaderIsCheckedBeforeReading) {
   }
 }
 
+// The old tables of tests/fixtures/locked-tables, locked with the earlier versions' password and
+// open (tools/make_locked_tables.cpp): several data blocks, memos in the memo file.
+QString LockedFixtures(const char *kind) {
+  return qEnvironmentVariable("DZ_TEST_DATA") + QStringLiteral("/../fixtures/locked-tables/") +
+         QLatin1String(kind);
+}
+
+// A locked table reads as its open copy, memos included; no password is asked for or needed.
+TEST_F(DbTest, LockedParadoxTablesReadAsTheirOpenCopies) {
+  for (const char *name : {"BANK.DB", "USERS.DB", "RIGHTS.DB", "FIRM.DB", "KONTRAH.DB"}) {
+    SCOPED_TRACE(name);
+    ParadoxCursor locked(LockedFixtures("zablokowane") + "/" + name);
+    ParadoxCursor open(LockedFixtures("otwarte") + "/" + name);
+    ASSERT_EQ(locked.structure().fields.size(), open.structure().fields.size());
+    ASSERT_EQ(locked.recordCount(), open.recordCount());
+    QVariantList a, b;
+    int rows = 0;
+    while (open.next(b)) {
+      ASSERT_TRUE(locked.next(a));
+      EXPECT_EQ(a, b) << "row " << rows;
+      ++rows;
+    }
+    EXPECT_FALSE(locked.next(a));
+    EXPECT_EQ(rows, open.recordCount());
+  }
+  EXPECT_EQ(ImportParadoxTable(*db, LockedFixtures("zablokowane") + "/FIRM.DB"), 2);
+  EXPECT_EQ(db->scalar("SELECT Notatki FROM \"FIRM.DB\" WHERE \"@I\" = 1").toString(),
+            QStringLiteral("Pierwsza linia notatki firmy\r\nDruga linia: zażółć gęślą jaźń"));
+  EXPECT_EQ(ImportParadoxTable(*db, LockedFixtures("zablokowane") + "/BANK.DB"), 160);
+  EXPECT_EQ(db->scalar("SELECT Nazwa FROM \"BANK.DB\" WHERE \"@I\" = 160").toString(),
+            QStringLiteral("Bank spółdzielczy nr 160"));
+}
+
+// A key that does not open the blocks (damage, or a lock of another kind) leaves no chain to
+// follow: the table is refused as locked, and nothing is made.
+TEST_F(DbTest, ALockedTableItsKeyDoesNotOpenIsRefused) {
+  const QString path = dir.path() + QStringLiteral("/BANK.DB");
+  ASSERT_TRUE(QFile::copy(LockedFixtures("zablokowane") + "/BANK.DB", path));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  f.seek(0x5C);
+  f.write("\x01", 1);
+  f.close();
+  try {
+    ImportParadoxTable(*db, path);
+    ADD_FAILURE() << "imported";
+  } catch (const DbError &e) {
+    EXPECT_TRUE(
+        e.detail().startsWith(QStringLiteral("tabela zabezpieczona hasłem, której nie można odczytać (")))
+        << e.detail().toStdString();
+  }
+  EXPECT_FALSE(db->tableExists(QStringLiteral("BANK.DB")));
+}
+
 // The fixture rewritten as a table of version 4 (byte 0x39): no data header, so the field list
 // starts at 0x58, and table names of 79 bytes; the header keeps its length and the blocks stay.
 QByteArray AsVersion4(const QByteArray &v7, int fields) {

@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 using namespace dz;
@@ -187,7 +188,11 @@ TEST_F(TableConversionFolders, APasswordLockedOldTableIsNamedAndTheRestConverts)
   TableConversion engine(host);
   engine.setLinks(Links());
   engine.Run(dir.path() + "/DB/BIN", dir.path() + "/stare/BIN", Dir("BIN"), false);
-  EXPECT_EQ(engine.report().refusedTables, QStringList({"FIRM.DB: tabela zabezpieczona hasłem"}));
+  // The lock word is no key of this table: opened with it, the blocks make no chain.
+  ASSERT_EQ(engine.report().refusedTables.size(), 1);
+  EXPECT_TRUE(engine.report().refusedTables[0].startsWith(
+      "FIRM.DB: tabela zabezpieczona hasłem, której nie można odczytać ("))
+      << engine.report().refusedTables[0].toStdString();
   EXPECT_TRUE(engine.report().text().contains("Tabele nieprzeniesione (1):\r\n  FIRM.DB"));
   Database bin(dir.path() + "/BIN", false);
   // The firm the accounts name is made up like any other missing master.
@@ -195,6 +200,35 @@ TEST_F(TableConversionFolders, APasswordLockedOldTableIsNamedAndTheRestConverts)
   EXPECT_TRUE(engine.report().addedMasters.join("|").contains("FIRM.DB: @I=1"))
       << engine.report().text().toStdString();
   EXPECT_EQ(bin.scalar("SELECT COUNT(*) FROM \"BANK.DB\"").toInt(), 3);
+}
+
+// The earlier versions locked every table of a verified folder with their password: such a folder
+// converts to the same rows as the same tables open.
+TEST_F(TableConversionFolders, ALockedFolderConvertsAsItsOpenCopy) {
+  const QString fixtures = qEnvironmentVariable("DZ_TEST_DATA") + "/../fixtures/locked-tables/";
+  std::map<QString, QStringList> converted[2];
+  const char *kinds[] = {"zablokowane", "otwarte"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(kinds[k]);
+    const QString source = Dir(QString("zrodlo-") + kinds[k]);
+    for (const QString &f : QDir(fixtures + kinds[k]).entryList(QDir::Files))
+      ASSERT_TRUE(QFile::copy(fixtures + kinds[k] + "/" + f, source + "/" + f));
+    TableConversion engine(host);
+    engine.setLinks(Links());
+    const QString bin = Dir(QString(kinds[k]) + "/BIN"), firm = Dir(QString(kinds[k]) + "/DANE.1");
+    engine.Run(dir.path() + "/DB/BIN", source, bin, false);
+    engine.Run(dir.path() + "/DB", source, firm, false);
+    EXPECT_TRUE(engine.report().isEmpty()) << engine.report().text().toStdString();
+    Database b(bin, false), f(firm, false);
+    for (const char *t : {"BANK.DB", "USERS.DB", "RIGHTS.DB", "FIRM.DB"})
+      converted[k][t] = Rows(b, QString("SELECT * FROM \"%1\" ORDER BY \"@I\"").arg(t));
+    converted[k]["KONTRAH.DB"] = Rows(f, "SELECT * FROM \"KONTRAH.DB\" ORDER BY \"@I\"");
+  }
+  EXPECT_EQ(converted[0]["BANK.DB"].size(), 160);
+  EXPECT_EQ(converted[0]["KONTRAH.DB"].size(), 2);
+  EXPECT_TRUE(converted[0]["FIRM.DB"].join("|").contains("zażółć gęślą jaźń"));
+  for (const auto &[table, rows] : converted[1])
+    EXPECT_EQ(converted[0][table], rows) << table.toStdString();
 }
 
 } // namespace
