@@ -49,6 +49,9 @@ TZMLImpF::TZMLImpF(DocumentStore &store, QWidget *parent) : QDialog(parent), sto
   buttons->addWidget(OkBtn);
   buttons->addWidget(PowrotBtn);
   grid->addLayout(buttons, 4, 0, 1, 2);
+  // Enter in a field is OK, never the browse button that had the focus last.
+  BrowseBtn->setAutoDefault(false);
+  OkBtn->setDefault(true);
   resize(520, sizeHint().height());
   FilenameEdit->installEventFilter(this);
 

@@ -339,6 +339,8 @@ TEST_F(DocumentStoreTest, ATypedTemplatePathIsCheckedWhenComplete) {
 
   TZMLImpF d(s);
   d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
   d.FilenameEdit->setFocus();
   QTest::keyClicks(d.FilenameEdit, outside + "/0951.zml");
   EXPECT_TRUE(answers.shown().empty()) << answers.texts().join("|").toStdString();
@@ -356,8 +358,11 @@ TEST_F(DocumentStoreTest, ATypedTemplatePathIsCheckedWhenComplete) {
                            "dokumentu."));
   EXPECT_EQ(BinFiles(), before);
 
+  // Enter in the corrected name is OK, even after the browse button had the focus.
+  d.BrowseBtn->setFocus();
+  d.NazwaEdit->setFocus();
   d.NazwaEdit->setText(QStringLiteral("Karta do teczki"));
-  d.OkBtn->click();
+  QTest::keyClick(d.NazwaEdit, Qt::Key_Return);
   EXPECT_FALSE(d.isVisible());
   EXPECT_TRUE(QFileInfo::exists(Path("BIN/0951.zml")));
   Go(951);
