@@ -12,10 +12,12 @@
 #include "support/file_helpers.h"
 #include "support/scripted_user.h"
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace dz::test {
 namespace {
@@ -362,6 +364,15 @@ TEST_F(DocumentStoreTest, ATypedTemplatePathIsCheckedWhenComplete) {
   d.BrowseBtn->setFocus();
   d.NazwaEdit->setFocus();
   d.NazwaEdit->setText(QStringLiteral("Karta do teczki"));
+  QTimer stray;
+  stray.setSingleShot(true);
+  QObject::connect(&stray, &QTimer::timeout, [&] {
+    if (QWidget *opened = QApplication::activeModalWidget(); opened != nullptr && opened != &d) {
+      ADD_FAILURE() << "Enter opened " << opened->metaObject()->className();
+      opened->close();
+    }
+  });
+  stray.start(1000);
   QTest::keyClick(d.NazwaEdit, Qt::Key_Return);
   EXPECT_FALSE(d.isVisible());
   EXPECT_TRUE(QFileInfo::exists(Path("BIN/0951.zml")));
