@@ -687,10 +687,25 @@ DocumentStore::ImportChoice DocumentStore::ChooseImportFile(const QString &chose
   return choice;
 }
 
+void DocumentStore::CheckImportName(const ImportChoice &choice, const QString &name) const {
+  if (choice.existing)
+    return;
+  if (name.trimmed().isEmpty())
+    throw Error(QStringLiteral("Wpisz nazwę dokumentu."));
+  for (const auto &object : registry_.Templates())
+    if (object->DocumentNumber() != choice.number &&
+        UpperCasePL(object->DocumentName().trimmed()) == UpperCasePL(name.trimmed()))
+      throw Error(QStringLiteral("Dokument o nazwie \"") + name.trimmed() +
+                  QStringLiteral("\" już istnieje.\r\nPodaj inną nazwę dokumentu."));
+}
+
 bool DocumentStore::Import(const ImportChoice &choice, const QString &name, const QString &description,
                            bool setActive) {
+  CheckImportName(choice, name);
   const QString file = QFileInfo(choice.file).fileName();
   const QString bin = CommonFolder();
+  // What a refused new document must not leave behind: the files of its number BIN lacked before.
+  const QStringList binBefore = TemplateFiles(bin, choice.number);
   const QString target = FindPathNoCase(bin, file).value_or(JoinPath(bin, file));
   if (QFileInfo::exists(target) && ConfirmMsg(ReplaceQuestion(target), MbYesNo | MbDefButton2) != IdYes)
     return false;
@@ -718,9 +733,21 @@ bool DocumentStore::Import(const ImportChoice &choice, const QString &name, cons
   }
   auto object = std::make_unique<ZMLUserDefined>(registry_, choice.number, registry_.DataKindSetOf(), name);
   TZML *made = object.get();
-  if (!FindPathNoCase(bin, made->StandardFile()))
-    made->WriteStandardTemplate();
-  CopyToWork(choice.number);
+  auto dropFiles = [&] {
+    for (const QString &f : TemplateFiles(bin, choice.number))
+      if (!binBefore.contains(f))
+        QFile::remove(JoinPath(bin, f));
+    for (const QString &f : TemplateFiles(Vars().WorkDir, choice.number))
+      QFile::remove(JoinPath(Vars().WorkDir, f));
+  };
+  try {
+    if (!FindPathNoCase(bin, made->StandardFile()))
+      made->WriteStandardTemplate();
+    CopyToWork(choice.number);
+  } catch (...) {
+    dropFiles();
+    throw;
+  }
   registry_.AddTemplate(std::move(object));
   try {
     t.append();
@@ -736,6 +763,7 @@ bool DocumentStore::Import(const ImportChoice &choice, const QString &name, cons
     if (Editing())
       t.cancel();
     registry_.RemoveTemplate(made);
+    dropFiles();
     throw;
   }
   InfoMsg(QStringLiteral("OK. Został utworzony nowy rodzaj dokumentu z zaimportowaną makietą ustawioną jako "

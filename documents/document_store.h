@@ -101,6 +101,8 @@ public:
   };
   // Raises the refusal of a chosen file; warns when the names differ.
   ImportChoice ChooseImportFile(const QString &path) const;
+  // The name of a new own document: given, and no other document's (any letter case).
+  void CheckImportName(const ImportChoice &choice, const QString &name) const;
   // OK of the dialog; false when the replacement was refused.
   bool Import(const ImportChoice &choice, const QString &name, const QString &description, bool setActive);
 

@@ -1,6 +1,7 @@
 #include "documents/mail_sending.h"
 
 #include "documents/preview_files.h"
+#include "documents/zml_registry.h"
 #include "foundation/codepage.h"
 #include "foundation/polish_text.h"
 #include "foundation/settings.h"
@@ -226,6 +227,13 @@ QList<MailAttachment> AttachFiles(const QStringList &files) {
     out.push_back({QFileInfo(file).fileName(), f.readAll()});
   }
   return out;
+}
+
+QString PrintoutPdfName(int kind, int index, int count) {
+  QString name = SafeFileNameComponent(ShownDocumentName(kind));
+  if (count > 1)
+    name += QStringLiteral(" (%1)").arg(index + 1);
+  return name + QStringLiteral(".pdf");
 }
 
 } // namespace dz

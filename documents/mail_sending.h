@@ -70,6 +70,9 @@ QString SafeFileNameComponent(const QString &text);
 // The attachments read from files (their last path part as the name). Raises dz::Error when a file
 // cannot be read.
 QList<MailAttachment> AttachFiles(const QStringList &files);
+// The name the recipient sees on the printout's PDF number `index` of `count`: the document's name
+// as the preview shows it ("Pełne dane kontrahenta.pdf"), numbered when the message holds several.
+QString PrintoutPdfName(int kind, int index, int count);
 
 // The preview's document as the mail and save-all forms see it.
 struct MailPrintout {

@@ -64,4 +64,23 @@ int CountSheets(int from, int to, int range, int copies) {
   return copies * pages;
 }
 
+QString PageRangeRefusal(int from, int to, int last, int range, bool documentPages) {
+  const QString what = documentPages ? QStringLiteral("Dokument") : QStringLiteral("Wydruk");
+  if (from < 1 || to > last)
+    return what +
+           (last == 1 ? QStringLiteral(" ma tylko jedną stronę.")
+                      : QStringLiteral(" ma strony od 1 do %1.").arg(last)) +
+           QStringLiteral("\r\nPopraw zakres stron.");
+  if (from > to)
+    return QStringLiteral("Strona początkowa (%1) jest dalsza niż końcowa (%2).\r\nPopraw zakres stron.")
+        .arg(from)
+        .arg(to);
+  if (!documentPages && CountSheets(from, to, range, 1) == 0)
+    return QStringLiteral("W zakresie stron od %1 do %2 nie ma stron %3.")
+        .arg(from)
+        .arg(to)
+        .arg(range == 1 ? QStringLiteral("parzystych") : QStringLiteral("nieparzystych"));
+  return {};
+}
+
 } // namespace dz

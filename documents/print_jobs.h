@@ -50,4 +50,8 @@ int RunPrintJobs(const std::vector<RunDocument> &documents, const PrintChoice &c
 // "Ilość kartek": the pages from..to that the parity lets through, times the copies.
 int CountSheets(int from, int to, int range, int copies);
 
+// Why the print dialog refuses a range from..to of pages 1..last (document pages: page files,
+// else printed pages, whose parity `range` must leave one page); empty when it prints something.
+QString PageRangeRefusal(int from, int to, int last, int range, bool documentPages);
+
 } // namespace dz

@@ -134,6 +134,12 @@ TZML::TZML(ZMLRegistry &registry, int documentNumber, const QString &titleSource
   currentCfg_ = defaultCfg_;
 }
 
+void TZML::SetDocumentName(const QString &name) {
+  if (titleSource_ == documentName_)
+    titleSource_ = name;
+  documentName_ = name;
+}
+
 // --- own tags ---
 
 void TZML::AddTag(const QString &name, const QString &description) {

@@ -105,7 +105,8 @@ public:
   // --- state ---
   int DocumentNumber() const { return documentNumber_; }
   const QString &DocumentName() const { return documentName_; }
-  void SetDocumentName(const QString &name) { documentName_ = name; }
+  // A title that was the name (an own document's) follows it.
+  void SetDocumentName(const QString &name);
   const QString &OutputPrefix() const { return outputPrefix_; }
   const QString &StandardFile() const { return standardFile_; }
   const TZMLCfg &DefaultCfg() const { return defaultCfg_; }

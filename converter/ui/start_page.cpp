@@ -5,6 +5,7 @@
 #include "converter/start_checks.h"
 #include "converter/ui/dos_conversion_pages.h"
 #include "converter/ui/migrat_pages.h"
+#include "converter/ui/wizard_page.h"
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
 #include "foundation/progvars.h"
@@ -13,6 +14,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -127,10 +129,16 @@ TMigrat0F::TMigrat0F(const QStringList &arguments, const QString &version, QWidg
   close_ = new QPushButton(QStringLiteral("&Zakończ"));
   buttons->addWidget(next_);
   buttons->addWidget(close_);
+  next_->setDefault(true);
   layout->addLayout(buttons);
   connect(next_, &QPushButton::clicked, this, [this] { NextBtnClick(); });
   connect(close_, &QPushButton::clicked, this, [this] { close(); });
   resize(520, 300);
+}
+
+void TMigrat0F::keyPressEvent(QKeyEvent *event) {
+  if (!PressDefaultButton(this, event, next_))
+    QWidget::keyPressEvent(event);
 }
 
 void TMigrat0F::showEvent(QShowEvent *event) {

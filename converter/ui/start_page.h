@@ -12,6 +12,7 @@
 #include <functional>
 
 class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QShowEvent;
@@ -65,6 +66,7 @@ public:
 protected:
   void showEvent(QShowEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
 
 private:
   QStringList arguments_;

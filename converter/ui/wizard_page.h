@@ -8,10 +8,15 @@
 class QCloseEvent;
 class QBoxLayout;
 class QHBoxLayout;
+class QKeyEvent;
 class QPushButton;
 class QShowEvent;
 
 namespace dz {
+
+// Enter or Return that no control of a page took: a focused button is pressed, else the page's
+// default button when it is shown and enabled. Whether the key was used.
+bool PressDefaultButton(QWidget *page, QKeyEvent *event, QPushButton *defaultButton);
 
 class ConverterWizardPage : public QWidget {
   Q_OBJECT
@@ -30,9 +35,11 @@ protected:
   // Called at every showing, after the first one's centring.
   virtual void PageShown() {}
   QPushButton *AddButton(QHBoxLayout *row, const QString &text);
-  // The bottom row "<< &Cofnij", "&Zakończ" (closes the page), "&Dalej >>", added to `layout`.
+  // The bottom row "<< &Cofnij", "&Dalej >>" (the default), "&Zakończ" (closes the page), added
+  // to `layout`: the start page's "&Dalej >>" and "&Zakończ" in the same order.
   void AddNavigationRow(QBoxLayout *layout);
   void showEvent(QShowEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
 
   QPushButton *back_ = nullptr;

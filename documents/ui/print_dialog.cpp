@@ -297,13 +297,36 @@ bool TStronyF::OKBtnClick() {
       return false;
     }
   }
+  int range = 0;
+  for (int i = 0; i < 3; ++i)
+    if (RangeButtons[i]->isChecked())
+      range = i;
+  // A range outside the document would print nothing without a word.
+  struct Check {
+    bool applies;
+    int from, to, last;
+    bool documents;
+    QLineEdit *edit;
+  };
+  const Check checks[] = {
+      {DocPages > 1 && RadioButton2->isChecked(), values[0], values[1], DocPages, true, Edit1},
+      {PrintoutPages > 0, values[2], values[3], PrintoutPages, false, Edit3},
+  };
+  for (const Check &c : checks) {
+    const QString refusal =
+        c.applies ? PageRangeRefusal(c.from, c.to, c.last, range, c.documents) : QString();
+    if (!refusal.isEmpty()) {
+      ErrorMsg(refusal);
+      c.edit->setFocus();
+      c.edit->selectAll();
+      return false;
+    }
+  }
   DocFrom = values[0];
   DocTo = values[1];
   PrintFrom = values[2];
   PrintTo = values[3];
-  for (int i = 0; i < 3; ++i)
-    if (RangeButtons[i]->isChecked())
-      Range = i;
+  Range = range;
   Copies = RxSpinEdit1->value();
   PrinterIndex = cmbPrinter->currentIndex();
   if (settings_ && settings_->UserIni() != nullptr) {

@@ -25,6 +25,7 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -819,7 +820,20 @@ void TRTFForm::RulerRelease(QWidget *marker) {
 
 bool TRTFForm::eventFilter(QObject *watched, QEvent *event) {
   if (watched == Editor || watched == Editor->viewport()) {
-    if (event->type() == QEvent::DragEnter) {
+    if (event->type() == QEvent::KeyPress) {
+      // The keys of a rich edit: Ctrl+B, Ctrl+I and Ctrl+U do what their buttons do.
+      auto *e = static_cast<QKeyEvent *>(event);
+      if ((e->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        QToolButton *button = e->key() == Qt::Key_B   ? BoldButton
+                              : e->key() == Qt::Key_I ? ItalicButton
+                              : e->key() == Qt::Key_U ? UnderlineButton
+                                                      : nullptr;
+        if (button != nullptr) {
+          button->click();
+          return true;
+        }
+      }
+    } else if (event->type() == QEvent::DragEnter) {
       auto *e = static_cast<QDragEnterEvent *>(event);
       if (e->mimeData()->hasUrls() && e->mimeData()->urls().value(0).isLocalFile()) {
         e->acceptProposedAction();

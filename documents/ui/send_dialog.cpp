@@ -77,6 +77,12 @@ TfrmSend::TfrmSend(const MailPrintout &printout, Settings &settings, QWidget *pa
   layout->addWidget(StatusBar);
 
   connect(btWyslij, &QPushButton::clicked, this, [this] { btWyslijClick(); });
+  // After a refusal a corrected address may be sent.
+  for (QLineEdit *address : {Email, eCC})
+    connect(address, &QLineEdit::textEdited, this, [this] {
+      if (!sending_)
+        btWyslij->setEnabled(true);
+    });
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { reject(); });
   FormShow();
@@ -153,7 +159,12 @@ QList<MailAttachment> TfrmSend::Attachments(int format, int64_t &expected) {
   for (const QString &f : files)
     expected += QFileInfo(f).size();
   expected = std::llround(double(expected) * 1.1);
-  return AttachFiles(files);
+  QList<MailAttachment> attachments = AttachFiles(files);
+  // The recipient sees the document's name, not the preview's scratch file.
+  if (format > 0)
+    for (qsizetype i = 0; i < attachments.size(); ++i)
+      attachments[i].fileName = PrintoutPdfName(printout_.kind, int(i), int(attachments.size()));
+  return attachments;
 }
 
 void TfrmSend::btWyslijClick() {

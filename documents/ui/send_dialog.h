@@ -1,7 +1,8 @@
 // TfrmSend "Wysyłanie wydruku": the preview's printout sent in one message to the recipients the
 // user gives, the page files attached as HTML (or a PDF through the preview's PDF output, see
-// MailPdfOutput). The message counts as sent only when the server has taken it; a refusal is told
-// with the server's own line and leaves the form open with only "&Zamknij".
+// MailPdfOutput) under the document's name. The message counts as sent only when the server has
+// taken it; a refusal is told with the server's own line, and "&Wyślij" waits for a corrected
+// address.
 #pragma once
 
 #include "documents/mail_sending.h"

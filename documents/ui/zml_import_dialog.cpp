@@ -6,9 +6,11 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 namespace dz {
 
@@ -47,18 +49,29 @@ TZMLImpF::TZMLImpF(DocumentStore &store, QWidget *parent) : QDialog(parent), sto
   buttons->addWidget(OkBtn);
   buttons->addWidget(PowrotBtn);
   grid->addLayout(buttons, 4, 0, 1, 2);
+  // Enter in a field is OK, never the browse button that had the focus last.
+  BrowseBtn->setAutoDefault(false);
+  OkBtn->setDefault(true);
   resize(520, sizeHint().height());
+  FilenameEdit->installEventFilter(this);
 
+  // A typed path is checked once it is complete: on leaving the field, on Enter and on OK.
   connect(FilenameEdit, &QLineEdit::textChanged, this, [this] {
-    if (!quiet_)
-      Guarded(this, [this] { FileChosen(); });
+    if (quiet_)
+      return;
+    choice_ = {};
+    checked_.clear();
+    OkBtn->setEnabled(!FilenameEdit->text().trimmed().isEmpty());
   });
+  connect(FilenameEdit, &QLineEdit::editingFinished, this, [this] { CheckTypedFile(); });
   connect(BrowseBtn, &QPushButton::clicked, this, [this] {
     const QString path =
         QFileDialog::getOpenFileName(this, QStringLiteral("Wybierz makietę"), FilenameEdit->text(),
                                      QStringLiteral("Makiety dokumentów (*.zml)"));
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
       FilenameEdit->setText(path);
+      CheckTypedFile();
+    }
   });
   connect(OkBtn, &QPushButton::clicked, this, [this] { OkBtnClick(); });
   connect(PowrotBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -72,6 +85,7 @@ void TZMLImpF::showEvent(QShowEvent *event) {
   OpisEdit->clear();
   quiet_ = false;
   choice_ = {};
+  checked_.clear();
   SetAsActiveBox->setChecked(false);
   SetAsActiveBox->setEnabled(true);
   QDialog::showEvent(event);
@@ -80,6 +94,7 @@ void TZMLImpF::showEvent(QShowEvent *event) {
 void TZMLImpF::FileChosen() {
   OkBtn->setEnabled(false);
   choice_ = {};
+  checked_ = FilenameEdit->text();
   if (FilenameEdit->text().trimmed().isEmpty())
     return;
   const DocumentStore::ImportChoice choice = store_.ChooseImportFile(FilenameEdit->text());
@@ -92,10 +107,48 @@ void TZMLImpF::FileChosen() {
   OkBtn->setEnabled(true);
 }
 
+bool TZMLImpF::CheckTypedFile() {
+  if (quiet_ || checking_)
+    return choice_.number >= 0;
+  if (checked_ == FilenameEdit->text() && !checked_.isEmpty())
+    return choice_.number >= 0;
+  const QScopedValueRollback busy(checking_, true);
+  bool ok = false;
+  Guarded(this, [&] {
+    FileChosen();
+    ok = true;
+  });
+  // A refused name stays to be corrected; OK waits for the next change.
+  return ok && choice_.number >= 0;
+}
+
+bool TZMLImpF::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == FilenameEdit && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // Enter shows what the file holds; it does not import yet.
+      if (CheckTypedFile())
+        NazwaEdit->setFocus();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void TZMLImpF::OkBtnClick() {
-  if (choice_.number < 0)
+  if (!CheckTypedFile())
     return;
   const DocumentStore::ImportChoice choice = choice_;
+  bool nameFree = false;
+  Guarded(this, [&] {
+    store_.CheckImportName(choice, NazwaEdit->text());
+    nameFree = true;
+  });
+  if (!nameFree) {
+    NazwaEdit->setFocus();
+    NazwaEdit->selectAll();
+    return;
+  }
   // OK closes the dialog whatever the outcome.
   accept();
   Guarded(this,

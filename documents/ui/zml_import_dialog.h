@@ -18,8 +18,10 @@ class TZMLImpF : public QDialog {
 public:
   explicit TZMLImpF(DocumentStore &store, QWidget *parent = nullptr);
 
-  // Every change of the file edit.
+  // The chosen file checked (may raise); the Browse choice and a typed name once complete.
   void FileChosen();
+  // FileChosen unless that text was checked already, its refusal shown; whether a file is chosen.
+  bool CheckTypedFile();
   void OkBtnClick();
 
   QLineEdit *FilenameEdit = nullptr;
@@ -32,11 +34,14 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   DocumentStore &store_;
   DocumentStore::ImportChoice choice_;
   bool quiet_ = false;
+  bool checking_ = false;
+  QString checked_; // the file text FileChosen saw last
 };
 
 } // namespace dz

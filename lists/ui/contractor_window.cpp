@@ -240,9 +240,9 @@ TKontrF::TKontrF(T_KDM &kdm, QWidget *parent) : TLPRForm(parent), kdm_(kdm) {
   // Envelopes and the full data wait for the document templates; the labels go to the preview
   // through the hook the program installs.
   QAction *before = PrintMenu->actions().value(0);
-  miKoperty = new QAction(QStringLiteral("Koperty"), PrintMenu);
+  miKoperty = new QAction(QStringLiteral("K&operty"), PrintMenu);
   miKoperty->setObjectName(QStringLiteral("miKoperty"));
-  miNaklejki = new QAction(QStringLiteral("Naklejki adresowe"), PrintMenu);
+  miNaklejki = new QAction(QStringLiteral("&Naklejki adresowe"), PrintMenu);
   miNaklejki->setObjectName(QStringLiteral("Adresy1"));
   miPelneDaneKontrahenta = new QAction(QStringLiteral("Pełne dane &kontrahenta"), PrintMenu);
   miPelneDaneKontrahenta->setObjectName(QStringLiteral("miPelneDaneKontrahenta"));

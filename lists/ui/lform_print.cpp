@@ -85,9 +85,9 @@ void TLForm::BuildPrintMenu() {
   QMenu *system = PrintMenu->addMenu(QStringLiteral("&Systemowe"));
   miSystemowe = system->menuAction();
   miSystemowe->setObjectName(QStringLiteral("miSystemowe"));
-  miPrintOkno = system->addAction(QStringLiteral("Okno"));
+  miPrintOkno = system->addAction(QStringLiteral("&Okno"));
   miPrintOkno->setObjectName(QStringLiteral("miPrintOkno"));
-  miListaHTML = system->addAction(QStringLiteral("Lista"));
+  miListaHTML = system->addAction(QStringLiteral("&Lista"));
   miListaHTML->setObjectName(QStringLiteral("miListaHTML"));
   connect(miZestawieniaL, &QAction::triggered, this,
           [this] { Guarded(this, [this] { miZestawieniaLClick(); }); });

@@ -60,7 +60,7 @@ const TransferRegisterHooks::PrintFamilyHook &FamilyHook(TransferPrintFamily fam
 void TNPrzelewF::BuildPrintAndExport() {
   // The print menu: the transfer form and the collective order come first.
   QAction *first = PrintMenu->actions().value(0);
-  miPrzelew_Wplata = new QAction(QStringLiteral("Polecenie przelewu"), PrintMenu);
+  miPrzelew_Wplata = new QAction(QStringLiteral("&Polecenie przelewu"), PrintMenu);
   miPrzelew_Wplata->setObjectName(QStringLiteral("miPrzelew_Wplata"));
   miZbiorczepolecenieprzelewu = new QAction(QStringLiteral("Z&biorcze polecenie przelewu"), PrintMenu);
   miZbiorczepolecenieprzelewu->setObjectName(QStringLiteral("miZbiorczepolecenieprzelewu"));
@@ -107,7 +107,8 @@ void TNPrzelewF::PrintMenuPopup() {
   }
   TLPRForm::PrintMenuPopup();
   const bool cash = RowText(*t, tf::WP) == QLatin1String("W");
-  miPrzelew_Wplata->setText(cash ? QStringLiteral("Wpłata gotówkowa") : QStringLiteral("Polecenie przelewu"));
+  miPrzelew_Wplata->setText(cash ? QStringLiteral("&Wpłata gotówkowa")
+                                 : QStringLiteral("&Polecenie przelewu"));
   miZbiorczepolecenieprzelewu->setVisible(!cash);
   miZbiorczepolecenieprzelewu->setEnabled(bool(TransferHooks().collectiveOrder));
 }

@@ -168,9 +168,9 @@ T_frmQueryForm::T_frmQueryForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   ppmPrint->addSeparator();
   QMenu *system = ppmPrint->addMenu(QStringLiteral("Systemowe"));
   system->menuAction()->setObjectName(QStringLiteral("miSystemowe"));
-  miOkno = system->addAction(QStringLiteral("Okno"));
+  miOkno = system->addAction(QStringLiteral("&Okno"));
   miOkno->setObjectName(QStringLiteral("miOkno"));
-  miLista = system->addAction(QStringLiteral("Lista"));
+  miLista = system->addAction(QStringLiteral("&Lista"));
   miLista->setObjectName(QStringLiteral("miLista"));
 
   // The grid's menu.

@@ -5,6 +5,7 @@
 #include "data/tdm_fixture.h"
 #include "foundation/progvars.h"
 #include "support/file_helpers.h"
+#include "support/scripted_user.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,8 +13,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
+
+#include <algorithm>
 
 namespace dz::test {
 namespace {
@@ -149,6 +154,56 @@ TEST_F(WizardPages, ProgramFolderAndSearchHandOverAndComeBack) {
   EXPECT_TRUE(program.isVisible());
   EXPECT_EQ(program.DosPrograms()->currentIndex(), 4); // the choice kept
   EXPECT_EQ(script.texts().size(), 3);
+}
+
+// Every page keeps one order of its buttons, "<< &Cofnij", "&Dalej >>", "&Zakończ", and Enter that no
+// control takes presses "&Dalej >>".
+TEST_F(WizardPages, OneOrderOfButtonsAndEnterGoesOn) {
+  ScriptedUser script;
+  MigratPages wizard(Arguments(QStringLiteral("DOZORE")), Vars().ProgramVersion);
+  std::vector<ConversionRequest> handed;
+  wizard.ShowConversionPage = [&](const ConversionRequest &r) {
+    handed.push_back(r);
+    return true;
+  };
+  auto order = [](QWidget *page, std::initializer_list<QPushButton *> buttons) {
+    QStringList shown;
+    std::vector<QPushButton *> row(buttons);
+    std::sort(row.begin(), row.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+    for (QPushButton *b : row)
+      if (b->isVisibleTo(page))
+        shown << b->text();
+    return shown.join(QStringLiteral(" | "));
+  };
+  const QString all = QStringLiteral("<< &Cofnij | &Dalej >> | &Zakończ");
+
+  TMigrat0F &start = wizard.Start();
+  start.show();
+  EXPECT_EQ(order(&start, {start.NextButton(), start.CloseButton()}), QStringLiteral("&Dalej >> | &Zakończ"));
+  QTest::keyClick(start.Pages()->tabBar(), Qt::Key_Return);
+  TMigrat1F &program = wizard.Program();
+  ASSERT_TRUE(program.isVisible());
+  EXPECT_EQ(order(&program, {program.BackButton(), program.NextButton(), program.CloseButton()}), all);
+  EXPECT_TRUE(program.NextButton()->isDefault());
+  QTest::keyClick(program.OptionList(), Qt::Key_Return);
+  TMigrat2F &folder = wizard.Folder();
+  ASSERT_TRUE(folder.isVisible());
+  EXPECT_EQ(order(&folder, {folder.BackButton(), folder.NextButton(), folder.CloseButton()}), all);
+  folder.DirEdit()->setText(Home(QStringLiteral("dos/KASA")));
+  // Enter in the folder moves to "&Dalej >>", a second one goes on.
+  QTest::keyClick(folder.DirEdit(), Qt::Key_Return);
+  EXPECT_TRUE(handed.empty());
+  ASSERT_EQ(folder.focusWidget(), folder.NextButton());
+  QTest::keyClick(folder.focusWidget(), Qt::Key_Return);
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].folder, Home(QStringLiteral("dos/KASA")));
+
+  ShowConverterReturnPage(handed[0].returnPage);
+  folder.SearchButton()->click();
+  TMigrat3F &search = wizard.Search();
+  ASSERT_TRUE(search.isVisible());
+  EXPECT_EQ(order(&search, {search.BackButton(), search.NextButton(), search.CloseButton()}), all);
+  EXPECT_TRUE(script.texts().isEmpty()) << script.texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(WizardPages, ACallerOutsideTheThreeHasNoProgramToChoose) {

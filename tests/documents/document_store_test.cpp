@@ -3,14 +3,21 @@
 #include "data/przdm_fixture.h"
 #include "documents/document_store.h"
 #include "documents/program_template_data.h"
+#include "documents/ui/zml_import_dialog.h"
 #include "documents/zml_registry.h"
 #include "documents/zml_user_defined.h"
+#include "foundation/codepage.h"
 #include "foundation/ini_file.h"
 #include "lists/own_documents.h"
 #include "support/file_helpers.h"
 #include "support/scripted_user.h"
 
+#include <QApplication>
 #include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace dz::test {
 namespace {
@@ -91,6 +98,10 @@ TEST_F(DocumentStoreTest, OwnDocumentsNumbersWindowsAndDokumentIni) {
   answers.Answer(IdYes, QStringLiteral("Zatwierdzić nową pozycję"));
   s.Table().post();
   EXPECT_EQ(registry->FirstTemplate(900)->DocumentName(), QStringLiteral("Mój raport"));
+  // Printed at once under its name, not the new row's.
+  const QString page = FromCp1250(Get(registry->RenderDocument(900, {}, false)));
+  EXPECT_TRUE(page.contains(QStringLiteral("<B>MÓJ RAPORT</B>"))) << page.toStdString();
+  EXPECT_FALSE(page.contains(QStringLiteral("NOWY DOKUMENT")));
   const QStringList lines = ReadTemplateLines(Path("BIN/0900.zml"));
   EXPECT_EQ(lines[1], QStringLiteral("  nazwa dokumentu #Mój raport"));
   EXPECT_EQ(lines[15], QStringLiteral("  w jakich oknach #;MEN;PRZ;"));
@@ -285,6 +296,99 @@ TEST_F(DocumentStoreTest, ImportChecksTheFileAndMakesOwnDocuments) {
             QStringLiteral("Nie można wyeksportować makiet do tego katalogu"));
   ASSERT_TRUE(s.Export(0, outside + "/kopia.zml"));
   EXPECT_EQ(Get(outside + "/kopia.zml"), Get(Path("BIN/" + s.Templates()[0].file)));
+}
+
+// A refused import of a new own document leaves BIN as it was and names the taken name.
+TEST_F(DocumentStoreTest, ARefusedImportLeavesNothingAndNamesTheTakenName) {
+  ScriptedUser answers;
+  DocumentStore &s = Open();
+  const QString outside = Path("elsewhere");
+  QDir().mkpath(outside);
+  QStringList lines = ReadTemplateLines(Path("BIN/0800.zml"));
+  lines[1] = QStringLiteral("  nazwa dokumentu #Pełne dane kontrahenta");
+  WriteTemplateLines(outside + "/0950a.zml", lines);
+  const QMap<QString, QByteArray> before = BinFiles();
+  const size_t objects = registry->Templates().size();
+  const DocumentStore::ImportChoice own = s.ChooseImportFile(outside + "/0950a.zml");
+  for (const QString &name :
+       {QStringLiteral("Pełne dane kontrahenta"), QStringLiteral("PEŁNE DANE KONTRAHENTA ")})
+    EXPECT_EQ(ErrorText([&] { s.Import(own, name, own.description, true); }),
+              QStringLiteral("Dokument o nazwie \"") + name.trimmed() +
+                  QStringLiteral("\" już istnieje.\r\nPodaj inną nazwę dokumentu."));
+  EXPECT_EQ(BinFiles(), before);
+  EXPECT_EQ(registry->Templates().size(), objects);
+  EXPECT_FALSE(s.Table().locate(QStringLiteral("@NrDokumentu"), 950));
+
+  // Another name goes through.
+  ASSERT_TRUE(s.Import(own, QStringLiteral("Karta firmowa"), own.description, true));
+  EXPECT_TRUE(QFileInfo::exists(Path("BIN/0950a.zml")));
+  Go(950);
+  EXPECT_EQ(Field("Dokument"), QStringLiteral("Karta firmowa"));
+}
+
+// "Importuj makietę" with the path typed: nothing is refused half way, the file is checked when the
+// field is left, a taken name keeps the dialog open for another.
+TEST_F(DocumentStoreTest, ATypedTemplatePathIsCheckedWhenComplete) {
+  ScriptedUser answers;
+  DocumentStore &s = Open();
+  const QString outside = Path("elsewhere");
+  QDir().mkpath(outside);
+  QStringList lines = ReadTemplateLines(Path("BIN/0800.zml"));
+  lines[1] = QStringLiteral("  nazwa dokumentu #Pełne dane kontrahenta");
+  lines[2] = QStringLiteral("  opis            #wersja B");
+  WriteTemplateLines(outside + "/0951.zml", lines);
+  const QMap<QString, QByteArray> before = BinFiles();
+
+  TZMLImpF d(s);
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  d.FilenameEdit->setFocus();
+  QTest::keyClicks(d.FilenameEdit, outside + "/0951.zml");
+  EXPECT_TRUE(answers.shown().empty()) << answers.texts().join("|").toStdString();
+  EXPECT_EQ(d.FilenameEdit->text(), outside + "/0951.zml");
+  QTest::keyClick(d.FilenameEdit, Qt::Key_Return);
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(d.NazwaEdit->text(), QStringLiteral("Pełne dane kontrahenta"));
+  EXPECT_EQ(d.OpisEdit->text(), QStringLiteral("wersja B"));
+  EXPECT_TRUE(d.OkBtn->isEnabled());
+
+  d.OkBtn->click();
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(answers.texts().value(0),
+            QStringLiteral("Dokument o nazwie \"Pełne dane kontrahenta\" już istnieje.\r\nPodaj inną nazwę "
+                           "dokumentu."));
+  EXPECT_EQ(BinFiles(), before);
+
+  // Enter in the corrected name is OK, even after the browse button had the focus.
+  d.BrowseBtn->setFocus();
+  d.NazwaEdit->setFocus();
+  d.NazwaEdit->setText(QStringLiteral("Karta do teczki"));
+  QTimer stray;
+  stray.setSingleShot(true);
+  QObject::connect(&stray, &QTimer::timeout, [&] {
+    if (QWidget *opened = QApplication::activeModalWidget(); opened != nullptr && opened != &d) {
+      ADD_FAILURE() << "Enter opened " << opened->metaObject()->className();
+      opened->close();
+    }
+  });
+  stray.start(1000);
+  QTest::keyClick(d.NazwaEdit, Qt::Key_Return);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_TRUE(QFileInfo::exists(Path("BIN/0951.zml")));
+  Go(951);
+  EXPECT_EQ(Field("Dokument"), QStringLiteral("Karta do teczki"));
+
+  // A wrong name typed and left: refused once, and OK waits for a corrected one.
+  d.show();
+  d.FilenameEdit->setFocus();
+  QTest::keyClicks(d.FilenameEdit, outside + "/karta.zml");
+  EXPECT_TRUE(d.OkBtn->isEnabled());
+  d.OkBtn->click();
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_TRUE(answers.texts().last().startsWith(QStringLiteral("Niedozwolona nazwa makiety.")));
+  EXPECT_FALSE(d.OkBtn->isEnabled());
+  d.close();
 }
 
 } // namespace dz::test

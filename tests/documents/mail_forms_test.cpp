@@ -9,6 +9,7 @@
 #include "documents/ui/send_dialog.h"
 
 #include "foundation/codepage.h"
+#include "foundation/polish_text.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/system_helpers.h"
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -193,6 +195,54 @@ TEST_F(MailFormsTest, StoppingASendThatHangsShowsNothingAndKeepsTheForm) {
   EXPECT_FALSE(form.btWyslij->isEnabled());
   EXPECT_FALSE(form.Button3->isEnabled());
   EXPECT_TRUE(user.shown().empty());
+}
+
+// The card sent as a PDF: the attachment carries the document's name, not the preview's page file;
+// an address refused first is corrected and the same form sends.
+TEST_F(MailFormsTest, ThePdfIsNamedAfterTheDocumentAndACorrectedAddressSends) {
+  const QString card = QDir(Vars().WorkDir).filePath("_ko08001.htm");
+  QFile page(card);
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write(
+      ToCp1250(U("<HTML><HEAD><TITLE>Pełne dane kontrahenta</TITLE></HEAD><BODY>Karta</BODY></HTML>")));
+  page.close();
+  struct ForgetPdf {
+    ~ForgetPdf() { PdfOutputForMail() = MailPdfOutput(); }
+  } forget;
+  MailPdfOutput &pdf = PdfOutputForMail();
+  pdf.checkPrinter = [] { return true; };
+  pdf.savePdf = [](const QString &pageFile, bool, bool) {
+    const QString made = PdfFileName(pageFile);
+    QFile f(made);
+    if (!f.open(QIODevice::WriteOnly))
+      throw Error("PDF");
+    f.write("%PDF-1.4\n%karta\n");
+    return made;
+  };
+  MailPrintout printout = Printout(800, 0);
+  printout.pageFile = card;
+  TfrmSend form(printout, settings);
+  form.cmbFormat->setCurrentIndex(1);
+  form.Email->setText("zly adres@x.pl");
+  form.btWyslijClick();
+  EXPECT_NE(form.result(), QDialog::Accepted);
+  EXPECT_FALSE(form.btWyslij->isEnabled());
+  EXPECT_EQ(server.MessageCount(), 0);
+
+  form.Email->setFocus();
+  form.Email->selectAll();
+  QTest::keyClicks(form.Email, "klient@x.pl");
+  EXPECT_TRUE(form.btWyslij->isEnabled());
+  form.btWyslij->click();
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+  const QJsonArray messages = server.Messages();
+  ASSERT_EQ(messages.size(), 1);
+  const QJsonObject m = messages[0].toObject();
+  EXPECT_EQ(m["rcpt"].toArray(), QJsonArray({"klient@x.pl"}));
+  const QJsonArray parts = m["parts"].toArray();
+  ASSERT_EQ(parts.size(), 2);
+  EXPECT_EQ(parts[1].toObject()["filename"].toString(), U("Pełne dane kontrahenta.pdf"));
+  EXPECT_EQ(PrintoutPdfName(800, 1, 3), U("Pełne dane kontrahenta (2).pdf"));
 }
 
 TEST_F(MailFormsTest, RecipientsAreTrimmedAndAPieceThatIsNoAddressIsRefused) {

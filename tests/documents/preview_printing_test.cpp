@@ -269,6 +269,60 @@ TEST_F(PreviewPrintingTest, ThePrintDialog) {
   EXPECT_EQ(user.count(MsgKind::Error), 1);
 }
 
+// "Od - do" outside the document is refused with the reason and nothing is printed; so is a parity
+// that leaves no page.
+TEST_F(PreviewPrintingTest, ARangeOutsideTheDocumentIsRefused) {
+  TBrowseF w(&settings);
+  struct Case {
+    const char *from, *to;
+    int parity;
+    const char *refusal;
+  };
+  const Case cases[] = {
+      {"2", "3", 0, "Wydruk ma tylko jedną stronę.\r\nPopraw zakres stron."},
+      {"0", "1", 0, "Wydruk ma tylko jedną stronę.\r\nPopraw zakres stron."},
+      {"1", "1", 1, "W zakresie stron od 1 do 1 nie ma stron parzystych."},
+  };
+  for (const Case &c : cases) {
+    const qsizetype told = user.texts().size();
+    QFile::remove(pdf());
+    bool refused = false;
+    // The dialog stays after the message; the user then cancels it.
+    w.ShowPrintDialog = [&](TStronyF &d) {
+      d.RadioButton4->setChecked(true);
+      d.Edit3->setText(c.from);
+      d.Edit4->setText(c.to);
+      d.RangeButtons[c.parity]->setChecked(true);
+      refused = !d.OKBtnClick();
+      return refused ? int(QDialog::Rejected) : int(QDialog::Accepted);
+    };
+    WritePage(1, U("Jedna strona"));
+    w.SetPageDefaults(761, 10, 10, 10, 10, 0, "Arial", 10, 1, 2, 3, 0, false);
+    w.ShowDocument(761, 1, Page(1), 0);
+    ProgramPdfPrinting().SetAsker(&asker);
+    asker.answers = {pdf()};
+    w.DrukujClick();
+    EXPECT_TRUE(refused) << c.from << "-" << c.to;
+    EXPECT_EQ(user.texts().mid(told), QStringList({U(c.refusal)}));
+    EXPECT_FALSE(QFileInfo::exists(pdf()));
+  }
+  // Page files: "Od - do" of the document's pages too.
+  TStronyF d(&settings);
+  d.DocPages = 2;
+  d.PrintoutPages = 2;
+  d.Execute(true);
+  d.RadioButton2->setChecked(true);
+  d.Edit1->setText("1");
+  d.Edit2->setText("3");
+  const qsizetype told = user.texts().size();
+  EXPECT_FALSE(d.OKBtnClick());
+  EXPECT_EQ(user.texts().mid(told),
+            QStringList({U("Dokument ma strony od 1 do 2.\r\nPopraw zakres stron.")}));
+  d.Edit2->setText("2");
+  EXPECT_TRUE(d.OKBtnClick());
+  w.hide();
+}
+
 TEST_F(PreviewPrintingTest, AMissingPageFileIsNamed) {
   TBrowseF w(&settings);
   w.SetPageDefaults(761, 10, 10, 10, 10, 0, "Arial", 10, 1, 2, 3, 0, false);

@@ -203,6 +203,30 @@ TEST_F(RtfEditorTest, BoldWithoutSelectionAppliesToNextTypedText) {
   EXPECT_EQ(sized.paragraphs[1].runs.at(0).format.halfPoints, 20);
 }
 
+// Ctrl+B, Ctrl+I and Ctrl+U in the text set what their buttons set; pressed again they clear it.
+TEST_F(RtfEditorTest, ControlKeysSetBoldItalicAndUnderline) {
+  Show();
+  const struct {
+    Qt::Key key;
+    bool RtfCharFormat::*attribute;
+    QToolButton *button;
+  } cases[] = {{Qt::Key_B, &RtfCharFormat::bold, form.BoldButton},
+               {Qt::Key_I, &RtfCharFormat::italic, form.ItalicButton},
+               {Qt::Key_U, &RtfCharFormat::underline, form.UnderlineButton}};
+  for (const auto &c : cases) {
+    form.Editor->moveCursor(QTextCursor::Start);
+    form.Editor->moveCursor(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTest::keyClick(form.Editor, c.key, Qt::ControlModifier);
+    EXPECT_TRUE(RtfFromTextDocument(*form.Editor->document()).paragraphs[0].runs.at(0).format.*c.attribute)
+        << c.key;
+    EXPECT_TRUE(c.button->isChecked());
+    QTest::keyClick(form.Editor, c.key, Qt::ControlModifier);
+    EXPECT_FALSE(RtfFromTextDocument(*form.Editor->document()).paragraphs[0].runs.at(0).format.*c.attribute)
+        << c.key;
+  }
+  EXPECT_EQ(form.Editor->toPlainText().split('\n').value(0), QStringLiteral("Nagłówek"));
+}
+
 // Dragging the markers sets the current paragraph's indents: first and left from the marker's
 // left edge plus the grip, trunc((x - 6) * 3/4) points; the right one from the ruler's right edge.
 // A click without a move leaves an indent as it was.

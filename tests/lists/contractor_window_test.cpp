@@ -14,6 +14,7 @@
 #include "lists/ui/contractor_window.h"
 #include "lists/ui/db_memo.h"
 #include "lists/ui/list_print_hooks.h"
+#include "support/window_checks.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -239,6 +240,11 @@ TEST_F(ContractorWindowTest, MailAndWebActionsOpenOnlyPlainAddresses) {
   w.GridPopupMenu->hide();
   for (QAction *a : {w.miKoperty, w.miNaklejki, w.miPelneDaneKontrahenta})
     EXPECT_FALSE(a->isEnabled());
+  // Each with its Alt letter, none twice in the menu.
+  for (QAction *a : {w.miKoperty, w.miNaklejki})
+    EXPECT_FALSE(AltLetter(a->text()).isEmpty()) << a->text().toStdString();
+  for (const QString &fault : MenuKeyFaults(w.PrintMenu->actions(), QStringLiteral("Wydruki")))
+    EXPECT_FALSE(fault.contains(QStringLiteral("twice"))) << fault.toStdString();
 
   // The card prints through the program's hooks: its item is prepared as document 800 each time
   // the print menu opens and prints the window's current contractor.

@@ -16,6 +16,7 @@
 #include "platform/error.h"
 #include "platform/printers.h"
 #include "support/file_helpers.h"
+#include "support/window_checks.h"
 
 #include <QHeaderView>
 #include <QLocale>
@@ -241,6 +242,9 @@ TEST_F(ListSumsPrintTest, F2OpensThePrintMenuWithTheWindowsOwnDocuments) {
   EXPECT_FALSE(w.miZestawieniaL->isVisible());
   EXPECT_FALSE(w.miListaHTML->isEnabled());
   EXPECT_TRUE(w.miPrintOkno->isEnabled());
+  // "Okno" and "Lista" with their Alt letters, each once in "Systemowe".
+  ASSERT_NE(w.miSystemowe->menu(), nullptr);
+  EXPECT_EQ(MenuKeyFaults(w.miSystemowe->menu()->actions(), QStringLiteral("Systemowe")), QStringList());
   w.PrintMenu->hide();
   EXPECT_FALSE(w.ToolButtons[PrnBtn]->isDown());
 

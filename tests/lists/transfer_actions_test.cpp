@@ -15,6 +15,7 @@
 #include "platform/db_errors.h"
 #include "platform/error.h"
 #include "support/breaking_progress.h"
+#include "support/window_checks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,20 +124,23 @@ TEST_F(TransferActionsTest, PrintMenuFollowsTheRowsFormAndAnEmptyPeriodOpensNone
 
   Go("Odbiorca");
   w.PrintMenuPopup();
-  EXPECT_EQ(w.miPrzelew_Wplata->text(), u("Polecenie przelewu"));
+  EXPECT_EQ(w.miPrzelew_Wplata->text(), u("&Polecenie przelewu"));
   EXPECT_TRUE(w.miZbiorczepolecenieprzelewu->isVisible());
   EXPECT_FALSE(w.miZbiorczepolecenieprzelewu->isEnabled()); // nothing prints it yet
   TransferHooks().collectiveOrder = [](TLForm &) {};
   Go("Kasa");
   w.PrintMenuPopup();
-  EXPECT_EQ(w.miPrzelew_Wplata->text(), u("Wpłata gotówkowa"));
+  EXPECT_EQ(w.miPrzelew_Wplata->text(), u("&Wpłata gotówkowa"));
   EXPECT_FALSE(w.miZbiorczepolecenieprzelewu->isVisible());
   Go("ZUS");
   w.PrintMenuPopup();
-  EXPECT_EQ(w.miPrzelew_Wplata->text(), u("Polecenie przelewu"));
+  EXPECT_EQ(w.miPrzelew_Wplata->text(), u("&Polecenie przelewu"));
   EXPECT_TRUE(w.miZbiorczepolecenieprzelewu->isVisible());
   EXPECT_TRUE(w.miZbiorczepolecenieprzelewu->isEnabled());
   EXPECT_TRUE(user.texts().isEmpty());
+  // Each Alt letter of the menu once.
+  for (const QString &fault : MenuKeyFaults(w.PrintMenu->actions(), QStringLiteral("Wydruki")))
+    EXPECT_FALSE(fault.contains(QStringLiteral("twice"))) << fault.toStdString();
 
   SetPeriod(QDate(2012, 1, 15), 1, 2012, QDate(2012, 1, 1), QDate(2012, 1, 31));
   w.RefreshPeriod();

@@ -22,6 +22,7 @@
 #include "reports/ui/query_form_dialogs.h"
 #include "reports/zest_sql.h"
 #include "support/modal_script.h"
+#include "support/window_checks.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -385,6 +386,9 @@ TEST_F(QueryWindowTest, TheSearchDialogFromTheGridRepeatsAndContinues) {
 TEST_F(QueryWindowTest, HighlightsKeysSelectionAndSavedDefinitions) {
   TestQueryWindow &w = Window();
   w.show();
+  // The print menu's "Okno" and "Lista" with their Alt letters.
+  for (QAction *a : {w.miOkno, w.miLista})
+    EXPECT_FALSE(AltLetter(a->text()).isEmpty()) << a->text().toStdString();
   const int rows = 9;
   Key(Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(int(w.Highlights.size()), rows);
