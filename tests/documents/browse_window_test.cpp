@@ -330,6 +330,10 @@ TEST_F(BrowseWindowTest, ThePlaceIsBroughtOntoTheScreen) {
 }
 
 TEST_F(BrowseWindowTest, AFirstPreviewOpensWholeOnTheScreenWithItsTitleBar) {
+  // As in the program, a framed window (the main one) is on the screen before any preview.
+  QWidget main;
+  main.show();
+  QApplication::processEvents();
   TBrowseF w(&settings);
   ShowRun(w, 761);
   QApplication::processEvents();

@@ -75,7 +75,7 @@ TEST_F(TemplateManager, OwnDocumentMadeInTheManagerIsInTheMenuAndPrints) {
       QListWidgetItem *item = m.CollectionBox->item(i);
       if (!item->icon().isNull())
         pictured << item->text();
-      if (item->text() == QStringLiteral("Veririv") ||
+      if (item->text() == QStringLiteral("Przelewy") ||
           item->text() == QStringLiteral("Menu główne - Raporty"))
         item->setCheckState(Qt::Checked);
     }
@@ -101,7 +101,7 @@ TEST_F(TemplateManager, OwnDocumentMadeInTheManagerIsInTheMenuAndPrints) {
   // Firms, transfers and contractors carry their pictures; the main menu's reports have none.
   EXPECT_EQ(pictured.size(), 3) << pictured.join(", ").toStdString();
   EXPECT_FALSE(pictured.contains(QStringLiteral("Menu główne - Raporty")));
-  EXPECT_TRUE(pictured.contains(QStringLiteral("Veririv")));
+  EXPECT_TRUE(pictured.contains(QStringLiteral("Przelewy")));
   EXPECT_EQ(Ini("AktywneMakiety", "0900"), QStringLiteral("0900.zml"));
   EXPECT_EQ(Ini("NazwyDokumentów", "0900"), QStringLiteral("Mój raport"));
   EXPECT_EQ(Ini("WJakichOknach", "0900"), QStringLiteral(";MEN;PRZ;"));
