@@ -284,9 +284,10 @@ QStringList FirstSearchPlaces(const QString &folder, const QString &databaseFold
     if (existing.isEmpty())
       continue;
     QString start = SearchStartFolder(existing, home);
-    // The whole root file system is the slow last resort; the folders beside this one come first.
+    // The whole root file system is the slow last resort; the folders beside the chosen one come
+    // first, and the database folder's own (its neighbours may be anybody's, as in /tmp).
     if (start == QLatin1String("/"))
-      start = QFileInfo(existing).path();
+      start = f == folder ? QFileInfo(existing).path() : existing;
     wanted << start;
   }
   QStringList places;
