@@ -452,6 +452,24 @@ void BM_DbfIntoContractors(benchmark::State &state) {
 // ---- text
 
 // The lines read from a buffered FILE and cut at their quotes.
+// "a","b",...: the first `count` fields between quotes of a line, the missing ones empty.
+void QuotedFields(const char *line, size_t n, std::pair<const char *, size_t> *v, int count) {
+  int c = 0;
+  const char *p = line, *end = line + n;
+  while (c < count && p < end) {
+    const char *open = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+    if (!open)
+      break;
+    const char *close = static_cast<const char *>(std::memchr(open + 1, '"', size_t(end - open - 1)));
+    if (!close)
+      close = end;
+    v[c++] = {open + 1, size_t(close - open - 1)};
+    p = close + 1;
+  }
+  while (c < count)
+    v[c++] = {"", 0};
+}
+
 void BareText(const TextSource &s, sqlite3 *db) {
   std::FILE *f = std::fopen(QFile::encodeName(s.path).constData(), "rb");
   if (!f)
@@ -465,21 +483,7 @@ void BareText(const TextSource &s, sqlite3 *db) {
   while ((n = getline(&line, &room, f)) >= 0) {
     while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
       --n;
-    // "a","b",...: the fields between the quotes.
-    int c = 0;
-    const char *p = line, *end = line + n;
-    while (c < 6 && p < end) {
-      const char *open = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
-      if (!open)
-        break;
-      const char *close = static_cast<const char *>(std::memchr(open + 1, '"', size_t(end - open - 1)));
-      if (!close)
-        close = end;
-      v[c++] = {open + 1, size_t(close - open - 1)};
-      p = close + 1;
-    }
-    while (c < 6)
-      v[c++] = {"", 0};
+    QuotedFields(line, size_t(n), v, 6);
     InsertBareContractor(st, ++id, v);
   }
   std::free(line);
@@ -531,20 +535,7 @@ void BarePayroll(const PayrollSource &s, sqlite3 *db) {
     while ((n = getline(&line, &room, f)) >= 0) {
       while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
         --n;
-      int c = 0;
-      const char *p = line, *end = line + n;
-      while (c < 20 && p < end) {
-        const char *open = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
-        if (!open)
-          break;
-        const char *close = static_cast<const char *>(std::memchr(open + 1, '"', size_t(end - open - 1)));
-        if (!close)
-          close = end;
-        v[c++] = {open + 1, size_t(close - open - 1)};
-        p = close + 1;
-      }
-      while (c < 20)
-        v[c++] = {"", 0};
+      QuotedFields(line, size_t(n), v, 20);
       const ByteTable &t = Cp852();
       st.text(1, t(v[0].first, v[0].second));
       std::string payee = t(v[9].first, v[9].second);

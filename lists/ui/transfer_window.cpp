@@ -14,6 +14,7 @@
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/date_edits.h"
 #include "foundation/ui/db_edits.h"
+#include "foundation/ui/image_fit.h"
 #include "lists/filter_rules.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/db_check_box.h"
@@ -63,27 +64,6 @@ bool GroupRight() {
   return ListHooks().groupRight && ListHooks().groupRight(kNaEi);
 }
 
-// A 16 × 16 picture of a form with a coloured band and a letter.
-QIcon KindIcon(const QColor &band, const QString &letter) {
-  QPixmap p(16, 16);
-  p.fill(Qt::transparent);
-  QPainter g(&p);
-  g.setPen(QColor(90, 90, 90));
-  g.setBrush(Qt::white);
-  g.drawRect(1, 1, 13, 13);
-  g.fillRect(2, 2, 12, 4, band);
-  g.setPen(QColor(150, 150, 150));
-  g.drawLine(3, 9, 12, 9);
-  g.drawLine(3, 12, 12, 12);
-  QFont f;
-  f.setPixelSize(8);
-  f.setBold(true);
-  g.setFont(f);
-  g.setPen(Qt::white);
-  g.drawText(QRect(2, 1, 12, 6), Qt::AlignCenter, letter);
-  return QIcon(p);
-}
-
 } // namespace
 
 TransferRegisterHooks &TransferHooks() {
@@ -92,9 +72,9 @@ TransferRegisterHooks &TransferHooks() {
 }
 
 const QList<QIcon> &TransferKindImages() {
-  static const QList<QIcon> images = {KindIcon(QColor(0, 70, 160), QStringLiteral("Z")),
-                                      KindIcon(QColor(170, 20, 20), QStringLiteral("P")),
-                                      KindIcon(QColor(0, 120, 60), QStringLiteral("S"))};
+  static const QList<QIcon> images = {FormCardIcon(QColor(0, 70, 160), QStringLiteral("Z")),
+                                      FormCardIcon(QColor(170, 20, 20), QStringLiteral("P")),
+                                      FormCardIcon(QColor(0, 120, 60), QStringLiteral("S"))};
   return images;
 }
 
@@ -173,9 +153,9 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
   connect(Zu1RodzajSkladkiCombo, &QComboBox::activated, this, [this](int index) { ZusKindChosen(index); });
 
   // The actions of the extra buttons and the grid's menu; what they run comes from above.
-  ImportAction = new QAction(KindIcon(QColor(120, 80, 0), QStringLiteral("I")), kImportText, this);
+  ImportAction = new QAction(FormCardIcon(QColor(120, 80, 0), QStringLiteral("I")), kImportText, this);
   ImportAction->setObjectName(QStringLiteral("ImportAction"));
-  ExportAction = new QAction(KindIcon(QColor(60, 60, 140), QStringLiteral("E")), kExportText, this);
+  ExportAction = new QAction(FormCardIcon(QColor(60, 60, 140), QStringLiteral("E")), kExportText, this);
   ExportAction->setObjectName(QStringLiteral("ExportAction"));
   QAction *first = GridPopupMenu->actions().value(0);
   GridPopupMenu->insertAction(first, ExportAction);

@@ -61,6 +61,13 @@ protected:
       out << page.OptionList()->item(i)->text();
     return out;
   }
+  // The conversion pages the wizard hands over to, kept in `handed` instead of shown.
+  static void KeepHandedRequests(MigratPages &wizard, std::vector<ConversionRequest> &handed) {
+    wizard.ShowConversionPage = [&handed](const ConversionRequest &r) {
+      handed.push_back(r);
+      return true;
+    };
+  }
   QTemporaryDir home;
   QByteArray oldHome;
 };
@@ -69,10 +76,7 @@ TEST_F(WizardPages, ProgramFolderAndSearchHandOverAndComeBack) {
   ScriptedUser script;
   MigratPages wizard(Arguments(QStringLiteral("DOZORE")), Vars().ProgramVersion);
   std::vector<ConversionRequest> handed;
-  wizard.ShowConversionPage = [&](const ConversionRequest &r) {
-    handed.push_back(r);
-    return true;
-  };
+  KeepHandedRequests(wizard, handed);
   wizard.Start().show();
   ASSERT_TRUE(script.texts().isEmpty()) << script.texts().join(QLatin1Char('|')).toStdString();
   wizard.Start().NextButton()->click();
@@ -162,10 +166,7 @@ TEST_F(WizardPages, OneOrderOfButtonsAndEnterGoesOn) {
   ScriptedUser script;
   MigratPages wizard(Arguments(QStringLiteral("DOZORE")), Vars().ProgramVersion);
   std::vector<ConversionRequest> handed;
-  wizard.ShowConversionPage = [&](const ConversionRequest &r) {
-    handed.push_back(r);
-    return true;
-  };
+  KeepHandedRequests(wizard, handed);
   auto order = [](QWidget *page, std::initializer_list<QPushButton *> buttons) {
     QStringList shown;
     std::vector<QPushButton *> row(buttons);

@@ -53,6 +53,22 @@ table.close()
 
 class DataImportTest : public KdmTest {
 protected:
+  // The contractors' short name and first name line from a text file of "a";"b" lines.
+  ImportRequest SemicolonTextImport(const QString &path) {
+    ImportRequest r;
+    r.table = &Kontr();
+    r.joins = ParseJoins({u("1 -> Skrot"), u("2 -> Nazwa 1")});
+    r.openRows = [path] {
+      QFile in(path);
+      in.open(QIODevice::ReadOnly);
+      TextCutter cut;
+      cut.separator = u(";");
+      cut.delimiter = u("\"");
+      return std::make_unique<TextImportRows>(SplitFileLines(in.readAll()), kSourceCp1250, cut,
+                                              u("RRRR.MM.DD"), u("."), u(","), path);
+    };
+    return r;
+  }
   void SetUp() override {
     KdmTest::SetUp();
     MakeFirmTables();
@@ -267,18 +283,7 @@ TEST_F(DataImportTest, AFullDiskTakesBackTheWholeImportWithoutAskingToGoOn) {
     for (int i = 0; i < 3000; ++i)
       f.write(QStringLiteral("\"K%1\";\"%2\"\r\n").arg(i).arg(QString(50, QLatin1Char('x'))).toLatin1());
   }
-  ImportRequest r;
-  r.table = &Kontr();
-  r.joins = ParseJoins({u("1 -> Skrot"), u("2 -> Nazwa 1")});
-  r.openRows = [path] {
-    QFile in(path);
-    in.open(QIODevice::ReadOnly);
-    TextCutter cut;
-    cut.separator = u(";");
-    cut.delimiter = u("\"");
-    return std::make_unique<TextImportRows>(SplitFileLines(in.readAll()), kSourceCp1250, cut, u("RRRR.MM.DD"),
-                                            u("."), u(","));
-  };
+  ImportRequest r = SemicolonTextImport(path);
   Database &db = *Kontr().database();
   const qint64 pages = db.scalar(u("PRAGMA main.page_count")).toLongLong();
   db.exec(u("PRAGMA main.max_page_count = %1").arg(pages + 20));
@@ -516,18 +521,7 @@ TEST_F(DataImportTest, TextImportWithoutRoomOnTheDiskIsRefusedNamingTheFile) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(ToCp1250(u("\"Żuraw\";\"Gdańsk\"\r\n\"Ćma\";\"Łódź\"\r\n")));
   }
-  ImportRequest r;
-  r.table = &Kontr();
-  r.joins = ParseJoins({u("1 -> Skrot"), u("2 -> Nazwa 1")});
-  r.openRows = [path] {
-    QFile in(path);
-    in.open(QIODevice::ReadOnly);
-    TextCutter cut;
-    cut.separator = u(";");
-    cut.delimiter = u("\"");
-    return std::make_unique<TextImportRows>(SplitFileLines(in.readAll()), kSourceCp1250, cut, u("RRRR.MM.DD"),
-                                            u("."), u(","), path);
-  };
+  ImportRequest r = SemicolonTextImport(path);
   {
     FreeRoom full(100 * 1024);
     user.Clear();

@@ -91,6 +91,16 @@ protected:
     ListWindow *list = PMainF->RegisterWindow(RegisterKind::Przelewy);
     return list ? qobject_cast<TPrzelewF *>(list->Widget()) : nullptr;
   }
+  // A run that adds the transfers and opens "Zestawienia" from the transfers' register.
+  void RunReportsOverTransfers() {
+    Run({}, [&] {
+      AddTransfers();
+      TPrzelewF *w = OpenRegister();
+      ASSERT_NE(w, nullptr);
+      OpenReports(*w);
+      w->close();
+    });
+  }
   // "Zestawienia" of the register's print menu (F2).
   static void OpenReports(TLForm &w) {
     w.PrintMenuPopup();
@@ -309,13 +319,7 @@ TEST_F(ReportWindow, ThePayeesReportPrintsOneRowPerPayeeAndTheTotal) {
     BrowseF->close();
     EXPECT_EQ(QApplication::activeModalWidget(), &z);
   });
-  Run({}, [&] {
-    AddTransfers();
-    TPrzelewF *w = OpenRegister();
-    ASSERT_NE(w, nullptr);
-    OpenReports(*w);
-    w->close();
-  });
+  RunReportsOverTransfers();
   ASSERT_TRUE(firstIdle);
   ASSERT_FALSE(page.isEmpty());
   const QString read = Python(U(R"(
@@ -525,13 +529,7 @@ TEST_F(ReportWindow, ANewDefinitionRunsAsItselfBeforeItIsSaved) {
     navigatorBack = z.Navigator->isEnabled();
     insertBack = z.Navigator->button(nbxInsert)->isEnabled();
   });
-  Run({}, [&] {
-    AddTransfers();
-    TPrzelewF *w = OpenRegister();
-    ASSERT_NE(w, nullptr);
-    OpenReports(*w);
-    w->close();
-  });
+  RunReportsOverTransfers();
   ASSERT_TRUE(firstIdle);
   EXPECT_FALSE(available.contains(U("Suma_Lp"))) << qPrintable(available.join(", "));
   EXPECT_FALSE(available.contains(U("Suma_Rok"))) << qPrintable(available.join(", "));
