@@ -11,9 +11,14 @@
 
 namespace dz {
 
+class ZTable;
+
 class DataModule {
 public:
-  DataModule();
+  // Where the module's tables lie: the common BIN folder or the current firm's folder.
+  enum class TableHome { Firm, Bin };
+
+  explicit DataModule(TableHome home = TableHome::Firm);
   virtual ~DataModule();
   DataModule(const DataModule &) = delete;
   DataModule &operator=(const DataModule &) = delete;
@@ -24,8 +29,13 @@ public:
 protected:
   // Adds a dataset the module owns (a member) to its component list.
   void AddComponent(Dataset &dataset) { components_.push_back(&dataset); }
+  // Names a member table (its component name, its file and the name its messages use), gives it
+  // the modules' common settings (a delete is confirmed, other changes are not; it refreshes, a
+  // scroll does not) and adds it to the components.
+  void SetUpTable(ZTable &t, const char *component, const char *file, const char *outName);
 
 private:
+  TableHome home_;
   std::vector<Dataset *> components_;
 };
 

@@ -180,20 +180,6 @@ void ContractorTable::doWithinDelete(qint64 rowid) {
 
 // ------------------------------------------------------------------------ creation
 
-void T_KDM::SetUpTable(ZTable &t, const char *component, const char *file, const char *outName) {
-  t.setName(U(component));
-  t.setTableName(U(file));
-  t.SetOutTableName(U(outName));
-  t.Bin = false;
-  t.RefreshEnabled = true;
-  t.AfterScrollWithRefresh = false;
-  t.BeforeEditConfirmation = false;
-  t.BeforeCancelConfirmation = false;
-  t.BeforePostConfirmation = false;
-  t.BeforeDeleteConfirmation = true;
-  AddComponent(t);
-}
-
 T_KDM::T_KDM(TDM &dm, Settings &settings, KDMShell &shell, TableProfile profile)
     : dm_(dm), settings_(settings), shell_(shell), profile_(profile) {
   SetUpTable(KontrT, "KontrT", "KONTRAH.DB", "KONTRAHENCI");

@@ -200,7 +200,6 @@ protected:
   static void CreateTableInFolder(const QString &folder, bool live, const TableDef &def);
 
 private:
-  void SetUpTable(ZTable &t, const char *component, const char *file, const char *outName);
   void DeclareContractorFields();
   void FollowContractorsFolder(Dataset &t);
   void EnsureHiddenIndexes();

@@ -281,20 +281,6 @@ TPrzDM::~TPrzDM() {
     PrzDM = nullptr;
 }
 
-void T_PrzDM::SetUpTable(ZTable &t, const char *component, const char *file, const char *outName) {
-  t.setName(U(component));
-  t.setTableName(U(file));
-  t.SetOutTableName(U(outName));
-  t.Bin = false;
-  t.BeforeDeleteConfirmation = true;
-  t.BeforePostConfirmation = false;
-  t.BeforeEditConfirmation = false;
-  t.BeforeCancelConfirmation = false;
-  t.RefreshEnabled = true;
-  t.AfterScrollWithRefresh = false;
-  AddComponent(t);
-}
-
 void T_PrzDM::DeclareTransferFields() {
   ZTable &t = NPrzelewT;
   t.declareField(tf::PayerAccount).setDisplayLabel(QStringLiteral("Nr rach.zleceniod.")).setDisplayWidth(52);

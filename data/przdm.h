@@ -201,7 +201,6 @@ public:
   PrzDMShell &Shell() const { return shell_; }
 
 private:
-  void SetUpTable(ZTable &t, const char *component, const char *file, const char *outName);
   void DeclareTransferFields();
   void BindAccountKindField();
   void FillFirmDefaults();

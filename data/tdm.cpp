@@ -41,22 +41,8 @@ QString TDMShell::ProgramFolder() const {
 
 // ------------------------------------------------------------------------ creation
 
-void TDM::SetUpTable(ZTable &t, const char *component, const char *file, const char *outName) {
-  t.setName(U(component));
-  t.setTableName(U(file));
-  t.SetOutTableName(U(outName));
-  t.Bin = true;
-  t.BeforeDeleteConfirmation = true;
-  t.BeforePostConfirmation = false;
-  t.BeforeEditConfirmation = false;
-  t.BeforeCancelConfirmation = false;
-  t.RefreshEnabled = true;
-  t.AfterScrollWithRefresh = false;
-  AddComponent(t);
-}
-
 TDM::TDM(Settings &settings, TDMShell &shell, TableProfile profile)
-    : settings_(settings), shell_(shell), profile_(profile) {
+    : DataModule(TableHome::Bin), settings_(settings), shell_(shell), profile_(profile) {
   CreateTablesCurrentIde();
   SetUpTable(UserT, "UserT", "USERS.DB", "UŻYTKOWNICY");
   SetUpTable(FirmT, "FirmT", "FIRM.DB", "FIRMY");

@@ -378,7 +378,6 @@ private:
   };
   enum class AddResult { Present, Added, Failed };
 
-  void SetUpTable(ZTable &t, const char *component, const char *file, const char *outName);
   void InstallUpgradeHandlers();
   void InstallDictionaryHandlers();
   void InstallAccountHandlers();
