@@ -16,18 +16,6 @@ namespace {
 const QString kTitle = QStringLiteral("Adresy");
 const QString kEnd = QStringLiteral("\r\n");
 
-// The table's controls stay still while the page walks its rows, also when a step fails.
-class ControlsOff {
-public:
-  explicit ControlsOff(Dataset &d) : d_(d) { d_.disableControls(); }
-  ~ControlsOff() { d_.enableControls(); }
-  ControlsOff(const ControlsOff &) = delete;
-  ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-  Dataset &d_;
-};
-
 const QString kCorners = QStringLiteral("<TD width=2% align=left>.</TD><TD width=44%>&nbsp;</TD><TD width=2% "
                                         "align=right>.</TD>");
 const QString kEmptyLabel = QStringLiteral("<TD colspan=3>&nbsp;</TD>");
@@ -63,7 +51,7 @@ void TAdresHTML::WritePage(const QString &path) {
         "<TABLE width=100% cellspacing=2 cellpadding=2 ALIGN=center>"})
     line(QString::fromLatin1(head));
   {
-    ControlsOff still(table_);
+    ControlsDisabled still(table_);
     const int labels = table_.recordCount();
     const int rows = (labels + 1) / 2;
     const bool odd = labels % 2 != 0;

@@ -16,17 +16,6 @@ namespace {
 const QString kEnd = QStringLiteral("\r\n");
 const QString kBreakMark = QStringLiteral("@$%");
 
-class ControlsOff {
-public:
-  explicit ControlsOff(Dataset &d) : d_(d) { d_.disableControls(); }
-  ~ControlsOff() { d_.enableControls(); }
-  ControlsOff(const ControlsOff &) = delete;
-  ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-  Dataset &d_;
-};
-
 void WriteFile(const QString &path, const QByteArray &bytes) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -126,7 +115,7 @@ void TKopertaHTML::Show(int kind, const QString &nameField, DocumentPreview &pre
   logoFile_ = sender_ ? WriteLogo() : QString();
   QString last;
   {
-    ControlsOff still(table_);
+    ControlsDisabled still(table_);
     // The list stays on the row the user stood on.
     const QByteArray row = table_.isEmpty() ? QByteArray() : table_.bookmark();
     struct Back {

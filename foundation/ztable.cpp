@@ -35,17 +35,6 @@ private:
   bool saved_;
 };
 
-class ControlsDisabled {
-public:
-  explicit ControlsDisabled(Dataset &ds) : ds_(ds) { ds_.disableControls(); }
-  ~ControlsDisabled() { ds_.enableControls(); }
-  ControlsDisabled(const ControlsDisabled &) = delete;
-  ControlsDisabled &operator=(const ControlsDisabled &) = delete;
-
-private:
-  Dataset &ds_;
-};
-
 std::vector<ZTable *> &LiveTables() {
   static std::vector<ZTable *> tables;
   return tables;

@@ -404,4 +404,17 @@ private:
   std::vector<DatasetObserver *> observers_;
 };
 
+// The dataset's controls stay still for the guard's scope (a walk over its rows), also when a
+// step fails.
+class ControlsDisabled {
+public:
+  explicit ControlsDisabled(Dataset &ds) : ds_(ds) { ds_.disableControls(); }
+  ~ControlsDisabled() { ds_.enableControls(); }
+  ControlsDisabled(const ControlsDisabled &) = delete;
+  ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+  Dataset &ds_;
+};
+
 } // namespace dz

@@ -200,7 +200,7 @@ void RunCollective(const TPrnRangeModel &answers, int perSheet, const Collective
   DetachedUnfiltered detached(t);
   std::vector<CollectiveItem> items;
   {
-    ControlsOff still(t);
+    ControlsDisabled still(t);
     const QByteArray position = t.bookmark();
     for (t.first(); !t.eof(); t.next()) {
       if (!CollectiveMatches(t, order.date, accountDigits))
@@ -218,7 +218,7 @@ void RunCollective(const TPrnRangeModel &answers, int perSheet, const Collective
   order.bottomMargin = margins.bottom;
   const PageDocument document = ComposeCollective(order, items);
   {
-    ControlsOff still(t);
+    ControlsDisabled still(t);
     if (answers.Outcome == OutcomePrint) {
       targets.print(document, answers.PrinterIndex, answers.Copies);
     } else {

@@ -284,7 +284,7 @@ void RunControlList(const TPrnRangeModel &answers, const ControlListTargets &tar
         return;
       }
       {
-        ControlsOff still(t);
+        ControlsDisabled still(t);
         for (; !t.eof(); t.next())
           rows.push_back(ReadControlListRow(targets.przdm, t));
       }

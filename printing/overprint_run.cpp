@@ -60,7 +60,7 @@ void RunTransferPrintout(const TPrnRangeModel &answers, const OverprintTargets &
       return;
     }
     {
-      ControlsOff still(t);
+      ControlsDisabled still(t);
       bool started = false;
       document = compose(options, [&](TOverprintRow &row) {
         if (started) {

@@ -77,12 +77,4 @@ void PrintRangeGuard::Restore() {
   }
 }
 
-ControlsOff::ControlsOff(ZTable &table) : table_(table) {
-  table_.disableControls();
-}
-
-ControlsOff::~ControlsOff() {
-  table_.enableControls();
-}
-
 } // namespace dz

@@ -35,16 +35,4 @@ private:
   bool restored_ = false;
 };
 
-// Keeps the register's grid still while a printout walks the rows.
-class ControlsOff {
-public:
-  explicit ControlsOff(ZTable &table);
-  ~ControlsOff();
-  ControlsOff(const ControlsOff &) = delete;
-  ControlsOff &operator=(const ControlsOff &) = delete;
-
-private:
-  ZTable &table_;
-};
-
 } // namespace dz

@@ -7,6 +7,7 @@
 
 #include "documents/ui/ask_pdf_dialog.h"
 #include "documents/ui/podpis_pdf_dialog.h"
+#include "foundation/scope_exit.h"
 #include "foundation/settings.h"
 #include "platform/error.h"
 #include "platform/printers.h"
@@ -28,17 +29,6 @@ namespace {
 
 const QString kSection = QStringLiteral("BrowseF");
 const QString kSaveDir = QStringLiteral("SaveDir");
-
-class AtEnd {
-public:
-  explicit AtEnd(std::function<void()> f) : f_(std::move(f)) {}
-  ~AtEnd() { f_(); }
-  AtEnd(const AtEnd &) = delete;
-  AtEnd &operator=(const AtEnd &) = delete;
-
-private:
-  std::function<void()> f_;
-};
 
 // A new empty file in the target's folder, removed when it goes out of scope unless renamed.
 std::unique_ptr<QTemporaryFile> FileBeside(const QString &target) {
@@ -115,7 +105,7 @@ QString TBrowseF::SaveAsPdf(bool ask, const QString &fileName) {
     const QString previous = CurrentPrinterName();
     const bool wasSilent = marks.silentPrint;
     hooks.KnownTarget = printed->fileName();
-    AtEnd restore([&] {
+    AtScopeExit restore([&] {
       hooks.KnownTarget.clear();
       marks.silentPrint = wasSilent;
       if (!previous.isEmpty()) {
@@ -157,7 +147,7 @@ void TBrowseF::btnPDFClick() {
   PdfRunMarks &marks = ProgramPdfPrinting().Marks();
   marks.pdfExport = true;
   marks.silentPrint = true;
-  AtEnd clear([this, &marks] {
+  AtScopeExit clear([this, &marks] {
     marks.pdfExport = false;
     marks.silentPrint = false;
     marks.signAfter = false;

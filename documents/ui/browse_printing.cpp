@@ -12,6 +12,7 @@
 #include "foundation/messages.h"
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
+#include "foundation/scope_exit.h"
 #include "foundation/settings.h"
 #include "foundation/ui/command_guards.h"
 #include "platform/error.h"
@@ -37,18 +38,6 @@ QString LayoutPlaceholder() {
   return QDir::temp().filePath(QStringLiteral("dz-uklad-strony.pdf"));
 }
 
-// Clears the run's marks when it ends, also on failure.
-class RunEnd {
-public:
-  explicit RunEnd(std::function<void()> f) : f_(std::move(f)) {}
-  ~RunEnd() { f_(); }
-  RunEnd(const RunEnd &) = delete;
-  RunEnd &operator=(const RunEnd &) = delete;
-
-private:
-  std::function<void()> f_;
-};
-
 } // namespace
 
 void TBrowseF::InstallPrinting() {
@@ -72,7 +61,8 @@ void TBrowseF::PrintRun(bool all) {
     return;
   printing_ = true;
   const QString remembered = PageFile;
-  RunEnd end([this, remembered] {
+  // Clears the run's marks when it ends, also on failure.
+  AtScopeExit end([this, remembered] {
     StatusPanels[2]->clear();
     // The pager lays pages out in documents of its own: the viewer is reloaded only when its page
     // was changed meanwhile (a long page costs its whole parse again).
