@@ -11,6 +11,7 @@
 #include "data/exclusive_table.h"
 #include "data/kdm.h"
 #include "data/przdm.h"
+#include "data/report_fields.h"
 #include "data/tdm.h"
 #include "foundation/folder_databases.h"
 #include "foundation/messages.h"
@@ -39,19 +40,17 @@ QString Numbered(const char *prefix, int n) {
 }
 
 const QString kOldIndexName = QStringLiteral("Tabela");
-const QString kActiveColumns = U("Aktywne kolumny");
-const QString kAvailableColumns = U("Dostępne kolumny");
 
 // The fields whose change the report window hears of (UM_REPORTDEFCHANGED).
 QStringList DefinitionFieldNames() {
   QStringList names;
   for (int k = 1; k <= 9; ++k)
-    names << Numbered("Wiersz ", k);
+    names << rf::Row(k);
   for (int k = 1; k <= 3; ++k)
-    names << Numbered("Z podziałem na ", k) << Numbered("Uporządkowanie ", k) << Numbered("Warunek", k);
+    names << rf::BreakOn(k) << rf::OrderBy(k) << rf::Condition(k);
   names << QStringLiteral("Grupowanie");
   for (int k = 1; k <= 6; ++k)
-    names << Numbered("Desc", k);
+    names << rf::Desc(k);
   for (int k = 1; k <= 9; ++k)
     names << Numbered("@IKonto", k);
   for (const char *mask : {"Maska1N", "Maska2N", "Maska3N"})
@@ -77,11 +76,11 @@ QStringList HiddenLabelFieldNames() {
 QStringList ConvertedDefinitionFields() {
   QStringList names;
   for (int k = 1; k <= 3; ++k)
-    names << Numbered("Z podziałem na ", k);
+    names << rf::BreakOn(k);
   for (int k = 1; k <= 3; ++k)
-    names << Numbered("Uporządkowanie ", k);
+    names << rf::OrderBy(k);
   for (int k = 1; k <= 9; ++k)
-    names << Numbered("Wiersz ", k);
+    names << rf::Row(k);
   return names;
 }
 
@@ -215,7 +214,7 @@ void TDM::ZestawTNewRecord() {
       f->setValue(value);
   };
   for (int k = 1; k <= 6; ++k)
-    set(Numbered("Desc", k), false);
+    set(rf::Desc(k), false);
   for (const char *name : {"GF1Summary", "GF2Summary", "GF3Summary", "TotalSummary", "Ramka"})
     set(U(name), true);
   set(QStringLiteral("Grupowanie"), QStringLiteral("S"));
@@ -229,8 +228,8 @@ void TDM::ZestawTBeforePost() {
   ZTable &t = ZestawT;
   bool ordered = true;
   for (int k = 1; k <= 3; ++k) {
-    const QString breakField = t.fieldByName(Numbered("Z podziałem na ", k)).asString();
-    const QString rowField = t.fieldByName(Numbered("Wiersz ", k)).asString();
+    const QString breakField = t.fieldByName(rf::BreakOn(k)).asString();
+    const QString rowField = t.fieldByName(rf::Row(k)).asString();
     if (!breakField.isEmpty() && !rowField.isEmpty() && breakField != rowField)
       ordered = false;
   }
@@ -238,7 +237,7 @@ void TDM::ZestawTBeforePost() {
     WarningMsg(ReportBreakOrderWarning());
     throw Abort();
   }
-  const QString active = t.fieldByName(kActiveColumns).asString();
+  const QString active = t.fieldByName(rf::ActiveColumns).asString();
   if (active.isEmpty() || active == QLatin1String("\"Lp.\""))
     throw Error(U("Nieokreślone aktywne kolumny"));
   Field &size = t.fieldByName(QStringLiteral("Rozmiar"));
@@ -481,7 +480,7 @@ void TDM::ConvertReportColumns() {
         if (stop)
           break;
         EditWithRetry(t);
-        for (const QString &list : {kActiveColumns, kAvailableColumns}) {
+        for (const QString &list : {rf::ActiveColumns, rf::AvailableColumns}) {
           Field &f = t.fieldByName(list);
           f.setString(ConvertColumnList(f.asString(), names, labels));
         }

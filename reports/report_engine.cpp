@@ -2,6 +2,7 @@
 
 #include "data/rdm.h"
 #include "data/report_definitions.h"
+#include "data/report_fields.h"
 #include "data/schema_catalogue.h"
 #include "data/selection_triples.h"
 #include "data/tdm.h"
@@ -31,12 +32,6 @@ QString U(const char *s) {
   return QString::fromUtf8(s);
 }
 
-QString Numbered(const char *prefix, int n) {
-  return U(prefix) + QString::number(n);
-}
-
-const QString kActive = U("Aktywne kolumny");
-const QString kAvailable = U("Dostępne kolumny");
 const QString kLp = QStringLiteral("Lp.");
 
 bool IsSummable(FieldType t) {
@@ -161,21 +156,21 @@ QStringList ReportEngine::RowValues() const {
   QStringList out;
   const int last = HasRow8() ? 9 : 7;
   for (int k = 1; k <= last; ++k)
-    out << Text(Numbered("Wiersz ", k));
+    out << Text(rf::Row(k));
   return out;
 }
 
 QStringList ReportEngine::SectionValues() const {
   QStringList out;
   for (int k = 1; k <= 3; ++k)
-    out << Text(Numbered("Z podziałem na ", k));
+    out << Text(rf::BreakOn(k));
   return out;
 }
 
 QStringList ReportEngine::OrderValues() const {
   QStringList out;
   for (int k = 1; k <= 3; ++k)
-    out << Text(Numbered("Uporządkowanie ", k));
+    out << Text(rf::OrderBy(k));
   return out;
 }
 
@@ -260,9 +255,9 @@ void ReportEngine::CreateWorkTable(std::optional<int> reportId) {
   QStringList conditionFields, activeItems;
   const bool reduced = reportId.has_value();
   if (reduced) {
-    for (const SelectionTriple &t : ReadSelectionTriples(Text(QStringLiteral("Warunek1"))))
+    for (const SelectionTriple &t : ReadSelectionTriples(Text(rf::Condition(1))))
       conditionFields << t.fieldName;
-    activeItems = ReadQuotedList(Text(kActive));
+    activeItems = ReadQuotedList(Text(rf::ActiveColumns));
   }
   auto used = [&](const Field &f) {
     for (const QString &name : conditionFields)
@@ -316,7 +311,7 @@ void ReportEngine::PrepareData() {
   QStringList items;
   static const QStringList kSimple{QStringLiteral("<"),  QStringLiteral(">"),  QStringLiteral("="),
                                    QStringLiteral("<>"), QStringLiteral(">="), QStringLiteral("<=")};
-  for (const SelectionTriple &t : ReadSelectionTriples(Text(QStringLiteral("Warunek1")))) {
+  for (const SelectionTriple &t : ReadSelectionTriples(Text(rf::Condition(1)))) {
     const Field *f = source.findField(t.fieldName);
     if (!f || !IsStored(*f) || !kSimple.contains(t.operatorText))
       continue;
@@ -564,7 +559,7 @@ void ReportEngine::BuildQuery(BuildMode mode) {
         orderBy = QStringLiteral("\r\nORDER BY ");
       orderSlots[s] = aggregated ? resultName : column;
       orderSlots[s] +=
-          Flag(Numbered("Desc", static_cast<int>(s) + 1)) ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+          Flag(rf::Desc(static_cast<int>(s) + 1)) ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     }
   }
   if (std::none_of(available_.begin(), available_.end(),
@@ -628,10 +623,10 @@ void ReportEngine::StoreColumnLists() {
     BuildQuery(BuildMode::AvailableRefresh);
   if (definitions_.state() == DatasetState::Browse)
     EditWithRetry(definitions_);
-  definitions_.fieldByName(kAvailable).setString(WriteQuotedList(AvailableTexts()));
+  definitions_.fieldByName(rf::AvailableColumns).setString(WriteQuotedList(AvailableTexts()));
   if (active_.isEmpty())
     return;
-  Field &active = definitions_.fieldByName(kActive);
+  Field &active = definitions_.fieldByName(rf::ActiveColumns);
   const QString text = WriteQuotedList(active_);
   if (text != active.asString()) {
     active.setString(text);
@@ -648,9 +643,9 @@ void ReportEngine::RowChanged() {
   CloseResult();
   rememberedId_ = id;
   available_.clear();
-  for (const QString &item : ReadQuotedList(Text(kAvailable)))
+  for (const QString &item : ReadQuotedList(Text(rf::AvailableColumns)))
     available_.push_back({item, nullptr});
-  active_ = ReadQuotedList(Text(kActive));
+  active_ = ReadQuotedList(Text(rf::ActiveColumns));
   listsFilled_ = false;
 }
 
@@ -744,22 +739,22 @@ void ReportEngine::ApplyTemplate(const TZestawienie &t, bool forInstall) {
       f->setValue(value);
   };
   set(QStringLiteral("Nazwa"), t.Nazwa);
-  set(U("Nagłówek"), t.Naglowek);
+  set(rf::Header, t.Naglowek);
   if (!forInstall)
-    set(QStringLiteral("Stopka"), t.Stopka);
+    set(rf::Footer, t.Stopka);
   set(QStringLiteral("Dane firmy"), t.DaneFirmy);
   set(QStringLiteral("Grupowanie"), t.Grupowanie);
   for (int k = 1; k <= 9; ++k)
-    set(Numbered("Wiersz ", k), t.Wiersz[k - 1]);
+    set(rf::Row(k), t.Wiersz[k - 1]);
   for (int k = 1; k <= 3; ++k) {
-    set(Numbered("Z podziałem na ", k), t.ZPodzialemNa[k - 1]);
-    set(Numbered("Uporządkowanie ", k), t.Uporzadkowanie[k - 1]);
+    set(rf::BreakOn(k), t.ZPodzialemNa[k - 1]);
+    set(rf::OrderBy(k), t.Uporzadkowanie[k - 1]);
     set(QStringLiteral("GF%1Summary").arg(k), t.GFSummary[k - 1]);
   }
-  set(QStringLiteral("Warunek1"), t.Warunek1);
+  set(rf::Condition(1), t.Warunek1);
   for (int k = 1; k <= 6; ++k)
-    set(Numbered("Desc", k), t.Desc[k - 1]);
-  set(kActive, t.AktywneKolumny);
+    set(rf::Desc(k), t.Desc[k - 1]);
+  set(rf::ActiveColumns, t.AktywneKolumny);
   set(QStringLiteral("DefinicjeKolumn"), t.DefinicjeKolumn);
   set(QStringLiteral("Ramka"), t.Ramka);
   set(QStringLiteral("OrientacjaPapieru"), t.OrientacjaPapieru);
@@ -802,7 +797,7 @@ void ReportEngine::InstallReportSet(const QString &ownerName) {
     if (!t.ReadOnly)
       BuildQuery(BuildMode::Full);
     EditWithRetry(d);
-    d.fieldByName(kAvailable).setString(WriteQuotedList(AvailableTexts()));
+    d.fieldByName(rf::AvailableColumns).setString(WriteQuotedList(AvailableTexts()));
     PostChecked(d);
   }
   settings_.WriteProgramBool(QStringLiteral("Zestaw"), ownerName, true);

@@ -1,6 +1,7 @@
 #include "reports/ui/zestaw_window.h"
 
 #include "data/report_definitions.h"
+#include "data/report_fields.h"
 #include "data/tdm.h"
 #include "documents/rtf_reader.h"
 #include "documents/rtf_writer.h"
@@ -52,8 +53,6 @@ QString U(const char *s) {
   return QString::fromUtf8(s);
 }
 
-const QString kNaglowek = U("Nagłówek");
-const QString kStopka = QStringLiteral("Stopka");
 // The grey of a locked control.
 const QColor kLockedColor(223, 223, 223);
 
@@ -377,7 +376,7 @@ void TZestawF::BuildRichTextPage() {
   TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
   PageControl->addTab(TabSheet2, U("&Nagłówek/Stopka"));
   QWidget *p = TabSheet2;
-  const QString names[2] = {kNaglowek, kStopka};
+  const QString names[2] = {rf::Header, rf::Footer};
   for (int i = 0; i < 2; ++i) {
     Label(names[i], p, 8, 6 + i * 150);
     auto *edit = new QTextEdit(p);
@@ -458,8 +457,8 @@ void TZestawF::BindControls() {
   for (int k = 0; k < 9; ++k)
     Group[k]->setDataSource(t, QStringLiteral("Wiersz %1").arg(k + 1));
   for (int k = 0; k < 3; ++k) {
-    Order[k]->setDataSource(t, U("Z podziałem na %1").arg(k + 1));
-    Order[k + 3]->setDataSource(t, U("Uporządkowanie %1").arg(k + 1));
+    Order[k]->setDataSource(t, rf::BreakOn(k + 1));
+    Order[k + 3]->setDataSource(t, rf::OrderBy(k + 1));
     GFSummary[k]->setDataSource(t, QStringLiteral("GF%1Summary").arg(k + 1));
   }
   for (int k = 0; k < 6; ++k)
@@ -857,7 +856,7 @@ void TZestawF::LoadRichTexts() {
     ~Done() { f = false; }
   } done{loadingRich_};
   ZTable &t = dm_.ZestawT;
-  const QString names[2] = {kNaglowek, kStopka};
+  const QString names[2] = {rf::Header, rf::Footer};
   for (int i = 0; i < 2; ++i) {
     const Field *f = t.isOpen() ? t.findField(names[i]) : nullptr;
     const QString text = f ? f->asString() : QString();
@@ -876,13 +875,13 @@ void TZestawF::WriteRichText(int which) {
     return;
   if (t.state() == DatasetState::Browse)
     EditWithRetry(t);
-  t.fieldByName(which == 0 ? kNaglowek : kStopka)
+  t.fieldByName(which == 0 ? rf::Header : rf::Footer)
       .setString(FromCp1250(WriteRtf(*RichEdits[which]->document())));
 }
 
 void TZestawF::EditRichText(int which) {
   ZTable &t = dm_.ZestawT;
-  const QString name = which == 0 ? kNaglowek : kStopka;
+  const QString name = which == 0 ? rf::Header : rf::Footer;
   const QString path = ReportRtfFileName(Vars().FirmDir, Vars().UserNo);
   {
     QFile out(path);
