@@ -222,6 +222,45 @@ QString Class(const char *name) {
   return QStringLiteral(" class=\"") + QLatin1String(name) + QLatin1Char('"');
 }
 
+// A page's opening up to its <BODY>: the code page, the title (as HTML) and the style sheet when
+// the page is styled.
+void PageOpening(TargetFile &out, const QString &titleHtml, const HtmlExportOptions *styles) {
+  out.Line(QStringLiteral("<HTML>"));
+  out.Line(QStringLiteral("<HEAD>"));
+  out.Line(
+      QStringLiteral("  <META HTTP-EQUIV=\"content-type\" CONTENT=\"text/html; charset=windows-1250\">"));
+  out.Line(QStringLiteral("  <TITLE>") + titleHtml + QStringLiteral("</TITLE>"));
+  if (styles != nullptr)
+    StyleSheet(out, *styles);
+  out.Line(QStringLiteral("</HEAD>"));
+  out.Line(QStringLiteral("<BODY>"));
+}
+
+// The list's title lines above its table.
+void TitleLines(TargetFile &out, const QStringList &lines) {
+  out.Line(QStringLiteral("<FONT SIZE=+1>"));
+  for (const QString &line : lines)
+    out.Line(line);
+  out.Line(QStringLiteral("</FONT>"));
+  out.Line(QStringLiteral("<BR>"));
+}
+
+// The table's opening and its row of column captions in the dark shade; a column of width 0 is
+// left out.
+void TableHead(TargetFile &out, const std::vector<ListColumn> &columns, const QString &shade, bool styled) {
+  out.Line(styled ? QStringLiteral("<TABLE ALIGN=CENTER frame=\"void\" cellspacing=0 cellpadding=2>")
+                  : QStringLiteral("<TABLE ALIGN=CENTER border=1 cellspacing=0 cellpadding=2>"));
+  out.Line(QStringLiteral("<TR") + shade + QLatin1Char('>'));
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].width == 0)
+      continue;
+    out.Line(QStringLiteral("<TD WIDTH=") + QString::number(columns[i].width) +
+             (styled ? Class(i == 0 ? "stylALL" : "stylTRB") : QString()) + QLatin1Char('>') +
+             Escaped(columns[i].caption) + QStringLiteral("</TD>"));
+  }
+  out.Line(QStringLiteral("</TR>"));
+}
+
 // A field of tag 1 stays out of every sum.
 bool Summable(const Field *f) {
   return f != nullptr && f->tag() != 1 && (f->type() == FieldType::Money || f->type() == FieldType::Number);
@@ -363,29 +402,9 @@ QString TZestHTML::RenderList(Dataset &dataset, const std::vector<ListColumn> &c
   TargetFile out(path);
   const std::vector<Field *> fields = ColumnFields(dataset, columns);
   const size_t n = columns.size();
-  out.Line(QStringLiteral("<HTML>"));
-  out.Line(QStringLiteral("<HEAD>"));
-  out.Line(
-      QStringLiteral("  <META HTTP-EQUIV=\"content-type\" CONTENT=\"text/html; charset=windows-1250\">"));
-  out.Line(QStringLiteral("  <TITLE>LISTA</TITLE>"));
-  StyleSheet(out, o);
-  out.Line(QStringLiteral("</HEAD>"));
-  out.Line(QStringLiteral("<BODY>"));
-  out.Line(QStringLiteral("<FONT SIZE=+1>"));
-  for (const QString &line : titleLines)
-    out.Line(line);
-  out.Line(QStringLiteral("</FONT>"));
-  out.Line(QStringLiteral("<BR>"));
-  out.Line(QStringLiteral("<TABLE ALIGN=CENTER frame=\"void\" cellspacing=0 cellpadding=2>"));
-  out.Line(QStringLiteral("<TR") + dark + QLatin1Char('>'));
-  for (size_t i = 0; i < n; ++i) {
-    if (columns[i].width == 0)
-      continue;
-    out.Line(QStringLiteral("<TD WIDTH=") + QString::number(columns[i].width) +
-             Class(i == 0 ? "stylALL" : "stylTRB") + QLatin1Char('>') + Escaped(columns[i].caption) +
-             QStringLiteral("</TD>"));
-  }
-  out.Line(QStringLiteral("</TR>"));
+  PageOpening(out, QStringLiteral("LISTA"), &o);
+  TitleLines(out, titleLines);
+  TableHead(out, columns, dark, true);
 
   std::vector<QString> styles(n);
   std::vector<QString> openings(n);
@@ -504,28 +523,8 @@ QString TZestHTML::RenderList(Dataset &dataset, const std::vector<ListColumn> &c
 void TZestHTML::ExportHtml(Dataset &dataset, const std::vector<ListColumn> &columns, const QString &path,
                            const HtmlExportOptions &o, const ExportProgress &progress) {
   TargetFile out(path);
-  out.Line(QStringLiteral("<HTML>"));
-  out.Line(QStringLiteral("<HEAD>"));
-  out.Line(
-      QStringLiteral("  <META HTTP-EQUIV=\"content-type\" CONTENT=\"text/html; charset=windows-1250\">"));
-  out.Line(QStringLiteral("  <TITLE>ZESTAWIENIE</TITLE>"));
-  if (o.styled)
-    StyleSheet(out, o);
-  out.Line(QStringLiteral("</HEAD>"));
-  out.Line(QStringLiteral("<BODY>"));
-  out.Line(o.styled ? QStringLiteral("<TABLE ALIGN=CENTER frame=\"void\" cellspacing=0 cellpadding=2>")
-                    : QStringLiteral("<TABLE ALIGN=CENTER border=1 cellspacing=0 cellpadding=2>"));
-  out.Line(QStringLiteral("<TR") + o.darkShade + QLatin1Char('>'));
-  for (size_t i = 0; i < columns.size(); ++i) {
-    const ListColumn &c = columns[i];
-    if (c.width == 0)
-      continue;
-    QString cell = QStringLiteral("<TD WIDTH=") + QString::number(c.width);
-    if (o.styled)
-      cell += i == 0 ? QStringLiteral(" class=\"stylALL\"") : QStringLiteral(" class=\"stylTRB\"");
-    out.Line(cell + QLatin1Char('>') + Escaped(c.caption) + QStringLiteral("</TD>"));
-  }
-  out.Line(QStringLiteral("</TR>"));
+  PageOpening(out, QStringLiteral("ZESTAWIENIE"), o.styled ? &o : nullptr);
+  TableHead(out, columns, o.darkShade, o.styled);
 
   std::vector<QByteArray> openings(columns.size()); // in code page 1250, made once
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -777,15 +776,7 @@ struct ReportRun {
             bool &stopped) {
     TargetFile out(path);
     const size_t n = columns.size();
-    out.Line(QStringLiteral("<HTML>"));
-    out.Line(QStringLiteral("<HEAD>"));
-    out.Line(
-        QStringLiteral("  <META HTTP-EQUIV=\"content-type\" CONTENT=\"text/html; charset=windows-1250\">"));
-    out.Line(QStringLiteral("  <TITLE>Zestawienie: ") + Escaped(UpperCasePL(name)) +
-             QStringLiteral("</TITLE>"));
-    StyleSheet(out, options);
-    out.Line(QStringLiteral("</HEAD>"));
-    out.Line(QStringLiteral("<BODY>"));
+    PageOpening(out, QStringLiteral("Zestawienie: ") + Escaped(UpperCasePL(name)), &options);
     if (firstPage && firmHeading) {
       out.Line(QStringLiteral("<BASEFONT SIZE=+1>"));
       out.Line(
@@ -811,23 +802,9 @@ struct ReportRun {
       out.Line(QStringLiteral("<BASEFONT SIZE=-1>"));
       out.Line(QStringLiteral("<BR>"));
     }
-    if (firstPage) {
-      out.Line(QStringLiteral("<FONT SIZE=+1>"));
-      for (const QString &line : header)
-        out.Line(line);
-      out.Line(QStringLiteral("</FONT>"));
-      out.Line(QStringLiteral("<BR>"));
-    }
-    out.Line(QStringLiteral("<TABLE ALIGN=CENTER frame=\"void\" cellspacing=0 cellpadding=2>"));
-    out.Line(QStringLiteral("<TR") + dark + QLatin1Char('>'));
-    for (size_t i = 0; i < n; ++i) {
-      if (columns[i].width == 0)
-        continue;
-      out.Line(QStringLiteral("<TD WIDTH=") + QString::number(columns[i].width) +
-               Class(i == 0 ? "stylALL" : "stylTRB") + QLatin1Char('>') + Escaped(columns[i].caption) +
-               QStringLiteral("</TD>"));
-    }
-    out.Line(QStringLiteral("</TR>"));
+    if (firstPage)
+      TitleLines(out, header);
+    TableHead(out, columns, dark, true);
 
     std::array<QString, 3> previous;
     bool started = false;
