@@ -144,8 +144,7 @@ ConversionOutcome ConvertContractors(const QString &folder, const ConversionOpti
   RecordProgress progress(host, file.Count(), {0});
   ZTable &t = contractors.Table();
   Database &db = contractors.Db();
-  Database::Transaction set(db);
-  try {
+  contractors.InTransaction([&] {
     outcome.kept = contractors.DeleteAsked();
     // The rows take their DOS numbers; the counter file catches up at the next drawing.
     const QScopedValueRollback byCaller(t.NewIdSource, ZTable::IdDrawing::ByCaller);
@@ -173,25 +172,13 @@ ConversionOutcome ConvertContractors(const QString &folder, const ConversionOpti
           id.setInteger(r.number);
           id.setReadOnly(readOnly);
         }
-        contractors.SetText(QStringLiteral("Skrot"), r.shortName.isEmpty()
-                                                         ? QStringLiteral("NN%1").arg(++state.unnamed)
-                                                         : r.shortName);
-        contractors.SetText(QStringLiteral("Cecha1"), r.feature);
-        contractors.SetText(QStringLiteral("Nip"), r.nip);
-        if (!r.nip.isEmpty())
-          t.fieldByName(QStringLiteral("PlatnikVat")).setBoolean(true);
-        contractors.SetMemo(QStringLiteral("Uwagi"), {r.remarks});
-        contractors.SetMemo(QStringLiteral("Dane"), {r.nameBlock});
+        contractors.SetDosRecord(r, state.unnamed);
         contractors.Post(RecordPlace(file.FileName(), i + 1));
       }
       progress.After();
     }
     progress.Finish();
-    set.commit();
-  } catch (...) {
-    contractors.Discard();
-    throw;
-  }
+  });
   return outcome;
 }
 

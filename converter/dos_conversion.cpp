@@ -2,6 +2,7 @@
 // the contractor rows.
 #include "converter/dos_conversion.h"
 
+#include "converter/dos_files.h"
 #include "data/contractor_names.h"
 #include "data/kdm.h"
 #include "data/library_rows.h"
@@ -180,6 +181,37 @@ void ContractorTarget::SetText(const QString &field, const QString &text) {
 
 void ContractorTarget::SetMemo(const QString &field, const QStringList &texts) {
   SaveTextToBlob(MemoLines(texts), kdm_.KontrT.fieldByName(field));
+}
+
+void ContractorTarget::SetDosFields(const QString &shortName, const QString *feature, const QString &nip,
+                                    const QString &remarks, const QString &nameBlock, int &unnamed) {
+  SetText(QStringLiteral("Skrot"), shortName.isEmpty() ? QStringLiteral("NN%1").arg(++unnamed) : shortName);
+  if (feature != nullptr)
+    SetText(QStringLiteral("Cecha1"), *feature);
+  SetText(QStringLiteral("Nip"), nip);
+  if (!nip.isEmpty())
+    kdm_.KontrT.fieldByName(QStringLiteral("PlatnikVat")).setBoolean(true);
+  SetMemo(QStringLiteral("Uwagi"), {remarks});
+  SetMemo(QStringLiteral("Dane"), {nameBlock});
+}
+
+void ContractorTarget::SetDosRecord(const DosContractorRecord &r, int &unnamed) {
+  SetDosFields(r.shortName, &r.feature, r.nip, r.remarks, r.nameBlock, unnamed);
+}
+
+void ContractorTarget::SetDosRecord(const DosLedgerContractorRecord &r, int &unnamed) {
+  SetDosFields(r.shortName, nullptr, r.nip, r.remarks, r.nameBlock, unnamed);
+}
+
+void ContractorTarget::InTransaction(const std::function<void()> &rows) {
+  Database::Transaction set(Db());
+  try {
+    rows();
+    set.commit();
+  } catch (...) {
+    Discard();
+    throw;
+  }
 }
 
 void ContractorTarget::UniqueShortName() {

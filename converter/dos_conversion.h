@@ -100,6 +100,9 @@ private:
   QList<int> parts_;
 };
 
+struct DosContractorRecord;
+struct DosLedgerContractorRecord;
+
 // KONTRAH.DB of the current firm as a conversion writes it.
 class ContractorTarget {
 public:
@@ -120,6 +123,15 @@ public:
   void SetText(const QString &field, const QString &text);
   // The memo lines of the texts into a memo field.
   void SetMemo(const QString &field, const QStringList &texts);
+  // A DOS contractor record into the inserted row: "Skrot" ("NN<n>", counting on `unnamed`, when
+  // the record has none), "Cecha1", "Nip" (with "PlatnikVat" when given), the memos "Uwagi" and
+  // "Dane".
+  void SetDosRecord(const DosContractorRecord &r, int &unnamed);
+  // The ledger's record the same way; it has no "Cecha1".
+  void SetDosRecord(const DosLedgerContractorRecord &r, int &unnamed);
+  // Runs `rows` in one transaction on the firm's connection and commits after it; on any failure
+  // the row being made is dropped (Discard), the transaction rolls back and the error passes on.
+  void InTransaction(const std::function<void()> &rows);
   // The module's routines in place of its before-post rules, then the post; a refused row raises
   // ConversionError with `place` as its second line.
   void Post(const QString &place);
@@ -128,6 +140,8 @@ public:
 
 private:
   void UniqueShortName();
+  void SetDosFields(const QString &shortName, const QString *feature, const QString &nip,
+                    const QString &remarks, const QString &nameBlock, int &unnamed);
 
   T_KDM &kdm_;
   Deletion deletion_ = Deletion::Keep;

@@ -41,24 +41,16 @@ ConversionOutcome ConvertLedgerContractors(const QString &folder, const QString 
 
   ConversionOutcome outcome;
   int unnamed = 0;
-  Database::Transaction set(contractors.Db());
-  try {
+  contractors.InTransaction([&] {
     outcome.kept = contractors.DeleteAsked();
     // The new rows' identifiers in one draw of the counter file, not a locked, synced write a row.
     BulkIdBlock ids(contractors.Table(), options.contractors ? RowCount(file.Count()) : 0);
-    ZTable &t = contractors.Table();
     for (int64_t i = 0; i < file.Count(); ++i) {
       progress.Before(i);
       const DosLedgerContractorRecord r = DosLedgerContractorRecord::Decode(file.Read(i));
       if (options.contractors) {
         contractors.Insert();
-        contractors.SetText(QStringLiteral("Skrot"),
-                            r.shortName.isEmpty() ? QStringLiteral("NN%1").arg(++unnamed) : r.shortName);
-        contractors.SetText(QStringLiteral("Nip"), r.nip);
-        if (!r.nip.isEmpty())
-          t.fieldByName(QStringLiteral("PlatnikVat")).setBoolean(true);
-        contractors.SetMemo(QStringLiteral("Uwagi"), {r.remarks});
-        contractors.SetMemo(QStringLiteral("Dane"), {r.nameBlock});
+        contractors.SetDosRecord(r, unnamed);
         // Its rule links the row to the bank of the account's number.
         contractors.SetText(QStringLiteral("BankKonto"), r.account);
         contractors.Post(RecordPlace(file.FileName(), i + 1));
@@ -66,11 +58,7 @@ ConversionOutcome ConvertLedgerContractors(const QString &folder, const QString 
       progress.After();
     }
     progress.Finish();
-    set.commit();
-  } catch (...) {
-    contractors.Discard();
-    throw;
-  }
+  });
   outcome.done = true;
   return outcome;
 }

@@ -202,8 +202,7 @@ void ConvertContractors(const QString &folder, ContractorTarget &contractors, co
   if (host.Label)
     host.Label(kSalesContractors, QStringLiteral("Kontrahenci (%1)").arg(file.Count()));
   RecordProgress progress(host, file.Count(), {kSalesContractors});
-  Database::Transaction set(contractors.Db());
-  try {
+  contractors.InTransaction([&] {
     contractors.DeleteAsked();
     BulkIdBlock ids(contractors.Table(), RowCount(file.Count()));
     ZTable &t = contractors.Table();
@@ -211,15 +210,7 @@ void ConvertContractors(const QString &folder, ContractorTarget &contractors, co
       progress.Before(i);
       const DosContractorRecord r = DosContractorRecord::Decode(file.Read(i));
       contractors.Insert();
-      contractors.SetText(QStringLiteral("Skrot"), r.shortName.isEmpty()
-                                                       ? QStringLiteral("NN%1").arg(++counters.contractors)
-                                                       : r.shortName);
-      contractors.SetText(QStringLiteral("Cecha1"), r.feature);
-      contractors.SetText(QStringLiteral("Nip"), r.nip);
-      if (!r.nip.isEmpty())
-        t.fieldByName(QStringLiteral("PlatnikVat")).setBoolean(true);
-      contractors.SetMemo(QStringLiteral("Uwagi"), {r.remarks});
-      contractors.SetMemo(QStringLiteral("Dane"), {r.nameBlock});
+      contractors.SetDosRecord(r, counters.contractors);
       t.fieldByName(QStringLiteral("Staly")).setBoolean(true);
       t.fieldByName(QStringLiteral("Odbiorca")).setBoolean(true);
       t.fieldByName(QStringLiteral("Dostawca")).setBoolean(false);
@@ -228,11 +219,7 @@ void ConvertContractors(const QString &folder, ContractorTarget &contractors, co
       progress.After();
     }
     progress.Finish();
-    set.commit();
-  } catch (...) {
-    contractors.Discard();
-    throw;
-  }
+  });
 }
 
 // The units, codes or groups of a file: the DOS code to the row's "@I".
