@@ -1,6 +1,7 @@
 #include "documents/ui/send_all_dialog.h"
 
 #include "documents/preview_files.h"
+#include "documents/ui/mail_dialog_parts.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
@@ -37,9 +38,7 @@ TfrmSendAllFakt::TfrmSendAllFakt(const MailPrintout &printout, Settings &setting
     : QDialog(parent), printout_(printout), settings_(settings) {
   setObjectName(QStringLiteral("frmSendAllFakt"));
   setWindowTitle(QStringLiteral("Wysyłanie wydruku"));
-  cmbFormat = new QComboBox(this);
-  cmbFormat->setObjectName(QStringLiteral("cmbFormat"));
-  cmbFormat->setToolTip(QStringLiteral("Format w jakim zostanie załączony wydruk"));
+  cmbFormat = NewMailFormatBox(this);
   chkMailConfirm = new QCheckBox(QStringLiteral("Żądanie potwierdzenia"), this);
   eDO = new QLineEdit(this);
   eDO->setObjectName(QStringLiteral("eDO"));
@@ -88,20 +87,16 @@ TfrmSendAllFakt::TfrmSendAllFakt(const MailPrintout &printout, Settings &setting
 }
 
 void TfrmSendAllFakt::FormShow() {
-  cmbFormat->clear();
-  if (printout_.kind == 270)
-    cmbFormat->addItems(
-        {QStringLiteral("HTML"), QStringLiteral("PDF"), QStringLiteral("PDF (e-Podpis)"), kBodyOnly});
-  else
-    cmbFormat->addItems(
-        {QStringLiteral("HTML"), QStringLiteral("PDF"), QStringLiteral("PDF (podpis elektroniczny)")});
+  ShowMailFormats(*cmbFormat,
+                  printout_.kind == 270 ? QStringList{QStringLiteral("HTML"), QStringLiteral("PDF"),
+                                                      QStringLiteral("PDF (e-Podpis)"), kBodyOnly}
+                                        : MailFormats(),
+                  settings_);
   chkMailConfirm->setChecked(settings_.ReadUserBool(kSection, QStringLiteral("MailConfirm"), 1, false));
   if (settings_.ReadUserBool(kSmtp, QStringLiteral("SaveCC"), 1, false))
     eCC->setText(settings_.ReadUserString(kSection, QStringLiteral("CC"), 1, {}));
   server_ = ReadSmtpServer(settings_, printout_.productPrefix, printout_.firmName);
   StatusBar->showMessage(QStringLiteral("Rozłączony"));
-  const int format = settings_.ReadUserInteger(kSmtp, QStringLiteral("Format"), 1, 0);
-  cmbFormat->setCurrentIndex(format >= 0 && format < cmbFormat->count() ? format : 0);
   btWyslij->setEnabled(true);
   Button2->setEnabled(true);
   Button3->setEnabled(false);
@@ -125,23 +120,7 @@ void TfrmSendAllFakt::SetLastLog(const QString &line) {
 }
 
 TransferEvents TfrmSendAllFakt::Events() {
-  TransferEvents e;
-  e.connected = [this] { StatusBar->showMessage(QStringLiteral("Połączony")); };
-  e.workBegin = [this](int64_t) { StatusBar->showMessage(QStringLiteral("Wysyłanie")); };
-  e.work = [this](int64_t done) {
-    ProgressBar->setValue(
-        expected_ > 0 ? int(std::min<int64_t>(100, std::llround(double(done) * 100 / expected_))) : 50);
-  };
-  e.workEnd = [this] { ProgressBar->setValue(100); };
-  e.disconnected = [this] {
-    StatusBar->showMessage(QStringLiteral("Rozłączony"));
-    ProgressBar->setValue(0);
-  };
-  e.pump = [this] {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return stop_;
-  };
-  return e;
+  return MailDialogEvents(*StatusBar, *ProgressBar, expected_, stop_);
 }
 
 void TfrmSendAllFakt::btWyslijClick() {

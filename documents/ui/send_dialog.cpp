@@ -1,6 +1,7 @@
 #include "documents/ui/send_dialog.h"
 
 #include "documents/preview_files.h"
+#include "documents/ui/mail_dialog_parts.h"
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
 #include "foundation/settings.h"
@@ -41,9 +42,7 @@ TfrmSend::TfrmSend(const MailPrintout &printout, Settings &settings, QWidget *pa
   Temat->setObjectName(QStringLiteral("Temat"));
   Opis = new QPlainTextEdit(this);
   Opis->setObjectName(QStringLiteral("Opis"));
-  cmbFormat = new QComboBox(this);
-  cmbFormat->setObjectName(QStringLiteral("cmbFormat"));
-  cmbFormat->setToolTip(QStringLiteral("Format w jakim zostanie załączony wydruk"));
+  cmbFormat = NewMailFormatBox(this);
   chkMailConfirm = new QCheckBox(QStringLiteral("Żądanie potwierdzenia"), this);
   chkMailConfirm->setObjectName(QStringLiteral("chkMailConfirm"));
   btWyslij = new QPushButton(QStringLiteral("&Wyślij"), this);
@@ -89,9 +88,7 @@ TfrmSend::TfrmSend(const MailPrintout &printout, Settings &settings, QWidget *pa
 }
 
 void TfrmSend::FormShow() {
-  cmbFormat->clear();
-  cmbFormat->addItems(
-      {QStringLiteral("HTML"), QStringLiteral("PDF"), QStringLiteral("PDF (podpis elektroniczny)")});
+  ShowMailFormats(*cmbFormat, MailFormats(), settings_);
   chkMailConfirm->setChecked(
       settings_.ReadUserBool(QStringLiteral("Send"), QStringLiteral("MailConfirm"), 1, false));
   server_ = ReadSmtpServer(settings_, printout_.productPrefix, printout_.firmName);
@@ -101,28 +98,15 @@ void TfrmSend::FormShow() {
   Temat->setText(title);
   Opis->setPlainText(QStringLiteral("W załączniku: ") + UpperCasePL(title));
   StatusBar->showMessage(QStringLiteral("Rozłączony"));
-  const int format = settings_.ReadUserInteger(kSmtp, QStringLiteral("Format"), 1, 0);
-  cmbFormat->setCurrentIndex(format >= 0 && format < cmbFormat->count() ? format : 0);
 }
 
 TransferEvents TfrmSend::Events() {
-  TransferEvents e;
-  e.connected = [this] { StatusBar->showMessage(QStringLiteral("Połączony")); };
-  e.workBegin = [this](int64_t) { StatusBar->showMessage(QStringLiteral("Wysyłanie")); };
-  e.work = [this](int64_t done) {
-    ProgressBar->setValue(
-        expected_ > 0 ? int(std::min<int64_t>(100, std::llround(double(done) * 100 / expected_))) : 50);
-  };
-  e.workEnd = [this] { ProgressBar->setValue(100); };
-  e.disconnected = [this] {
-    StatusBar->showMessage(QStringLiteral("Rozłączony"));
-    ProgressBar->setValue(0);
+  TransferEvents e = MailDialogEvents(*StatusBar, *ProgressBar, expected_, stop_);
+  // After the connection ends the message may be sent again or the window closed.
+  e.disconnected = [this, shown = std::move(e.disconnected)] {
+    shown();
     btWyslij->setEnabled(true);
     Button2->setEnabled(true);
-  };
-  e.pump = [this] {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return stop_;
   };
   return e;
 }
