@@ -27,48 +27,17 @@ TBankF::TBankF(TDM &dm, QWidget *parent) : TLForm(parent), dm_(dm) {
   SetGridColumns({{QStringLiteral("Nazwa"), QStringLiteral("Nazwa"), 25},
                   {QStringLiteral("Nr banku"), QStringLiteral("Nr banku"), 13}});
 
-  const QString text = QStringLiteral("Pobierz aktualną listę banków z internetu");
-  OdczytBankow = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), text, this);
-  OdczytBankow->setObjectName(QStringLiteral("OdczytBankow"));
-  OdczytBankow->setToolTip(text);
-  auto run = [this] { Guarded(this, [this] { OdczytBankowExecute(); }); };
-  connect(OdczytBankow, &QAction::triggered, this, run);
   // The first extra button: off on an empty list and while a row is edited (the tool bar's rule).
-  Tools.extraUsed[0] = true;
-  QToolButton *add1 = ExtraButtons[0];
-  add1->setIcon(OdczytBankow->icon());
-  add1->setToolTip(text);
-  connect(add1, &QToolButton::clicked, this, run);
-  downloadWatch_ = std::make_unique<DownloadWatch>([this, add1](bool running) {
-    OdczytBankow->setEnabled(!running);
-    if (running) {
-      buttonWasEnabled_ = add1->isEnabled();
-      add1->setEnabled(false);
-    } else {
-      add1->setEnabled(buttonWasEnabled_);
-    }
-  });
-
-  QAction *first = GridPopupMenu->actions().value(0);
-  GridPopupMenu->insertAction(first, OdczytBankow);
-  miOdczytBankowBreak = GridPopupMenu->insertSeparator(first);
+  update_ = std::make_unique<LibraryUpdateCommand>(
+      *this, QStringLiteral("OdczytBankow"), QStringLiteral("Pobierz aktualną listę banków z internetu"),
+      false, [this] { OdczytBankowExecute(); });
+  OdczytBankow = update_->Action();
+  miOdczytBankowBreak = update_->Separator();
   miOdczytBankowBreak->setObjectName(QStringLiteral("miOdczytBankowBreak"));
 
   // The MultiCash file comes from the text-export dialog of the reports, through the hook the
   // program installs.
-  QMenu *exports = miEksport->menu();
-  exports->addSeparator();
-  MulticashPKOSA1 = exports->addAction(QStringLiteral("Multicash PKO SA"));
-  MulticashPKOSA1->setObjectName(QStringLiteral("MulticashPKOSA1"));
-  MulticashPKOSA1->setEnabled(bool(PrintHooks().multiCashExport));
-  connect(exports, &QMenu::aboutToShow, this,
-          [this] { MulticashPKOSA1->setEnabled(bool(PrintHooks().multiCashExport)); });
-  connect(MulticashPKOSA1, &QAction::triggered, this, [this] {
-    Guarded(this, [this] {
-      if (PrintHooks().multiCashExport)
-        PrintHooks().multiCashExport(*this, 2);
-    });
-  });
+  MulticashPKOSA1 = AddMultiCashExport(*this, 2);
 }
 
 void TBankF::BeforeShow() {

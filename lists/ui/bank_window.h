@@ -4,8 +4,8 @@
 // choose in it (ChooseBank).
 #pragma once
 
-#include "foundation/downloader.h"
 #include "lists/ui/lform.h"
+#include "lists/ui/library_update_command.h"
 
 #include <functional>
 
@@ -32,9 +32,7 @@ protected:
 
 private:
   TDM &dm_;
-  // The update's command and button are off while a download runs.
-  std::unique_ptr<DownloadWatch> downloadWatch_;
-  bool buttonWasEnabled_ = false;
+  std::unique_ptr<LibraryUpdateCommand> update_;
 };
 
 // The bank lookup of the registers: the main window's bank register, when it is visible, is closed,

@@ -223,19 +223,7 @@ TKontrF::TKontrF(T_KDM &kdm, QWidget *parent) : TLPRForm(parent), kdm_(kdm) {
 
   // The MultiCash file comes from the text-export dialog of the reports, through the hook the
   // program installs.
-  QMenu *exports = miEksport->menu();
-  exports->addSeparator();
-  MulticashPKOSA1 = exports->addAction(QStringLiteral("Multicash PKO SA"));
-  MulticashPKOSA1->setObjectName(QStringLiteral("MulticashPKOSA1"));
-  MulticashPKOSA1->setEnabled(bool(PrintHooks().multiCashExport));
-  connect(exports, &QMenu::aboutToShow, this,
-          [this] { MulticashPKOSA1->setEnabled(bool(PrintHooks().multiCashExport)); });
-  connect(MulticashPKOSA1, &QAction::triggered, this, [this] {
-    Guarded(this, [this] {
-      if (PrintHooks().multiCashExport)
-        PrintHooks().multiCashExport(*this, 3);
-    });
-  });
+  MulticashPKOSA1 = AddMultiCashExport(*this, 3);
 
   // Envelopes and the full data wait for the document templates; the labels go to the preview
   // through the hook the program installs.

@@ -227,4 +227,21 @@ void TLForm::miZestawieniaLClick() {
     PrintHooks().showReports(*this);
 }
 
+QAction *AddMultiCashExport(TLForm &window, int mode) {
+  QMenu *exports = window.miEksport->menu();
+  exports->addSeparator();
+  QAction *item = exports->addAction(QStringLiteral("Multicash PKO SA"));
+  item->setObjectName(QStringLiteral("MulticashPKOSA1"));
+  item->setEnabled(bool(PrintHooks().multiCashExport));
+  QObject::connect(exports, &QMenu::aboutToShow, &window,
+                   [item] { item->setEnabled(bool(PrintHooks().multiCashExport)); });
+  QObject::connect(item, &QAction::triggered, &window, [&window, mode] {
+    Guarded(&window, [&window, mode] {
+      if (PrintHooks().multiCashExport)
+        PrintHooks().multiCashExport(window, mode);
+    });
+  });
+  return item;
+}
+
 } // namespace dz

@@ -53,4 +53,8 @@ ListPrintHooks &PrintHooks();
 // any failure raises "Błąd drukowania" (a declined PDF file dialog passes as dz::Abort).
 void PrintWindowImage(QWidget &window, const QString &documentName);
 
+// "Multicash PKO SA" after a separator at the end of the window's "E&ksport danych": enabled while
+// multiCashExport is installed, which it runs in `mode`.
+QAction *AddMultiCashExport(TLForm &window, int mode);
+
 } // namespace dz

@@ -136,30 +136,10 @@ TUrzSkarbF::TUrzSkarbF(TDM &dm, QWidget *parent) : TLPRForm(parent), dm_(dm) {
   FocusControl = PrzNazwa1;
 
   // The update: the first extra button, enabled on an empty list and while a row is edited too.
-  const QString text = U("Pobierz aktualną listę urzędów z internetu");
-  OdczytUrzedow = new QAction(style()->standardIcon(QStyle::SP_BrowserReload), text, this);
-  OdczytUrzedow->setObjectName(QStringLiteral("OdczytUrzedow"));
-  OdczytUrzedow->setToolTip(text);
-  auto run = [this] { Guarded(this, [this] { OdczytUrzedowExecute(); }); };
-  connect(OdczytUrzedow, &QAction::triggered, this, run);
-  Tools.extraUsed[0] = true;
-  Tools.extraAlwaysEnabled[0] = true;
-  QToolButton *add1 = ExtraButtons[0];
-  add1->setIcon(OdczytUrzedow->icon());
-  add1->setToolTip(text);
-  connect(add1, &QToolButton::clicked, this, run);
-  downloadWatch_ = std::make_unique<DownloadWatch>([this, add1](bool running) {
-    OdczytUrzedow->setEnabled(!running);
-    if (running) {
-      buttonWasEnabled_ = add1->isEnabled();
-      add1->setEnabled(false);
-    } else {
-      add1->setEnabled(buttonWasEnabled_);
-    }
-  });
-  QAction *first = GridPopupMenu->actions().value(0);
-  GridPopupMenu->insertAction(first, OdczytUrzedow);
-  GridPopupMenu->insertSeparator(first);
+  update_ = std::make_unique<LibraryUpdateCommand>(*this, QStringLiteral("OdczytUrzedow"),
+                                                   U("Pobierz aktualną listę urzędów z internetu"), true,
+                                                   [this] { OdczytUrzedowExecute(); });
+  OdczytUrzedow = update_->Action();
   miEksport->setVisible(false);
   resize(ScaleToScreen(196) + ScaleToScreen(470), ScaleToScreen(400));
 }

@@ -4,7 +4,7 @@
 // update from the tax-office library of the maker's service.
 #pragma once
 
-#include "foundation/downloader.h"
+#include "lists/ui/library_update_command.h"
 #include "lists/ui/lprform.h"
 #include "lists/ui/record_page_builder.h"
 
@@ -53,9 +53,7 @@ private:
   TDM &dm_;
   // The page's controls with the office's fields they show.
   FieldBindings fields_;
-  // The update's command and button are off while a download runs.
-  std::unique_ptr<DownloadWatch> downloadWatch_;
-  bool buttonWasEnabled_ = false;
+  std::unique_ptr<LibraryUpdateCommand> update_;
 };
 
 } // namespace dz
