@@ -4,6 +4,7 @@
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/ui/command_guards.h"
+#include "foundation/ui/control_helpers.h"
 #include "foundation/ui/help_key.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/list_images.h"
@@ -568,6 +569,33 @@ bool TChangeColsDlg::eventFilter(QObject *watched, QEvent *event) {
   }
   default:
     return false;
+  }
+}
+
+ColumnLook GridColumnLook(const QWidget &grid) {
+  ColumnLook look;
+  SetLookFont(look, grid.font());
+  look.color = ColorValue(grid.palette().color(QPalette::Base));
+  look.fontColor = ColorValue(grid.palette().color(QPalette::Text));
+  return look;
+}
+
+void TChangeColsDlg::ShowOwnerPlace(QWidget &window) {
+  ownerPlace_ = WindowPlace(&window);
+  ownerSize_ = window.size();
+  EditLeft->setValue(ownerPlace_.x());
+  EditTop->setValue(ownerPlace_.y());
+  EditWidth->setValue(ownerSize_.width());
+  EditHeight->setValue(ownerSize_.height());
+}
+
+void TChangeColsDlg::PlaceOwner(QWidget &window, int result) const {
+  if (result == ResultOk) {
+    window.resize(EditWidth->value(), EditHeight->value());
+    PlaceWindow(&window, QPoint(EditLeft->value(), EditTop->value()));
+  } else if (result != ResultRetry) {
+    window.resize(ownerSize_);
+    PlaceWindow(&window, ownerPlace_);
   }
 }
 

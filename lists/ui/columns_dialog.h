@@ -42,6 +42,9 @@ struct ActiveColumn {
   StoredColumn column;
 };
 
+// The look of a column added to a grid: the grid's font and colours.
+ColumnLook GridColumnLook(const QWidget &grid);
+
 class TChangeColsDlg : public QDialog {
   Q_OBJECT
 public:
@@ -71,6 +74,11 @@ public:
   std::function<std::optional<QFont>(const QFont &)> fontPicker;
   std::function<std::optional<QColor>(const QColor &)> colorPicker;
   int HelpContext = 0;
+  // The owner window's place and size into the edits, remembered for PlaceOwner.
+  void ShowOwnerPlace(QWidget &window);
+  // After Execute: on OK the window takes the place and size of the edits; cancelled, it goes back
+  // to where it was; after Retry it is left to the owner's reload of its layout.
+  void PlaceOwner(QWidget &window, int result) const;
 
   // Mode 0 full, 1 reduced (the report windows): only the look of the columns, and neither the
   // font name nor a size other than the given ones. Returns ResultOk, ResultRetry or ResultCancel.
@@ -128,6 +136,8 @@ private:
   void RunSafely(const std::function<void()> &action);
 
   QWidget *owner_;
+  QPoint ownerPlace_;
+  QSize ownerSize_;
   std::vector<AvailableField> available_;
   std::vector<ActiveColumn> active_;
   int mode_ = 0;

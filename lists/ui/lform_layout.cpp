@@ -385,11 +385,7 @@ void TLForm::ChgColsBtnClick() {
 
   TChangeColsDlg dialog(this);
   dialog.HelpContext = HelpContext;
-  StoredColumn templateColumn;
-  SetLookFont(templateColumn.look, LGrid->font());
-  templateColumn.look.color = ColorValue(LGrid->palette().color(QPalette::Base));
-  templateColumn.look.fontColor = ColorValue(LGrid->palette().color(QPalette::Text));
-  dialog.NewColumnLook = templateColumn.look;
+  dialog.NewColumnLook = GridColumnLook(*LGrid);
   dialog.ownerSystemColumns = [this] { return ShowSystemColumns; };
   dialog.setOwnerSystemColumns = [this](bool on) { ShowSystemColumns = on; };
   dialog.fillAllColumns = [this](TChangeColsDlg &d, bool checked) { FillAllColumns(d, checked); };
@@ -399,12 +395,7 @@ void TLForm::ChgColsBtnClick() {
     if (f != nullptr)
       dialog.AddActive(f->displayLabel(), c);
   }
-  const QPoint pos = WindowPlace(this);
-  const QSize size = this->size();
-  dialog.EditLeft->setValue(pos.x());
-  dialog.EditTop->setValue(pos.y());
-  dialog.EditWidth->setValue(size.width());
-  dialog.EditHeight->setValue(size.height());
+  dialog.ShowOwnerPlace(*this);
   const int result = dialog.Execute(0);
   ReloadDefaultLayout = false;
   if (result == TChangeColsDlg::ResultOk || result == TChangeColsDlg::ResultRetry) {
@@ -418,14 +409,9 @@ void TLForm::ChgColsBtnClick() {
       SetActivePage(Lista);
       Load(true);
       DefaultLayoutRestored();
-    } else {
-      resize(dialog.EditWidth->value(), dialog.EditHeight->value());
-      PlaceWindow(this, QPoint(dialog.EditLeft->value(), dialog.EditTop->value()));
     }
-  } else {
-    resize(size);
-    PlaceWindow(this, pos);
   }
+  dialog.PlaceOwner(*this, result);
   LGrid->viewport()->update();
 }
 

@@ -858,10 +858,7 @@ void T_frmQueryForm::ChgColsBtnClick() {
   } release{ChgColsBtn};
 
   TChangeColsDlg dialog(this);
-  ColumnLook look;
-  SetLookFont(look, FGrid->font());
-  look.color = ColorValue(FGrid->palette().color(QPalette::Base));
-  look.fontColor = ColorValue(FGrid->palette().color(QPalette::Text));
+  const ColumnLook look = GridColumnLook(*FGrid);
   dialog.NewColumnLook = look;
   dialog.ownerSystemColumns = [this] { return showSystemColumns_; };
   dialog.setOwnerSystemColumns = [this](bool on) { showSystemColumns_ = on; };
@@ -888,12 +885,7 @@ void T_frmQueryForm::ChgColsBtnClick() {
     column.look.width = FGrid->columnWidth(c);
     dialog.AddActive(f->displayLabel(), column);
   }
-  const QPoint pos = WindowPlace(this);
-  const QSize size = this->size();
-  dialog.EditLeft->setValue(pos.x());
-  dialog.EditTop->setValue(pos.y());
-  dialog.EditWidth->setValue(size.width());
-  dialog.EditHeight->setValue(size.height());
+  dialog.ShowOwnerPlace(*this);
   const int result = dialog.Execute(0);
   if (result == TChangeColsDlg::ResultOk || result == TChangeColsDlg::ResultRetry) {
     std::vector<GridColumn> grid;
@@ -902,16 +894,10 @@ void T_frmQueryForm::ChgColsBtnClick() {
     m->setColumns(grid);
     for (size_t i = 0; i < grid.size(); ++i)
       FGrid->setColumnWidth(int(i), grid[i].look->width);
-    if (result == TChangeColsDlg::ResultRetry) {
+    if (result == TChangeColsDlg::ResultRetry)
       LoadLayout(true);
-    } else {
-      resize(dialog.EditWidth->value(), dialog.EditHeight->value());
-      PlaceWindow(this, QPoint(dialog.EditLeft->value(), dialog.EditTop->value()));
-    }
-  } else {
-    resize(size);
-    PlaceWindow(this, pos);
   }
+  dialog.PlaceOwner(*this, result);
   ShowSortMarker();
   FGrid->viewport()->update();
 }
