@@ -28,6 +28,9 @@ namespace dz {
 namespace {
 
 std::unique_ptr<MainWindowArchiveHost> g_restoreHost;
+// The hooks every restore command runs with, built once when the commands are installed.
+RestoreHooks g_restoreHooks;
+TMainF *g_hooksWindow = nullptr;
 
 // The hooks of a run inside the main window's restore frame.
 RestoreHooks MainWindowHooks(TMainF &main) {
@@ -68,15 +71,19 @@ void InstallRestoreCommands(TMainF &main, TDM &dm) {
   MainWindowArchiveHost *host = g_restoreHost.get();
   // Every restore runs inside a frame that holds sole use and has closed the windows.
   host->soleUseHeld = true;
-  main.RestoreArchiveFileCommand = [host, &main](int kind, const QString &folder, const QString &extension) {
+  g_restoreHooks = MainWindowHooks(main);
+  g_hooksWindow = &main;
+  const RestoreHooks *hooks = &g_restoreHooks;
+  main.RestoreArchiveFileCommand = [host, hooks, &main](int kind, const QString &folder,
+                                                        const QString &extension) {
     TSQXForm window(&main);
     FileRestoreRequest r;
     r.kind = kind;
     r.folder = folder;
     r.extension = extension;
-    return RestoreArchiveFile(*host, r, MainWindowHooks(main), &window);
+    return RestoreArchiveFile(*host, r, *hooks, &window);
   };
-  main.EncodedRestore = [host, &main](int kind) {
+  main.EncodedRestore = [host, hooks, &main](int kind) {
     TMainF::RestoreOutcome outcome;
     const QString file = AskEncodedFile(main, kind);
     if (file.isEmpty())
@@ -87,14 +94,14 @@ void InstallRestoreCommands(TMainF &main, TDM &dm) {
     r.folder = kind == 1 ? CommonFolder() : Vars().FirmDir;
     r.extension = QStringLiteral(".apk");
     r.file = file;
-    outcome.restored = RestoreArchiveFile(*host, r, MainWindowHooks(main), &window);
+    outcome.restored = RestoreArchiveFile(*host, r, *hooks, &window);
     outcome.general = kind == 1;
     return outcome;
   };
-  main.SpxRestoreWindow = [host, &main] {
+  main.SpxRestoreWindow = [host, hooks, &main] {
     TMainF::RestoreOutcome outcome;
     TSQXForm window(&main);
-    auto dialog = std::make_unique<TfrmNewActual>(*host, MainWindowHooks(main), &window, &main);
+    auto dialog = std::make_unique<TfrmNewActual>(*host, *hooks, &window, &main);
     dialog->exec();
     outcome.restored = dialog->RestoreDone;
     outcome.general = dialog->RestoreDone && dialog->GeneralDataRestored;
@@ -103,9 +110,9 @@ void InstallRestoreCommands(TMainF &main, TDM &dm) {
       InfoMsg(QStringLiteral("OK. Odtwarzanie zakończone pomyślnie"));
     return outcome;
   };
-  main.OldFormatRestore = [host, &main] {
+  main.OldFormatRestore = [host, hooks, &main] {
     TMainF::RestoreOutcome outcome;
-    const OldFormatOutcome old = OldFormatRestoreCommand(*host, MainWindowHooks(main), &main);
+    const OldFormatOutcome old = OldFormatRestoreCommand(*host, *hooks, &main);
     outcome.restored = old.restored;
     outcome.general = old.generalRestored;
     outcome.converted = old.generalConverted;
@@ -126,6 +133,9 @@ void InstallRestoreCommands(TMainF &main, TDM &dm) {
 }
 
 RestoreHooks MainWindowRestoreHooks(TMainF &main) {
+  // The installed commands' hooks when they are for this window.
+  if (g_hooksWindow == &main)
+    return g_restoreHooks;
   return MainWindowHooks(main);
 }
 
@@ -134,6 +144,8 @@ void RemoveRestoreCommands(TMainF &main) {
   main.EncodedRestore = nullptr;
   main.SpxRestoreWindow = nullptr;
   main.OldFormatRestore = nullptr;
+  g_restoreHooks = {};
+  g_hooksWindow = nullptr;
   g_restoreHost.reset();
 }
 
