@@ -584,59 +584,96 @@ DbfFieldDef DbfFieldFor(FieldType type, int size) {
 
 namespace {
 
-// A plain column's bytes in the dBASE table (see DbfFieldValue).
-QByteArray DbfValueOf(FieldType type, const Cell &c, const DbfFieldDef &def, const Field *field) {
+void Assign(QByteArray &out, const char *bytes, qsizetype n) {
+  out.resize(n);
+  std::memcpy(out.data(), bytes, size_t(n));
+}
+
+// A plain column's bytes in the dBASE table (see DbfFieldValue), made in `out` in place: a buffer
+// kept for its column from row to row is filled without allocating.
+void DbfValueInto(QByteArray &out, FieldType type, const Cell &c, const DbfFieldDef &def,
+                  const Field *field) {
+  out.resize(0);
   if (c.null)
-    return {};
-  QByteArray bytes;
+    return;
   switch (type) {
   case FieldType::Logical:
-    return c.integer != 0 ? QByteArray("T") : QByteArray("F");
+    Assign(out, c.integer != 0 ? "T" : "F", 1);
+    return;
   case FieldType::Date: {
     const QDate &d = c.date;
     int y = 0, m = 0, day = 0;
     d.getDate(&y, &m, &day);
-    if (!d.isValid() || y < 1000 || y > 9999)
-      return d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    if (!d.isValid() || y < 1000 || y > 9999) {
+      out = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+      return;
+    }
     const char text[8] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
                           char('0' + y % 10),   char('0' + m / 10),       char('0' + m % 10),
                           char('0' + day / 10), char('0' + day % 10)};
-    return QByteArray(text, 8);
+    Assign(out, text, 8);
+    return;
   }
   case FieldType::Short:
   case FieldType::Long:
-  case FieldType::AutoInc:
-    bytes = QByteArray::number(c.integer);
+  case FieldType::AutoInc: {
+    std::string digits;
+    AppendDigits(digits, c.integer);
+    Assign(out, digits.data(), qsizetype(digits.size()));
     break;
+  }
   case FieldType::Money: {
     char16_t text[64];
     const int at = AmountText(text, c.integer, 4, QLatin1Char('.'));
-    bytes.resize(64 - at);
+    out.resize(64 - at);
     for (int k = at; k < 64; ++k)
-      bytes[k - at] = char(text[k]);
+      out[k - at] = char(text[k]);
     break;
   }
   case FieldType::Number:
-    bytes = QByteArray::number(c.other.toDouble(), 'f', def.decimals);
+    out = QByteArray::number(c.other.toDouble(), 'f', def.decimals);
     break;
   default: {
+    if (c.utf8 != nullptr) {
+      // The statement's UTF-8 read straight into code page 1250, one byte a UTF-16 unit as the
+      // text file reads it; bytes QString would have to mend take the text way.
+      if (IsAscii(c.utf8, c.utf8Size)) {
+        Assign(out, c.utf8, std::min<qsizetype>(c.utf8Size, def.length));
+        return;
+      }
+      thread_local std::string bytes;
+      bytes.clear();
+      if (AppendCp1250(bytes, c.utf8, c.utf8Size, false)) {
+        Assign(out, bytes.data(), std::min<qsizetype>(qsizetype(bytes.size()), def.length));
+        return;
+      }
+    }
     QString scratch;
-    const QStringView text = type == FieldType::Alpha || IsMemo(type)
-                                 ? QStringView(c.text)
-                                 : (AppendStoredText(scratch, type, c), QStringView(scratch));
+    if (c.utf8 != nullptr)
+      scratch = QString::fromUtf8(c.utf8, c.utf8Size);
+    else if (type != FieldType::Alpha && !IsMemo(type))
+      AppendStoredText(scratch, type, c);
+    const QStringView text = c.utf8 != nullptr || (type != FieldType::Alpha && !IsMemo(type))
+                                 ? QStringView(scratch)
+                                 : QStringView(c.text);
     const auto &table = Cp1250Bytes();
     const qsizetype n = std::min<qsizetype>(text.size(), def.length);
-    QByteArray out(n, Qt::Uninitialized);
+    out.resize(n);
     for (qsizetype i = 0; i < n; ++i)
       out[i] = table[text[i].unicode()];
-    return out;
+    return;
   }
   }
   // A number that does not fit its field would be cut into another number.
-  if (bytes.size() > def.length)
+  if (out.size() > def.length)
     throw Error(QStringLiteral("Wartość %1 pola %2 nie mieści się w polu tabeli DBF")
-                    .arg(QString::fromLatin1(bytes), field ? field->displayLabel() : QString()));
-  return bytes;
+                    .arg(QString::fromLatin1(out), field ? field->displayLabel() : QString()));
+}
+
+QByteArray DbfValueOf(FieldType type, const Cell &c, const DbfFieldDef &def, const Field *field) {
+  QByteArray out;
+  DbfValueInto(out, type, c, def, field);
+  return out;
 }
 
 } // namespace
@@ -695,6 +732,9 @@ void ExportDbfFile(Dataset &dataset, const std::vector<ListColumn> &columns, con
     defs.append(d);
   }
 
+  rows.keepText();
+  // One buffer a column, filled again for each row: the record only shares it until it is laid.
+  std::vector<QByteArray> cells(rows.size());
   DbfTable::Write(
       path, defs,
       [&](QList<QByteArray> &record) {
@@ -703,9 +743,13 @@ void ExportDbfFile(Dataset &dataset, const std::vector<ListColumn> &columns, con
         for (size_t i = 0; i < rows.size(); ++i) {
           const ExportColumn &c = rows.column(i);
           const DbfFieldDef &def = defs[qsizetype(i)];
-          record.append(c.field == nullptr ? QByteArray()
-                        : c.plain          ? DbfValueOf(c.type, rows.cell(i), def, c.field)
-                                           : DbfFieldValue(*c.field, def));
+          if (c.field == nullptr)
+            cells[i].resize(0);
+          else if (c.plain)
+            DbfValueInto(cells[i], c.type, rows.cell(i), def, c.field);
+          else
+            cells[i] = DbfFieldValue(*c.field, def);
+          record.append(cells[i]);
         }
         return true;
       },
