@@ -11,6 +11,13 @@ QPoint FramePlaceWithin(QPoint frameTopLeft, QSize frameSize, const QRect &area)
   return frameTopLeft;
 }
 
+QSize ClientSizeWithin(QSize clientSize, const QMargins &frame, const QRect &area, QSize minimum) {
+  const int width = area.width() - frame.left() - frame.right();
+  const int height = area.height() - frame.top() - frame.bottom();
+  return {std::max(std::min(clientSize.width(), width), minimum.width()),
+          std::max(std::min(clientSize.height(), height), minimum.height())};
+}
+
 QPoint MoveTargetForFrame(QPoint frameTopLeft, QSize clientSize, const FrameKnowledge &window,
                           const QRect &area) {
   const QPoint frame = FramePlaceWithin(frameTopLeft, clientSize.grownBy(window.margins), area);

@@ -19,6 +19,10 @@ namespace dz {
 // top-left wins when the frame is larger than the area).
 QPoint FramePlaceWithin(QPoint frameTopLeft, QSize frameSize, const QRect &area);
 
+// The client size whose frame fits the area: a window stored or laid out for a larger screen, or as
+// tall as the screen without its title bar, is made smaller (not below its minimum).
+QSize ClientSizeWithin(QSize clientSize, const QMargins &frame, const QRect &area, QSize minimum = {});
+
 // How a window stands towards the window system when it is placed.
 struct FrameKnowledge {
   bool made = false;       // the native window exists

@@ -176,6 +176,15 @@ TZMLObjForm::TZMLObjForm(TZMLObjF &registry, QWidget *parent)
     button->setToolTip(extras[i]->toolTip());
     connect(button, &QToolButton::clicked, extras[i], &QAction::trigger);
   }
+  // The record page is as wide as its bar needs: the navigator, the four tools shown there, the
+  // separator, both commands and Zamknij; narrower, "Importuj makietę" would not fit.
+  int bar = ScaleToScreen(138) + ScaleToScreen(8) + ZamknijBtn->sizeHint().width() + ScaleToScreen(16);
+  for (int i = 0; i < 4; ++i)
+    bar += ToolButtons[size_t(i)]->width();
+  for (int i = 0; i < 2; ++i)
+    bar += ExtraButtons[size_t(i)]->sizeHint().width();
+  if (PGroupBox->width() < bar)
+    PGroupBox->resize(bar, PGroupBox->height());
   QAction *first = GridPopupMenu->actions().value(0);
   GridPopupMenu->insertAction(first, MakietyStandardowe);
   GridPopupMenu->insertAction(first, ImportujMakiete);

@@ -466,6 +466,15 @@ private:
   QPoint frame_;
 };
 
+// A window larger than its screen's free area with its frame is made smaller to fit.
+void FitWithinScreen(QWidget *w, const QMargins &frame) {
+  if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+    return;
+  const QSize fitting = ClientSizeWithin(w->size(), frame, FreeAreaOf(w), w->minimumSize());
+  if (fitting != w->size())
+    w->resize(fitting);
+}
+
 // Every framed window the program shows comes whole onto its screen's free area.
 class OnScreenGuard : public QObject {
 public:
@@ -489,8 +498,10 @@ public:
         m = SeenFrame();
       }
       const QRect frame = w->geometry().marginsAdded(m);
-      if (!FreeAreaOf(w).contains(frame))
+      if (!FreeAreaOf(w).contains(frame)) {
+        FitWithinScreen(w, m);
         PlaceWindow(w, frame.topLeft());
+      }
     });
     return false;
   }
@@ -563,6 +574,7 @@ void PlaceWindow(QWidget *window, QPoint frameTopLeft) {
   if (!k.frameKnown)
     NoteFrames();
   k.margins = k.frameKnown ? own : SeenFrame();
+  FitWithinScreen(window, k.margins);
   const QPoint target = MoveTargetForFrame(frameTopLeft, window->size(), k, FreeAreaOf(window));
   window->move(target);
   if (!k.frameKnown) {

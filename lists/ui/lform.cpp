@@ -561,6 +561,8 @@ void TLForm::RunModal() {
   show();
   if (!isVisible())
     return;
+  // In front of the window that opened it, under a window manager that may keep it behind.
+  raise();
   activateWindow();
   QEventLoop loop;
   modalLoop_ = &loop;

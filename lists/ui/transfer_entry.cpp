@@ -329,6 +329,7 @@ int TNPrzelewF::ChooseContractor(int startId) {
     shared->close();
     const int chosen = shared->Choose(0, startId);
     shared->show();
+    raise();
     activateWindow();
     return chosen;
   }
@@ -446,6 +447,7 @@ int TNPrzelewF::ChooseTaxOffice(int startId) {
     shared->close();
     const int chosen = shared->Choose(0, startId);
     shared->show();
+    raise();
     activateWindow();
     return chosen;
   }

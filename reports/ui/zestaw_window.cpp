@@ -28,6 +28,8 @@
 #include "reports/ui/export_dialogs.h"
 #include "reports/zest_html.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
@@ -517,6 +519,11 @@ void TZestawF::FormShow() {
   ApplyFilter(false);
   engine_.SetOwner(owner_.get());
   InsertMenu->clear();
+  // The list shows the set's longest names whole ("Przelewy z podziałem na zleceniodawców").
+  int widest = LGrid->columnWidth(0);
+  for (const QString &caption : engine_.InsertMenu())
+    widest = std::max(widest, LGrid->fontMetrics().horizontalAdvance(caption) + ScaleToScreen(10));
+  LGrid->setColumnWidth(0, widest);
   for (const QString &caption : engine_.InsertMenu()) {
     if (caption == QLatin1String("-")) {
       InsertMenu->addSeparator();

@@ -83,4 +83,27 @@ TEST(WindowPlace, AWindowComesBackWholeOnTheScreen) {
   EXPECT_EQ(FramePlaceWithin({300, 200}, {2000, 1500}, kScreen), QPoint(0, 0));
 }
 
+// A window as large as the screen, or stored on a larger one, is made smaller so that its frame
+// fits the free area; one that fits keeps its size, and none goes below its minimum.
+TEST(WindowPlace, AWindowTooLargeForTheScreenWithItsFrameIsMadeToFit) {
+  struct Case {
+    QRect area;
+    QSize client, minimum, expected;
+  } cases[] = {
+      {QRect(0, 0, 1024, 768), QSize(760, 768), {}, QSize(760, 747)},
+      {QRect(0, 0, 1024, 768), QSize(1280, 1000), {}, QSize(1022, 747)},
+      {QRect(0, 0, 1024, 768), QSize(760, 520), {}, QSize(760, 520)},
+      {QRect(0, 0, 1280, 1024), QSize(760, 1024), {}, QSize(760, 1003)},
+      {QRect(0, 0, 1280, 1024), QSize(1000, 1003), {}, QSize(1000, 1003)},
+      {QRect(0, 0, 1024, 768), QSize(600, 900), QSize(0, 800), QSize(600, 800)},
+  };
+  for (const Case &c : cases) {
+    const QSize fitted = ClientSizeWithin(c.client, kTitleFrame, c.area, c.minimum);
+    EXPECT_EQ(fitted, c.expected) << c.client.width() << "x" << c.client.height() << " on " << c.area.width()
+                                  << "x" << c.area.height();
+    if (!c.minimum.isValid())
+      EXPECT_TRUE(c.area.contains(QRect(c.area.topLeft(), fitted.grownBy(kTitleFrame))));
+  }
+}
+
 } // namespace

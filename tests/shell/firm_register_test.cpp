@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -422,39 +423,58 @@ TEST_F(FirmRegister, TheWindowsEdgeCases) {
   EXPECT_TRUE(emptyOnRecordPage);
 }
 
-// Off until the save button follows the edit: it stays disabled today.
-TEST_F(FirmRegister, DISABLED_TheSaveButtonIsOnWhileTheFirmIsEdited) {
+// While a firm or a contractor is edited the record page saves with OK, and no button the
+// edit greys out wears a picture of saving: the print button once showed a floppy disk.
+TEST_F(FirmRegister, TheEditedRecordIsSavedWithOkAndNoGreyButtonLooksLikeSaving) {
   ScriptedUser user;
-  bool onBefore = true, onWhileEditing = false, offAfter = true;
+  const QStyle *style = QApplication::style();
+  const QImage floppy = style->standardIcon(QStyle::SP_DriveFDIcon).pixmap(16, 16).toImage();
+  const QImage save = style->standardIcon(QStyle::SP_DialogSaveButton).pixmap(16, 16).toImage();
+  QStringList lookLikeSaving;
+  auto greySaves = [&](TLForm *w, const QString &what) {
+    for (QToolButton *b : w->ToolBar->findChildren<QToolButton *>()) {
+      const QImage shown = b->icon().pixmap(16, 16).toImage();
+      if (b->isVisible() && !b->isEnabled() && !shown.isNull() && (shown == floppy || shown == save))
+        lookLikeSaving << what + ": " + b->toolTip();
+    }
+  };
+  bool okWhileEditing = false, postedFirm = false;
   QString name;
   Run({}, [&] {
     TFirmF *f = OpenFirms();
-    onBefore = f->Navigator->button(nbxPost)->isEnabled();
     f->F6BtnClick();
     f->PageControl1->setCurrentWidget(f->tsDane);
     f->NazwaEdit->setFocus();
     f->NazwaEdit->selectAll();
     QTest::keyClicks(f->NazwaEdit, "Zmieniona");
-    onWhileEditing = f->TableEditing() && f->Navigator->button(nbxPost)->isVisible() &&
-                     f->Navigator->button(nbxPost)->isEnabled();
-    if (onWhileEditing) {
-      if (f->Table()->BeforePostConfirmation)
-        user.Answer(IdYes);
-      f->Navigator->button(nbxPost)->click();
-      offAfter = f->Navigator->button(nbxPost)->isEnabled();
-      name = FirmField(1, QStringLiteral("Nazwa")).toString();
-    } else if (f->TableEditing()) {
+    greySaves(f, QStringLiteral("FIRMY"));
+    okWhileEditing = f->TableEditing() && f->OKBtn->isVisible() && f->OKBtn->isEnabled();
+    if (f->Table()->BeforePostConfirmation)
+      user.Answer(IdYes);
+    f->OKBtn->click();
+    postedFirm = !f->TableEditing();
+    name = FirmField(1, QStringLiteral("Nazwa")).toString();
+    if (f->TableEditing()) {
       if (f->Table()->BeforeCancelConfirmation)
         user.Answer(IdYes);
       f->Table()->cancel();
     }
     f->close();
     delete f;
+
+    PMainF->KontrahenciBtn->trigger();
+    if (ListWindow *list = PMainF->RegisterWindow(RegisterKind::Kontrahenci)) {
+      auto *k = qobject_cast<TLPRForm *>(list->Widget());
+      k->Table()->insert();
+      greySaves(k, QStringLiteral("KONTRAHENCI"));
+      k->Table()->cancel();
+      k->close();
+    }
   });
   ASSERT_TRUE(firstIdle);
-  EXPECT_FALSE(onBefore);
-  EXPECT_TRUE(onWhileEditing);
-  EXPECT_FALSE(offAfter);
+  EXPECT_TRUE(lookLikeSaving.isEmpty()) << lookLikeSaving.join("\n").toStdString();
+  EXPECT_TRUE(okWhileEditing);
+  EXPECT_TRUE(postedFirm);
   EXPECT_EQ(name, QStringLiteral("Zmieniona"));
 }
 

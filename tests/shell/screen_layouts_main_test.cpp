@@ -6,7 +6,9 @@
 #include "main_window_fixture.h"
 
 #include "documents/ui/zml_manager_window.h"
+#include "foundation/folder_databases.h"
 #include "foundation/messages.h"
+#include "foundation/progvars.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/message_boxes.h"
 #include "lists/ui/firm_window.h"
@@ -147,20 +149,40 @@ TEST_F(ScreenLayouts, EveryListWindowAndRecordPageShowsItsTextsWholeOnTheScreen)
   EXPECT_FALSE(firmTitles.contains(QStringLiteral("NazwaPelna"))) << firmTitles.join(", ").toStdString();
 }
 
-// Off until the reports window can be looked at without its run ending in "Operation aborted".
-TEST_F(ScreenLayouts, DISABLED_TheReportsWindowShowsItsRecordPageAndNamesWhole) {
+TEST_F(ScreenLayouts, TheReportsWindowShowsItsRecordPageAndNamesWhole) {
+  QString posted;
+  bool edited = false;
   Run({}, [&] {
+    // The print menu of an empty register has nothing to print: one transfer first.
+    FolderDatabase(Vars().FirmDir)
+        .exec(U("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", \"Waluta\", "
+                "\"Nazwa odbiorcy 1\") VALUES (0, 'P', ?, 10000, 'PLN', 'Hurtownia')"),
+              {Vars().mainCurDate.toString(Qt::ISODate)});
     // "Zestawienia" of the transfers register, shown modally: its record page and its list, whose
-    // names are shown whole.
+    // names are shown whole; Alt+O posts the record page.
     PMainF->PrzelewyBtn->trigger();
     if (ListWindow *list = PMainF->RegisterWindow(RegisterKind::Przelewy)) {
       auto *transfers = qobject_cast<TLForm *>(list->Widget());
-      modalAnswers.push_back([this](QWidget *m) {
-        auto *z = qobject_cast<TLForm *>(m);
+      modalAnswers.push_back([&](QWidget *m) {
+        auto *z = qobject_cast<TZestawF *>(m);
         CheckRegister(z, QStringLiteral("ZESTAWIENIA"));
-        if (z != nullptr)
-          for (const QString &f : CutCells(z->LGrid))
-            faults << QStringLiteral("ZESTAWIENIA: ") + f;
+        if (z == nullptr) {
+          m->close();
+          return;
+        }
+        for (const QString &f : CutCells(z->LGrid))
+          faults << QStringLiteral("ZESTAWIENIA: ") + f;
+        z->OpenRecord();
+        z->NazwaEdit->setFocus();
+        z->NazwaEdit->selectAll();
+        QTest::keyClicks(z->NazwaEdit, U("Moje zestawienie"));
+        edited = z->TableEditing();
+        // OK (Alt+O, its letter checked with the others above) posts the definition.
+        z->OKBtn->click();
+        if (!z->TableEditing())
+          posted = z->Table()->fieldByName(QStringLiteral("Nazwa")).asString();
+        else
+          z->Table()->cancel();
         m->close();
       });
       transfers->PrintMenuPopup();
@@ -174,6 +196,8 @@ TEST_F(ScreenLayouts, DISABLED_TheReportsWindowShowsItsRecordPageAndNamesWhole) 
   });
   ASSERT_TRUE(firstIdle);
   EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(edited);
+  EXPECT_EQ(posted, U("Moje zestawienie"));
 }
 
 TEST_F(ScreenLayouts, TheSettingsWindowsShowTheirTabsListsAndButtonsWhole) {
@@ -202,6 +226,10 @@ TEST_F(ScreenLayouts, TheSettingsWindowsShowTheirTabsListsAndButtonsWhole) {
           manager << U("\"Importuj makietę\" ") + why;
     z->SetActivePage(z->Pozycja);
     z->MySetFocus();
+    for (QToolButton *b : z->ExtraButtons)
+      if (b->text() == U("Importuj makietę"))
+        if (const QString why = NotSeenWhole(b); !why.isEmpty())
+          manager << U("\"Importuj makietę\" on the record page ") + why;
     if (z->CollectionBox->isVisibleTo(z) && z->CollectionBox->count() > 0 &&
         !z->CollectionBox->viewport()->rect().contains(
             z->CollectionBox->visualItemRect(z->CollectionBox->item(0))))

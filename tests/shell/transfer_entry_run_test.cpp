@@ -91,6 +91,49 @@ protected:
   int kind = 0;
 };
 
+// Raises of top-level windows: each raise the program asks for (the window system moves the window
+// in front of the others).
+class RaiseLog : public QObject {
+public:
+  QList<QObject *> raised;
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::ZOrderChange && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->isWindow())
+      raised << watched;
+    return false;
+  }
+};
+
+// The contractors chosen in a lookup come in front of the transfers that asked, whether their
+// register was open or not, and the transfers come back in front after the choice.
+TEST_F(TransferEntryRun, TheLookupsContractorsComeInFrontOfTheTransfers) {
+  RaiseLog log;
+  QList<bool> chooserRaised;
+  for (int i = 0; i < 2; ++i)
+    Expect<TPrzKontrF>([&](TPrzKontrF &k) {
+      chooserRaised << log.raised.contains(&k);
+      k.close();
+    });
+  bool entryBack = false;
+  Run({}, [&] {
+    TPrzelewF *w = Open();
+    ASSERT_NE(w, nullptr);
+    qApp->installEventFilter(&log);
+    w->NazwaOdbiorcyBtnClick();
+    // Now with the register open from the main window, behind the transfers.
+    PMainF->KontrahenciBtn->trigger();
+    w->raise();
+    log.raised.clear();
+    w->NazwaOdbiorcyBtnClick();
+    entryBack = !log.raised.isEmpty() && log.raised.last() == w;
+    qApp->removeEventFilter(&log);
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(chooserRaised, QList<bool>({true, true}));
+  EXPECT_TRUE(entryBack);
+}
+
 TEST_F(TransferEntryRun, ANewUserEntersTransfersOfEachKindWithTheLookups) {
   ScriptedUser user;
   // The firm's transfer data and its default account's number.

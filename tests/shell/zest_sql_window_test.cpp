@@ -441,6 +441,31 @@ TEST_F(ZestSqlRun, TheFirstDefinitionIsWrittenAndCorrected) {
   EXPECT_EQ(title, U("Nazwa odbiorcy 1"));
 }
 
+// A size stored for the whole screen (a larger screen's, or one kept without the title bar) opens
+// smaller, the window with its frame whole within the screen.
+TEST_F(ZestSqlRun, AStoredSizeAsLargeAsTheScreenOpensWholeWithItsFrame) {
+  QRect frame, screen;
+  Run({}, [&] {
+    TfrmZestSQL *w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    screen = w->screen()->availableGeometry();
+    QueryLayout stored = w->CurrentLayout();
+    stored.left = 0;
+    stored.top = 0;
+    stored.width = screen.width();
+    stored.height = screen.height();
+    w->ApplyLayout(stored, false);
+    QApplication::processEvents();
+    frame = w->frameGeometry();
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_NE(frame.size(), frame.size().boundedTo(QSize(0, 0))) << "the window did not open";
+  EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height() << " on " << screen.width() << "x" << screen.height();
+}
+
 // In service mode the administrator's change statement runs after he confirms it, its time in the
 // label and its entry in his log; a refused confirmation changes nothing.
 TEST_F(ZestSqlRun, AChangeStatementRunsInServiceModeForTheAdministrator) {
