@@ -629,12 +629,15 @@ TEST(DatasetInsertTest, RowsFillingOtherFieldsInTurnAndTheirDatesReadBackExactly
     EXPECT_EQ(stored("Data").isNull(), i % 3 == 1);
     EXPECT_EQ(stored("@F7DataCzas").isNull(), i % 3 == 2);
     EXPECT_EQ(stored("Krótka").isNull(), i % 3 != 0);
-    if (i % 3 != 1)
+    if (i % 3 != 1) {
       EXPECT_EQ(stored("Data").toString(), stamp.date().toString(QStringLiteral("yyyy-MM-dd")));
-    if (i % 3 != 2)
+    }
+    if (i % 3 != 2) {
       EXPECT_EQ(stored("@F7DataCzas").toString(), stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
-    if (i % 3 == 0)
+    }
+    if (i % 3 == 0) {
       EXPECT_EQ(stored("Krótka").toLongLong(), i);
+    }
   }
 }
 
