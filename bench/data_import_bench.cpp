@@ -444,8 +444,7 @@ void BM_DbfIntoContractors(benchmark::State &state) {
       state, rows, Rounds(rows), [&] { return BareOnce(rows, [&s](sqlite3 *db) { BareDbf(s, db); }); },
       [&] {
         return ImportOnce(
-            rows, [&s] { return std::make_unique<DbfImportRows>(DbfTable::Open(s.path), kSourceCp1250); },
-            DbfJoins());
+            rows, [&s] { return std::make_unique<DbfImportRows>(s.path, kSourceCp1250); }, DbfJoins());
       });
 }
 

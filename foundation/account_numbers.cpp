@@ -44,6 +44,24 @@ int mod97(const QString &digits) {
   return r;
 }
 
+// mod97 of IbanLettersToDigits(text), read in one walk where the text is plain ASCII (each
+// account's check is made at every post of a transfer).
+int Mod97OfLettersAndDigits(const QString &text) {
+  int r = 0;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') {
+      r = (r * 10 + (u - u'0')) % 97;
+    } else if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')) {
+      r = (r * 100 + ((u | 0x20) - u'a' + 10)) % 97;
+    } else if (u >= 0x80) {
+      // Other letters may fold to ASCII ones.
+      return mod97(IbanLettersToDigits(text));
+    }
+  }
+  return r;
+}
+
 const QString kLayoutMessage = QStringLiteral(
     "Nieprawidłowy numer rachunku bankowego lub zła liczba kontrolna\r\n\r\nNr rachunku powinien być "
     "wprowadzony w jednym z dwóch dozwolonych formatów:\r\n\r\n- starym: po obowiązkowych pierwszych 8 "
@@ -84,7 +102,7 @@ QString NrbCheckDigits(const QString &number, int mode) {
     else if (n.size() >= 11 && allDigits(n, 0, 10) && !IsDigitChar(n[10]))
       n.remove(0, 2);
   }
-  const int r = mod97(IbanLettersToDigits(n + QStringLiteral("PL00")));
+  const int r = Mod97OfLettersAndDigits(n + QStringLiteral("PL00"));
   return QStringLiteral("%1").arg(98 - r, 2, 10, QLatin1Char('0'));
 }
 

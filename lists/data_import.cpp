@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -295,6 +296,63 @@ QString CutTextField(const QString &line, int n, const TextCutter &cutter) {
   return TrimControls(out);
 }
 
+void CutTextFields(const QString &line, int count, const TextCutter &cutter, QList<QString> &fields) {
+  fields.resize(std::max(count, 0));
+  for (QString &f : fields)
+    f.clear();
+  if (count < 1)
+    return;
+  if (cutter.fixed) {
+    for (int n = 1; n <= count; ++n)
+      fields[n - 1] = CutTextField(line, n, cutter);
+    return;
+  }
+  // The walk of CutTextField, each field's text taken as runs of the line between its marks.
+  const QChar *p = line.constData();
+  const qsizetype size = line.size();
+  auto add = [&](int n, qsizetype from, qsizetype to) {
+    if (n >= 1 && n <= count && to > from)
+      fields[n - 1].append(p + from, to - from);
+  };
+  if (!cutter.delimiter.isEmpty()) {
+    const QChar delimiter = cutter.delimiter[0];
+    bool inside = false;
+    int n = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+      if (p[i] != delimiter)
+        continue;
+      if (inside && i + 1 < size && p[i + 1] == delimiter) {
+        add(n, from, i + 1);
+        from = ++i + 1;
+      } else if (inside) {
+        add(n, from, i);
+        inside = false;
+        if (n >= count)
+          break;
+      } else {
+        inside = true;
+        ++n;
+        from = i + 1;
+      }
+    }
+    if (inside)
+      add(n, from, size);
+  } else if (cutter.tab || !cutter.separator.isEmpty()) {
+    const QChar separator = cutter.tab ? QChar(u'\t') : cutter.separator[0];
+    int n = 1;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < size && n <= count; ++i)
+      if (p[i] == separator) {
+        add(n++, from, i);
+        from = i + 1;
+      }
+    add(n, from, size);
+  }
+  for (QString &f : fields)
+    f = TrimControls(f);
+}
+
 QList<QByteArray> SplitFileLines(const QByteArray &bytes) {
   QList<QByteArray> lines;
   qsizetype from = 0;
@@ -429,13 +487,44 @@ QString CleanSourceText(const QString &text, bool memo) {
 
 } // namespace
 
+DbfImportRows::DbfImportRows(DbfTable table, int codePage) : table_(std::move(table)), codePage_(codePage) {}
+
+DbfImportRows::DbfImportRows(const QString &path, int codePage)
+    : reader_(std::make_unique<DbfReader>(path)), codePage_(codePage) {}
+
+DbfImportRows::~DbfImportRows() = default;
+
+int DbfImportRows::count() const {
+  return table_ ? table_->recordCount() : reader_->recordCount();
+}
+
+qint64 DbfImportRows::expectedBytes() const {
+  return table_ ? table_->textBytes() : reader_->textBytes();
+}
+
+QString DbfImportRows::sourcePath() const {
+  return table_ ? table_->path() : reader_->path();
+}
+
+const QList<DbfFieldDef> &DbfImportRows::fields() const {
+  return table_ ? table_->fields() : reader_->fields();
+}
+
+int DbfImportRows::fieldIndex(const QString &name) const {
+  return table_ ? table_->fieldIndex(name) : reader_->fieldIndex(name);
+}
+
+DbfValue DbfImportRows::value(int row, int field) {
+  return table_ ? table_->value(row, field) : reader_->value(row, field);
+}
+
 void DbfImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins) {
   // The joins' fields are found by name once an import, not once a row.
   if (resolvedFor_ != &table || resolvedFields_ != table.fieldCount() || resolved_.size() != joins.size()) {
     resolved_.clear();
     resolvedFor_ = nullptr;
     for (const ImportJoin &join : joins) {
-      const int source = table_.fieldIndex(join.source);
+      const int source = fieldIndex(join.source);
       if (source < 0)
         throw Error(QStringLiteral("Brak pola %1 w pliku źródłowym").arg(join.source));
       resolved_.append({source, table.fieldByName(join.target).index()});
@@ -446,14 +535,13 @@ void DbfImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins)
   for (const auto &[source, targetIndex] : std::as_const(resolved_)) {
     Field &target = table.field(targetIndex);
     lastTarget = target.displayLabel();
-    const DbfValue v = table_.value(row, source);
+    const DbfValue v = value(row, source);
     switch (v.kind) {
     case DbfValue::Kind::Null:
       target.clear();
       break;
     case DbfValue::Kind::Text: {
-      const QString s =
-          CleanSourceText(SourceBytesToText(v.text, codePage_), table_.fields()[source].type == 'M');
+      const QString s = CleanSourceText(SourceBytesToText(v.text, codePage_), fields()[source].type == 'M');
       if (target.type() == FieldType::Money)
         target.setMoneyUnits(Money::Parse(s).units());
       else
@@ -479,11 +567,11 @@ void DbfImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins)
   }
 }
 
-QString DbfImportRows::text(int row, const QString &field) const {
-  const int i = table_.fieldIndex(field);
+QString DbfImportRows::text(int row, const QString &field) {
+  const int i = fieldIndex(field);
   if (i < 0)
     throw Error(QStringLiteral("Brak pola %1 w pliku źródłowym").arg(field));
-  const DbfValue v = table_.value(row, i);
+  const DbfValue v = value(row, i);
   return v.kind == DbfValue::Kind::Null ? QString()
                                         : CleanSourceText(SourceBytesToText(v.text, codePage_), false);
 }
@@ -492,6 +580,45 @@ QString DbfImportRows::text(int row, const QString &field) const {
 
 struct TextFileLines::Reader {
   QFile file;
+  // What was read of the file and not yet given as lines: buffer[from, buffer.size()).
+  QByteArray buffer;
+  qsizetype from = 0;
+  bool ended = false;
+
+  // The next line with its line break (none at the end of the file); false at the end.
+  bool next(QByteArray &line) {
+    for (;;) {
+      const char *start = buffer.constData() + from;
+      const qsizetype left = buffer.size() - from;
+      if (const void *end = std::memchr(start, '\n', size_t(left))) {
+        const qsizetype length = static_cast<const char *>(end) - start + 1;
+        line = QByteArray(start, length);
+        from += length;
+        return true;
+      }
+      if (ended) {
+        if (left == 0)
+          return false;
+        line = QByteArray(start, left);
+        from = buffer.size();
+        return true;
+      }
+      buffer.remove(0, from);
+      from = 0;
+      const qsizetype had = buffer.size();
+      constexpr qsizetype kPiece = qsizetype(1) << 18;
+      buffer.resize(had + kPiece);
+      const qint64 got = file.read(buffer.data() + had, kPiece);
+      buffer.resize(had + std::max<qint64>(got, 0));
+      ended = got <= 0;
+    }
+  }
+  bool rewind() {
+    buffer.clear();
+    from = 0;
+    ended = false;
+    return file.seek(0);
+  }
 };
 
 namespace {
@@ -506,7 +633,7 @@ QString OpenFailure(const QString &path, const QFile &f) {
 TextFileLines::TextFileLines(const QString &path) : path_(path), reader_(std::make_unique<Reader>()) {
   QFile &f = reader_->file;
   f.setFileName(path);
-  if (!f.open(QIODevice::ReadOnly))
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     throw Error(OpenFailure(path, f));
   // Counted at the start, for the progress: one line a line break, and a last one without it.
   QByteArray chunk;
@@ -521,24 +648,22 @@ TextFileLines::TextFileLines(const QString &path) : path_(path), reader_(std::ma
   if (lines > std::numeric_limits<int>::max())
     throw Error(QStringLiteral("Plik ") + path + QStringLiteral(" ma zbyt wiele wierszy"));
   count_ = static_cast<int>(lines);
-  if (!f.seek(0))
+  if (!reader_->rewind())
     throw Error(OpenFailure(path, f));
 }
 
 TextFileLines::~TextFileLines() = default;
 
 QByteArray TextFileLines::line(int row) {
-  QFile &f = reader_->file;
   if (row < next_) {
-    if (!f.seek(0))
-      throw Error(OpenFailure(path_, f));
+    if (!reader_->rewind())
+      throw Error(OpenFailure(path_, reader_->file));
     next_ = 0;
   }
   QByteArray l;
   while (next_ <= row) {
-    if (f.atEnd())
+    if (!reader_->next(l))
       throw Error(QStringLiteral("Błąd odczytu pliku ") + path_);
-    l = f.readLine();
     ++next_;
   }
   // As SplitFileLines: the line break goes, and a CR before it; a CR that ends the file stays.
@@ -572,20 +697,24 @@ void TextImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins
   if (resolvedFor_ != &table || resolvedFields_ != table.fieldCount() || resolved_.size() != joins.size()) {
     resolved_.clear();
     resolvedFor_ = nullptr;
+    highestField_ = 0;
     for (const ImportJoin &join : joins) {
       bool ok = false;
       const int n = join.source.toInt(&ok);
       if (!ok || n < 1 || n > kTextFieldCount)
         throw Error(QStringLiteral("Błędny numer pola źródłowego: %1").arg(join.source));
       resolved_.append({n, table.fieldByName(join.target).index()});
+      highestField_ = std::max(highestField_, n);
     }
     resolvedFor_ = &table;
     resolvedFields_ = table.fieldCount();
   }
   const QString line = SourceBytesToText(file_ ? file_->line(row) : lines_.value(row), codePage_);
+  // The line is cut once for all its joins.
+  CutTextFields(line, highestField_, cutter_, cut_);
   for (const auto &[n, targetIndex] : std::as_const(resolved_)) {
     Field &target = table.field(targetIndex);
-    const QString text = CutTextField(line, n, cutter_);
+    const QString &text = cut_[n - 1];
     switch (target.type()) {
     case FieldType::Money:
       target.setMoneyUnits(ParseImportAmount(text, decimalSeparator_));

@@ -79,6 +79,8 @@ struct TextCutter {
 };
 // Field n (from 1) of the line, trimmed of blanks and control characters at both ends.
 QString CutTextField(const QString &line, int n, const TextCutter &cutter);
+// Fields 1 to `count` of the line, each as CutTextField gives it, cut in one walk of the line.
+void CutTextFields(const QString &line, int count, const TextCutter &cutter, QList<QString> &fields);
 // The lines of a file's bytes: split at CR LF or LF; a final line break makes no extra line.
 QList<QByteArray> SplitFileLines(const QByteArray &bytes);
 // A date read by the format ("D", "M" and "Y" or "R" for year digits; their order decides) with
@@ -109,20 +111,28 @@ public:
 void CheckRoomForImport(const ImportRows &rows, const QString &databaseFolder);
 
 // A dBASE table's records, deleted ones included, each value converted exactly to the target
-// field's type; text through the code page.
+// field's type; text through the code page. The records come from a table read in memory or, for
+// an import of any size, from the files as the import goes.
 class DbfImportRows : public ImportRows {
 public:
-  DbfImportRows(DbfTable table, int codePage) : table_(std::move(table)), codePage_(codePage) {}
-  int count() const override { return table_.recordCount(); }
+  DbfImportRows(DbfTable table, int codePage);
+  // Raises as DbfReader does.
+  DbfImportRows(const QString &path, int codePage);
+  ~DbfImportRows() override;
+  int count() const override;
   void fill(int row, ZTable &table, const QList<ImportJoin> &joins) override;
-  qint64 expectedBytes() const override { return table_.textBytes(); }
-  QString sourcePath() const override { return table_.path(); }
-  const DbfTable &table() const { return table_; }
+  qint64 expectedBytes() const override;
+  QString sourcePath() const override;
   // The text of a source field of the row (the firms' bank account).
-  QString text(int row, const QString &field) const;
+  QString text(int row, const QString &field);
 
 private:
-  DbfTable table_;
+  const QList<DbfFieldDef> &fields() const;
+  int fieldIndex(const QString &name) const;
+  DbfValue value(int row, int field);
+
+  std::optional<DbfTable> table_;
+  std::unique_ptr<DbfReader> reader_;
   int codePage_;
   // The joins' source and target field indexes, for the table they were found in.
   QList<std::pair<int, int>> resolved_;
@@ -178,6 +188,8 @@ private:
   QList<std::pair<int, int>> resolved_;
   const ZTable *resolvedFor_ = nullptr;
   int resolvedFields_ = -1;
+  int highestField_ = 0;
+  QList<QString> cut_; // the line's fields up to the highest joined
 };
 
 // ---- the run

@@ -106,7 +106,10 @@ bool NextLine(QFile &file, QByteArray &line, bool &tooLong) {
   tooLong = false;
   if (file.atEnd())
     return false;
-  line = file.readLine(kPayrollMaxLineBytes + 2);
+  // Read into room of its own: a line read by the file allocates room for the longest line first.
+  char room[kPayrollMaxLineBytes + 3];
+  const qint64 got = file.readLine(room, sizeof room);
+  line = QByteArray(room, static_cast<qsizetype>(std::max<qint64>(got, 0)));
   if (!line.endsWith('\n') && !file.atEnd()) {
     tooLong = true;
     while (!file.atEnd() && !file.readLine(1 << 16).endsWith('\n')) {
@@ -166,16 +169,24 @@ bool IsBlankPayrollLine(const QByteArray &line) {
 PayrollLine ReadPayrollLine(const QByteArray &cp852Line) {
   if (cp852Line.size() > kPayrollMaxLineBytes)
     return QStringLiteral("wiersz dłuższy niż %1 znaków").arg(kPayrollMaxLineBytes);
-  QString rest =
+  const QString rest =
       IsPolishUtf8(cp852Line) ? QString::fromUtf8(cp852Line) : FromCp1250(Cp852ToCp1250(cp852Line));
   const qsizetype quotes = rest.count(kQuote);
   if (quotes % 2 != 0)
     return QStringLiteral("niezamknięty cudzysłów");
   if (quotes / 2 != kPayrollFieldCount)
     return QStringLiteral("pól: %1 zamiast %2").arg(quotes / 2).arg(kPayrollFieldCount);
+  // With the quotes counted, field i is the text between quotes 2i + 1 and 2i + 2, as cutting the
+  // fields off the line one after another gives it.
   QStringList f;
-  for (int i = 0; i < kPayrollFieldCount; ++i)
-    f << CutDelimited(rest, kQuote);
+  f.reserve(kPayrollFieldCount);
+  qsizetype at = 0;
+  for (int i = 0; i < kPayrollFieldCount; ++i) {
+    const qsizetype open = rest.indexOf(QLatin1Char('"'), at);
+    const qsizetype close = rest.indexOf(QLatin1Char('"'), open + 1);
+    f << rest.mid(open + 1, close - open - 1);
+    at = close + 1;
+  }
 
   PayrollTransfer t;
   t.ordererName1 = f[0].trimmed();

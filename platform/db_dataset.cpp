@@ -221,6 +221,7 @@ void Dataset::removeField(const QString &name) {
                   QStringLiteral("Operacja niedozwolona na otwartym zbiorze danych"));
   for (auto it = fields_.begin(); it != fields_.end(); ++it)
     if (SameNamePolish((*it)->name(), name) && (*it)->kind() != FieldKind::Data) {
+      foundByName_.clear();
       fields_.erase(it);
       break;
     }
@@ -229,9 +230,14 @@ void Dataset::removeField(const QString &name) {
 }
 
 Field *Dataset::findField(const QString &name) const {
+  // Fields are looked up by name for every value a row gets: a name once found is known at once.
+  if (Field *known = foundByName_.value(name))
+    return known;
   for (const auto &f : fields_)
-    if (SameNamePolish(f->name(), name))
+    if (SameNamePolish(f->name(), name)) {
+      foundByName_.insert(name, f.get());
       return f.get();
+    }
   return nullptr;
 }
 
@@ -258,6 +264,7 @@ void Dataset::buildFields() {
   for (auto &f : fields_)
     (f->kind() == FieldKind::Data ? data : rest).push_back(std::move(f));
   fields_.clear();
+  foundByName_.clear();
   for (const FieldDef &cd : def_.fields) {
     auto it = std::find_if(data.begin(), data.end(), [&](const std::unique_ptr<Field> &f) {
       return f && SameNamePolish(f->name(), cd.name);
@@ -798,6 +805,7 @@ void Dataset::open() {
   if (!indexName_.isEmpty() && !def_.findIndex(indexName_))
     throw DbError(DbErrorKind::IndexMissing, QStringLiteral("Brak indeksu: ") + indexName_);
   schemaTable_ = ref->schema + QLatin1Char('.') + QuoteIdentifier(def_.name);
+  inserts_.clear();
   // A private table of the connection: no other copy sees it, so the lock file knows nothing of it.
   if (!temporary && !common) {
     db_->locks().openTable(def_.name, exclusive_);
@@ -1206,7 +1214,7 @@ void Dataset::setFieldValue(Field &f, const QVariant &v) {
   QVariant stored = ToStorage(f.def(), v);
   if (f.onValidate)
     f.onValidate(f, FromStorage(f.type(), stored));
-  editBuf_[col] = stored;
+  editBuf_[col] = std::move(stored);
   changed_[col] = 1;
   modified_ = true;
   lookupDone_.assign(fields_.size(), 0);
@@ -1345,21 +1353,38 @@ void Dataset::post() {
     if (!postsInCallerTransaction_ || !db_->inTransaction())
       t.emplace(*db_);
     if (inserting) {
-      QStringList cols, marks;
+      // The rows of a run (an import) fill the same few sets of fields: the statement made for a
+      // set serves again for each next row that fills it.
       QVariantList vals;
-      for (const Field *f : dataFields_) {
-        const QVariant &v = editBuf_[f->column_];
-        if (v.isNull())
-          continue;
-        cols << QuoteIdentifier(f->name());
-        marks << QStringLiteral("?");
-        vals << v;
+      vals.reserve(static_cast<qsizetype>(dataFields_.size()));
+      std::vector<char> filled(dataFields_.size());
+      for (size_t i = 0; i < dataFields_.size(); ++i) {
+        const QVariant &v = editBuf_[dataFields_[i]->column_];
+        filled[i] = !v.isNull();
+        if (filled[i])
+          vals << v;
       }
-      QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(schemaTable_)
-                                   : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                         .arg(schemaTable_, cols.join(QStringLiteral(", ")),
-                                              marks.join(QStringLiteral(", ")));
-      Statement &st = cached(sql);
+      auto made =
+          std::find_if(inserts_.begin(), inserts_.end(),
+                       [&](const std::pair<std::vector<char>, QString> &m) { return m.first == filled; });
+      if (made == inserts_.end()) {
+        QStringList cols, marks;
+        for (size_t i = 0; i < dataFields_.size(); ++i)
+          if (filled[i]) {
+            cols << QuoteIdentifier(dataFields_[i]->name());
+            marks << QStringLiteral("?");
+          }
+        if (inserts_.size() >= 8)
+          inserts_.clear();
+        inserts_.emplace_back(
+            std::move(filled),
+            cols.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(schemaTable_)
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(schemaTable_, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        made = inserts_.end() - 1;
+      }
+      Statement &st = cached(made->second);
       st.bindAll(vals);
       st.step();
       st.reset();

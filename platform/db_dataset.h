@@ -396,6 +396,10 @@ private:
   QString masterFields_, detailFields_;
   std::vector<Dataset *> details_;
   QHash<QString, std::shared_ptr<Statement>> stmts_;
+  // The fields found by each name asked for (the first of the name, as findField finds it).
+  mutable QHash<QString, Field *> foundByName_;
+  // The inserts made so far, each with the data fields it fills; made again at each open.
+  std::vector<std::pair<std::vector<char>, QString>> inserts_;
   std::vector<char> changed_;
   // controls
   int disableCount_ = 0;

@@ -98,6 +98,48 @@ bool ParseMoney(const QString &s, qint64 &units) {
   return true;
 }
 
+// The stored forms "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss.zzz" written digit by digit: the format
+// parser costs more than the rest of a row's post, and every new row is stamped.
+void PutDigits(QChar *&p, int v, int n) {
+  for (int i = n - 1; i >= 0; --i) {
+    p[i] = QChar(char16_t(u'0' + v % 10));
+    v /= 10;
+  }
+  p += n;
+}
+
+QString StoredDate(const QDate &d) {
+  if (d.year() < 1 || d.year() > 9999)
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+  QString s(10, Qt::Uninitialized);
+  QChar *p = s.data();
+  PutDigits(p, d.year(), 4);
+  *p++ = QLatin1Char('-');
+  PutDigits(p, d.month(), 2);
+  *p++ = QLatin1Char('-');
+  PutDigits(p, d.day(), 2);
+  return s;
+}
+
+QString StoredDateTime(const QDateTime &dt) {
+  const QDate d = dt.date();
+  const QTime t = dt.time();
+  if (d.year() < 1 || d.year() > 9999)
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+  QString s = StoredDate(d);
+  s.resize(23);
+  QChar *p = s.data() + 10;
+  *p++ = QLatin1Char(' ');
+  PutDigits(p, t.hour(), 2);
+  *p++ = QLatin1Char(':');
+  PutDigits(p, t.minute(), 2);
+  *p++ = QLatin1Char(':');
+  PutDigits(p, t.second(), 2);
+  *p++ = QLatin1Char('.');
+  PutDigits(p, t.msec(), 3);
+  return s;
+}
+
 } // namespace
 
 QVariant ToStorage(const FieldDef &def, const QVariant &value) {
@@ -206,7 +248,7 @@ QVariant ToStorage(const FieldDef &def, const QVariant &value) {
     }
     if (!d.isValid())
       BadValue(def, value);
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
+    return StoredDate(d);
   }
   case FieldType::Time: {
     QTime t;
@@ -240,7 +282,7 @@ QVariant ToStorage(const FieldDef &def, const QVariant &value) {
     }
     if (!dt.isValid())
       BadValue(def, value);
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return StoredDateTime(dt);
   }
   case FieldType::Graphic:
   case FieldType::Blob:

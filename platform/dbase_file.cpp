@@ -12,19 +12,20 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace dz {
 
 namespace {
 
-quint32 U32(const QByteArray &b, qint64 at) {
+quint32 U32(QByteArrayView b, qint64 at) {
   quint32 v = 0;
   for (int i = 3; i >= 0; --i)
     v = (v << 8) | static_cast<unsigned char>(b[at + i]);
   return v;
 }
 
-quint16 U16(const QByteArray &b, qint64 at) {
+quint16 U16(QByteArrayView b, qint64 at) {
   return static_cast<quint16>(static_cast<unsigned char>(b[at]) |
                               (static_cast<unsigned char>(b[at + 1]) << 8));
 }
@@ -91,6 +92,77 @@ bool KnownVersion(unsigned char v, bool &memo, bool &dbase4) {
   default:
     return false;
   }
+}
+
+// A memo field's block number; none for a blank, unreadable or zero pointer.
+std::optional<qint64> MemoBlock(QByteArrayView raw) {
+  const QByteArrayView s = raw.trimmed();
+  if (s.isEmpty())
+    return std::nullopt;
+  bool ok = false;
+  const qint64 block = s.toLongLong(&ok);
+  if (!ok || block == 0)
+    return std::nullopt;
+  return block;
+}
+
+// A field's value from its bytes in the record; a memo's text comes from `memoText` by its block
+// number, checked first against the memo file's length.
+template <class MemoText>
+DbfValue DecodeValue(const DbfFieldDef &f, QByteArrayView raw, qint64 memoSize, const QString &path,
+                     MemoText &&memoText) {
+  DbfValue v;
+  switch (f.type) {
+  case 'N':
+  case 'F': {
+    const QByteArrayView s = raw.trimmed();
+    if (!s.isEmpty()) {
+      v.kind = DbfValue::Kind::Number;
+      v.text = s.toByteArray();
+    }
+    break;
+  }
+  case 'D': {
+    const QByteArrayView s = raw.trimmed();
+    if (s.isEmpty() || s == "00000000")
+      break;
+    const QDate d = QDate::fromString(QString::fromLatin1(s), QStringLiteral("yyyyMMdd"));
+    if (!d.isValid())
+      throw Error(QStringLiteral("Błędna data '%1' w polu %2").arg(QString::fromLatin1(s), f.name));
+    v.kind = DbfValue::Kind::Date;
+    v.date = d;
+    break;
+  }
+  case 'L': {
+    const char c = raw.isEmpty() ? ' ' : raw[0];
+    if (QByteArrayView("TtYy").contains(c)) {
+      v.kind = DbfValue::Kind::Logical;
+      v.logical = true;
+    } else if (QByteArrayView("FfNn").contains(c)) {
+      v.kind = DbfValue::Kind::Logical;
+    }
+    break;
+  }
+  case 'M': {
+    const std::optional<qint64> block = MemoBlock(raw);
+    if (!block)
+      break;
+    if (*block < 0 || *block > memoSize)
+      Broken(path, QStringLiteral("odwołanie do notatki poza plikiem notatek"));
+    v.kind = DbfValue::Kind::Text;
+    v.text = memoText(*block);
+    break;
+  }
+  default: {
+    qsizetype n = raw.size();
+    while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0'))
+      --n;
+    v.kind = DbfValue::Kind::Text;
+    v.text = raw.first(n).toByteArray();
+    break;
+  }
+  }
+  return v;
 }
 
 } // namespace
@@ -218,11 +290,10 @@ DbfTable DbfTable::FromBytes(const QByteArray &table, const QByteArray &memo, co
       if (t.fields_[i].type != 'M')
         continue;
       for (int r = 0; r < t.recordCount_; ++r) {
-        const QByteArray s = t.rawValue(r, i).trimmed();
-        bool ok = false;
-        const qint64 block = s.toLongLong(&ok);
-        if (s.isEmpty() || !ok || block == 0)
+        const std::optional<qint64> pointer = MemoBlock(t.rawValue(r, i));
+        if (!pointer)
           continue;
+        const qint64 block = *pointer;
         if (block < 0 || block > t.memo_.size())
           Broken(path, QStringLiteral("odwołanie do notatki poza plikiem notatek"));
         auto known = lengths.constFind(block);
@@ -290,64 +361,10 @@ QByteArray DbfTable::memoText(qint64 block) const {
 }
 
 DbfValue DbfTable::value(int record, int field) const {
-  const QByteArray raw = rawValue(record, field);
+  check(record, field);
   const DbfFieldDef &f = fields_[field];
-  DbfValue v;
-  switch (f.type) {
-  case 'N':
-  case 'F': {
-    const QByteArray s = raw.trimmed();
-    if (!s.isEmpty()) {
-      v.kind = DbfValue::Kind::Number;
-      v.text = s;
-    }
-    break;
-  }
-  case 'D': {
-    const QByteArray s = raw.trimmed();
-    if (s.isEmpty() || s == "00000000")
-      break;
-    const QDate d = QDate::fromString(QString::fromLatin1(s), QStringLiteral("yyyyMMdd"));
-    if (!d.isValid())
-      throw Error(QStringLiteral("Błędna data '%1' w polu %2").arg(QString::fromLatin1(s), f.name));
-    v.kind = DbfValue::Kind::Date;
-    v.date = d;
-    break;
-  }
-  case 'L': {
-    const char c = raw.isEmpty() ? ' ' : raw[0];
-    if (QByteArray("TtYy").contains(c)) {
-      v.kind = DbfValue::Kind::Logical;
-      v.logical = true;
-    } else if (QByteArray("FfNn").contains(c)) {
-      v.kind = DbfValue::Kind::Logical;
-    }
-    break;
-  }
-  case 'M': {
-    const QByteArray s = raw.trimmed();
-    if (s.isEmpty())
-      break;
-    bool ok = false;
-    const qint64 block = s.toLongLong(&ok);
-    if (!ok || block == 0)
-      break;
-    if (block < 0 || block > memo_.size())
-      Broken(path_, QStringLiteral("odwołanie do notatki poza plikiem notatek"));
-    v.kind = DbfValue::Kind::Text;
-    v.text = memoText(block);
-    break;
-  }
-  default: {
-    v.kind = DbfValue::Kind::Text;
-    qsizetype n = raw.size();
-    while (n > 0 && (raw[n - 1] == ' ' || raw[n - 1] == '\0'))
-      --n;
-    v.text = raw.left(n);
-    break;
-  }
-  }
-  return v;
+  return DecodeValue(f, QByteArrayView(data_.constData() + recordOffset(record) + f.offset, f.length),
+                     memo_.size(), path_, [this](qint64 block) { return memoText(block); });
 }
 
 void DbfTable::setDeleted(int record, bool deleted) {
@@ -557,6 +574,171 @@ void DbfTable::Write(const QString &path, const QList<DbfFieldDef> &fields, cons
   }
   if (!out.commit())
     fail(out);
+}
+
+// ---------------------------------------------------------------- DbfReader
+
+struct DbfReader::Files {
+  QFile table, memo;
+};
+
+namespace {
+
+// Records read at a time: a few hundred kilobytes of the file.
+constexpr qint64 kPieceBytes = qint64(1) << 18;
+
+[[noreturn]] void ReadFailure(const QString &path) {
+  throw Error(QStringLiteral("Błąd odczytu pliku ") + QDir::toNativeSeparators(path));
+}
+
+void OpenForReading(QFile &f, const QString &path) {
+  f.setFileName(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    throw Error(QStringLiteral("Nie można otworzyć pliku ") + QDir::toNativeSeparators(path) +
+                QStringLiteral(" (") + f.errorString() + QStringLiteral(")"));
+}
+
+} // namespace
+
+DbfReader::DbfReader(const QString &path) : path_(path), files_(std::make_unique<Files>()) {
+  QFile &f = files_->table;
+  OpenForReading(f, path);
+  // The header's length is a 16-bit number: the field list lies within its first 64 KB.
+  QByteArray head = f.read(32);
+  if (head.size() == 32)
+    head += f.read(qint64(U16(head, 8)) - 32);
+  DbfTable t;
+  DbfTable::ParseHeader(t, head, path);
+  fields_ = t.fields_;
+  headerLength_ = t.headerLength_;
+  recordLength_ = t.recordLength_;
+  const qint64 size = f.size();
+  const qint64 count = U32(head, 4);
+  if (count > (size - headerLength_) / recordLength_)
+    Broken(path, QStringLiteral("liczba rekordów przekracza długość pliku"));
+  recordCount_ = static_cast<int>(count);
+  for (int i = 0; i < fields_.size(); ++i)
+    if (fields_[i].type == 'M')
+      memoFields_.append(i);
+  if (!t.hasMemo_)
+    return;
+  const QFileInfo info(path);
+  memoPath_ = FindNoCase(info.absolutePath(), info.completeBaseName() + QStringLiteral(".DBT"));
+  if (memoPath_.isEmpty())
+    throw Error(QStringLiteral("Brak pliku notatek (.DBT) tabeli ") + QDir::toNativeSeparators(path));
+  OpenForReading(files_->memo, memoPath_);
+  memoSize_ = files_->memo.size();
+  if (memoSize_ < 24)
+    Broken(path, QStringLiteral("uszkodzony plik notatek"));
+  const QByteArrayView memoHead = memoRange(0, 24);
+  if (memoHead.size() < 24)
+    Broken(path, QStringLiteral("uszkodzony plik notatek"));
+  if (t.dbase4Memo_) {
+    const int block = U16(memoHead, 20);
+    memoBlockSize_ = block >= 64 ? block : 512;
+  }
+  memoLimit_ = DbfTable::kMaxMemoExpansion * (size + memoSize_);
+}
+
+DbfReader::~DbfReader() = default;
+
+int DbfReader::fieldIndex(const QString &name) const {
+  for (int i = 0; i < fields_.size(); ++i)
+    if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+      return i;
+  return -1;
+}
+
+void DbfReader::readPiece(int first) {
+  const int count = static_cast<int>(
+      std::min<qint64>(recordCount_ - first, std::max<qint64>(1, kPieceBytes / recordLength_)));
+  QFile &f = files_->table;
+  const qint64 bytes = qint64(count) * recordLength_;
+  if (piece_.size() < bytes)
+    piece_.resize(bytes);
+  if (!f.seek(headerLength_ + qint64(first) * recordLength_) || f.read(piece_.data(), bytes) != bytes)
+    ReadFailure(path_);
+  // Every memo pointer of the piece must lead into the memo file before any of its values is given.
+  for (int r = 0; r < count; ++r)
+    for (int i : std::as_const(memoFields_)) {
+      const DbfFieldDef &field = fields_[i];
+      const std::optional<qint64> block = MemoBlock(
+          QByteArrayView(piece_.constData() + qint64(r) * recordLength_ + field.offset, field.length));
+      if (block && (*block < 0 || *block > memoSize_))
+        Broken(path_, QStringLiteral("odwołanie do notatki poza plikiem notatek"));
+    }
+  pieceFirst_ = first;
+  pieceCount_ = count;
+}
+
+const char *DbfReader::record(int record) {
+  if (record < 0 || record >= recordCount_)
+    throw Error(QStringLiteral("Odwołanie poza tabelą DBF"));
+  if (record < pieceFirst_ || record >= pieceFirst_ + pieceCount_)
+    readPiece(record);
+  return piece_.constData() + qint64(record - pieceFirst_) * recordLength_;
+}
+
+bool DbfReader::isDeleted(int r) {
+  return *record(r) == '*';
+}
+
+QByteArrayView DbfReader::memoRange(qint64 at, qint64 length) {
+  length = std::min(length, memoSize_ - at);
+  if (at < memoFrom_ || at + length > memoFrom_ + memoWindow_.size()) {
+    QFile &m = files_->memo;
+    const qint64 want = std::min(std::max(length, kPieceBytes), memoSize_ - at);
+    memoWindow_.resize(want);
+    if (!m.seek(at) || m.read(memoWindow_.data(), want) != want)
+      ReadFailure(memoPath_);
+    memoFrom_ = at;
+  }
+  return QByteArrayView(memoWindow_.constData() + (at - memoFrom_), memoFrom_ + memoWindow_.size() - at);
+}
+
+QByteArray DbfReader::memoText(qint64 block) {
+  const qint64 start = block * memoBlockSize_;
+  if (block <= 0 || start >= memoSize_)
+    Broken(path_, QStringLiteral("odwołanie do notatki poza plikiem notatek"));
+  QByteArray text;
+  const QByteArrayView head = memoRange(start, 8);
+  if (head.size() >= 8 && static_cast<unsigned char>(head[0]) == 0xFF &&
+      static_cast<unsigned char>(head[1]) == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
+    const qint64 length = U32(head, 4);
+    if (length < 8 || length > memoSize_ - start)
+      Broken(path_, QStringLiteral("długość notatki przekracza plik notatek"));
+    const QByteArrayView body = memoRange(start + 8, length - 8).first(length - 8);
+    const qsizetype end = body.indexOf('\x1f');
+    text = (end < 0 ? body : body.first(end)).toByteArray();
+  } else {
+    // dBASE III: up to the end mark, or the end of the file for a memo without one; never more
+    // than the limit allows.
+    for (qint64 at = start; at < memoSize_ && memoBytes_ + text.size() <= memoLimit_;) {
+      const QByteArrayView piece = memoRange(at, 1);
+      const qsizetype mark = piece.indexOf('\x1a');
+      text += mark < 0 ? piece : piece.first(mark);
+      if (mark >= 0)
+        break;
+      at += piece.size();
+    }
+  }
+  memoBytes_ += text.size();
+  if (memoBytes_ > memoLimit_)
+    Broken(path_, QStringLiteral("rekordy wskazują wielokrotnie te same notatki pliku %1 (ponad %2 MB "
+                                 "tekstu z plików o długości %3 MB)")
+                      .arg(QDir::toNativeSeparators(memoPath_))
+                      .arg(memoLimit_ / 1048576)
+                      .arg((memoLimit_ / DbfTable::kMaxMemoExpansion) / 1048576.0, 0, 'f', 1));
+  return text;
+}
+
+DbfValue DbfReader::value(int r, int field) {
+  if (field < 0 || field >= fields_.size())
+    throw Error(QStringLiteral("Odwołanie poza tabelą DBF"));
+  const DbfFieldDef &f = fields_[field];
+  const char *bytes = record(r);
+  return DecodeValue(f, QByteArrayView(bytes + f.offset, f.length), memoSize_, path_,
+                     [this](qint64 block) { return memoText(block); });
 }
 
 } // namespace dz

@@ -2,7 +2,8 @@
 // the dBASE III and dBASE IV kinds. A table is read whole and checked before anything of it is
 // used: a header, field list, record count, record length or memo pointer that does not fit the
 // file refuses the file with dz::Error and a Polish text, so no value is ever read past an end.
-// Other kinds (FoxPro, Visual FoxPro, dBASE 7) are refused the same way.
+// Other kinds (FoxPro, Visual FoxPro, dBASE 7) are refused the same way. DbfReader gives the same
+// values from the files as they are read, record after record, for a table of any size.
 //
 // The table can change a record in place (a field's bytes, a memo's text, the deleted mark) and a
 // new table can be written (beside its target, then renamed), its records streamed from a source.
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace dz {
@@ -39,6 +41,8 @@ struct DbfValue {
   QDate date;
   bool logical = false;
 };
+
+class DbfReader;
 
 class DbfTable {
 public:
@@ -97,6 +101,7 @@ public:
   static constexpr quint8 kLanguageDriverCp1250 = 0xC8;
 
 private:
+  friend class DbfReader;
   DbfTable() = default;
   void check(int record, int field) const;
   qint64 recordOffset(int record) const { return headerLength_ + qint64(record) * recordLength_; }
@@ -121,6 +126,56 @@ private:
   QSet<int> changed_;
   qint64 memoWrittenFrom_ = -1; // memo bytes from here on are new
   qint64 memoBytes_ = 0;        // the memos of all records, as checked on reading
+};
+
+// A table's records read from its files as they are needed, so that a table of any size is read
+// in a little memory: the header is checked as DbfTable::Open checks it, the records come in pieces
+// of the file, and a memo is read from its block when its record is reached. Each piece's memo
+// pointers are checked against the memo file before its values are given; the memos read may come
+// to kMaxMemoExpansion times the files' length, as in DbfTable. Reading forward is cheapest; an
+// earlier record is read again from the file.
+class DbfReader {
+public:
+  // Raises dz::Error as DbfTable::Open does for files whose header, record count or memo file do
+  // not fit.
+  explicit DbfReader(const QString &path);
+  ~DbfReader();
+  DbfReader(const DbfReader &) = delete;
+  DbfReader &operator=(const DbfReader &) = delete;
+
+  const QString &path() const { return path_; }
+  const QString &memoPath() const { return memoPath_; }
+  const QList<DbfFieldDef> &fields() const { return fields_; }
+  int fieldIndex(const QString &name) const;
+  int recordCount() const { return recordCount_; }
+  // The records' bytes and the memo file's: what an import of the table may come to.
+  qint64 textBytes() const { return qint64(recordCount_) * recordLength_ + memoSize_; }
+
+  bool isDeleted(int record);
+  // As DbfTable::value; also raises for a memo pointer that leads out of the memo file, for memos
+  // past the limit and for files that became shorter while read.
+  DbfValue value(int record, int field);
+
+private:
+  struct Files;
+  // The record's bytes (the deleted mark first), its piece read when needed.
+  const char *record(int record);
+  void readPiece(int first);
+  QByteArray memoText(qint64 block);
+  // The memo file's bytes from `at` to the end of a window of it: at least `length` of them where
+  // the file has them, the window read again from `at` only when it holds fewer.
+  QByteArrayView memoRange(qint64 at, qint64 length);
+
+  QString path_, memoPath_;
+  QList<DbfFieldDef> fields_;
+  QList<int> memoFields_;
+  int recordCount_ = 0, headerLength_ = 0, recordLength_ = 0;
+  int memoBlockSize_ = 512;
+  qint64 memoSize_ = 0, memoLimit_ = 0, memoBytes_ = 0;
+  std::unique_ptr<Files> files_;
+  QByteArray piece_, memoWindow_;
+  int pieceFirst_ = 0, pieceCount_ = 0;
+  qint64 memoFrom_ = 0;
 };
 
 } // namespace dz

@@ -63,43 +63,17 @@ QString TImportDbfF::SourceTypeText(const QString &name) {
   return i < 0 ? QString() : types_[i];
 }
 
-namespace {
-
-// What tells one state of the files from another: their names, lengths and times of change.
-QString FilesStamp(const QString &path, const QString &memoPath) {
-  QString stamp;
-  for (const QString &p : {path, memoPath}) {
-    const QFileInfo info(p);
-    stamp += p + QLatin1Char('|') + QString::number(info.size()) + QLatin1Char('|') +
-             QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('|');
-  }
-  return stamp;
-}
-
-} // namespace
-
-const DbfTable &TImportDbfF::SourceTable() {
-  const QString path = SourcePath();
-  if (!source_ || source_->path() != path || FilesStamp(path, source_->memoPath()) != sourceStamp_) {
-    source_.reset();
-    DbfTable t = DbfTable::Open(path);
-    sourceStamp_ = FilesStamp(path, t.memoPath());
-    source_ = std::move(t);
-  }
-  return *source_;
-}
-
 std::unique_ptr<ImportRows> TImportDbfF::OpenRows() {
-  return std::make_unique<DbfImportRows>(SourceTable(), std::max(0, PolishStandard->checkedId()));
+  // Read from the files as the import goes (the preview saved what it changed into them), so that a
+  // table of any size is imported in a little memory.
+  return std::make_unique<DbfImportRows>(SourcePath(), std::max(0, PolishStandard->checkedId()));
 }
 
 void TImportDbfF::Preview() {
   if (SourcePath().isEmpty())
     throw Error(QStringLiteral("Nieokreślony plik źródłowy"));
-  // The preview shows the table read for the import and hands back what it wrote into the files.
-  DbfTable shown = TDbfPreviewF::Execute(SourceTable(), std::max(0, PolishStandard->checkedId()), this);
-  sourceStamp_ = FilesStamp(shown.path(), shown.memoPath());
-  source_ = std::move(shown);
+  // What the preview changes it writes into the files, where the import reads it.
+  TDbfPreviewF::Execute(DbfTable::Open(SourcePath()), std::max(0, PolishStandard->checkedId()), this);
 }
 
 // ---------------------------------------------------------------- TFImportDbfF

@@ -28,13 +28,9 @@ protected:
   QString SourceTypeText(const QString &name) override;
   std::unique_ptr<ImportRows> OpenRows() override;
   void Preview() override;
-  // The source read once for the preview and the import, again only when its files changed.
-  const DbfTable &SourceTable();
 
 private:
   QStringList names_, types_;
-  std::optional<DbfTable> source_;
-  QString sourceStamp_;
 };
 
 class TFImportDbfF : public TImportDbfF {

@@ -42,6 +42,21 @@ TEST(AccountNumbers, CheckDigits) {
   }
 }
 
+// The check digits of any text are those of its IBAN digits (letters as two digits each, letters of
+// other alphabets by their lower case, other characters left out).
+TEST(AccountNumbers, CheckDigitsOfAnyTextFollowItsIbanDigits) {
+  const QString kelvin = QString(QChar(0x212A)) + u("12345678901234");
+  for (const QString &text :
+       {u("PL61109010140000071219812874"), u("ab12 CD34 ef56 78zz"), u("Ąb 12345678 żółw 9"), kelvin,
+        u("12-34-56-78-90-12"), u("........"), u("00000000")}) {
+    int r = 0;
+    for (const QChar c : IbanLettersToDigits(text + u("PL00")))
+      r = (r * 10 + (c.unicode() - u'0')) % 97;
+    EXPECT_EQ(NrbCheckDigits(text, 0), QStringLiteral("%1").arg(98 - r, 2, 10, QLatin1Char('0')))
+        << qPrintable(text);
+  }
+}
+
 TEST(AccountNumbers, Validity) {
   const struct {
     const char *text;

@@ -127,6 +127,29 @@ TEST_F(DataImportTest, DbfInEachCodePageImportsExactValuesWithIdentifiersFromThe
   }
 }
 
+// The dialog's import reads the table from its files as it goes: the register gets the same rows
+// as from the table read whole.
+TEST_F(DataImportTest, DbfReadAsTheImportGoesGivesTheSameRows) {
+  const QString path = File("kontr.dbf");
+  WriteContractorsDbf(path, u("852"));
+  QList<QStringList> imported;
+  for (bool stream : {false, true}) {
+    Db(QStringLiteral("DANE.1")).exec(u("DELETE FROM \"KONTRAH.DB\""));
+    user.Clear();
+    AnswerRun(user);
+    ImportRequest r = Request(path, kSourceLatin2, contractorJoins);
+    if (stream)
+      r.openRows = [path] { return std::make_unique<DbfImportRows>(path, kSourceLatin2); };
+    EXPECT_TRUE(StartImport(r));
+    QStringList rows;
+    for (const char *field : {"Skrot", "Nazwa 1", "LimitKredytu", "Termin", "PlatnikVat", "Uwagi", "Cecha1"})
+      rows << Column(field).join(u("|"));
+    imported << rows;
+  }
+  EXPECT_EQ(imported[1], imported[0]);
+  EXPECT_EQ(imported[1][0], u("Łódź Żółw|Gęś"));
+}
+
 TEST_F(DataImportTest, ReadsTheFieldsTypesAndRefusesBrokenFiles) {
   const QString path = File("kontr.dbf");
   WriteContractorsDbf(path, u("1250"));
@@ -626,6 +649,37 @@ TEST(TextCutterTest, ThePartsExamples) {
   EXPECT_EQ(SplitFileLines("a\r\nb"), (QList<QByteArray>{"a", "b"}));
 }
 
+// The import cuts a line once for all its joins: each field as the cutter gives it alone.
+TEST(TextCutterTest, ALineCutOnceGivesEachFieldAsCutAlone) {
+  TextCutter separated, delimited, tab, fixed, none{false, {}, QString(), QString(), false};
+  separated.separator = u(";");
+  separated.delimiter = QString();
+  delimited.delimiter = u("\"");
+  tab.tab = true;
+  tab.delimiter = QString();
+  fixed.fixed = true;
+  fixed.lengths[0] = 2;
+  fixed.lengths[2] = 5;
+  const QStringList lines{u(""),
+                          u("A;B;C"),
+                          u(";;"),
+                          u(" x\t y ;z\t"),
+                          u("\"ABC\",12,\"DEF\""),
+                          u("\"Firma \"\"ABC\"\"\",\"\"\"\",\"X\""),
+                          u("\"AB\"\"CD\""),
+                          u("\"otwarty;bez końca"),
+                          u("\"\"\"\"\";\"\x01 a \x02\";b\"\"")};
+  for (const TextCutter &cutter : {separated, delimited, tab, fixed, none})
+    for (const QString &line : lines) {
+      SCOPED_TRACE(line.toStdString());
+      QList<QString> fields;
+      CutTextFields(line, 5, cutter, fields);
+      ASSERT_EQ(fields.size(), 5);
+      for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(fields[n - 1], CutTextField(line, n, cutter)) << n;
+    }
+}
+
 // The file read line by line gives the lines SplitFileLines cuts from its whole bytes, in order,
 // again from the start when asked for an earlier line; a file cut short meanwhile is an error.
 TEST(TextFileLinesTest, ReadsTheLinesSplitFileLinesCuts) {
@@ -722,6 +776,151 @@ TEST(ImportJoinsTest, CountsAndSettingsRoundTrip) {
   EXPECT_EQ(text.delimiter, u("\""));
   EXPECT_EQ(text.dateFormat, u("DD-MM-RRRR"));
   EXPECT_EQ(text.decimalSeparator, u("."));
+}
+
+// The import reads a table from its files as it goes; every value, deleted mark and refusal must
+// be those of the table read whole. Pieces of records and windows of the memo file are crossed by
+// many records and long memos; the dBASE IV memo kind is made by hand.
+class DbfReaderTest : public ::testing::Test {
+protected:
+  QString File(const char *name) { return dir.filePath(QString::fromUtf8(name)); }
+  // Each value of both readers, records read forward and then a few again out of order.
+  static void ExpectSameValues(const QString &path) {
+    const DbfTable whole = DbfTable::Open(path);
+    DbfReader stream(path);
+    ASSERT_EQ(stream.recordCount(), whole.recordCount());
+    ASSERT_EQ(stream.fields().size(), whole.fields().size());
+    QList<int> order;
+    for (int r = 0; r < whole.recordCount(); ++r)
+      order << r;
+    order << whole.recordCount() - 1 << 0 << whole.recordCount() / 2;
+    for (int r : order) {
+      ASSERT_EQ(stream.isDeleted(r), whole.isDeleted(r)) << r;
+      for (int f = 0; f < whole.fields().size(); ++f) {
+        const DbfValue a = whole.value(r, f), b = stream.value(r, f);
+        ASSERT_EQ(int(b.kind), int(a.kind)) << r << " " << f;
+        ASSERT_EQ(b.text, a.text) << r << " " << f;
+        ASSERT_EQ(b.date, a.date) << r << " " << f;
+        ASSERT_EQ(b.logical, a.logical) << r << " " << f;
+      }
+    }
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(DbfReaderTest, GivesTheValuesOfTheTableReadWhole) {
+  const QString path = File("DUZA.DBF");
+  const QList<DbfFieldDef> fields{{u("NAZWA"), 'C', 40, 0, 0}, {u("KWOTA"), 'N', 12, 2, 0},
+                                  {u("ILE"), 'F', 5, 0, 0},    {u("DATA"), 'D', 8, 0, 0},
+                                  {u("VAT"), 'L', 1, 0, 0},    {u("OPIS"), 'M', 10, 0, 0}};
+  const int rows = 7000; // several pieces of records
+  int i = 0;
+  DbfTable::Write(path, fields, [&](QList<QByteArray> &record) {
+    if (i >= rows)
+      return false;
+    const QByteArray n = QByteArray::number(i);
+    // Blank values, Polish bytes, a memo of 300 KB and one of a single block.
+    record = {i % 5 == 0 ? QByteArray() : "Firma \xa3\xf3" + n,
+              i % 7 == 0 ? QByteArray() : n + ".25",
+              n,
+              i % 11 == 0 ? QByteArray() : "2011" + QByteArray::number(1001 + i % 28).right(4),
+              i % 3 == 0 ? "T" : (i % 3 == 1 ? "n" : "?"),
+              i == 4000 ? QByteArray(300 * 1024, 'x') : (i % 4 == 0 ? QByteArray() : "notatka " + n)};
+    ++i;
+    return true;
+  });
+  {
+    DbfTable t = DbfTable::Open(path);
+    t.setDeleted(3, true);
+    t.setDeleted(rows - 1, true);
+    t.save();
+  }
+  ExpectSameValues(path);
+
+  // The dBASE IV memo kind: blocks of 64 bytes, each memo with its length and end mark.
+  QByteArray table = Get(path);
+  const DbfTable three = DbfTable::Open(path);
+  const int header = uchar(table[8]) | uchar(table[9]) << 8;
+  const int length = uchar(table[10]) | uchar(table[11]) << 8;
+  QByteArray memo(64, '\0');
+  memo[20] = 64;
+  for (int r = 0; r < rows; ++r) {
+    QByteArray cell(10, ' ');
+    if (r % 4 != 0) {
+      const QByteArray text = r == 5 ? QByteArray(100 * 1024, 'y') : "cztery " + QByteArray::number(r);
+      QByteArray block = QByteArray("\xFF\xFF\x08\x00", 4) + QByteArray(4, '\0') + text + '\x1f';
+      const quint32 size = quint32(8 + text.size());
+      for (int b = 0; b < 4; ++b)
+        block[4 + b] = char((size >> (8 * b)) & 0xFF);
+      block.resize((block.size() + 63) / 64 * 64, '\0');
+      cell = QByteArray::number(memo.size() / 64).rightJustified(10, ' ');
+      memo += block;
+    }
+    table.replace(header + qint64(r) * length + three.fields()[5].offset, 10, cell);
+  }
+  table[0] = char(0x8B);
+  const QString four = File("CZWARTA.DBF");
+  Put(four, table);
+  Put(File("CZWARTA.DBT"), memo);
+  ExpectSameValues(four);
+  EXPECT_EQ(DbfReader(four).value(5, 5).text.size(), 100 * 1024);
+}
+
+TEST_F(DbfReaderTest, RefusesWhatTheTableReadWholeRefuses) {
+  const QString path = File("ZLA.DBF");
+  QList<QList<QByteArray>> records;
+  for (int r = 0; r < 3000; ++r)
+    records.append({"Firma " + QByteArray::number(r), "notatka", "20110428"});
+  DbfTable::Write(path, {{u("SKROT"), 'C', 20, 0, 0}, {u("UWAGI"), 'M', 10, 0, 0}, {u("DATA"), 'D', 8, 0, 0}},
+                  records);
+  const QByteArray good = Get(path);
+  const DbfTable t = DbfTable::Open(path);
+  const int header = uchar(good[8]) | uchar(good[9]) << 8;
+  const int length = uchar(good[10]) | uchar(good[11]) << 8;
+  auto at = [&](int record, int field) {
+    return header + qint64(record) * length + t.fields()[field].offset;
+  };
+  QByteArray countPast = good;
+  countPast[4] = char(0xB9); // 3001 records
+  QByteArray memoPast = good;
+  memoPast.replace(at(2900, 1), 10, "      9999");
+  QByteArray badDate = good;
+  badDate.replace(at(2500, 2), 8, "20111332");
+  QByteArray shared = good; // every record at one memo of 200 KB without its end mark
+  QByteArray memo = Get(File("ZLA.DBT")).left(512) + QByteArray(200 * 1024, 'A');
+  memo[0] = 2;
+  memo[1] = memo[2] = memo[3] = 0;
+  for (int r = 0; r < 3000; ++r)
+    shared.replace(at(r, 1), 10, "         1");
+  const QByteArray goodMemo = Get(File("ZLA.DBT"));
+  const struct {
+    const char *name;
+    QByteArray table, memo;
+  } cases[] = {{"count past the end", countPast, goodMemo},
+               {"memo pointer past the memo file", memoPast, goodMemo},
+               {"a date that is no date", badDate, goodMemo},
+               {"one memo for every record", shared, memo},
+               {"short header", good.left(40), goodMemo}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(path, c.table);
+    Put(File("ZLA.DBT"), c.memo);
+    // The whole table refuses at once; the stream at the latest when it reaches the damage.
+    const QString whole = ErrorText([&] {
+      const DbfTable w = DbfTable::Open(path);
+      for (int r = 0; r < w.recordCount(); ++r)
+        for (int f = 0; f < w.fields().size(); ++f)
+          (void)w.value(r, f);
+    });
+    const QString stream = ErrorText([&] {
+      DbfReader s(path);
+      for (int r = 0; r < s.recordCount(); ++r)
+        for (int f = 0; f < s.fields().size(); ++f)
+          (void)s.value(r, f);
+    });
+    EXPECT_NE(whole, u("<no error>"));
+    EXPECT_EQ(stream, whole);
+  }
 }
 
 TEST(DbfPreviewTest, AChangedValueAndDeletionAreFoundByAnotherReader) {

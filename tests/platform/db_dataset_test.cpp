@@ -592,6 +592,55 @@ TEST_F(DatasetTest, ExclusiveOpenMakesOthersBusy) {
 }
 
 // A new database is closed to others on the machine and open to the owner's group.
+// Rows of a run fill different fields in turn (an import's kinds of rows): each is inserted with
+// what it filled, and dates and stamps are stored in their fixed text forms at any year.
+TEST(DatasetInsertTest, RowsFillingOtherFieldsInTurnAndTheirDatesReadBackExactly) {
+  QTemporaryDir dir;
+  Database db(dir.path(), true, QStringLiteral("Jan"));
+  db.createTable(AllTypesTable());
+  Dataset ds(&db);
+  ds.setTableName(QStringLiteral("Wszystko.DB"));
+  ds.open();
+  const QList<QDateTime> stamps{
+      QDateTime(QDate(1, 1, 1), QTime(0, 0)), QDateTime(QDate(999, 12, 31), QTime(23, 59, 59, 999)),
+      QDateTime(QDate(2011, 4, 28), QTime(7, 5, 3, 9)), QDateTime(QDate(9999, 12, 31), QTime(12, 0, 0, 100)),
+      QDateTime(QDate(12345, 6, 7), QTime(1, 2, 3, 4))};
+  for (int i = 0; i < stamps.size() * 3; ++i) {
+    const QDateTime &stamp = stamps[i % stamps.size()];
+    ds.insert();
+    ds.fieldByName(QStringLiteral("Nazwa firmy")).setString(QStringLiteral("Wiersz %1").arg(i));
+    if (i % 3 != 1)
+      ds.fieldByName(QStringLiteral("Data")).setDate(stamp.date());
+    if (i % 3 != 2)
+      ds.fieldByName(QStringLiteral("@F7DataCzas")).setDateTime(stamp);
+    if (i % 3 == 0)
+      ds.fieldByName(QStringLiteral("Krótka")).setInteger(i);
+    ds.post();
+  }
+  for (int i = 0; i < stamps.size() * 3; ++i) {
+    SCOPED_TRACE(i);
+    const QDateTime &stamp = stamps[i % stamps.size()];
+    const QVariantList row{QStringLiteral("Wiersz %1").arg(i)};
+    auto stored = [&](const char *field) {
+      return db.scalar(QStringLiteral("SELECT \"%1\" FROM \"Wszystko.DB\" WHERE \"Nazwa firmy\" = ?")
+                           .arg(QString::fromUtf8(field)),
+                       row);
+    };
+    EXPECT_EQ(stored("Data").isNull(), i % 3 == 1);
+    EXPECT_EQ(stored("@F7DataCzas").isNull(), i % 3 == 2);
+    EXPECT_EQ(stored("Krótka").isNull(), i % 3 != 0);
+    if (i % 3 != 1) {
+      EXPECT_EQ(stored("Data").toString(), stamp.date().toString(QStringLiteral("yyyy-MM-dd")));
+    }
+    if (i % 3 != 2) {
+      EXPECT_EQ(stored("@F7DataCzas").toString(), stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    }
+    if (i % 3 == 0) {
+      EXPECT_EQ(stored("Krótka").toLongLong(), i);
+    }
+  }
+}
+
 TEST(NewDatabase, FolderAndFilesWithoutAccessForOthers) {
   QTemporaryDir root;
   const QString folder = root.path() + QStringLiteral("/DANE.1");
