@@ -1,7 +1,7 @@
 // dBASE tables and their memo files from outside: any bytes end in a table whose every value can be
 // read, or in the typed error, never in a read past an end. Bytes after the mark "--MEMO--" form
 // the memo file. The text cutter and the import's date and amount reading get the same bytes.
-#include "lists/data_import.h"
+#include "imports/data_import.h"
 #include "platform/dbase_file.h"
 #include "platform/error.h"
 
