@@ -6,10 +6,10 @@
 #include "foundation/table_helpers.h"
 #include "foundation/ztable.h"
 #include "imports/ui/import_text_dialog.h"
+#include "lists/ui/lform.h"
 #include "lists/ui/list_images.h"
 #include "lists/ui/list_print_hooks.h"
 #include "platform/error.h"
-#include "registers/ui/firm_window.h"
 
 #include <QAbstractTableModel>
 #include <QButtonGroup>
@@ -321,7 +321,8 @@ DbfTable TDbfPreviewF::Execute(DbfTable table, int codePage, QWidget *owner) {
 
 void InstallImportHooks(TDM &dm) {
   PrintHooks().importDbf = [&dm](TLForm &window) {
-    if (dynamic_cast<T_FirmF *>(&window)) {
+    // Only the firms' register shows the firms table; its import also writes the main accounts.
+    if (window.Table() == &dm.FirmT) {
       TFImportDbfF f(dm, &window);
       f.exec();
     } else if (ZTable *t = window.Table()) {
