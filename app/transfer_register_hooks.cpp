@@ -8,7 +8,6 @@
 #include "platform/error.h"
 #include "platform/printer_margins.h"
 #include "printing/pdf_printing.h"
-#include "printing/transfer_print_config.h"
 #include "printing/ui/full_print_forms.h"
 #include "printing/ui/list_printout_forms.h"
 #include "printing/ui/overprint_forms.h"

@@ -16,6 +16,7 @@
 #include "foundation/ui/db_check_box.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/image_fit.h"
+#include "imports/ui/payroll_import_dialog.h"
 #include "lists/filter_rules.h"
 #include "lists/list_hooks.h"
 #include "platform/db_database.h"
@@ -152,7 +153,7 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
     Zu1RodzajSkladkiCombo->addItem(name);
   connect(Zu1RodzajSkladkiCombo, &QComboBox::activated, this, [this](int index) { ZusKindChosen(index); });
 
-  // The actions of the extra buttons and the grid's menu; what they run comes from above.
+  // The actions of the extra buttons and the grid's menu.
   ImportAction = new QAction(FormCardIcon(QColor(120, 80, 0), QStringLiteral("I")), kImportText, this);
   ImportAction->setObjectName(QStringLiteral("ImportAction"));
   ExportAction = new QAction(FormCardIcon(QColor(60, 60, 140), QStringLiteral("E")), kExportText, this);
@@ -161,17 +162,13 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
   GridPopupMenu->insertAction(first, ExportAction);
   GridPopupMenu->insertAction(first, ImportAction);
   GridPopupMenu->insertSeparator(first);
-  auto run = [this](std::function<void(TLForm &)> TransferRegisterHooks::*hook) {
-    return [this, hook] {
-      try {
-        if (const auto &h = TransferHooks().*hook)
-          h(*this);
-      } catch (...) {
-        ReportException(this);
-      }
-    };
-  };
-  connect(ImportAction, &QAction::triggered, this, run(&TransferRegisterHooks::payrollImport));
+  connect(ImportAction, &QAction::triggered, this, [this] {
+    try {
+      RunPayrollImportDialog(przdm_, settings_, this);
+    } catch (...) {
+      ReportException(this);
+    }
+  });
   connect(ExportAction, &QAction::triggered, this,
           [this] { Guarded(this, [this] { actExpBankExecute(); }); });
   QToolButton *add1 = ExtraButtons[0];
@@ -225,8 +222,7 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
     }
   });
 
-  if (TransferPrintConfigFactory())
-    PrintCfg = TransferPrintConfigFactory()();
+  PrintCfg = std::make_unique<TransferPrintCfg>(settings_);
   SetUpEntry();
   SetUpBulkChanges();
   BuildPrintAndExport();
@@ -409,10 +405,8 @@ void TNPrzelewF::UpdateActions() {
   const bool right = GroupRight();
   ZTable *t = Table();
   const bool rows = t != nullptr && t->isOpen() && !t->isEmpty();
-  // The import stays off until the layer that runs it is there; the export menu has entries of
-  // its own that need none.
   ExportAction->setEnabled(ExportActionEnabled(right, rows));
-  ImportAction->setEnabled(ImportActionEnabled(right) && bool(TransferHooks().payrollImport));
+  ImportAction->setEnabled(ImportActionEnabled(right));
   ExtraButtons[0]->setEnabled(ImportAction->isEnabled());
   ExtraButtons[1]->setEnabled(ExportAction->isEnabled());
 }

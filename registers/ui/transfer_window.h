@@ -6,14 +6,15 @@
 // the account numbers in the hints while they are typed.
 //
 // TNPrzelewF is the generic register, TPrzelewF this program's, the one the main window makes once
-// and keeps for the run. What the export and import actions run is installed by the layers above
-// (TransferRegisterHooks); an entry whose hook is missing stays disabled.
+// and keeps for the run. It opens the payroll import itself; what the print and export actions run
+// is installed by the layers above (TransferRegisterHooks), and an entry whose hook is missing
+// stays disabled.
 #pragma once
 
 #include "data/przdm.h"
-#include "lists/transfer_print_config_hook.h"
 #include "lists/ui/lprform.h"
 #include "platform/db_database.h"
+#include "printing/print_config.h"
 #include "registers/transfer_entry_rules.h"
 #include "registers/transfer_register_rules.h"
 
@@ -44,14 +45,46 @@ class ZDBDate;
 class ZDBEdit;
 class TransferEntryFilter;
 
+// The register's print configuration of the row's kind, as the register sees it: it reads what its
+// record page shows and hands the whole object to the printouts.
+class TransferPrintConfig {
+public:
+  virtual ~TransferPrintConfig() = default;
+  // The parameters of kind 0 ordinary, 1 tax or 2 ZUS over the base section "Veririv"; the user's
+  // own values count only with `perUser`.
+  virtual void Load(int kind, bool perUser) = 0;
+  // Whether a Load has run (before it every parameter is zero).
+  virtual bool Loaded() const = 0;
+  // "SlownieWSkrocie": the amount in words in digit syllables.
+  virtual bool AmountInWordsShort() const = 0;
+  // "PelnyTypWydruku" (the whole form on blank paper) and "RodzajNadruku" (the layout number): the
+  // two that choose the printer family.
+  virtual bool FullPrint() const = 0;
+  virtual int Layout() const = 0;
+  // Stores the parameters as they are now.
+  virtual void Save() = 0;
+};
+
+// The program's configuration: TPrintPrzelCfg of the printouts.
+class TransferPrintCfg : public TransferPrintConfig {
+public:
+  explicit TransferPrintCfg(Settings &settings) : Cfg(settings) {}
+  void Load(int kind, bool perUser) override { Cfg.Load(kind, TPrintPrzelCfg::kBaseSection, perUser); }
+  bool Loaded() const override { return !Cfg.Section().isEmpty(); }
+  bool AmountInWordsShort() const override { return Cfg.SlownieWSkrocie; }
+  bool FullPrint() const override { return Cfg.PelnyTypWydruku; }
+  int Layout() const override { return Cfg.RodzajNadruku; }
+  void Save() override { Cfg.Save(); }
+
+  TPrintPrzelCfg Cfg;
+};
+
 // What the layers above give the transfer register.
 struct TransferRegisterHooks {
   // The main window's contractor register while it exists.
   std::function<TLForm *()> sharedContractorWindow;
   // A new contractor register for the lookups, owned by the application.
   std::function<TLForm *()> newContractorWindow;
-  // "Import z programu glimorPłace".
-  std::function<void(TLForm &window)> payrollImport;
   // The transfer printout of one printer family with the loaded configuration of the current row's
   // kind. `form` is the window's slot for the family's form: made on first use as the window's
   // child and kept there. Unset: the family prints nothing.

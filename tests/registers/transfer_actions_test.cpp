@@ -77,15 +77,9 @@ protected:
       st.step();
       st.reset();
     }
-    TransferPrintConfigFactory() = [this] {
-      auto cfg = std::make_unique<FamilyConfig>();
-      config = cfg.get();
-      return cfg;
-    };
   }
   void TearDown() override {
     window.reset();
-    TransferPrintConfigFactory() = nullptr;
     TransferHooks() = {};
     ListHooks() = {};
     PrzdmTest::TearDown();
@@ -93,6 +87,10 @@ protected:
   TNPrzelewF &Window() {
     if (!window) {
       window = std::make_unique<TNPrzelewF>(Przdm(), settings);
+      // A configuration of the test's own in place of the program's, given before the window shows.
+      auto cfg = std::make_unique<FamilyConfig>();
+      config = cfg.get();
+      window->PrintCfg = std::move(cfg);
       window->resize(900, 600);
       window->ShowModeless();
     }

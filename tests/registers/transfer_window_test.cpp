@@ -86,7 +86,6 @@ protected:
   }
   void TearDown() override {
     window.reset();
-    TransferPrintConfigFactory() = nullptr;
     TransferHooks() = {};
     ListHooks() = {};
     PrzdmTest::TearDown();
@@ -94,6 +93,8 @@ protected:
   TNPrzelewF &Window() {
     if (!window) {
       window = std::make_unique<TNPrzelewF>(Przdm(), settings);
+      if (printConfig)
+        window->PrintCfg = printConfig();
       window->resize(900, 600);
       window->ShowModeless();
     }
@@ -106,6 +107,8 @@ protected:
   QWidget *Shown() { return Window().PanelStack->currentWidget(); }
 
   static constexpr const char *kFirmName1 = "Przedsiębiorstwo Handlowo-Usługowe Wielka Nazwa Która Się Nie Mieści";
+  // The window's print configuration in place of the program's, given before it shows.
+  std::function<std::unique_ptr<TransferPrintConfig>()> printConfig;
   std::unique_ptr<TNPrzelewF> window;
 };
 
@@ -157,9 +160,7 @@ TEST_F(TransferWindowTest, RowsOfEachKindShowTheirPanelAndCaptionsAndAZusRowFoll
 
 TEST_F(TransferWindowTest, WAndPSwitchTheFormAndTheWordsFollowTheRowsOwnKind) {
   // Only the ordinary kind's configuration writes the amount in digit syllables.
-  TransferPrintConfigFactory() = [] {
-    return std::make_unique<FakePrintConfig>(std::map<int, bool>{{0, true}, {1, false}});
-  };
+  printConfig = [] { return std::make_unique<FakePrintConfig>(std::map<int, bool>{{0, true}, {1, false}}); };
   TNPrzelewF &w = Window();
   const TransferPanelControls &ordinary = w.Panels[0];
   Go("2011-03-13");
@@ -301,18 +302,14 @@ TEST_F(TransferWindowTest, ActionsFollowTheRightTheRowsAndTheirHandlers) {
   w.UpdateActions();
   EXPECT_FALSE(w.ExportAction->isEnabled());
   EXPECT_FALSE(w.ImportAction->isEnabled());
-  // With the right but no import installed, the import stays off; the export menu has entries
-  // that need nothing from above.
+  // With the right both are on: the export menu has entries that need nothing from above, and the
+  // register opens the payroll import itself.
   right = true;
-  w.UpdateActions();
-  EXPECT_TRUE(w.ExportAction->isEnabled());
-  EXPECT_FALSE(w.ImportAction->isEnabled());
   int exports = 0;
   w.PopExportMenu = [&exports](QMenu &, const QPoint &) -> QAction * {
     ++exports;
     return nullptr;
   };
-  TransferHooks().payrollImport = [](TLForm &) {};
   w.UpdateActions();
   EXPECT_TRUE(w.ExportAction->isEnabled());
   EXPECT_TRUE(w.ImportAction->isEnabled());
