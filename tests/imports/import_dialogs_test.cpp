@@ -11,6 +11,7 @@
 #include "lists/list_rules.h"
 #include "lists/ui/list_print_hooks.h"
 #include "registers/ui/contractor_window.h"
+#include "registers/ui/firm_window.h"
 #include "support/modal_script.h"
 
 #include <QButtonGroup>
@@ -188,6 +189,27 @@ TEST_F(ImportDialogsTest, TheTextImportStartsVariableWithLengthsZeroAndKeepsItsF
   again.KindFixed->click();
   EXPECT_EQ(again.SourceType->text(), u("(0)"));
   again.CloseBtn->click();
+}
+
+TEST_F(ImportDialogsTest, TheFirmsRegisterOpensTheFirmsVariantAndOtherWindowsThePlainOne) {
+  ListHooks().groupRight = [](const QString &) { return true; };
+  T_FirmF firms(Dm());
+  firms.ShowModeless();
+  TKontrF contractors(Kdm());
+  contractors.ShowModeless();
+  ASSERT_EQ(firms.Table(), &Dm().FirmT);
+  std::vector<bool> firmVariant;
+  for (TLForm *w : {static_cast<TLForm *>(&firms), static_cast<TLForm *>(&contractors)}) {
+    ModalScript script;
+    script.Then("dz::TImportDbfF", [&](QWidget *widget) {
+      firmVariant.push_back(widget->inherits("dz::TFImportDbfF"));
+      static_cast<TImportDbfF *>(widget)->CloseBtn->click();
+    });
+    PrintHooks().importDbf(*w);
+  }
+  EXPECT_EQ(firmVariant, (std::vector<bool>{true, false}));
+  contractors.close();
+  firms.close();
 }
 
 TEST_F(ImportDialogsTest, TheFirmsVariantWritesTheMainAccounts) {
