@@ -7,10 +7,10 @@
 #include "documents/ui/envelope_dialog.h"
 #include "foundation/folder_databases.h"
 #include "foundation/progvars.h"
-#include "lists/contractor_rules.h"
 #include "lists/ui/lform.h"
 #include "lists/ui/list_print_hooks.h"
 #include "platform/db_dataset.h"
+#include "registers/contractor_rules.h"
 #include "shell/ui/transfer_main_window.h"
 
 #include <QCheckBox>

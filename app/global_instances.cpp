@@ -2,11 +2,11 @@
 
 #include "app/anonim_commands.h"
 #include "app/archive_commands.h"
-#include "app/restore_commands.h"
 #include "app/list_export_hooks.h"
 #include "app/pin_driver_hooks.h"
 #include "app/preview_hooks.h"
 #include "app/report_window_hooks.h"
+#include "app/restore_commands.h"
 #include "app/service_exchange_commands.h"
 #include "app/session_data.h"
 #include "app/template_hooks.h"
@@ -16,21 +16,20 @@
 #include "data/firm_wiring.h"
 #include "foundation/downloader.h"
 #include "foundation/progvars.h"
-#include "lists/ui/bank_window.h"
-#include "lists/ui/contractor_window.h"
-#include "lists/ui/firm_window.h"
-#include "lists/ui/import_dbf_dialog.h"
+#include "imports/ui/import_dbf_dialog.h"
+#include "imports/ui/payroll_import_dialog.h"
 #include "lists/ui/list_print_hooks.h"
-#include "lists/ui/password_dialog.h"
-#include "lists/ui/payroll_import_dialog.h"
-#include "lists/ui/tax_office_window.h"
-#include "lists/ui/title_library_window.h"
-#include "lists/ui/transfer_window.h"
-#include "lists/ui/user_window.h"
 #include "platform/error.h"
 #include "platform/printers.h"
-#include "printing/transfer_print_config.h"
 #include "printing/ui/pdf_file_dialog.h"
+#include "registers/ui/bank_window.h"
+#include "registers/ui/contractor_window.h"
+#include "registers/ui/firm_window.h"
+#include "registers/ui/password_dialog.h"
+#include "registers/ui/tax_office_window.h"
+#include "registers/ui/title_library_window.h"
+#include "registers/ui/transfer_window.h"
+#include "registers/ui/user_window.h"
 #include "shell/ui/firm_boxes.h"
 #include "shell/ui/transfer_main_window.h"
 
@@ -240,12 +239,8 @@ public:
   }
 };
 
-// The transfer register of the main window, made once and kept for the run, with its print
-// configuration.
+// The transfer register of the main window, made once and kept for the run.
 void InstallTransferRegister(TPrzDM &przdm) {
-  TransferPrintConfigFactory() = []() -> std::unique_ptr<TransferPrintConfig> {
-    return std::make_unique<TransferPrintCfg>(PMainF->settings());
-  };
   PMainF->SetRegisterFactory(RegisterKind::Przelewy, [&przdm]() -> ListWindow * {
     auto *w = new TPrzelewF(przdm, PMainF->settings());
     w->setWindowIcon(PMainF->PrzelewyBtn->icon());
@@ -253,12 +248,9 @@ void InstallTransferRegister(TPrzDM &przdm) {
   });
 }
 
-// The payroll import from the transfer register and from the main window's menu, which opens the
-// transfers first.
+// The payroll import from the main window's menu, which opens the transfers first (the transfer
+// register opens it itself).
 void InstallPayrollImport(TPrzDM &przdm) {
-  TransferHooks().payrollImport = [&przdm](TLForm &window) {
-    RunPayrollImportDialog(przdm, PMainF->settings(), &window);
-  };
   PMainF->SetPayrollImport([&przdm] {
     przdm.NPrzelewT.EnsureOpen();
     RunPayrollImportDialog(przdm, PMainF->settings(), PMainF);
@@ -297,7 +289,6 @@ public:
     TransferHooks().sharedContractorWindow = nullptr;
     TransferHooks().newContractorWindow = nullptr;
     TransferHooks().sharedTaxOfficeWindow = nullptr;
-    TransferHooks().payrollImport = nullptr;
     if (PMainF)
       PMainF->SetPayrollImport(nullptr);
     // The register holds the module's table: it goes first.
@@ -306,7 +297,6 @@ public:
       if (ListWindow *w = PMainF->RegisterWindow(RegisterKind::Przelewy))
         delete w->Widget();
     }
-    TransferPrintConfigFactory() = nullptr;
     if (PMainF && installed_) {
       PMainF->SetRegisterFactory(RegisterKind::Tresci, nullptr);
       if (ListWindow *w = PMainF->RegisterWindow(RegisterKind::Tresci))

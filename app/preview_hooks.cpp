@@ -7,10 +7,10 @@
 #include "documents/address_labels.h"
 #include "documents/ui/browse_window.h"
 #include "foundation/progvars.h"
-#include "lists/contractor_rules.h"
-#include "lists/ui/firm_window.h"
 #include "lists/ui/lform.h"
 #include "lists/ui/list_print_hooks.h"
+#include "registers/contractor_rules.h"
+#include "registers/ui/firm_window.h"
 #include "shell/ui/transfer_main_window.h"
 
 #include <QApplication>

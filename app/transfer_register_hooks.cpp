@@ -5,16 +5,15 @@
 #include "bankexport/ui/export_bank_dialog.h"
 #include "foundation/folder_databases.h"
 #include "foundation/progvars.h"
-#include "lists/ui/transfer_window.h"
 #include "platform/error.h"
 #include "platform/printer_margins.h"
 #include "printing/pdf_printing.h"
-#include "printing/transfer_print_config.h"
 #include "printing/ui/full_print_forms.h"
 #include "printing/ui/list_printout_forms.h"
 #include "printing/ui/overprint_forms.h"
 #include "printing/ui/print_config_message.h"
 #include "printing/ui/print_ops_dialog.h"
+#include "registers/ui/transfer_window.h"
 #include "shell/ui/transfer_main_window.h"
 
 namespace dz {

@@ -16,8 +16,8 @@
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
 #include "foundation/ztable.h"
-#include "lists/data_import.h"
-#include "lists/payroll_import.h"
+#include "imports/data_import.h"
+#include "imports/payroll_import.h"
 #include "przdm_firm.h"
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 
 #include "foundation/exception_handler.h"
 #include "foundation/messages.h"
-#include "lists/data_import.h"
+#include "imports/data_import.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 // - the jump to the last row with its screen painted, on a month and on "Wszystko";
 // - locating a row by the payee's name with its screen painted.
 // Aim: each under 20 ms.
-#include "lists/ui/transfer_window.h"
 #include "przdm_firm.h"
+#include "registers/ui/transfer_window.h"
 
 #include "foundation/dates.h"
 

@@ -1,17 +1,21 @@
 # The layers (shared/ARCHITECTURE.md): the folders each top-level folder may include besides its own.
 # A folder uses only those below it; among the windows of subsystems 5-9 only those to its right
 # (documents may use bankexport and printing, printing none of them); maintenance may use converter,
-# the converter only data and foundation.
-set(DZ_LAYERS platform foundation data converter lists printing bankexport documents reports maintenance shell)
+# the converter only data and foundation. The imports stand on the list-window framework; the
+# registers stand on the imports and on the printouts, bank exports and documents they run.
+set(DZ_LAYERS platform foundation data converter lists imports printing bankexport documents registers reports
+    maintenance shell)
 set(DZ_LAYER_platform "")
 set(DZ_LAYER_foundation platform)
 set(DZ_LAYER_data foundation platform)
 set(DZ_LAYER_converter data foundation platform)
 set(DZ_LAYER_lists data foundation platform)
-set(DZ_LAYER_printing lists ${DZ_LAYER_lists})
+set(DZ_LAYER_imports lists ${DZ_LAYER_lists})
+set(DZ_LAYER_printing imports ${DZ_LAYER_imports})
 set(DZ_LAYER_bankexport printing ${DZ_LAYER_printing})
 set(DZ_LAYER_documents bankexport ${DZ_LAYER_bankexport})
-set(DZ_LAYER_reports documents ${DZ_LAYER_documents})
+set(DZ_LAYER_registers documents ${DZ_LAYER_documents})
+set(DZ_LAYER_reports registers ${DZ_LAYER_registers})
 set(DZ_LAYER_maintenance reports converter ${DZ_LAYER_reports})
 set(DZ_LAYER_shell maintenance ${DZ_LAYER_maintenance})
 

@@ -2,12 +2,12 @@
 
 #include "foundation/files.h"
 #include "foundation/ui/date_edits.h"
+#include "foundation/ui/db_check_box.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
+#include "foundation/ui/db_memo.h"
+#include "foundation/ui/db_radio_group.h"
 #include "foundation/ztable.h"
-#include "lists/ui/db_check_box.h"
-#include "lists/ui/db_memo.h"
-#include "lists/ui/db_radio_group.h"
 
 #include <QLabel>
 #include <QTabWidget>

@@ -11,9 +11,9 @@
 #include "foundation/progvars.h"
 #include "foundation/shared_query.h"
 #include "lists/list_hooks.h"
-#include "lists/ui/group_rights_window.h"
 #include "lists/ui/lform.h"
 #include "platform/detached_program.h"
+#include "registers/ui/group_rights_window.h"
 #include "shell/startup.h"
 #include "shell/window_settings.h"
 

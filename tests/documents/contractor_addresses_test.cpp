@@ -5,7 +5,7 @@
 #include "documents/address_labels.h"
 #include "documents/envelopes.h"
 #include "foundation/codepage.h"
-#include "lists/contractor_rules.h"
+#include "registers/contractor_rules.h"
 
 #include <QFile>
 

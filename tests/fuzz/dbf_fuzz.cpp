@@ -4,7 +4,7 @@
 // The text cutter and the import's date and amount reading get the same bytes; a line cut once
 // for all its fields gives each as cut alone.
 #include "fuzz/fuzz_support.h"
-#include "lists/data_import.h"
+#include "imports/data_import.h"
 #include "platform/dbase_file.h"
 #include "platform/error.h"
 

@@ -1,9 +1,9 @@
 // Downloaded bank and tax-office library files: any bytes end in the entries or a dz::Error, and
 // every bank taken has a number the bank table accepts.
 #include "data/dictionary_rules.h"
-#include "lists/bank_library_update.h"
-#include "lists/library_update.h"
-#include "lists/tax_office_library_update.h"
+#include "imports/bank_library_update.h"
+#include "imports/library_update.h"
+#include "imports/tax_office_library_update.h"
 #include "platform/error.h"
 
 #include <cstdint>

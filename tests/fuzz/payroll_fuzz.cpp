@@ -1,6 +1,6 @@
 // Lines of the payroll program's export file: any bytes end in a transfer's values or a reason,
 // and the values read are those a transfer can hold.
-#include "lists/payroll_import.h"
+#include "imports/payroll_import.h"
 
 #include <cstdint>
 #include <cstdlib>

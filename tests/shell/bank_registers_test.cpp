@@ -7,9 +7,9 @@
 #include "foundation/account_numbers.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
-#include "lists/ui/bank_accounts_window.h"
-#include "lists/ui/bank_window.h"
-#include "lists/ui/tax_office_window.h"
+#include "registers/ui/bank_accounts_window.h"
+#include "registers/ui/bank_window.h"
+#include "registers/ui/tax_office_window.h"
 
 #include <QAction>
 #include <QMenu>

@@ -9,11 +9,11 @@
 #include "foundation/table_helpers.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
-#include "lists/contractor_rules.h"
-#include "lists/ui/bank_window.h"
-#include "lists/ui/contractor_window.h"
-#include "lists/ui/db_memo.h"
-#include "lists/ui/title_library_window.h"
+#include "foundation/ui/db_memo.h"
+#include "registers/contractor_rules.h"
+#include "registers/ui/bank_window.h"
+#include "registers/ui/contractor_window.h"
+#include "registers/ui/title_library_window.h"
 
 #include <QPushButton>
 #include <QTabWidget>

@@ -9,12 +9,12 @@
 #include "foundation/table_helpers.h"
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
+#include "foundation/ui/db_memo.h"
+#include "foundation/ui/db_radio_group.h"
 #include "foundation/ui/dbx_navigator.h"
-#include "lists/ui/bank_accounts_window.h"
-#include "lists/ui/db_memo.h"
-#include "lists/ui/db_radio_group.h"
-#include "lists/ui/firm_window.h"
-#include "lists/ui/owner_window.h"
+#include "registers/ui/bank_accounts_window.h"
+#include "registers/ui/firm_window.h"
+#include "registers/ui/owner_window.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,9 +6,9 @@
 
 #include "data/tdm.h"
 #include "foundation/ztable.h"
-#include "lists/ui/firm_window.h"
 #include "lists/ui/lform.h"
 #include "lists/ui/list_window.h"
+#include "registers/ui/firm_window.h"
 #include "shell/ui/logon_dialog.h"
 
 #include <QAction>

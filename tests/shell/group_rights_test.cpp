@@ -3,12 +3,12 @@
 #include "main_window_fixture.h"
 
 #include "data/rdm.h"
-#include "foundation/ui/db_edits.h"
 #include "foundation/system_helpers.h"
-#include "lists/ui/db_radio_group.h"
-#include "lists/ui/group_rights_window.h"
-#include "lists/ui/password_dialog.h"
-#include "lists/ui/table_rights_window.h"
+#include "foundation/ui/db_edits.h"
+#include "foundation/ui/db_radio_group.h"
+#include "registers/ui/group_rights_window.h"
+#include "registers/ui/password_dialog.h"
+#include "registers/ui/table_rights_window.h"
 
 #include <QAction>
 #include <QLineEdit>

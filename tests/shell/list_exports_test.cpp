@@ -6,9 +6,9 @@
 
 #include "data/kdm.h"
 #include "foundation/codepage.h"
-#include "lists/ui/bank_window.h"
-#include "lists/ui/contractor_window.h"
 #include "lists/ui/list_print_hooks.h"
+#include "registers/ui/bank_window.h"
+#include "registers/ui/contractor_window.h"
 #include "reports/ui/export_dialogs.h"
 #include "support/read_only_folder.h"
 

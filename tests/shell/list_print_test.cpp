@@ -5,7 +5,7 @@
 
 #include "data/kdm.h"
 #include "documents/ui/browse_window.h"
-#include "lists/ui/contractor_window.h"
+#include "registers/ui/contractor_window.h"
 #include "reports/ui/prn_begin_dialog.h"
 
 #include <QCheckBox>

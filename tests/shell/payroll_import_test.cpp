@@ -8,8 +8,8 @@
 #include "foundation/folder_databases.h"
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
-#include "lists/ui/payroll_import_dialog.h"
-#include "lists/ui/transfer_window.h"
+#include "imports/ui/payroll_import_dialog.h"
+#include "registers/ui/transfer_window.h"
 
 #include <QAction>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "main_window_fixture.h"
 
 #include "foundation/ui/date_edits.h"
-#include "lists/ui/firm_window.h"
+#include "registers/ui/firm_window.h"
 #include "shell/ui/background_settings_dialog.h"
 #include "shell/ui/database_folder_dialog.h"
 #include "shell/ui/set_date_dialog.h"

@@ -7,11 +7,11 @@
 #include "data/kdm.h"
 #include "documents/ui/browse_window.h"
 #include "foundation/progvars.h"
-#include "lists/ui/contractor_window.h"
 #include "lists/ui/list_print_hooks.h"
 #include "platform/pdf_protection.h"
 #include "platform/printers.h"
 #include "printing/pdf_printing.h"
+#include "registers/ui/contractor_window.h"
 #include "support/cups_test_server.h"
 
 #include <QAction>

@@ -11,9 +11,9 @@
 #include "foundation/progvars.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/message_boxes.h"
-#include "lists/ui/firm_window.h"
-#include "lists/ui/title_library_window.h"
-#include "lists/ui/transfer_window.h"
+#include "registers/ui/firm_window.h"
+#include "registers/ui/title_library_window.h"
+#include "registers/ui/transfer_window.h"
 #include "reports/ui/zestaw_window.h"
 #include "support/window_checks.h"
 

@@ -10,12 +10,12 @@
 #include "foundation/settings.h"
 #include "foundation/table_helpers.h"
 #include "foundation/ui/db_edits.h"
-#include "lists/ui/bank_accounts_window.h"
-#include "lists/ui/contractor_window.h"
-#include "lists/ui/firm_window.h"
-#include "lists/ui/tax_office_window.h"
-#include "lists/ui/title_library_window.h"
-#include "lists/ui/transfer_window.h"
+#include "registers/ui/bank_accounts_window.h"
+#include "registers/ui/contractor_window.h"
+#include "registers/ui/firm_window.h"
+#include "registers/ui/tax_office_window.h"
+#include "registers/ui/title_library_window.h"
+#include "registers/ui/transfer_window.h"
 
 #include <QComboBox>
 #include <QGroupBox>

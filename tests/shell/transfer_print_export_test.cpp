@@ -10,7 +10,6 @@
 #include "foundation/messages.h"
 #include "lists/ui/grid_model.h"
 #include "lists/ui/list_grid.h"
-#include "lists/ui/transfer_window.h"
 #include "platform/pdf_protection.h"
 #include "platform/printers.h"
 #include "printing/form_pictures.h"
@@ -18,6 +17,7 @@
 #include "printing/print_config.h"
 #include "printing/ui/print_config_message.h"
 #include "printing/ui/print_range_dialog.h"
+#include "registers/ui/transfer_window.h"
 #include "support/cups_test_server.h"
 
 #include <QAction>

@@ -8,7 +8,7 @@
 #include "foundation/folder_databases.h"
 #include "foundation/messages.h"
 #include "foundation/table_helpers.h"
-#include "lists/ui/transfer_window.h"
+#include "registers/ui/transfer_window.h"
 
 #include <QAction>
 #include <QGroupBox>

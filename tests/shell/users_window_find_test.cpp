@@ -4,7 +4,7 @@
 #include "main_window_fixture.h"
 
 #include "lists/ui/find_dialog.h"
-#include "lists/ui/user_window.h"
+#include "registers/ui/user_window.h"
 
 #include <QComboBox>
 #include <QLineEdit>

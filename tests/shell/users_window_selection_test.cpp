@@ -4,7 +4,7 @@
 #include "main_window_fixture.h"
 
 #include "lists/ui/selection_dialog.h"
-#include "lists/ui/user_window.h"
+#include "registers/ui/user_window.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>

@@ -5,7 +5,7 @@
 
 #include "foundation/ui/db_edits.h"
 #include "foundation/ui/db_lookup_combo_box.h"
-#include "lists/ui/user_window.h"
+#include "registers/ui/user_window.h"
 
 #include <QAction>
 #include <QLineEdit>
