@@ -5,7 +5,7 @@
 #pragma once
 
 #include "lists/ui/lform.h"
-#include "lists/ui/library_update_command.h"
+#include "imports/ui/library_update_command.h"
 
 #include <functional>
 

@@ -4,7 +4,7 @@
 // update from the tax-office library of the maker's service.
 #pragma once
 
-#include "lists/ui/library_update_command.h"
+#include "imports/ui/library_update_command.h"
 #include "lists/ui/lprform.h"
 #include "lists/ui/record_page_builder.h"
 

@@ -1,4 +1,4 @@
-#include "lists/ui/library_update_command.h"
+#include "imports/ui/library_update_command.h"
 
 #include "foundation/ui/command_guards.h"
 #include "lists/ui/lform.h"
