@@ -303,9 +303,11 @@ TEST_F(SelectionTest, OneStatementRunMatchesTheFinder) {
                          .arg(set)
                          .toStdString());
         Vars().UserNo = userNo;
-        m.SetFilter(QString::fromUtf8(c.filter));
+        if (*c.filter)
+          m.SetFilter(QString::fromUtf8(c.filter));
         m.HighlightedOnly = c.highlightedOnly;
-        m.setFiltered(c.highlightedOnly || *c.filter);
+        if (c.highlightedOnly)
+          m.setFiltered(true);
         reset();
         user.Clear();
         const SelectionOutcome byFinder =
@@ -321,13 +323,15 @@ TEST_F(SelectionTest, OneStatementRunMatchesTheFinder) {
         EXPECT_EQ(byRun.changed, byFinder.changed);
         EXPECT_EQ(state(), finderRows);
         EXPECT_EQ(user.texts(), finderTexts);
+        if (*c.filter)
+          m.RestoreFilter();
+        m.HighlightedOnly = false;
+        if (c.highlightedOnly)
+          m.setFiltered(false);
       }
     }
   }
   Vars().UserNo = 1;
-  m.SetFilter(QString());
-  m.HighlightedOnly = false;
-  m.setFiltered(false);
   {
     // A failing write takes the whole statement back: the summary first, then the failure.
     reset();
