@@ -315,13 +315,14 @@ SumPlan PlanSums(ZTable &table, const QStringList &fields, int64_t highlightBit)
   }
   // The run passes the table's keys from the first to the last: their span is its total, found by
   // the key's index, where a count of the view's rows would cost a pass of its own.
-  Statement keys =
-      table.database()->prepare(QStringLiteral("SELECT MIN(rowid), MAX(rowid) FROM %1").arg(view.table));
-  if (keys.step() && !keys.column(0).isNull()) {
-    plan.firstKey = keys.columnInt64(0);
-    plan.rows = keys.columnInt64(1) - plan.firstKey + 1;
+  // Each end alone: the engine finds a lone MIN or MAX of the key by a seek, both together by a scan.
+  const QVariant first =
+      table.database()->scalar(QStringLiteral("SELECT MIN(rowid) FROM %1").arg(view.table));
+  const QVariant last = table.database()->scalar(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(view.table));
+  if (!first.isNull() && !last.isNull()) {
+    plan.firstKey = first.toLongLong();
+    plan.rows = last.toLongLong() - plan.firstKey + 1;
   }
-  keys.reset();
   return plan;
 }
 
