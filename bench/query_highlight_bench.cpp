@@ -1,8 +1,9 @@
 // The query window's "Podświetl wszystkie" over a 1,000,000-row result and the next screen of its
 // grid painted (each cell asks whether its row is highlighted), then "Odświetl wszystkie"; beside
-// a bare statement reading the same identifiers.
+// a bare statement reading the same identifiers into a hash set (the first timed in pairs with it).
 #include "foundation/ztable.h"
 #include "lists/ui/list_grid.h"
+#include "paired_timing.h"
 #include "reports/ui/query_form.h"
 #include "transfers_table.h"
 
@@ -41,18 +42,34 @@ struct Window {
   QPixmap pixmap;
 };
 
+// Bare: every identifier read into a hash set.
+int BareIds() {
+  std::unordered_set<qint64> ids;
+  sqlite3_stmt *s = nullptr;
+  sqlite3_prepare_v2(Shared().db.handle(), "SELECT \"@I\" FROM \"NPrzelew.DB\" ORDER BY \"@I\"", -1, &s,
+                     nullptr);
+  while (sqlite3_step(s) == SQLITE_ROW)
+    ids.insert(sqlite3_column_int64(s, 0));
+  sqlite3_finalize(s);
+  return int(ids.size());
+}
+
 void HighlightAllAndPaint(benchmark::State &state) {
   Window w;
-  for (auto _ : state) {
-    w.form.HighlightAllRows(T_frmQueryForm::HighlightModeAll);
-    w.form.FGrid->gridModel()->moveBy(30);
-    w.form.FGrid->render(&w.pixmap);
-    if (int(w.form.Highlights.size()) != kRows)
-      state.SkipWithError("not every row highlighted");
-    state.PauseTiming();
-    w.form.ClearHighlights();
-    state.ResumeTiming();
-  }
+  int highlighted = 0, bare = 0;
+  for (auto _ : state)
+    Report(state, "query window, highlight all",
+           TimePairs(
+               5,
+               [&] {
+                 w.form.HighlightAllRows(T_frmQueryForm::HighlightModeAll);
+                 w.form.FGrid->gridModel()->moveBy(30);
+                 w.form.FGrid->render(&w.pixmap);
+                 highlighted = int(w.form.Highlights.size());
+               },
+               [&] { bare = BareIds(); }, [&] { w.form.ClearHighlights(); }));
+  if (highlighted != kRows || bare != kRows)
+    state.SkipWithError("not every row highlighted");
 }
 
 void HighlightNoneAndPaint(benchmark::State &state) {
@@ -68,24 +85,8 @@ void HighlightNoneAndPaint(benchmark::State &state) {
   }
 }
 
-// Bare: every identifier read into a hash set.
-void BareReadIds(benchmark::State &state) {
-  for (auto _ : state) {
-    std::unordered_set<qint64> ids;
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(Shared().db.handle(), "SELECT \"@I\" FROM \"NPrzelew.DB\" ORDER BY \"@I\"", -1, &s,
-                       nullptr);
-    while (sqlite3_step(s) == SQLITE_ROW)
-      ids.insert(sqlite3_column_int64(s, 0));
-    sqlite3_finalize(s);
-    if (int(ids.size()) != kRows)
-      state.SkipWithError("rows missing");
-  }
-}
-
-BENCHMARK(HighlightAllAndPaint)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(HighlightAllAndPaint)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(HighlightNoneAndPaint)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BareReadIds)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 } // namespace
 

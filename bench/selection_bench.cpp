@@ -1,11 +1,12 @@
-// The selection dialog's run over 1,000,000 rows: a condition that finds 100,000 of them, its text
-// run as the read-only query and the rows found highlighted for the user within the window's view,
-// beside bare SQLite selecting the same rows and setting the same bit in one UPDATE.
+// The selection dialog's run over 1,000,000 rows: a condition that finds 100,000 of them highlighted
+// for the user within the window's view, by one UPDATE over the condition's statement and by the
+// finder, each beside bare SQLite setting the same bit in one UPDATE (timed in pairs).
 #include "foundation/highlight_rules.h"
 #include "foundation/progvars.h"
 #include "foundation/scripted_messages.h"
 #include "foundation/ztable.h"
 #include "lists/selection_conditions.h"
+#include "paired_timing.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -14,6 +15,8 @@
 #include <QDir>
 
 using namespace dz;
+using dz::bench::Report;
+using dz::bench::TimePairs;
 
 namespace {
 
@@ -66,69 +69,61 @@ void ClearHighlights() {
   Db().exec(QStringLiteral("UPDATE \"NPrzelew.DB\" SET \"@P\" = 0 WHERE \"@P\" <> 0"));
 }
 
-void BM_SelectionRunAndHighlight(benchmark::State &state) {
+std::unique_ptr<ZTable> OpenTable() {
+  auto t = std::make_unique<ZTable>();
+  t->setDatabase(&Db());
+  t->FolderFixed = true;
+  t->setTableName(kTable);
+  t->open();
+  return t;
+}
+
+// Bare: the same rows get the same bit in one UPDATE.
+void BareOneUpdate() {
+  sqlite3_exec(
+      Db().handle(),
+      QStringLiteral("UPDATE \"NPrzelew.DB\" SET \"@P\" = \"@P\" | 1 WHERE %1").arg(kBareWhere).toUtf8(),
+      nullptr, nullptr, nullptr);
+}
+
+// The dialog's run: the condition's statement as the subquery of one UPDATE within the view.
+void BM_SelectionOneStatement(benchmark::State &state) {
   ScriptedMessages quiet([](const QString &) {});
   ScopedUserMessages scope(&quiet);
   SetCurrentUserNo(1);
-  ZTable t;
-  t.setDatabase(&Db());
-  t.FolderFixed = true;
-  t.setTableName(kTable);
-  t.open();
-  int found = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    ClearHighlights();
-    state.ResumeTiming();
-    const std::vector<qint64> ids = RunSelectionQuery(t, kCondition);
-    found = ApplySelectionHighlights(t, ids, true).changed;
-  }
-  state.counters["rows"] = found;
+  const std::unique_ptr<ZTable> t = OpenTable();
+  int changed = 0;
+  for (auto _ : state)
+    Report(state, "selection, one UPDATE",
+           TimePairs(
+               5,
+               [&] {
+                 const SelectionRun run = PrepareSelectionRun(*t, kCondition);
+                 changed = ApplySelectionRun(*t, run, true).changed;
+               },
+               BareOneUpdate, ClearHighlights));
+  state.counters["rows"] = changed;
 }
-BENCHMARK(BM_SelectionRunAndHighlight)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectionOneStatement)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_BareSelectThenUpdate(benchmark::State &state) {
-  int found = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    ClearHighlights();
-    state.ResumeTiming();
-    sqlite3_stmt *s = nullptr;
-    sqlite3_prepare_v2(Db().handle(),
-                       QStringLiteral("SELECT \"@I\" FROM \"NPrzelew.DB\" WHERE %1").arg(kBareWhere).toUtf8(),
-                       -1, &s, nullptr);
-    std::vector<qint64> ids;
-    while (sqlite3_step(s) == SQLITE_ROW)
-      ids.push_back(sqlite3_column_int64(s, 0));
-    sqlite3_finalize(s);
-    sqlite3_exec(Db().handle(), "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_prepare_v2(Db().handle(), "UPDATE \"NPrzelew.DB\" SET \"@P\" = \"@P\" | 1 WHERE \"@I\" = ?", -1,
-                       &s, nullptr);
-    for (qint64 id : ids) {
-      sqlite3_bind_int64(s, 1, id);
-      sqlite3_step(s);
-      sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-    sqlite3_exec(Db().handle(), "COMMIT", nullptr, nullptr, nullptr);
-    found = static_cast<int>(ids.size());
-  }
-  state.counters["rows"] = found;
+// The way a view SQL cannot hold takes: the statement's rows read, then found one by one in the
+// view (what every run did before).
+void BM_SelectionByFinder(benchmark::State &state) {
+  ScriptedMessages quiet([](const QString &) {});
+  ScopedUserMessages scope(&quiet);
+  SetCurrentUserNo(1);
+  const std::unique_ptr<ZTable> t = OpenTable();
+  int changed = 0;
+  for (auto _ : state)
+    Report(
+        state, "selection, finder",
+        TimePairs(
+            3,
+            [&] { changed = ApplySelectionHighlights(*t, RunSelectionQuery(*t, kCondition), true).changed; },
+            BareOneUpdate, ClearHighlights));
+  state.counters["rows"] = changed;
 }
-BENCHMARK(BM_BareSelectThenUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_BareOneUpdate(benchmark::State &state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    ClearHighlights();
-    state.ResumeTiming();
-    sqlite3_exec(
-        Db().handle(),
-        QStringLiteral("UPDATE \"NPrzelew.DB\" SET \"@P\" = \"@P\" | 1 WHERE %1").arg(kBareWhere).toUtf8(),
-        nullptr, nullptr, nullptr);
-  }
-}
-BENCHMARK(BM_BareOneUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectionByFinder)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

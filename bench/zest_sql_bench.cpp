@@ -1,8 +1,10 @@
 // An SQL report over 1,000,000 transfers: the definition's SELECT opened to its first screen of
 // 30 rows and then sorted by a title click (run again with the column's ORDER BY and opened to its
 // first screen). Beside it, bare SQLite on its own connection materialising the same rows into a
-// temporary table, unsorted and sorted, and reading the same first screens. Aim: within 1.5 times
-// the bare work.
+// temporary table, unsorted and sorted, and reading the same first screens; and, timed in pairs,
+// the bare statement reading only those screens (the window's aim: the first screen at once, a
+// title click within 1.5 times the bare ORDER BY … LIMIT).
+#include "paired_timing.h"
 #include "transfers_table.h"
 
 #include "platform/db_dataset.h"
@@ -85,8 +87,39 @@ void BM_BareMaterialiseTwice(benchmark::State &state) {
   benchmark::DoNotOptimize(shown);
 }
 
+// The window's aim beside the statement itself: its first screen, and the screen of a title click
+// read by a bare ORDER BY … LIMIT (timed in pairs).
+void BM_ZestSqlBesideBareScreens(benchmark::State &state) {
+  Env &env = Shared();
+  ZestSqlQuery query(env.db, 1);
+  const QString sorted = ApplyOrderBy(kDefinition, QStringLiteral("Kwota"), false, nullptr);
+  const char *select = "SELECT \"Nazwa odbiorcy 1\", \"Kwota\", \"Data\", \"Tytułem 1\" FROM \"NPrzelew.DB\"";
+  const QByteArray plain = QByteArray(select) + " LIMIT 30";
+  const QByteArray ordered = QByteArray(select) + " ORDER BY \"Kwota\" LIMIT 30";
+  qint64 shown = 0;
+  const auto bare = [&](const QByteArray &sql) {
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(env.db.handle(), sql.constData(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      for (int c = 0; c < sqlite3_column_count(st); ++c)
+        shown += sqlite3_column_bytes(st, c);
+    sqlite3_finalize(st);
+  };
+  for (auto _ : state) {
+    Report(state, "SQL report, first screen",
+           TimePairs(
+               3, [&] { shown += FirstScreen(query.Open(kDefinition)); }, [&] { bare(plain); }));
+    Report(state, "SQL report, title click",
+           TimePairs(
+               3, [&] { shown += FirstScreen(query.Open(sorted)); }, [&] { bare(ordered); }));
+  }
+  query.Close();
+  benchmark::DoNotOptimize(shown);
+}
+
 } // namespace
 
+BENCHMARK(BM_ZestSqlBesideBareScreens)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZestSqlOpenAndTitleSort)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareMaterialiseTwice)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

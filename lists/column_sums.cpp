@@ -170,55 +170,62 @@ ColumnSums BySql(ZTable &table, const SumPlan &plan, const SumStep &step, int ch
   if (plan.restricted && !view.highlightedOnly)
     view.where = And(view.where, HighlightCondition(plan.highlightBit));
 
-  // One chunk: the next rows in key order after the last one added, their count, last key and sums.
-  QString inner = QStringLiteral("rowid AS r"), outer = QStringLiteral("COUNT(*), MAX(r)");
+  // One chunk: the rows of the view among the next span of row keys, their count and sums. A span
+  // is a seek and a plain aggregate, as cheap per row as one SUM over the whole view; an empty
+  // stretch of keys is skipped by the next stored key.
+  QString outer = QStringLiteral("COUNT(*)");
   std::vector<size_t> summed;
   for (size_t i = 0; i < plan.kinds.size(); ++i) {
     const SumKind k = plan.kinds[i];
     if (k != SumKind::Integer && k != SumKind::Float && k != SumKind::Currency)
       continue;
-    const QString c = QStringLiteral("c%1").arg(summed.size());
-    inner += QStringLiteral(", ") + QuoteIdentifier(plan.fields[int(i)]) + QStringLiteral(" AS ") + c;
+    const QString c = QuoteIdentifier(plan.fields[int(i)]);
     outer += k == SumKind::Float ? QStringLiteral(", SUM(CAST(ROUND(%1 * 10000) AS INTEGER))").arg(c)
                                  : QStringLiteral(", SUM(%1)").arg(c);
     summed.push_back(i);
   }
-  const SqlFragment where = And(view.where, SqlFragment{QStringLiteral("rowid > ?"), {}});
-  const QString sql = QStringLiteral("SELECT %1 FROM (SELECT %2 FROM %3%4 ORDER BY rowid LIMIT ?)")
-                          .arg(outer, inner, view.table, Where(where));
-  Statement st = table.database()->prepare(sql);
+  const SqlFragment where = And(view.where, SqlFragment{QStringLiteral("rowid BETWEEN ? AND ?"), {}});
+  Statement st =
+      table.database()->prepare(QStringLiteral("SELECT %1 FROM %2%3").arg(outer, view.table, Where(where)));
+  Statement nextKey =
+      table.database()->prepare(QStringLiteral("SELECT MIN(rowid) FROM %1 WHERE rowid > ?").arg(view.table));
+  constexpr qint64 kLastKey = std::numeric_limits<qint64>::max();
+  const qint64 span = std::max(chunkRows, 1);
   qint64 last = std::numeric_limits<qint64>::min();
-  const int chunk = std::max(chunkRows, 1);
-  for (;;) {
+  while (last < kLastKey) {
+    nextKey.reset();
+    nextKey.bind(1, last);
+    const QVariant first = nextKey.step() ? nextKey.column(0) : QVariant();
+    nextKey.reset();
+    if (first.isNull())
+      break;
+    const qint64 from = first.toLongLong();
+    last = from > kLastKey - (span - 1) ? kLastKey : from + (span - 1);
     st.reset();
     st.bindAll(view.where.params);
-    st.bind(view.where.params.size() + 1, last);
-    st.bind(view.where.params.size() + 2, qint64(chunk));
+    st.bind(view.where.params.size() + 1, from);
+    st.bind(view.where.params.size() + 2, last);
     if (!st.step())
       break;
     const int64_t n = st.column(0).toLongLong();
-    if (n == 0)
-      break;
-    last = st.column(1).toLongLong();
-    for (size_t j = 0; j < summed.size(); ++j) {
+    for (size_t j = 0; j < summed.size() && n > 0; ++j) {
       const size_t i = summed[j];
-      const QVariant v = st.column(int(j) + 2);
+      const QVariant v = st.column(int(j) + 1);
       const QString &name = plan.fields[int(i)];
       int64_t add = StoredInteger(v);
       if (plan.kinds[i] == SumKind::Integer)
         add = Scaled(add, name);
       AddChecked(s.units[i], add, name);
     }
-    for (size_t i = 0; i < plan.kinds.size(); ++i)
+    for (size_t i = 0; i < plan.kinds.size() && n > 0; ++i)
       if (plan.kinds[i] == SumKind::Count)
         AddChecked(s.units[i], Scaled(n, plan.fields[int(i)]), plan.fields[int(i)]);
     s.rows += n;
-    if (step && !step(s.rows)) {
+    // Told the keys passed: the run's own total.
+    if (step && !step(std::min<qint64>(last, plan.firstKey + (plan.rows - 1)) - plan.firstKey + 1)) {
       s.stopped = true;
       break;
     }
-    if (n < chunk)
-      break;
   }
   st.reset();
   return s;
@@ -296,23 +303,26 @@ SumPlan PlanSums(ZTable &table, const QStringList &fields, int64_t highlightBit)
     plan.rows = table.recordCount();
     return plan;
   }
-  SqlFragment where = view.where;
   if (view.highlightedOnly) {
     plan.restricted = true;
   } else if (plan.highlightBit != 0) {
-    const SqlFragment marked = And(where, HighlightCondition(plan.highlightBit));
-    Statement st =
-        table.database()->prepare(QStringLiteral("SELECT 1 FROM %1%2 LIMIT 1").arg(view.table, Where(marked)));
+    const SqlFragment marked = And(view.where, HighlightCondition(plan.highlightBit));
+    Statement st = table.database()->prepare(
+        QStringLiteral("SELECT 1 FROM %1%2 LIMIT 1").arg(view.table, Where(marked)));
     st.bindAll(marked.params);
     plan.restricted = st.step();
     st.reset();
-    if (plan.restricted)
-      where = marked;
   }
-  Statement count = table.database()->prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(view.table, Where(where)));
-  count.bindAll(where.params);
-  plan.rows = count.step() ? count.column(0).toLongLong() : 0;
-  count.reset();
+  // The run passes the table's keys from the first to the last: their span is its total, found by
+  // the key's index, where a count of the view's rows would cost a pass of its own.
+  // Each end alone: the engine finds a lone MIN or MAX of the key by a seek, both together by a scan.
+  const QVariant first =
+      table.database()->scalar(QStringLiteral("SELECT MIN(rowid) FROM %1").arg(view.table));
+  const QVariant last = table.database()->scalar(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(view.table));
+  if (!first.isNull() && !last.isNull()) {
+    plan.firstKey = first.toLongLong();
+    plan.rows = last.toLongLong() - plan.firstKey + 1;
+  }
   return plan;
 }
 

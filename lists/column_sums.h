@@ -1,7 +1,7 @@
 // The column sums of a list window: each numeric column of the rows the window shows added up,
 // or, when the view holds rows the user highlighted, of those rows only. Totals are kept exactly
 // in units of 1/10000 (the scale of stored amounts). Stored columns are added up in SQL over the
-// window's view (its filter, range and rights), in chunks of rows in key order, so that a long
+// window's view (its filter, range and rights), in chunks of row keys in order, so that a long
 // run steps a progress window and a break keeps the totals so far; a view with a record filter
 // SQL cannot see, or a calculated number column other than "Lp", is walked row by row instead.
 #pragma once
@@ -42,7 +42,10 @@ struct SumPlan {
   bool bySql = true;          // false: a walk over the table's rows
   bool restricted = false;    // the view holds highlighted rows: only they count
   int64_t highlightBit = 0;
-  int64_t rows = 0; // rows the run goes through (the progress total)
+  // The progress total: the rows a walk goes through; by SQL the span of the table's row keys
+  // from firstKey, which the run passes in order.
+  int64_t rows = 0;
+  int64_t firstKey = 0;
 };
 
 struct ColumnSums {
@@ -57,10 +60,12 @@ struct ColumnSums {
 // open and browsing.
 SumPlan PlanSums(ZTable &table, const QStringList &fields, int64_t highlightBit);
 
-// Told the rows gone through so far, after each chunk or walked row; false stops the run.
+// Told the rows (by SQL: the row keys) gone through so far, after each chunk or walked row; false
+// stops the run.
 using SumStep = std::function<bool(int64_t rowsDone)>;
 // Adds up the plan over the table's view. The table's current row stays; a walk detaches the table
 // from its window and makes it silent meanwhile. A total beyond the range raises dz::Error.
-ColumnSums RunSums(ZTable &table, const SumPlan &plan, const SumStep &step = {}, int chunkRows = 2000);
+// `chunkRows`: the row keys one chunk spans.
+ColumnSums RunSums(ZTable &table, const SumPlan &plan, const SumStep &step = {}, int chunkRows = 20000);
 
 } // namespace dz

@@ -695,6 +695,162 @@ QString SelectionSummary(const SelectionOutcome &o, bool set, bool *warning) {
       .arg(o.changed);
 }
 
+namespace {
+
+void ShowSelectionSummary(const SelectionOutcome &o, bool set) {
+  bool warning = false;
+  const QString text = SelectionSummary(o, set, &warning);
+  if (warning)
+    WarningMsg(text);
+  else
+    InfoMsg(text);
+}
+
+// The private table of a run's rows.
+const QString kFoundTable = QStringLiteral("DzSelectionFound");
+const QString kFoundId = QStringLiteral("dz_id");
+
+// Whether the statement's rows can be taken whole by one UPDATE: one column whose values are row
+// identifiers as they are stored, no parameter of its own.
+bool FitsOneStatement(ZTable &table, const Query &q) {
+  if (!table.isOpen() || !table.HasP() || !table.findField(kI) || !table.viewSql().complete)
+    return false;
+  if (q.columnCount() != 1 || !q.translated().paramNames.isEmpty())
+    return false;
+  FieldType type;
+  if (q.columnType(0, &type) && type != FieldType::Long && type != FieldType::AutoInc &&
+      type != FieldType::Short)
+    return false; // read through its field's kind, as the finder reads it
+  return true;
+}
+
+// The user's character in "@PS" set or cleared, the text padded with "0" as WithUserHighlightChar
+// pads it.
+QString HighlightCharExpression(int userNo, bool on) {
+  const QString ps = QuoteIdentifier(QStringLiteral("@PS"));
+  const QString padded =
+      QStringLiteral("(IFNULL(%1, '') || substr('%2', 1, max(0, %3 - length(IFNULL(%1, '')))))")
+          .arg(ps, QString(kHighlightCharsLength, QLatin1Char('0')))
+          .arg(kHighlightCharsLength);
+  return QStringLiteral("substr(%1, 1, %2) || '%3' || substr(%1, %4)")
+      .arg(padded)
+      .arg(userNo - 1)
+      .arg(on ? QLatin1Char('1') : QLatin1Char('0'))
+      .arg(userNo + 1);
+}
+
+} // namespace
+
+SelectionRun PrepareSelectionRun(ZTable &table, const QString &sql) {
+  SelectionRun run;
+  try {
+    Query q(*table.database());
+    q.setSelectOnly(true);
+    q.setSql(sql);
+    q.open();
+    if (FitsOneStatement(table, q)) {
+      run.text = sql;
+      q.close();
+      return run;
+    }
+    while (q.next())
+      run.ids.push_back(q.value(0).toLongLong());
+  } catch (const DbError &e) {
+    if (e.kind() == DbErrorKind::BadValue)
+      throw Error(SelectionTypeMismatchText(), e.text());
+    throw;
+  }
+  return run;
+}
+
+SelectionOutcome ApplySelectionRun(ZTable &table, const SelectionRun &run, bool set) {
+  if (run.text.isEmpty())
+    return ApplySelectionHighlights(table, run.ids, set);
+  SelectionOutcome o;
+  if (!table.isOpen() || !table.HasP() || !table.findField(kI))
+    return o;
+  const int userNo = Vars().UserNo;
+  const qint64 bit = HighlightBit(userNo);
+  Database &db = *table.database();
+  const Dataset::ViewSql v = table.viewSql();
+  if (!v.complete)
+    return ApplySelectionHighlights(table, RunSelectionQuery(table, run.text), set);
+  try {
+    HourglassCursor hourglass;
+    const QString p = QuoteIdentifier(QStringLiteral("@P"));
+    const QString i = QuoteIdentifier(kI);
+    const QString found = QStringLiteral("temp.") + QuoteIdentifier(kFoundTable);
+    Database::Transaction tx(db);
+    // The rows the text selects, copied once by the engine under a guard that lets the text only
+    // read; the count and the change then find them by key.
+    if (const auto ref = db.resolveTable(kFoundTable); ref && ref->schema == QLatin1String("temp"))
+      db.dropTable(kFoundTable);
+    db.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2 INTEGER)").arg(QuoteIdentifier(kFoundTable), kFoundId));
+    struct Drop {
+      Database &db;
+      ~Drop() {
+        try {
+          db.dropTable(kFoundTable);
+        } catch (const std::exception &) {
+        }
+      }
+    } drop{db};
+    {
+      Query q(db);
+      q.setSelectOnly(true);
+      q.setReadGuard([](const QString &, const QString &, const QString &) { return ReadAccess::Allow; });
+      q.setSql(run.text);
+      q.copyInto(kFoundTable);
+    }
+    // The rows found count as the finder counts them: each row the text gives that the view offers,
+    // a row given twice (a join) twice.
+    QString count =
+        QStringLiteral("SELECT COUNT(*) FROM %1 JOIN %2 ON %2.%3 = %1.%4").arg(found, v.table, i, kFoundId);
+    if (!v.where.empty())
+      count += QStringLiteral(" WHERE ") + v.where.sql;
+    o.found = db.scalar(count, v.where.params).toInt();
+    // Only the user's bit changes, and only where it is not yet as wanted.
+    QString update = QStringLiteral("UPDATE %1 SET %2 = (IFNULL(%2, 0) %3 ?)")
+                         .arg(v.table, p, set ? QStringLiteral("|") : QStringLiteral("&"));
+    if (table.HasPS())
+      update += QStringLiteral(", %1 = %2")
+                    .arg(QuoteIdentifier(QStringLiteral("@PS")), HighlightCharExpression(userNo, set));
+    update += QStringLiteral(" WHERE ");
+    if (!v.where.empty())
+      update += QLatin1Char('(') + v.where.sql + QStringLiteral(") AND ");
+    update += QStringLiteral("(IFNULL(%1, 0) & ?) %2 0 AND %3 IN (SELECT %4 FROM %5)")
+                  .arg(p, set ? QStringLiteral("=") : QStringLiteral("<>"), i, kFoundId, found);
+    QVariantList params{QVariant::fromValue<qint64>(set ? bit : ~bit)};
+    params += v.where.params;
+    params << QVariant::fromValue<qint64>(bit);
+    const qint64 before = db.changesMade();
+    db.exec(update, params);
+    o.changed = static_cast<int>(db.changesMade() - before);
+    tx.commit();
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    o.changed = 0; // the one statement is taken back whole
+    try {
+      if (table.state() == DatasetState::Browse)
+        table.RefreshKeepPosition();
+    } catch (...) {
+    }
+    ShowSelectionSummary(o, set);
+    try {
+      std::rethrow_exception(failure);
+    } catch (const DbError &e) {
+      if (e.kind() == DbErrorKind::BadValue)
+        throw Error(SelectionTypeMismatchText(), e.text());
+      throw;
+    }
+  }
+  if (table.state() == DatasetState::Browse)
+    table.RefreshKeepPosition();
+  table.Notify(UM_HIGHLIGHTCHANGED);
+  ShowSelectionSummary(o, set);
+  return o;
+}
+
 SelectionOutcome ApplySelectionHighlights(ZTable &table, const std::vector<qint64> &ids, bool set) {
   SelectionOutcome o;
   if (!table.isOpen() || !table.HasP() || !table.findField(kI))

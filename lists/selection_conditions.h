@@ -130,6 +130,19 @@ struct SelectionOutcome {
 // in batches under a progress run ("Podświetlanie" / "Odświetlanie"); a Break keeps the rows done.
 // The summary is shown, also before a failure passes on.
 SelectionOutcome ApplySelectionHighlights(ZTable &table, const std::vector<qint64> &ids, bool set);
+// A condition's text made ready to highlight its rows: one UPDATE over the rows the text selects
+// where the table's view is plain SQL and the text selects one column of identifiers with no
+// parameters; otherwise the rows' "@I", read at once and found one by one in the view.
+struct SelectionRun {
+  QString text;            // the condition's text for the one UPDATE, or empty
+  std::vector<qint64> ids; // without a text: the rows the text selects
+};
+// Raises as RunSelectionQuery does.
+SelectionRun PrepareSelectionRun(ZTable &table, const QString &sql);
+// Sets or clears the user's highlight of the rows of the run that the table's view offers, with the
+// summary and the counts of ApplySelectionHighlights. The one-statement way changes the rows in one
+// transaction, too short for a progress run.
+SelectionOutcome ApplySelectionRun(ZTable &table, const SelectionRun &run, bool set);
 // The summary's text and whether it is a warning.
 QString SelectionSummary(const SelectionOutcome &outcome, bool set, bool *warning = nullptr);
 

@@ -82,6 +82,9 @@ bool Statement::step() {
 QVariant Statement::column(int c) const {
   return ColumnStorage(s_, c);
 }
+qint64 Statement::columnInt64(int c) const {
+  return sqlite3_column_int64(s_, c);
+}
 int Statement::columnCount() const {
   return sqlite3_column_count(s_);
 }

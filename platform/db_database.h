@@ -28,8 +28,9 @@ public:
 
   void bind(int index, const QVariant &storage); // 1-based; storage form (see db_field.h)
   void bindAll(const QVariantList &storage, int first = 1);
-  bool step();                  // true when a row is ready; raises typed errors
-  QVariant column(int c) const; // storage form
+  bool step();                     // true when a row is ready; raises typed errors
+  QVariant column(int c) const;    // storage form
+  qint64 columnInt64(int c) const; // the engine's integer of the value (null: 0), for long walks
   int columnCount() const;
   QString columnName(int c) const;
   sqlite3_stmt *get() const { return s_; }

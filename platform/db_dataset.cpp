@@ -1009,8 +1009,21 @@ int Dataset::countRows(const SqlFragment *extra) {
 int Dataset::recordCount() {
   requireOpen();
   if (count_ < 0)
+    count_ = windowCount();
+  if (count_ < 0)
     count_ = countRows(nullptr);
   return count_;
+}
+
+int Dataset::windowCount() const {
+  // A window read from the view's first row to its last holds the whole view: a view of a few
+  // rows among many is counted by the read that found them, not by a second pass.
+  if (!atStart_ || !atEnd_ || state_ != DatasetState::Browse || hasRecordFilter())
+    return -1;
+  int n = 0;
+  for (const auto &p : pages_)
+    n += p->size();
+  return n;
 }
 
 // ---------------------------------------------------------------- bookmarks

@@ -362,6 +362,7 @@ private:
   bool bof_ = true, eof_ = true;
   int recStart_ = 0; // record number of the window's first row, 0 unknown
   int count_ = -1;
+  int windowCount() const; // the view's rows when the window holds them all, else -1
   int pageSize_ = 64;
   size_t arenaPerRow_ = 64; // text bytes a row took in the last page read: the next page's room
 

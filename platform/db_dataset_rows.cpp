@@ -171,6 +171,8 @@ bool Dataset::countWithin(int budgetMs, ViewPosition &out) {
   if (hasRecordFilter() || budgetMs < 0)
     return false;
   const qint64 deadline = NowMs() + budgetMs;
+  if (count_ < 0)
+    count_ = windowCount();
   int total = count_;
   if (total < 0) {
     total = countBudgeted(nullptr, deadline);

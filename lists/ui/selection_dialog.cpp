@@ -349,11 +349,11 @@ void TQueryF::RunAndShow(bool onlyHighlighted) {
       done(onlyHighlighted ? QDialog::Accepted : kRetry);
       return;
     }
-    std::vector<qint64> ids;
+    SelectionRun found;
     {
       HourglassCursor hourglass;
       if (!Conditions.NoConditions)
-        ids = RunSelectionQuery(*table, QueryString->toPlainText());
+        found = PrepareSelectionRun(*table, QueryString->toPlainText());
     }
     const bool set = command == SelectionCommand::Highlight;
     if (command != SelectionCommand::NoChange && table->HasP() && table->findField(QStringLiteral("@I"))) {
@@ -364,7 +364,7 @@ void TQueryF::RunAndShow(bool onlyHighlighted) {
         else
           table->UnhighlightAll();
       } else {
-        ApplySelectionHighlights(*table, ids, set);
+        ApplySelectionRun(*table, found, set);
       }
     }
     ListForm->ShowHighlighted(onlyHighlighted ? 0 : 1);

@@ -68,10 +68,9 @@ bool PairsBySql(Dataset &d, const Field *id, const Field *high1, const std::func
     sql += QStringLiteral(" ORDER BY ") + view.order;
   Statement st = d.database()->prepare(sql);
   st.bindAll(view.where.params);
-  while (st.step()) {
-    const QVariant h = high1 ? st.column(1) : QVariant();
-    visit(st.column(0).toInt(), h.isNull() ? 0 : h.toInt());
-  }
+  // Read as the engine's integers: a million rows pay no conversion each.
+  while (st.step())
+    visit(int(st.columnInt64(0)), high1 ? int(st.columnInt64(1)) : 0);
   return true;
 }
 

@@ -163,7 +163,7 @@ TEST_F(ColumnSumsTest, TotalsByTypeOverTheViewOrItsHighlightedRows) {
       EXPECT_EQ(plan.bySql, !walk);
       if (!walk) {
         EXPECT_EQ(plan.restricted, c.restricted);
-        EXPECT_EQ(plan.rows, c.expected[0].toInt());
+        EXPECT_EQ(plan.rows, qint64(c.rows.size())) << "the progress total: the keys the run passes";
       }
       const ColumnSums sums = RunSums(t, plan);
       QStringList texts = sums.Texts();
@@ -220,6 +220,32 @@ TEST_F(ColumnSumsTest, ChunksCoverEveryRowOnce) {
   EXPECT_EQ(seen, (std::vector<int64_t>{5, 10, 15, 20, 23}));
   EXPECT_EQ(sums.Texts()[3], QStringLiteral("276"));
   EXPECT_EQ(sums.Texts()[5], QStringLiteral("276,00"));
+}
+
+// Keys far apart (rows deleted between them): the run skips the empty stretch, adds each row once
+// and tells the keys it passed, up to the progress total.
+TEST_F(ColumnSumsTest, ChunksSkipGapsInTheKeys) {
+  std::vector<Row> rows;
+  for (int i = 1; i <= 30; ++i)
+    rows.push_back({0, i, 0, qint64(i) * 10000});
+  Fill(rows);
+  FolderDatabase(Folder("DANE.1"))
+      .exec(QStringLiteral("DELETE FROM \"Sumy.DB\" WHERE rowid BETWEEN (SELECT MIN(rowid) + 3 FROM "
+                           "\"Sumy.DB\") AND (SELECT MIN(rowid) + 26 FROM \"Sumy.DB\")"));
+  Open(false);
+  const SumPlan plan = PlanSums(t, kFields, 0);
+  EXPECT_EQ(plan.rows, 30);
+  std::vector<int64_t> seen;
+  const ColumnSums sums = RunSums(
+      t, plan,
+      [&](int64_t done) {
+        seen.push_back(done);
+        return true;
+      },
+      5);
+  EXPECT_EQ(sums.rows, 6);
+  EXPECT_EQ(sums.Texts()[3], QStringLiteral("93")); // 1 + 2 + 3 + 28 + 29 + 30
+  EXPECT_EQ(seen, (std::vector<int64_t>{5, 30}));
 }
 
 TEST_F(ColumnSumsTest, RecordFilterIsWalked) {

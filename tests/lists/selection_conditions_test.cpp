@@ -244,6 +244,112 @@ TEST_F(SelectionTest, HighlightsOnlyTheRowsTheViewOffersWithTheSummary) {
   EXPECT_EQ(user.count(MsgKind::Info), 3);
 }
 
+// The run by one statement leaves the rows, the user's characters and the summary as the finder
+// leaves them, within a filtered view, the highlighted-only view and a join naming rows twice; a
+// text one statement cannot take goes to the finder.
+TEST_F(SelectionTest, OneStatementRunMatchesTheFinder) {
+  TableDef marks{QStringLiteral("Znaczki.DB"),
+                 {F("@I", FieldType::AutoInc), F("@P", FieldType::Long), F("@PS", FieldType::Alpha, 40),
+                  F("Ilosc", FieldType::Long), F("Kwota", FieldType::Money)},
+                 {}};
+  marks.indexes = {{QString(), {QStringLiteral("@I")}, true, false, false, true}};
+  Bin().createTable(marks);
+  ZTable m;
+  m.Bin = true;
+  m.setTableName(QStringLiteral("Znaczki.DB"));
+  m.EnsureOpen();
+  auto reset = [&] {
+    Bin().exec(QStringLiteral("DELETE FROM \"Znaczki.DB\""));
+    // Rows with no characters, short ones, another user's and the user's own bits already set.
+    Bin().exec(
+        QStringLiteral("INSERT INTO \"Znaczki.DB\" (\"@I\", \"@P\", \"@PS\", \"Ilosc\", \"Kwota\") VALUES "
+                       "(1, 0, NULL, 1, 10000), (2, 1, '1', 2, 20000), (3, 2, '01', 3, 30000), "
+                       "(4, 5, '101000000000000000000000000000000', 4, 40000), (5, 0, '', 5, 50000), "
+                       "(6, 3, '11', 6, 60000)"));
+    m.refresh();
+  };
+  auto state = [&] {
+    QStringList rows;
+    Statement st =
+        Bin().prepare(QStringLiteral("SELECT \"@I\", \"@P\", \"@PS\" FROM \"Znaczki.DB\" ORDER BY 1"));
+    while (st.step())
+      rows << QStringLiteral("%1:%2:%3")
+                  .arg(st.column(0).toString(), st.column(1).toString(),
+                       st.column(2).isNull() ? QStringLiteral("NULL") : st.column(2).toString());
+    return rows.join(QLatin1Char(' '));
+  };
+  const struct {
+    const char *text;
+    const char *filter;
+    bool highlightedOnly;
+    bool oneStatement;
+  } cases[] = {
+      {"SELECT A.'@I' FROM Znaczki.DB A WHERE A.'Ilosc' > 1", "", false, true},
+      {"SELECT A.'@I' FROM Znaczki.DB A WHERE A.'Ilosc' > 1", "[Ilosc] < 5", false, true},
+      {"SELECT A.'@I' FROM Znaczki.DB A", "", true, true},
+      {"SELECT A.'@I' FROM Znaczki.DB A, Znaczki.DB B WHERE A.'Ilosc' < 4 AND B.'Ilosc' < 3", "", false,
+       true},
+      {"SELECT A.'@I', A.'Ilosc' FROM Znaczki.DB A WHERE A.'Ilosc' > 2", "", false, false},
+      {"SELECT A.'Ilosc' * 0 + 3 FROM Znaczki.DB A WHERE A.'Ilosc' = 1", "", false, true},
+      {"SELECT A.'Kwota' FROM Znaczki.DB A", "", false, false},
+  };
+  for (const auto &c : cases) {
+    for (const int userNo : {1, 2, 32}) {
+      for (const bool set : {true, false}) {
+        SCOPED_TRACE(QStringLiteral("%1 | %2 | %3 | user %4 | %5")
+                         .arg(QString::fromUtf8(c.text), QString::fromUtf8(c.filter))
+                         .arg(c.highlightedOnly)
+                         .arg(userNo)
+                         .arg(set)
+                         .toStdString());
+        Vars().UserNo = userNo;
+        if (*c.filter)
+          m.SetFilter(QString::fromUtf8(c.filter));
+        m.HighlightedOnly = c.highlightedOnly;
+        if (c.highlightedOnly)
+          m.setFiltered(true);
+        reset();
+        user.Clear();
+        const SelectionOutcome byFinder =
+            ApplySelectionHighlights(m, RunSelectionQuery(m, QString::fromUtf8(c.text)), set);
+        const QString finderRows = state();
+        const QStringList finderTexts = user.texts();
+        reset();
+        user.Clear();
+        const SelectionRun run = PrepareSelectionRun(m, QString::fromUtf8(c.text));
+        EXPECT_EQ(!run.text.isEmpty(), c.oneStatement);
+        const SelectionOutcome byRun = ApplySelectionRun(m, run, set);
+        EXPECT_EQ(byRun.found, byFinder.found);
+        EXPECT_EQ(byRun.changed, byFinder.changed);
+        EXPECT_EQ(state(), finderRows);
+        EXPECT_EQ(user.texts(), finderTexts);
+        if (*c.filter)
+          m.RestoreFilter();
+        m.HighlightedOnly = false;
+        if (c.highlightedOnly)
+          m.setFiltered(false);
+      }
+    }
+  }
+  Vars().UserNo = 1;
+  {
+    // A failing write takes the whole statement back: the summary first, then the failure.
+    reset();
+    const QString before = state();
+    Bin().exec(QStringLiteral(
+        "CREATE TRIGGER nie BEFORE UPDATE ON \"Znaczki.DB\" BEGIN SELECT RAISE(ABORT, 'nie'); END"));
+    user.Clear();
+    const SelectionRun run =
+        PrepareSelectionRun(m, QStringLiteral("SELECT A.'@I' FROM Znaczki.DB A WHERE A.'Ilosc' < 3"));
+    ASSERT_FALSE(run.text.isEmpty());
+    EXPECT_ANY_THROW(ApplySelectionRun(m, run, true));
+    EXPECT_EQ(user.texts(), QStringList{"OK. Znaleziono 2 pozycje.\nZmieniono podświetlenie 0 pozycji."});
+    EXPECT_EQ(state(), before);
+    Bin().exec(QStringLiteral("DROP TRIGGER nie"));
+  }
+  m.close();
+}
+
 TEST_F(SelectionTest, SummaryWordsBreakAndFailure) {
   const struct {
     int found;
