@@ -4,8 +4,8 @@
 // choose in it (ChooseBank).
 #pragma once
 
-#include "lists/ui/lform.h"
 #include "imports/ui/library_update_command.h"
+#include "lists/ui/lform.h"
 
 #include <functional>
 
