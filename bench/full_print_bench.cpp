@@ -29,11 +29,16 @@ using namespace dz::bench;
 
 namespace {
 
-void BM_FullPrintToPdf(benchmark::State &state) {
-  Register r(1000);
+// The form pictures on disk and every month in view, as the full print of all orders finds them.
+void ShowEveryMonth(Register &r) {
   WriteFormPictures(r.env.root.filePath(QStringLiteral("IMAGES")));
   Vars().mainCurMonth = PeriodEverything;
   r.przdm->ApplyPeriodRange();
+}
+
+void BM_FullPrintToPdf(benchmark::State &state) {
+  Register r(1000);
+  ShowEveryMonth(r);
   TPrintPrzelCfg cfg(r.env.settings);
   cfg.Load(0, TPrintPrzelCfg::kBaseSection, false);
   TPrnRangeModel answers(r.env.settings);
@@ -118,9 +123,7 @@ private:
 // The full print to PDF timed in pairs with the bare program (see paired_timing.h).
 void BM_FullPrintAgainstBare(benchmark::State &state) {
   Register r(1000);
-  WriteFormPictures(r.env.root.filePath(QStringLiteral("IMAGES")));
-  Vars().mainCurMonth = PeriodEverything;
-  r.przdm->ApplyPeriodRange();
+  ShowEveryMonth(r);
   TPrintPrzelCfg cfg(r.env.settings);
   cfg.Load(0, TPrintPrzelCfg::kBaseSection, false);
   TPrnRangeModel answers(r.env.settings);
@@ -160,9 +163,7 @@ BENCHMARK(BM_FullPrintAgainstBare)->Iterations(1)->UseManualTime()->Unit(benchma
 // renderer.
 void BM_FullPrintCompose(benchmark::State &state) {
   Register r(1000);
-  WriteFormPictures(r.env.root.filePath(QStringLiteral("IMAGES")));
-  Vars().mainCurMonth = PeriodEverything;
-  r.przdm->ApplyPeriodRange();
+  ShowEveryMonth(r);
   TPrintPrzelCfg cfg(r.env.settings);
   cfg.Load(0, TPrintPrzelCfg::kBaseSection, false);
   TPrnRangeModel answers(r.env.settings);

@@ -858,14 +858,7 @@ SelectionOutcome ApplySelectionHighlights(ZTable &table, const std::vector<qint6
   const int userNo = Vars().UserNo;
   const int64_t bit = HighlightBit(userNo);
   const QString caption = set ? QStringLiteral("Podświetlanie") : QStringLiteral("Odświetlanie");
-  auto show = [&] {
-    bool warning = false;
-    const QString text = SelectionSummary(o, set, &warning);
-    if (warning)
-      WarningMsg(text);
-    else
-      InfoMsg(text);
-  };
+  auto show = [&] { ShowSelectionSummary(o, set); };
   std::vector<ZTable::RowHighlight> pending;
   QSet<qint64> changing;
   // Look-ups share a read transaction, a few thousand at a time: each alone would take and drop
