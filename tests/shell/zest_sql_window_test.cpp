@@ -11,6 +11,7 @@
 #include "foundation/codepage.h"
 #include "foundation/folder_databases.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/control_helpers.h"
 #include "lists/ui/grid_model.h"
 #include "lists/ui/list_grid.h"
 #include "reports/ui/export_dialogs.h"
@@ -464,6 +465,31 @@ TEST_F(ZestSqlRun, AStoredSizeAsLargeAsTheScreenOpensWholeWithItsFrame) {
   EXPECT_NE(frame.size(), frame.size().boundedTo(QSize(0, 0))) << "the window did not open";
   EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                       << frame.height() << " on " << screen.width() << "x" << screen.height();
+}
+
+// A first opening has no place of its own: the window comes below the main window, whose menu and
+// toolbar stay in reach.
+TEST_F(ZestSqlRun, AFirstOpeningLeavesTheMainWindowsMenuUncovered) {
+  QRect frame, main;
+  Run({}, [&] {
+    TfrmZestSQL *w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    QApplication::processEvents();
+    QueryLayout first = w->CurrentLayout();
+    first.left = 0;
+    first.top = 0;
+    first.width = 640;
+    first.height = 420;
+    w->ApplyLayout(first, false);
+    QApplication::processEvents();
+    frame = w->frameGeometry();
+    if (const QWidget *m = MainWindowOf(w))
+      main = m->frameGeometry();
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  ASSERT_FALSE(main.isNull()) << "no main window";
+  EXPECT_GT(frame.top(), main.bottom()) << frame.y() << " under the main window's " << main.bottom();
 }
 
 // In service mode the administrator's change statement runs after he confirms it, its time in the
