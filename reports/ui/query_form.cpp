@@ -586,6 +586,7 @@ void T_frmQueryForm::FormShow() {
   PlaceTool(btnFiltr, p.filter);
   PlaceTool(ChgColsBtn, p.columns);
   // The first show seeds the default file of the screen (bounds only without a column layout).
+  const bool first = FirstShow;
   if (FirstShow) {
     SaveLayout(1);
     FirstShow = false;
@@ -597,6 +598,9 @@ void T_frmQueryForm::FormShow() {
     } else {
       LoadLayout(false);
     }
+  } else if (const QWidget *main = MainWindowOf(this); first && main != nullptr) {
+    // Without a kept layout nothing places the window: not over the main window's menu.
+    PlaceWindow(this, main->frameGeometry().bottomLeft() + QPoint(0, 1));
   }
   EnableEditing(true);
   FGrid->setFocus();

@@ -475,13 +475,6 @@ TEST_F(ZestSqlRun, AFirstOpeningLeavesTheMainWindowsMenuUncovered) {
     TfrmZestSQL *w = OpenWindow();
     ASSERT_NE(w, nullptr);
     QApplication::processEvents();
-    QueryLayout first = w->CurrentLayout();
-    first.left = 0;
-    first.top = 0;
-    first.width = 640;
-    first.height = 420;
-    w->ApplyLayout(first, false);
-    QApplication::processEvents();
     frame = w->frameGeometry();
     if (const QWidget *m = MainWindowOf(w))
       main = m->frameGeometry();
