@@ -29,21 +29,27 @@ using namespace dz::bench;
 
 namespace {
 
-// The form pictures on disk and every month in view, as the full print of all orders finds them.
-void ShowEveryMonth(Register &r) {
-  WriteFormPictures(r.env.root.filePath(QStringLiteral("IMAGES")));
-  Vars().mainCurMonth = PeriodEverything;
-  r.przdm->ApplyPeriodRange();
-}
+// A register of 1,000 orders as the full print of all of them finds it: the form pictures on disk,
+// every month in view, the base configuration and every row asked for, to `outcome`.
+struct FullPrintRun {
+  explicit FullPrintRun(int outcome) : cfg(r.env.settings), answers(r.env.settings) {
+    WriteFormPictures(r.env.root.filePath(QStringLiteral("IMAGES")));
+    Vars().mainCurMonth = PeriodEverything;
+    r.przdm->ApplyPeriodRange();
+    cfg.Load(0, TPrintPrzelCfg::kBaseSection, false);
+    answers.Outcome = outcome;
+    answers.RangeKind = RangeAll;
+  }
+  Register r{1000};
+  TPrintPrzelCfg cfg;
+  TPrnRangeModel answers;
+};
 
 void BM_FullPrintToPdf(benchmark::State &state) {
-  Register r(1000);
-  ShowEveryMonth(r);
-  TPrintPrzelCfg cfg(r.env.settings);
-  cfg.Load(0, TPrintPrzelCfg::kBaseSection, false);
-  TPrnRangeModel answers(r.env.settings);
-  answers.Outcome = OutcomePrint;
-  answers.RangeKind = RangeAll;
+  FullPrintRun run(OutcomePrint);
+  Register &r = run.r;
+  TPrintPrzelCfg &cfg = run.cfg;
+  TPrnRangeModel &answers = run.answers;
   const QString pdf = r.env.root.filePath(QStringLiteral("przelewy.pdf"));
   int pages = 0;
   OverprintTargets targets{r.przdm->NPrzelewT, *r.dm,
@@ -122,13 +128,10 @@ private:
 
 // The full print to PDF timed in pairs with the bare program (see paired_timing.h).
 void BM_FullPrintAgainstBare(benchmark::State &state) {
-  Register r(1000);
-  ShowEveryMonth(r);
-  TPrintPrzelCfg cfg(r.env.settings);
-  cfg.Load(0, TPrintPrzelCfg::kBaseSection, false);
-  TPrnRangeModel answers(r.env.settings);
-  answers.RangeKind = RangeAll;
-  answers.Outcome = OutcomePreview;
+  FullPrintRun run(OutcomePreview);
+  Register &r = run.r;
+  TPrintPrzelCfg &cfg = run.cfg;
+  TPrnRangeModel &answers = run.answers;
   PageDocument composed;
   OverprintTargets compose{r.przdm->NPrzelewT, *r.dm, [](const PageDocument &, int, int) {},
                            [&](const PageDocument &doc, int) { composed = doc; }};
@@ -162,13 +165,10 @@ BENCHMARK(BM_FullPrintAgainstBare)->Iterations(1)->UseManualTime()->Unit(benchma
 // The same run up to the display list (the preview's target does nothing): the engine without the
 // renderer.
 void BM_FullPrintCompose(benchmark::State &state) {
-  Register r(1000);
-  ShowEveryMonth(r);
-  TPrintPrzelCfg cfg(r.env.settings);
-  cfg.Load(0, TPrintPrzelCfg::kBaseSection, false);
-  TPrnRangeModel answers(r.env.settings);
-  answers.Outcome = OutcomePreview;
-  answers.RangeKind = RangeAll;
+  FullPrintRun run(OutcomePreview);
+  Register &r = run.r;
+  TPrintPrzelCfg &cfg = run.cfg;
+  TPrnRangeModel &answers = run.answers;
   int pages = 0;
   OverprintTargets targets{r.przdm->NPrzelewT, *r.dm, [](const PageDocument &, int, int) {},
                            [&](const PageDocument &doc, int) { pages = int(doc.pages.size()); }};
