@@ -8,6 +8,7 @@
 #include "foundation/polish_text.h"
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
+#include "foundation/scope_exit.h"
 #include "platform/db_errors.h"
 #include "platform/db_sql_translate.h"
 #include "platform/error.h"
@@ -786,15 +787,12 @@ SelectionOutcome ApplySelectionRun(ZTable &table, const SelectionRun &run, bool 
     if (const auto ref = db.resolveTable(kFoundTable); ref && ref->schema == QLatin1String("temp"))
       db.dropTable(kFoundTable);
     db.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2 INTEGER)").arg(QuoteIdentifier(kFoundTable), kFoundId));
-    struct Drop {
-      Database &db;
-      ~Drop() {
-        try {
-          db.dropTable(kFoundTable);
-        } catch (const std::exception &) {
-        }
+    AtScopeExit drop([&db] {
+      try {
+        db.dropTable(kFoundTable);
+      } catch (const std::exception &) {
       }
-    } drop{db};
+    });
     {
       Query q(db);
       q.setSelectOnly(true);
