@@ -319,6 +319,9 @@ bool IsDatabaseDamageError(const QString &text) {
     return true;
   if (has("FIELD") || has("INVALID DIRECTORY") || (has("INDEX") && !has("LIST INDEX")))
     return true;
+  // The table layer names a damaged table in Polish.
+  if (t.contains(QStringLiteral("USZKODZONY ZBIÓR DANYCH")))
+    return true;
   return has("RECORD/KEY DELETED") || has("PDOXUSRS.NET") || has("CORRUPT FILE - OTHER THAN HEADER");
 }
 

@@ -76,6 +76,12 @@ void FocusRecordControl(QWidget *box, QWidget *focusControl, bool newRow) {
         tabs->setCurrentWidget(w);
     }
   FocusFirstControl(true, box, focusControl);
+  // The edit may have had the focus before the new row's defaults filled it, which takes the
+  // selection away: select it as Tab does, so that what is typed replaces the default.
+  if (newRow)
+    if (auto *edit = qobject_cast<QLineEdit *>(box->window()->focusWidget());
+        edit != nullptr && box->isAncestorOf(edit) && !edit->isReadOnly())
+      edit->selectAll();
 }
 
 } // namespace

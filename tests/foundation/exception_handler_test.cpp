@@ -146,6 +146,8 @@ TEST(ExceptionChainTest, DatabaseDamageClassifier) {
       {"Lock file PDOXUSRS.NET has grown too large", true},
       {"Corrupt file - other than header", true},
       {"Nie znaleziono pliku", false},
+      {"Błąd otwarcia pliku: /d/DANE.1/dane.sqlite (zbiór NPrzelew.DB)\nUszkodzony zbiór danych: NPRZELEW.DB",
+       true},
   };
   for (const Case &c : cases)
     EXPECT_EQ(IsDatabaseDamageError(QString::fromUtf8(c.text)), c.damage) << c.text;

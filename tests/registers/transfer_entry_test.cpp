@@ -417,6 +417,25 @@ TEST_F(TransferEntryTest, ThePostAsksThenRefusesAHardErrorAndWarnsOfTheRest) {
   EXPECT_EQ(Transfers(), 1);
 }
 
+// A new transfer starts in the payee's first line with the firm's name it got by default selected:
+// the first name typed replaces it instead of being added after it.
+TEST_F(TransferEntryTest, TheFirstNameTypedInANewTransferReplacesTheDefaultPayee) {
+  TPrzelewF &w = W();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  menuChoice = 0;
+  w.F7BtnClick();
+  ASSERT_EQ(T().state(), DatasetState::Insert);
+  auto *first = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first, w.Panels[0].focusControl);
+  ASSERT_FALSE(first->text().isEmpty());
+  EXPECT_EQ(first->selectedText(), first->text());
+  QTest::keyClicks(first, "Jan Kowalski");
+  EXPECT_EQ(first->text(), "Jan Kowalski");
+  T().cancel();
+}
+
 // The focus a lookup or a list choice gives an edit selects its whole text, so that what is typed
 // replaces the default; a refused amount brings the focus back with its text selected.
 TEST_F(TransferEntryTest, AnAmountTypedAfterALookupReplacesTheDefault) {
