@@ -1,11 +1,12 @@
 // The highlighted-only view of a list window's table: 10 rows highlighted by the user among
 // 1,000,000. The view opened on the table class with its first screen of 30 rows shown in the grid,
-// and the view counted; each beside bare sqlite3 reading the same rows. For comparison, the same
-// view as a record filter asked about every row.
+// and the view read again and counted; each timed in pairs beside bare sqlite3 reading the same rows.
+// For comparison, the same view as a record filter asked about every row.
 #include "foundation/highlight_rules.h"
 #include "foundation/progvars.h"
 #include "foundation/ztable.h"
 #include "lists/ui/list_grid.h"
+#include "paired_timing.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -17,6 +18,8 @@
 #include <QPixmap>
 
 using namespace dz;
+using dz::bench::Report;
+using dz::bench::TimePairs;
 
 namespace {
 
@@ -54,13 +57,15 @@ QString Folder() {
       db.dropTable(kTable);
     db.createTable(Transfers());
     Database::Transaction t(db);
-    Statement ins = db.prepare(QStringLiteral("INSERT INTO \"NPrzelew.DB\" (\"@P\", \"Kwota\", \"Nazwa odbiorcy 1\", "
-                                              "\"Tytułem 1\", \"Data\") VALUES (?,?,?,?,?)"));
+    Statement ins =
+        db.prepare(QStringLiteral("INSERT INTO \"NPrzelew.DB\" (\"@P\", \"Kwota\", \"Nazwa odbiorcy 1\", "
+                                  "\"Tytułem 1\", \"Data\") VALUES (?,?,?,?,?)"));
     for (int i = 0; i < kRows; ++i) {
       ins.reset();
       const bool marked = i % (kRows / kHighlighted) == kRows / kHighlighted / 2;
-      ins.bindAll({qint64(marked ? 1 : 0), qint64((i * 7919LL) % 100000000), QStringLiteral("Kowalski %1").arg(i),
-                   QStringLiteral("Faktura %1/2011").arg(i), QDate(2000, 1, 1).addDays(i % 4000).toString(Qt::ISODate)});
+      ins.bindAll({qint64(marked ? 1 : 0), qint64((i * 7919LL) % 100000000),
+                   QStringLiteral("Kowalski %1").arg(i), QStringLiteral("Faktura %1/2011").arg(i),
+                   QDate(2000, 1, 1).addDays(i % 4000).toString(Qt::ISODate)});
       ins.step();
     }
     t.commit();
@@ -123,37 +128,53 @@ int Bare(const char *sql, int limit) {
   return n;
 }
 
-void HighlightedViewOpen(benchmark::State &state) {
+const char *const kBareScreen =
+    "SELECT rowid, \"@I\", \"@P\", \"Kwota\", \"Nazwa odbiorcy 1\", \"Tytułem 1\", "
+    "\"Data\" FROM \"NPrzelew.DB\" WHERE (\"@P\" & ?) <> 0 ORDER BY \"@I\" LIMIT 30";
+const char *const kBareCount = "SELECT COUNT(*) FROM \"NPrzelew.DB\" WHERE (\"@P\" & ?) <> 0";
+
+// The view opened with its first screen painted, beside the bare read of that screen (in pairs).
+void BM_HighlightedViewOpen(benchmark::State &state) {
   Grid &g = SharedGrid();
-  for (auto _ : state) {
+  int rows = 0;
+  const auto work = [&] {
     auto t = HighlightedView();
     t->open();
     g.grid.gridModel()->setDataset(t.get());
     g.Paint();
     g.grid.gridModel()->setDataset(nullptr);
-    if (t->recordCount() != kHighlighted)
-      state.SkipWithError("the view does not hold the highlighted rows");
-  }
-}
-void BareHighlightedViewOpen(benchmark::State &state) {
+    rows = t->recordCount();
+  };
   for (auto _ : state)
-    benchmark::DoNotOptimize(Bare("SELECT rowid, \"@I\", \"@P\", \"Kwota\", \"Nazwa odbiorcy 1\", \"Tytułem 1\", "
-                                  "\"Data\" FROM \"NPrzelew.DB\" WHERE (\"@P\" & ?) <> 0 ORDER BY \"@I\" LIMIT 30",
-                                  kScreen));
+    Report(state, "highlighted view, open", TimePairs(7, work, [] { Bare(kBareScreen, kScreen); }));
+  if (rows != kHighlighted)
+    state.SkipWithError("the view does not hold the highlighted rows");
 }
+BENCHMARK(BM_HighlightedViewOpen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void HighlightedViewCount(benchmark::State &state) {
+// The open view read again and counted, beside the bare count of the same rows (in pairs).
+void BM_HighlightedViewCount(benchmark::State &state) {
   auto t = HighlightedView();
   t->open();
-  for (auto _ : state) {
+  int rows = 0, bareRows = 0;
+  const auto work = [&] {
     t->refresh();
-    benchmark::DoNotOptimize(t->recordCount());
-  }
-}
-void BareHighlightedViewCount(benchmark::State &state) {
+    rows = t->recordCount();
+  };
+  const auto bare = [&] {
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(Db().handle(), kBareCount, -1, &s, nullptr);
+    sqlite3_bind_int64(s, 1, HighlightBit(1));
+    sqlite3_step(s);
+    bareRows = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+  };
   for (auto _ : state)
-    benchmark::DoNotOptimize(Bare("SELECT COUNT(*) FROM \"NPrzelew.DB\" WHERE (\"@P\" & ?) <> 0", 1));
+    Report(state, "highlighted view, refresh + count", TimePairs(7, work, bare));
+  if (rows != bareRows)
+    state.SkipWithError("the view counted other rows than the bare COUNT");
 }
+BENCHMARK(BM_HighlightedViewCount)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The view as a record filter asked about each row, as it was before it became SQL.
 void RecordFilterViewOpen(benchmark::State &state) {
@@ -161,7 +182,9 @@ void RecordFilterViewOpen(benchmark::State &state) {
   for (auto _ : state) {
     Dataset ds(&Db());
     ds.setTableName(kTable);
-    ds.onFilterRecord = [](Dataset &d) { return HighlightBitSet(d.fieldByName(QStringLiteral("@P")).asInt64(), 1); };
+    ds.onFilterRecord = [](Dataset &d) {
+      return HighlightBitSet(d.fieldByName(QStringLiteral("@P")).asInt64(), 1);
+    };
     ds.setFiltered(true);
     ds.open();
     g.grid.gridModel()->setDataset(&ds);
@@ -172,12 +195,11 @@ void RecordFilterViewOpen(benchmark::State &state) {
 
 } // namespace
 
-#define DZ_PAIR(name)                                                                                        \
-  BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);                \
-  BENCHMARK(Bare##name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-DZ_PAIR(HighlightedViewOpen)
-DZ_PAIR(HighlightedViewCount)
-BENCHMARK(RecordFilterViewOpen)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RecordFilterViewOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

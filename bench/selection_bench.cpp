@@ -96,7 +96,7 @@ void BM_SelectionOneStatement(benchmark::State &state) {
   for (auto _ : state)
     Report(state, "selection, one UPDATE",
            TimePairs(
-               5,
+               11,
                [&] {
                  const SelectionRun run = PrepareSelectionRun(*t, kCondition);
                  changed = ApplySelectionRun(*t, run, true).changed;

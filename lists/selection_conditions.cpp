@@ -740,6 +740,31 @@ QString HighlightCharExpression(int userNo, bool on) {
       .arg(userNo + 1);
 }
 
+// The view's condition with its placeholders named and their values bound to the query, outside
+// quoted texts and names.
+QString NamedParams(const SqlFragment &f, Query &q) {
+  QString out;
+  int next = 0;
+  QChar quote;
+  for (const QChar c : f.sql) {
+    if (!quote.isNull()) {
+      out += c;
+      if (c == quote)
+        quote = QChar();
+    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      quote = c;
+      out += c;
+    } else if (c == QLatin1Char('?') && next < f.params.size()) {
+      const QString name = QStringLiteral("dz_w%1").arg(next);
+      q.bind(name, f.params[next++]);
+      out += QLatin1Char(':') + name;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 } // namespace
 
 SelectionRun PrepareSelectionRun(ZTable &table, const QString &sql) {
@@ -782,31 +807,39 @@ SelectionOutcome ApplySelectionRun(ZTable &table, const SelectionRun &run, bool 
     const QString i = QuoteIdentifier(kI);
     const QString found = QStringLiteral("temp.") + QuoteIdentifier(kFoundTable);
     Database::Transaction tx(db);
-    // The rows the text selects, copied once by the engine under a guard that lets the text only
-    // read; the count and the change then find them by key.
-    if (const auto ref = db.resolveTable(kFoundTable); ref && ref->schema == QLatin1String("temp"))
-      db.dropTable(kFoundTable);
-    db.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2 INTEGER)").arg(QuoteIdentifier(kFoundTable), kFoundId));
+    // The rows the text selects that the view offers, copied once by the engine under a guard that
+    // lets the text only read, each as often as the text gives it (a join twice): that is how the
+    // finder counts the rows found. Each is looked up in the view while the text's read has its
+    // page at hand.
+    auto copyFound = [&](bool keyed) {
+      if (const auto ref = db.resolveTable(kFoundTable); ref && ref->schema == QLatin1String("temp"))
+        db.dropTable(kFoundTable);
+      db.exec(QStringLiteral("CREATE TEMP TABLE %1 (%2 INTEGER%3)")
+                  .arg(QuoteIdentifier(kFoundTable), kFoundId,
+                       keyed ? QStringLiteral(" PRIMARY KEY") : QString()));
+      Query q(db);
+      q.setSelectOnly(true);
+      q.setReadGuard([](const QString &, const QString &, const QString &) { return ReadAccess::Allow; });
+      q.setSql(run.text);
+      QString through =
+          QStringLiteral("SELECT %1.%2 FROM dz_rows JOIN %1 ON %1.%2 = dz_rows.dz_value").arg(v.table, i);
+      if (!v.where.empty())
+        through += QStringLiteral(" WHERE ") + NamedParams(v.where, q);
+      return static_cast<int>(q.copyInto(kFoundTable, through));
+    };
     AtScopeExit drop([&db] {
       try {
         db.dropTable(kFoundTable);
       } catch (const std::exception &) {
       }
     });
-    {
-      Query q(db);
-      q.setSelectOnly(true);
-      q.setReadGuard([](const QString &, const QString &, const QString &) { return ReadAccess::Allow; });
-      q.setSql(run.text);
-      q.copyInto(kFoundTable);
+    // Keyed by the row's id, the copy is what the change walks in key order, with no index built
+    // for it; a text that gives a row twice cannot be keyed and is copied as it comes.
+    try {
+      o.found = copyFound(true);
+    } catch (const DbError &) {
+      o.found = copyFound(false); // a failure of the text's own fails here again
     }
-    // The rows found count as the finder counts them: each row the text gives that the view offers,
-    // a row given twice (a join) twice.
-    QString count =
-        QStringLiteral("SELECT COUNT(*) FROM %1 JOIN %2 ON %2.%3 = %1.%4").arg(found, v.table, i, kFoundId);
-    if (!v.where.empty())
-      count += QStringLiteral(" WHERE ") + v.where.sql;
-    o.found = db.scalar(count, v.where.params).toInt();
     // Only the user's bit changes, and only where it is not yet as wanted.
     QString update = QStringLiteral("UPDATE %1 SET %2 = (IFNULL(%2, 0) %3 ?)")
                          .arg(v.table, p, set ? QStringLiteral("|") : QStringLiteral("&"));

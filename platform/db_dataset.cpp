@@ -1773,7 +1773,12 @@ void Dataset::refresh() {
   if (hasCurrent()) {
     RowRef cur = current();
     std::shared_ptr<Page> keep = pages_[pi_];
+    const bool wholeView = atStart_ && atEnd_;
     positionAt(keyOf(*cur.page, cur.row), cur.page->rowids[cur.row], true);
+    // A view that fitted the window is read whole again, so that its count stays known: the rows
+    // before the current one cost no more to read than to count, which every grid does next.
+    if (wholeView && atEnd_ && !atStart_)
+      fetchBackward();
   } else {
     resetWindow();
     auto page = fetch(true, nullptr, kFirstPage);

@@ -1134,6 +1134,14 @@ int Query::exec() {
 }
 
 qint64 Query::copyInto(const QString &tempTable, qint64 maxBytes) {
+  return copyThrough(tempTable, maxBytes, QString());
+}
+
+qint64 Query::copyInto(const QString &tempTable, const QString &through) {
+  return copyThrough(tempTable, 0, through);
+}
+
+qint64 Query::copyThrough(const QString &tempTable, qint64 maxBytes, const QString &through) {
   if (t_.kind != TranslatedSql::Kind::Select)
     Bad(QStringLiteral("oczekiwano SELECT"), t_.sql);
   close();
@@ -1164,8 +1172,16 @@ qint64 Query::copyInto(const QString &tempTable, qint64 maxBytes) {
     }
   } reset{*this};
   copyTarget_ = tempTable;
-  const std::unique_ptr<Statement> st =
-      guardedStatement(QStringLiteral("INSERT INTO temp.%1 %2").arg(QuoteIdentifier(tempTable), t_.sql));
+  QString select = t_.sql;
+  if (!through.isEmpty()) {
+    // The statement's closing ";" would end the outer one; the line ends keep its text apart.
+    select = select.trimmed();
+    if (select.endsWith(QLatin1Char(';')))
+      select.chop(1);
+    select = QStringLiteral("WITH dz_rows(dz_value) AS (\n") + select + QStringLiteral("\n) ") + through;
+  }
+  const std::unique_ptr<Statement> st = guardedStatement(
+      QStringLiteral("INSERT INTO temp.") + QuoteIdentifier(tempTable) + QLatin1Char(' ') + select);
   bindParams(*st);
   Bounds bounds(*this);
   try {

@@ -93,6 +93,9 @@ public:
   // is that insert. Returns the rows copied. With `maxBytes` the private schema may grow by that much
   // only: a bigger result ends with "Wynik zapytania przekracza <n> MB" and copies nothing.
   qint64 copyInto(const QString &tempTable, qint64 maxBytes = 0);
+  // The same, the rows read through `through`: a SELECT over "dz_rows", the statement's rows with
+  // their one column named "dz_value". Parameters of `through` are named ones, bound by bind().
+  qint64 copyInto(const QString &tempTable, const QString &through);
   int columnCount() const;
   QString columnName(int c) const;
   QVariant value(int c) const; // typed when the column comes straight from a table field
@@ -102,6 +105,7 @@ public:
 
 private:
   void prepare();
+  qint64 copyThrough(const QString &tempTable, qint64 maxBytes, const QString &through);
   // The statement of the text under the read guard (when on): a refused read raises.
   std::unique_ptr<Statement> guardedStatement(const QString &sql);
   // Binds the query's parameters to the statement's names; a missing one raises.

@@ -888,7 +888,16 @@ bool ReportEngine::FillResult(const QString &text, bool readOnlyRow, bool rowNum
   def.name = resultTable;
   std::vector<FieldType> types;
   q.open();
-  const bool any = q.next();
+  // The first row is asked for only by a column neither the parse nor the statement types: a
+  // grouping runs whole before its first row, and the copy below runs it again.
+  bool stepped = false, any = false;
+  auto firstRow = [&] {
+    if (!stepped) {
+      any = q.next();
+      stepped = true;
+    }
+    return any;
+  };
   // The row number is a column of the result itself, first as the active list has it: the grid,
   // the printout and the exports then read one number in one place.
   for (int c = 0; rowNumbers && c < q.columnCount(); ++c)
@@ -910,7 +919,7 @@ bool ReportEngine::FillResult(const QString &text, bool readOnlyRow, bool rowNum
       fd.name = p->aggregate ? p->resultName : w->name;
     } else if (q.columnType(c, &known)) {
       fd.type = known;
-    } else if (any) {
+    } else if (firstRow()) {
       const QVariant v = q.value(c);
       fd.type = v.typeId() == QMetaType::LongLong ? FieldType::Long
                 : v.typeId() == QMetaType::Double ? FieldType::Number

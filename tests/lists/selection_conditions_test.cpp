@@ -292,6 +292,7 @@ TEST_F(SelectionTest, OneStatementRunMatchesTheFinder) {
       {"SELECT A.'@I', A.'Ilosc' FROM Znaczki.DB A WHERE A.'Ilosc' > 2", "", false, false},
       {"SELECT A.'Ilosc' * 0 + 3 FROM Znaczki.DB A WHERE A.'Ilosc' = 1", "", false, true},
       {"SELECT A.'Kwota' FROM Znaczki.DB A", "", false, false},
+      {"SELECT A.'@I' FROM Znaczki.DB A WHERE A.'Ilosc' > 1; -- koniec", "[Ilosc] < 5", false, true},
   };
   for (const auto &c : cases) {
     for (const int userNo : {1, 2, 32}) {

@@ -505,6 +505,25 @@ TEST_F(DatasetTest, RefreshShowsAnotherConnectionsCommit) {
   EXPECT_EQ(ds->recordCount(), 8);
 }
 
+// A view read whole is read whole again by a refresh: rows another copy put before and after the
+// current one, and the current row's number, count as in the table.
+TEST_F(DatasetTest, RefreshOfAWholeViewCountsRowsAddedOnBothSides) {
+  ds->setIndexName(QStringLiteral("wg Nazwy"));
+  ds->setFilter(QStringLiteral("[@IFirma] = 2"));
+  ds->setFiltered(true);
+  ds->open();
+  ASSERT_EQ(ds->recordCount(), 3);
+  ASSERT_TRUE(ds->locate(QStringLiteral("Nazwa"), QStringLiteral("Lucyna")));
+  Database other(dir.path(), false, QStringLiteral("Ewa"));
+  Fill(other, QStringLiteral("Kontrah.DB"),
+       {{2, "Adam", nullptr, 1}, {2, "Żaneta", nullptr, 1}, {1, "Bogdan", nullptr, 1}});
+  ds->refresh();
+  EXPECT_EQ(ds->fieldByName(QStringLiteral("Nazwa")).asString(), QStringLiteral("Lucyna"));
+  EXPECT_EQ(ds->recNo(), 3);
+  EXPECT_EQ(ds->recordCount(), 5);
+  EXPECT_EQ(Column(*ds, QStringLiteral("Nazwa")),
+            (QStringList{"Adam", "Alicja", "Lucyna", "Łukasz", "Żaneta"}));
+}
 TEST_F(DatasetTest, FailedMultiRowChangeLeavesNothingHalfWritten) {
   ds->open();
   try {
