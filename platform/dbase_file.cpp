@@ -511,10 +511,13 @@ void DbfTable::Write(const QString &path, const QList<DbfFieldDef> &fields, cons
   }
 
   quint32 count = 0;
-  // Records are laid straight into the piece written next, each cell padded or cut in place.
+  // Records are laid straight into the piece written next, each cell padded or cut in place. Each
+  // piece ends on a 64 KB place of the file, so that every write after the first starts on a page,
+  // which the system copies fastest; what a record laid beyond goes to the next piece.
   constexpr qsizetype kPiece = 1 << 16;
   QByteArray chunk;
   chunk.reserve(kPiece + recordLength + 1);
+  qsizetype pieceEnd = kPiece - headerLength % kPiece;
   QList<QByteArray> values;
   while (nextRecord(values)) {
     const qsizetype start = chunk.size();
@@ -555,12 +558,14 @@ void DbfTable::Write(const QString &path, const QList<DbfFieldDef> &fields, cons
     if (count == 0xFFFFFFFFu)
       throw Error(QStringLiteral("Zbyt wiele rekordów tabeli DBF"));
     ++count;
-    if (chunk.size() >= kPiece) {
-      if (out.write(chunk) != chunk.size())
+    if (chunk.size() >= pieceEnd) {
+      if (out.write(chunk.constData(), pieceEnd) != pieceEnd)
         fail(out);
-      chunk.resize(0);
+      const qsizetype left = chunk.size() - pieceEnd;
+      std::memmove(chunk.data(), chunk.constData() + pieceEnd, size_t(left));
+      chunk.resize(left);
+      pieceEnd = kPiece;
     }
-    values.clear();
   }
   chunk.append('\x1a');
   QByteArray number(4, '\0');

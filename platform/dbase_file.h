@@ -90,7 +90,8 @@ public:
   static void Write(const QString &path, const QList<DbfFieldDef> &fields,
                     const QList<QList<QByteArray>> &records);
   // Fills the next record (each field's bytes as setRawValue takes them); false when none is left.
-  // A throw stops the writing.
+  // The list holds the record filled last (empty at first), so a source may fill its buffers again
+  // in place. A throw stops the writing.
   using DbfRecordSource = std::function<bool(QList<QByteArray> &record)>;
   // The same with the records taken one at a time from the source and written as they come, and
   // the language driver byte of the header (0xC8: code page 1250). The files are written beside

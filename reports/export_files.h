@@ -24,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace dz::export_files {
@@ -81,7 +82,15 @@ public:
       text = text.mid(n);
     }
   }
+  // Most pieces are a few bytes and fit the buffer as it stands.
   void Append(QLatin1StringView ascii) {
+    if (ascii.isEmpty())
+      return;
+    if (ascii.size() <= kCapacity - used_) {
+      std::memcpy(buffer_.get() + used_, ascii.data(), size_t(ascii.size()));
+      used_ += ascii.size();
+      return;
+    }
     while (!ascii.isEmpty()) {
       const qsizetype n = std::min(ascii.size(), Room(ascii.size()));
       std::memcpy(buffer_.get() + used_, ascii.data(), size_t(n));
@@ -91,6 +100,10 @@ public:
   }
   // Bytes already in code page 1250.
   void AppendBytes(QByteArrayView bytes) { Append(QLatin1StringView(bytes.data(), bytes.size())); }
+  // Room for `n` bytes written straight through the pointer, then Advance(n); null when the buffer
+  // has not that much room left (the caller then appends in parts).
+  char *Reserve(qsizetype n) { return n <= kCapacity - used_ ? buffer_.get() + used_ : nullptr; }
+  void Advance(qsizetype n) { used_ += n; }
   void Blanks(qsizetype n) {
     while (n > 0) {
       const qsizetype k = std::min(n, Room(n));
@@ -107,7 +120,7 @@ public:
     Append(ascii);
     EndLine();
   }
-  void EndLine() { Append(QLatin1StringView("\r\n")); }
+  void EndLine() { AppendBytes(QByteArrayView("\r\n", 2)); }
   void Commit() {
     Flush();
     if (!file_.commit())
@@ -116,11 +129,12 @@ public:
 
 private:
   static constexpr qsizetype kCapacity = 1 << 16;
-  // Room for up to `wanted` bytes, the buffer written out first when full.
+  // Room for up to `wanted` bytes, the buffer written out first when full: the file is written in
+  // whole pieces, each starting on a page of the file, which the system copies fastest.
   qsizetype Room(qsizetype wanted) {
-    if (kCapacity - used_ < wanted && used_ > 0 && kCapacity - used_ < 256)
+    if (used_ == kCapacity)
       Flush();
-    return std::max<qsizetype>(1, std::min(wanted, kCapacity - used_));
+    return std::min(wanted, kCapacity - used_);
   }
   void Flush() {
     if (used_ > 0 && file_.write(buffer_.get(), used_) != used_)
@@ -255,8 +269,14 @@ struct Cell {
   const char *utf8 = nullptr;
   int utf8Size = 0;
   QDate date;
-  QVariant other; // any other type, as the field gives it
+  int year = 0, month = 0, day = 0; // the date's parts, kept so that writing it needs no calendar
+  QVariant other;                   // any other type, as the field gives it
 };
+
+inline void SetDate(Cell &cell, const QDate &date) {
+  cell.date = date;
+  date.getDate(&cell.year, &cell.month, &cell.day);
+}
 
 inline void CellFromValue(FieldType type, const QVariant &v, Cell &cell) {
   cell.null = v.isNull();
@@ -280,7 +300,7 @@ inline void CellFromValue(FieldType type, const QVariant &v, Cell &cell) {
     cell.integer = v.toBool() ? 1 : 0;
     break;
   case FieldType::Date:
-    cell.date = v.toDate();
+    SetDate(cell, v.toDate());
     break;
   default:
     cell.other = v;
@@ -354,6 +374,9 @@ inline void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell, 
         }
         if (digits) {
           cell.date = QDate(part[0], part[1], part[2]);
+          cell.year = part[0];
+          cell.month = part[1];
+          cell.day = part[2];
           cell.null = false;
           return;
         }
@@ -459,6 +482,19 @@ template <typename Char> bool DateText(Char (&text)[10], const QDate &d) {
   return true;
 }
 
+// The same for a cell's date, from its kept parts.
+template <typename Char> bool DateText(Char (&text)[10], const Cell &c) {
+  const int y = c.year, m = c.month, day = c.day;
+  if (!c.date.isValid() || y < 1000 || y > 9999)
+    return false;
+  const Char digits[10] = {Char('0' + day / 10), Char('0' + day % 10),     Char('-'),
+                           Char('0' + m / 10),   Char('0' + m % 10),       Char('-'),
+                           Char('0' + y / 1000), Char('0' + y / 100 % 10), Char('0' + y / 10 % 10),
+                           Char('0' + y % 10)};
+  std::copy(std::begin(digits), std::end(digits), text);
+  return true;
+}
+
 // A date in the program's own form (dd-MM-yyyy), as Field::asString writes it.
 inline void AppendDate(QString &out, const QDate &d) {
   char16_t text[10];
@@ -469,9 +505,11 @@ inline void AppendDate(QString &out, const QDate &d) {
 }
 
 // An amount as Money::Format writes it (rounded half away from zero) at the end of `buf`; returns
-// where it starts.
-inline int AmountText(char16_t (&buf)[64], qint64 units, int decimals, QChar decimalSeparator,
-                      QChar thousandsSeparator = QChar()) {
+// where it starts. In bytes the separators must be their own code page 1250 byte (ASCII or the
+// no-break space).
+template <typename Char>
+int AmountText(Char (&buf)[64], qint64 units, int decimals, QChar decimalSeparator,
+               QChar thousandsSeparator = QChar()) {
   static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000};
   // In 64 bits with divisions by constants: a division of 128 bits per digit made every amount
   // of an export cost more than its row. Amounts near the limits, where rounding may overflow,
@@ -490,19 +528,19 @@ inline int AmountText(char16_t (&buf)[64], qint64 units, int decimals, QChar dec
   const uint64_t frac = magnitude % 10000 / kPow10[4 - decimals];
   int at = 64;
   for (int place = 0; place < decimals; ++place)
-    buf[--at] = char16_t(u'0' + (frac / kPow10[place]) % 10);
+    buf[--at] = Char('0' + (frac / kPow10[place]) % 10);
   if (decimals > 0)
-    buf[--at] = decimalSeparator.unicode();
+    buf[--at] = Char(decimalSeparator.unicode());
   int digits = 0;
   do {
     if (digits > 0 && digits % 3 == 0 && !thousandsSeparator.isNull())
-      buf[--at] = thousandsSeparator.unicode();
-    buf[--at] = char16_t(u'0' + int(whole % 10));
+      buf[--at] = Char(thousandsSeparator.unicode());
+    buf[--at] = Char('0' + int(whole % 10));
     whole /= 10;
     ++digits;
   } while (whole > 0);
   if (negative)
-    buf[--at] = u'-';
+    buf[--at] = Char('-');
   return at;
 }
 
@@ -569,6 +607,132 @@ inline bool OneLineMemo(QStringView text) {
       return false;
   }
   return true;
+}
+
+// ---- values made straight as code page 1250 bytes
+
+// Appends the text's code page 1250 bytes, one for each UTF-16 unit as ToCp1250 gives them; a
+// memo's lines joined by one blank (cut at an end mark, line feeds dropped, returns made blanks).
+inline void AppendCp1250(std::string &out, QStringView text, bool memo) {
+  const auto &table = Cp1250Bytes();
+  const size_t start = out.size();
+  out.resize(start + size_t(text.size()));
+  char *o = out.data() + start;
+  for (const QChar ch : text) {
+    const char16_t u = ch.unicode();
+    if (memo && u < 0x20) {
+      if (u == 0)
+        break;
+      if (u == u'\n')
+        continue;
+      if (u == u'\r') {
+        *o++ = ' ';
+        continue;
+      }
+    }
+    *o++ = table[u];
+  }
+  out.resize(size_t(o - out.data()));
+}
+
+inline bool IsAscii(const char *text, int n) {
+  unsigned char any = 0;
+  for (int i = 0; i < n; ++i)
+    any |= static_cast<unsigned char>(text[i]);
+  return any < 0x80;
+}
+
+// The same for UTF-8 bytes as the database keeps them, read without a QString between; false (and
+// nothing appended) for bytes QString::fromUtf8 would have to mend, which take the text way.
+inline bool AppendCp1250(std::string &out, const char *text, int n, bool memo) {
+  const auto *in = reinterpret_cast<const unsigned char *>(text);
+  const size_t start = out.size();
+  if (!memo && IsAscii(text, n)) {
+    out.append(text, size_t(n));
+    return true;
+  }
+  if (memo) {
+    // A memo of one line of plain ASCII is its own text.
+    unsigned char any = 0, control = 0;
+    for (int i = 0; i < n; ++i) {
+      any |= in[i];
+      control |= in[i] < 0x20 ? 1 : 0;
+    }
+    if (any < 0x80 && control == 0) {
+      out.append(text, size_t(n));
+      return true;
+    }
+  }
+  const auto &table = Cp1250Bytes();
+  // Never more bytes out than in: a unit takes at least one byte of UTF-8, two units four.
+  out.resize(start + size_t(n));
+  char *o = out.data() + start;
+  for (int i = 0; i < n;) {
+    const unsigned b = in[i];
+    if (b < 0x80) {
+      ++i;
+      if (memo && b < 0x20) {
+        if (b == 0)
+          break;
+        if (b == '\n')
+          continue;
+        if (b == '\r') {
+          *o++ = ' ';
+          continue;
+        }
+      }
+      *o++ = char(b);
+      continue;
+    }
+    const int length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > n) {
+      out.resize(start);
+      return false;
+    }
+    char32_t cp = b & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      const unsigned c = in[i + k];
+      if ((c & 0xC0) != 0x80) {
+        out.resize(start);
+        return false;
+      }
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    // Overlong forms, surrogates, beyond Unicode and a byte-order mark are left to QString.
+    if (cp < kLeast[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || cp == 0xFEFF) {
+      out.resize(start);
+      return false;
+    }
+    if (cp < 0x10000) {
+      *o++ = table[cp];
+    } else {
+      *o++ = table[0xD800 + ((cp - 0x10000) >> 10)];
+      *o++ = table[0xDC00 + ((cp - 0x10000) & 0x3FF)];
+    }
+    i += length;
+  }
+  out.resize(size_t(o - out.data()));
+  return true;
+}
+
+// An integer's digits (a minus first) at the end of `buf`; returns where they start.
+inline int DigitsText(char (&buf)[24], qint64 v) {
+  int at = 24;
+  quint64 a = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+  do {
+    buf[--at] = char('0' + a % 10);
+    a /= 10;
+  } while (a > 0);
+  if (v < 0)
+    buf[--at] = '-';
+  return at;
+}
+
+inline void AppendDigits(std::string &out, qint64 v) {
+  char buf[24];
+  const int at = DigitsText(buf, v);
+  out.append(buf + at, size_t(24 - at));
 }
 
 inline std::vector<Field *> ColumnFields(const Dataset &ds, const std::vector<ListColumn> &columns) {

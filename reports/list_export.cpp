@@ -170,112 +170,6 @@ void WriteTextLine(TargetFile &out, const ExportRows &rows, const TextExportOpti
 
 // ---- the same line made on code-page bytes
 
-// Appends the text's code page 1250 bytes, one for each UTF-16 unit as ToCp1250 gives them; a
-// memo's lines joined by one blank (cut at an end mark, line feeds dropped, returns made blanks).
-void AppendCp1250(std::string &out, QStringView text, bool memo) {
-  const auto &table = Cp1250Bytes();
-  const size_t start = out.size();
-  out.resize(start + size_t(text.size()));
-  char *o = out.data() + start;
-  for (const QChar ch : text) {
-    const char16_t u = ch.unicode();
-    if (memo && u < 0x20) {
-      if (u == 0)
-        break;
-      if (u == u'\n')
-        continue;
-      if (u == u'\r') {
-        *o++ = ' ';
-        continue;
-      }
-    }
-    *o++ = table[u];
-  }
-  out.resize(size_t(o - out.data()));
-}
-
-bool IsAscii(const char *text, int n) {
-  unsigned char any = 0;
-  for (int i = 0; i < n; ++i)
-    any |= static_cast<unsigned char>(text[i]);
-  return any < 0x80;
-}
-
-// The same for UTF-8 bytes as the database keeps them, read without a QString between; false (and
-// nothing appended) for bytes QString::fromUtf8 would have to mend, which take the text way.
-bool AppendCp1250(std::string &out, const char *text, int n, bool memo) {
-  const auto *in = reinterpret_cast<const unsigned char *>(text);
-  const size_t start = out.size();
-  if (!memo && IsAscii(text, n)) {
-    out.append(text, size_t(n));
-    return true;
-  }
-  const auto &table = Cp1250Bytes();
-  // Never more bytes out than in: a unit takes at least one byte of UTF-8, two units four.
-  out.resize(start + size_t(n));
-  char *o = out.data() + start;
-  for (int i = 0; i < n;) {
-    const unsigned b = in[i];
-    if (b < 0x80) {
-      ++i;
-      if (memo && b < 0x20) {
-        if (b == 0)
-          break;
-        if (b == '\n')
-          continue;
-        if (b == '\r') {
-          *o++ = ' ';
-          continue;
-        }
-      }
-      *o++ = char(b);
-      continue;
-    }
-    const int length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || i + length > n) {
-      out.resize(start);
-      return false;
-    }
-    char32_t cp = b & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-      const unsigned c = in[i + k];
-      if ((c & 0xC0) != 0x80) {
-        out.resize(start);
-        return false;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    // Overlong forms, surrogates, beyond Unicode and a byte-order mark are left to QString.
-    if (cp < kLeast[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || cp == 0xFEFF) {
-      out.resize(start);
-      return false;
-    }
-    if (cp < 0x10000) {
-      *o++ = table[cp];
-    } else {
-      *o++ = table[0xD800 + ((cp - 0x10000) >> 10)];
-      *o++ = table[0xDC00 + ((cp - 0x10000) & 0x3FF)];
-    }
-    i += length;
-  }
-  out.resize(size_t(o - out.data()));
-  return true;
-}
-
-void AppendDigits(std::string &out, qint64 v) {
-  char buf[24];
-  int at = 24;
-  quint64 a = v < 0 ? quint64(0) - quint64(v) : quint64(v);
-  do {
-    buf[--at] = char('0' + a % 10);
-    a /= 10;
-  } while (a > 0);
-  if (v < 0)
-    buf[--at] = '-';
-  out.append(buf + at, size_t(24 - at));
-}
-
 // A column's value of the text file (see TextExportValue) as code page 1250 bytes.
 void AppendValueBytes(std::string &out, const ExportRows &rows, size_t i, QString &scratch) {
   const ExportColumn &col = rows.column(i);
@@ -300,10 +194,9 @@ void AppendValueBytes(std::string &out, const ExportRows &rows, size_t i, QStrin
     return;
   }
   case FieldType::Money: {
-    char16_t buf[64];
+    char buf[64];
     const int at = AmountText(buf, c.null ? 0 : c.integer, 2, QLatin1Char(','));
-    for (int k = at; k < 64; ++k)
-      out.push_back(char(buf[k]));
+    out.append(buf + at, size_t(64 - at));
     return;
   }
   case FieldType::Short:
@@ -319,7 +212,7 @@ void AppendValueBytes(std::string &out, const ExportRows &rows, size_t i, QStrin
   case FieldType::Date:
     if (!c.null) {
       char text[10];
-      if (DateText(text, c.date)) {
+      if (DateText(text, c)) {
         out.append(text, 10);
         return;
       }
@@ -355,55 +248,79 @@ std::optional<ByteLine> ByteLineFor(const TextExportOptions &o) {
   return b;
 }
 
+// A value's bytes on the line: cut or padded to its fixed length, or between delimiters after the
+// separator, a delimiter inside written doubled. With `ascii` only bytes of plain ASCII are taken:
+// false, with nothing written, for any other.
+bool PutValue(TargetFile &out, const ByteLine &b, size_t i, const char *text, size_t n, bool ascii = false) {
+  if (b.fixed) {
+    if (ascii && !IsAscii(text, int(n)))
+      return false;
+    // One byte a UTF-16 unit: the cut in bytes is the cut in characters.
+    const qsizetype length = qsizetype(i) < b.lengths.size() ? b.lengths[qsizetype(i)] : 0;
+    const qsizetype cut = std::min<qsizetype>(length, qsizetype(n));
+    out.AppendBytes(QByteArrayView(text, cut));
+    out.Blanks(length - cut);
+    return true;
+  }
+  const size_t separator = i > 0 ? b.separator.size() : 0;
+  const bool delimited = !b.delimiter.empty();
+  const char d = delimited ? b.delimiter[0] : '\0';
+  // The usual value: separator, delimiter, the bytes, delimiter, laid in the buffer at once, the
+  // bytes checked as they are copied; a value holding the delimiter is laid again below.
+  const qsizetype total = qsizetype(separator + n + (delimited ? 2 : 0));
+  if (char *at = out.Reserve(total)) {
+    std::memcpy(at, b.separator.data(), separator);
+    at += separator;
+    if (delimited)
+      *at++ = d;
+    std::memcpy(at, text, n);
+    const int mark = delimited ? static_cast<unsigned char>(d) : 256;
+    unsigned char any = 0;
+    unsigned char holds = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const unsigned char c = static_cast<unsigned char>(text[k]);
+      any |= c;
+      holds |= c == mark ? 1 : 0;
+    }
+    if (ascii && any >= 0x80)
+      return false;
+    if (!holds) {
+      if (delimited)
+        at[n] = d;
+      out.Advance(total);
+      return true;
+    }
+  } else if (ascii && !IsAscii(text, int(n))) {
+    return false;
+  }
+  out.AppendBytes(QByteArrayView(b.separator.data(), qsizetype(separator)));
+  const QByteArrayView delimiter(b.delimiter.data(), qsizetype(b.delimiter.size()));
+  out.AppendBytes(delimiter);
+  size_t from = 0;
+  if (delimited)
+    for (const char *found = static_cast<const char *>(std::memchr(text, d, n)); found != nullptr;
+         found = static_cast<const char *>(std::memchr(found + 1, d, n - size_t(found + 1 - text)))) {
+      const size_t at = size_t(found - text);
+      out.AppendBytes(QByteArrayView(text + from, qsizetype(at + 1 - from)));
+      out.AppendBytes(delimiter);
+      from = at + 1;
+    }
+  out.AppendBytes(QByteArrayView(text + from, qsizetype(n - from)));
+  out.AppendBytes(delimiter);
+  return true;
+}
+
 void WriteByteLine(TargetFile &out, const ExportRows &rows, const ByteLine &b, std::string &value,
                    QString &scratch) {
   for (size_t i = 0; i < rows.size(); ++i) {
     const Cell &cell = rows.cell(i);
+    // Plain ASCII is its own code page 1250: the statement's bytes go out as they are.
     if (cell.utf8 != nullptr && rows.column(i).type == FieldType::Alpha &&
-        IsAscii(cell.utf8, cell.utf8Size)) {
-      // Plain ASCII is its own code page 1250: the statement's bytes go out as they are.
-      const QByteArrayView text(cell.utf8, cell.utf8Size);
-      if (b.fixed) {
-        const qsizetype length = qsizetype(i) < b.lengths.size() ? b.lengths[qsizetype(i)] : 0;
-        const qsizetype cut = std::min(length, text.size());
-        out.AppendBytes(text.first(cut));
-        out.Blanks(length - cut);
-        continue;
-      }
-      if (b.delimiter.empty() || std::memchr(text.data(), b.delimiter[0], size_t(text.size())) == nullptr) {
-        if (i > 0)
-          out.AppendBytes(QByteArrayView(b.separator.data(), qsizetype(b.separator.size())));
-        out.AppendBytes(QByteArrayView(b.delimiter.data(), qsizetype(b.delimiter.size())));
-        out.AppendBytes(text);
-        out.AppendBytes(QByteArrayView(b.delimiter.data(), qsizetype(b.delimiter.size())));
-        continue;
-      }
-    }
+        PutValue(out, b, i, cell.utf8, size_t(cell.utf8Size), true))
+      continue;
     value.clear();
     AppendValueBytes(value, rows, i, scratch);
-    if (b.fixed) {
-      // One byte a UTF-16 unit: the cut in bytes is the cut in characters.
-      const qsizetype length = qsizetype(i) < b.lengths.size() ? b.lengths[qsizetype(i)] : 0;
-      const qsizetype cut = std::min<qsizetype>(length, qsizetype(value.size()));
-      out.AppendBytes(QByteArrayView(value.data(), cut));
-      out.Blanks(length - cut);
-      continue;
-    }
-    if (i > 0)
-      out.AppendBytes(QByteArrayView(b.separator.data(), qsizetype(b.separator.size())));
-    const QByteArrayView delimiter(b.delimiter.data(), qsizetype(b.delimiter.size()));
-    out.AppendBytes(delimiter);
-    // A delimiter inside the value is written doubled, so the value reads back whole.
-    size_t from = 0;
-    if (!b.delimiter.empty())
-      for (size_t at = value.find(b.delimiter[0]); at != std::string::npos;
-           at = value.find(b.delimiter[0], at + 1)) {
-        out.AppendBytes(QByteArrayView(value.data() + from, qsizetype(at + 1 - from)));
-        out.AppendBytes(delimiter);
-        from = at + 1;
-      }
-    out.AppendBytes(QByteArrayView(value.data() + from, qsizetype(value.size() - from)));
-    out.AppendBytes(delimiter);
+    PutValue(out, b, i, value.data(), value.size());
   }
   out.EndLine();
 }
@@ -602,8 +519,7 @@ void DbfValueInto(QByteArray &out, FieldType type, const Cell &c, const DbfField
     return;
   case FieldType::Date: {
     const QDate &d = c.date;
-    int y = 0, m = 0, day = 0;
-    d.getDate(&y, &m, &day);
+    const int y = c.year, m = c.month, day = c.day;
     if (!d.isValid() || y < 1000 || y > 9999) {
       out = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
       return;
@@ -733,23 +649,23 @@ void ExportDbfFile(Dataset &dataset, const std::vector<ListColumn> &columns, con
   }
 
   rows.keepText();
-  // One buffer a column, filled again for each row: the record only shares it until it is laid.
-  std::vector<QByteArray> cells(rows.size());
   DbfTable::Write(
       path, defs,
       [&](QList<QByteArray> &record) {
         if (!rows.Next())
           return false;
+        // The record's own buffers, one a column, filled again for each row without allocating.
+        record.resize(qsizetype(rows.size()));
         for (size_t i = 0; i < rows.size(); ++i) {
           const ExportColumn &c = rows.column(i);
           const DbfFieldDef &def = defs[qsizetype(i)];
+          QByteArray &cell = record[qsizetype(i)];
           if (c.field == nullptr)
-            cells[i].resize(0);
+            cell.resize(0);
           else if (c.plain)
-            DbfValueInto(cells[i], c.type, rows.cell(i), def, c.field);
+            DbfValueInto(cell, c.type, rows.cell(i), def, c.field);
           else
-            cells[i] = DbfFieldValue(*c.field, def);
-          record.append(cells[i]);
+            cell = DbfFieldValue(*c.field, def);
         }
         return true;
       },

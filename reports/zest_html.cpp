@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 namespace dz {
 
@@ -112,9 +113,99 @@ QString CellText(const Cell &cell) {
   return cell.utf8 != nullptr ? QString::fromUtf8(cell.utf8, cell.utf8Size) : cell.text;
 }
 
-// A column's cell text written straight into the file (see HtmlValue).
+// A text cell's code page 1250 bytes in `bytes`, as the page's writer would make of its text;
+// false for stored bytes QString would have to mend first.
+bool CellBytes(const Cell &cell, std::string &bytes) {
+  bytes.clear();
+  if (cell.utf8 != nullptr)
+    return AppendCp1250(bytes, cell.utf8, cell.utf8Size, false);
+  AppendCp1250(bytes, cell.text, false);
+  return true;
+}
+
+// What becomes "<BR>" as the bytes are escaped: a CR LF pair of a styled text, or in a memo every
+// CR and \x01 once the memo is cut at its end mark and its LFs dropped.
+enum class Breaks { None, CrLf, Memo };
+
+// Code page 1250 bytes into the page with <, >, & and " escaped as QString::toHtmlEscaped does:
+// no other byte of the code page is any of these four.
+void AppendHtmlBytes(TargetFile &out, std::string_view bytes, Breaks breaks) {
+  // The bytes any of the three ways may write otherwise.
+  static const std::array<bool, 256> kMarked = [] {
+    std::array<bool, 256> t{};
+    for (const unsigned char b : {'<', '>', '&', '"', '\r', '\n', '\x01', '\0'})
+      t[b] = true;
+    return t;
+  }();
+  size_t from = 0;
+  auto put = [&](size_t at, QLatin1StringView with, size_t skip) {
+    out.AppendBytes(QByteArrayView(bytes.data() + from, qsizetype(at - from)));
+    out.Append(with);
+    from = at + skip;
+  };
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (!kMarked[static_cast<unsigned char>(bytes[i])])
+      continue;
+    switch (bytes[i]) {
+    case '<':
+      put(i, QLatin1StringView("&lt;"), 1);
+      break;
+    case '>':
+      put(i, QLatin1StringView("&gt;"), 1);
+      break;
+    case '&':
+      put(i, QLatin1StringView("&amp;"), 1);
+      break;
+    case '"':
+      put(i, QLatin1StringView("&quot;"), 1);
+      break;
+    case '\r':
+      if (breaks == Breaks::Memo) {
+        put(i, QLatin1StringView("<BR>"), 1);
+      } else if (breaks == Breaks::CrLf && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+        put(i, QLatin1StringView("<BR>"), 2);
+        ++i;
+      }
+      break;
+    case '\x01':
+      if (breaks == Breaks::Memo)
+        put(i, QLatin1StringView("<BR>"), 1);
+      break;
+    case '\n':
+      if (breaks == Breaks::Memo)
+        put(i, QLatin1StringView(), 1);
+      break;
+    case '\0':
+      if (breaks == Breaks::Memo) {
+        put(i, QLatin1StringView(), 0);
+        return;
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  out.AppendBytes(QByteArrayView(bytes.data() + from, qsizetype(bytes.size() - from)));
+}
+
+// A memo's bytes as they stand: on one line with nothing HTML would read otherwise.
+bool PlainMemoBytes(std::string_view bytes) {
+  for (const char b : bytes)
+    if (b == '\0' || b == '\r' || b == '\n' || b == '<' || b == '>' || b == '&' || b == '"')
+      return false;
+  return true;
+}
+
+void AppendAmountBytes(TargetFile &out, qint64 units, int decimals) {
+  char text[64];
+  const int at = AmountText(text, units, decimals, QLatin1Char(','), QChar(0x00A0));
+  out.AppendBytes(QByteArrayView(text + at, 64 - at));
+}
+
+// A column's cell text written straight into the file (see HtmlValue), as code page 1250 bytes
+// wherever the value's own bytes give them.
 void WriteHtmlValue(TargetFile &out, const ExportRows &rows, size_t i, const ListColumn &lc, bool styled,
-                    int number, QString &scratch) {
+                    int number, QString &scratch, std::string &bytes) {
   const ExportColumn &c = rows.column(i);
   if (c.field == nullptr || !c.plain) {
     out.Append(HtmlValue(c.field, lc, styled, number));
@@ -127,42 +218,60 @@ void WriteHtmlValue(TargetFile &out, const ExportRows &rows, size_t i, const Lis
     else
       out.Append(Escaped(text.toString()));
   };
-  scratch.resize(0);
   switch (c.type) {
   case FieldType::Alpha: {
-    if (!cell.null && cell.utf8 != nullptr && PlainAsciiHtml(cell.utf8, cell.utf8Size, false)) {
-      out.AppendBytes(QByteArrayView(cell.utf8, cell.utf8Size));
+    if (cell.null)
+      return;
+    // Plain ASCII is its own code page 1250: the statement's bytes are escaped as they are.
+    if (cell.utf8 != nullptr && IsAscii(cell.utf8, cell.utf8Size)) {
+      AppendHtmlBytes(out, std::string_view(cell.utf8, size_t(cell.utf8Size)),
+                      styled ? Breaks::CrLf : Breaks::None);
       return;
     }
-    const QString kept = cell.null ? QString() : CellText(cell);
-    const QStringView text = kept;
-    if (PlainHtml(text))
-      out.Append(text);
-    else
-      out.Append(styled ? Escaped(text.toString()).replace(kCrLf, QStringLiteral("<BR>"))
-                        : Escaped(text.toString()));
+    if (CellBytes(cell, bytes)) {
+      AppendHtmlBytes(out, bytes, styled ? Breaks::CrLf : Breaks::None);
+      return;
+    }
+    const QString text = CellText(cell);
+    out.Append(styled ? Escaped(text).replace(kCrLf, QStringLiteral("<BR>")) : Escaped(text));
     return;
   }
   case FieldType::Logical:
     out.Append(!cell.null && cell.integer != 0 ? QLatin1StringView("X") : QLatin1StringView("  "));
     return;
   case FieldType::Money:
-    AppendAmount(scratch, cell.null ? 0 : cell.integer, 2, QLatin1Char(','), QChar(0x00A0));
-    out.Append(scratch);
+    AppendAmountBytes(out, cell.null ? 0 : cell.integer, 2);
     return;
   case FieldType::Date:
-  case FieldType::Timestamp:
+  case FieldType::Timestamp: {
+    char text[10];
+    if (c.type == FieldType::Date && (cell.null || DateText(text, cell))) {
+      out.Append(QLatin1StringView("<nobr>"));
+      if (!cell.null)
+        out.AppendBytes(QByteArrayView(text, 10));
+      out.Append(QLatin1StringView("</nobr>"));
+      return;
+    }
     out.Append(QLatin1StringView("<nobr>"));
+    scratch.resize(0);
     AppendStoredText(scratch, c.type, cell);
     escaped(scratch);
     out.Append(QLatin1StringView("</nobr>"));
     return;
+  }
   case FieldType::Memo:
   case FieldType::FmtMemo:
     if (cell.null)
       return;
     if (cell.utf8 != nullptr && PlainAsciiHtml(cell.utf8, cell.utf8Size, true)) {
       out.AppendBytes(QByteArrayView(cell.utf8, cell.utf8Size));
+      return;
+    }
+    if (CellBytes(cell, bytes)) {
+      if (PlainMemoBytes(bytes))
+        out.AppendBytes(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+      else
+        AppendHtmlBytes(out, bytes, Breaks::Memo);
       return;
     }
     {
@@ -174,11 +283,23 @@ void WriteHtmlValue(TargetFile &out, const ExportRows &rows, size_t i, const Lis
                        .replace(QChar(1), QStringLiteral("<BR>")));
     }
     return;
+  case FieldType::Short:
+  case FieldType::Long:
+  case FieldType::AutoInc: {
+    const bool numbered = lc.fieldName == QStringLiteral("Lp.");
+    if (cell.null && !numbered)
+      return;
+    char text[24];
+    const int at = DigitsText(text, numbered ? number : cell.integer);
+    out.AppendBytes(QByteArrayView(text + at, 24 - at));
+    return;
+  }
   default:
     if (lc.fieldName == QStringLiteral("Lp.")) {
       out.Append(QString::number(number));
       return;
     }
+    scratch.resize(0);
     AppendStoredText(scratch, c.type, cell);
     escaped(scratch);
     return;
@@ -407,11 +528,11 @@ QString TZestHTML::RenderList(Dataset &dataset, const std::vector<ListColumn> &c
   TableHead(out, columns, dark, true);
 
   std::vector<QString> styles(n);
-  std::vector<QString> openings(n);
+  std::vector<QByteArray> openings(n); // in code page 1250, made once
   for (size_t i = 0; i < n; ++i) {
     styles[i] = CellStyle(columns[i], o);
-    openings[i] =
-        QStringLiteral("<TD") + Class(i == 0 ? "stylLBR" : "stylBR") + styles[i] + ColourAttr(columns[i]);
+    openings[i] = ToCp1250(QStringLiteral("<TD") + Class(i == 0 ? "stylLBR" : "stylBR") + styles[i] +
+                           ColourAttr(columns[i]));
   }
   std::vector<Money> moneySums(n);
   std::vector<double> floatSums(n, 0.0);
@@ -427,29 +548,27 @@ QString TZestHTML::RenderList(Dataset &dataset, const std::vector<ListColumn> &c
     ExportRows rows(dataset, columns, progress, true);
     rows.keepText();
     QString scratch;
+    std::string bytes;
     while (rows.Next()) {
       ++number;
-      out.Line(QLatin1StringView("<TR>"));
+      out.Append(QLatin1StringView("<TR>\r\n"));
       for (size_t i = 0; i < n; ++i) {
         if (columns[i].width == 0)
           continue;
         const ExportColumn &c = rows.column(i);
-        out.Append(openings[i]);
+        out.AppendBytes(openings[i]);
         if (c.field != nullptr && c.plain) {
           // The value as the row's cell holds it (see WriteHtmlValue); amounts by their format.
           const Cell &cell = rows.cell(i);
           if (c.type == FieldType::Money) {
-            scratch.resize(0);
             if (cell.null)
               out.Append(QLatin1StringView("0,00"));
-            else if (decimals[i] <= 4) {
-              AppendAmount(scratch, cell.integer, decimals[i], QLatin1Char(','), QChar(0x00A0));
-              out.Append(scratch);
-            } else {
+            else if (decimals[i] <= 4)
+              AppendAmountBytes(out, cell.integer, decimals[i]);
+            else
               out.Append(FormatFloat(double(cell.integer) / kMoneyScale, decimals[i]));
-            }
           } else {
-            WriteHtmlValue(out, rows, i, columns[i], true, number, scratch);
+            WriteHtmlValue(out, rows, i, columns[i], true, number, scratch, bytes);
           }
           if (summable[i] && !cell.null) {
             if (c.type == FieldType::Money)
@@ -468,9 +587,9 @@ QString TZestHTML::RenderList(Dataset &dataset, const std::vector<ListColumn> &c
               floatSums[i] += f->asFloat();
           }
         }
-        out.Line(QLatin1StringView("</TD>"));
+        out.Append(QLatin1StringView("</TD>\r\n"));
       }
-      out.Line(QLatin1StringView("</TR>"));
+      out.Append(QLatin1StringView("</TR>\r\n"));
     }
   }
   out.Line(QStringLiteral("<TR><TD COLSPAN=") + QString::number(n) +
@@ -539,6 +658,7 @@ void TZestHTML::ExportHtml(Dataset &dataset, const std::vector<ListColumn> &colu
   ExportRows rows(dataset, columns, progress);
   rows.keepText();
   QString scratch;
+  std::string bytes;
   int number = 0;
   while (rows.Next()) {
     ++number;
@@ -547,7 +667,7 @@ void TZestHTML::ExportHtml(Dataset &dataset, const std::vector<ListColumn> &colu
       if (columns[i].width == 0)
         continue;
       out.AppendBytes(openings[i]);
-      WriteHtmlValue(out, rows, i, columns[i], o.styled, number, scratch);
+      WriteHtmlValue(out, rows, i, columns[i], o.styled, number, scratch, bytes);
       out.Append(close);
       out.EndLine();
     }

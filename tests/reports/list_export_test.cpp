@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
@@ -319,6 +320,32 @@ print(json.dumps(out, ensure_ascii=False))
   EXPECT_EQ(Files(), QStringList{u("PROBA.DBF")});
 }
 
+// A table of many pieces of the file, its records straddling the pieces' ends: each record reads
+// back whole and in its place, and the file holds nothing more.
+TEST(DbfWriting, RecordsAcrossThePiecesOfTheFileReadBackInPlace) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(u("DUZA.DBF"));
+  const QList<DbfFieldDef> fields = {{u("NAZWA"), 'C', 37}, {u("NR"), 'N', 9}};
+  auto name = [](int n) { return QByteArray("rekord ") + QByteArray::number(n * 7919 % 100003); };
+  const int records = 5000;
+  int next = 0;
+  DbfTable::Write(path, fields, [&](QList<QByteArray> &record) {
+    if (next == records)
+      return false;
+    record = {name(next), QByteArray::number(next)};
+    ++next;
+    return true;
+  });
+  const DbfTable t = DbfTable::Open(path);
+  ASSERT_EQ(t.recordCount(), records);
+  EXPECT_EQ(QFileInfo(path).size(), 32 + 32 * 2 + 1 + qint64(records) * 47 + 1);
+  for (int n = 0; n < records; ++n) {
+    ASSERT_EQ(t.rawValue(n, 0), name(n).leftJustified(37, ' ')) << n;
+    ASSERT_EQ(t.rawValue(n, 1), QByteArray::number(n).rightJustified(9, ' ')) << n;
+  }
+}
+
 TEST_F(ListExportTest, HtmlPageReadBack) {
   const QString script = u(R"(
 import html5lib, sys, json
@@ -346,6 +373,65 @@ print(json.dumps(rows, ensure_ascii=False))
     const QByteArray bytes = ReadAll(path);
     EXPECT_EQ(bytes.contains("<STYLE"), styled);
     EXPECT_TRUE(bytes.contains(ToCp1250(u("Żółć &quot;ABC&quot;"))));
+  }
+}
+
+// Texts and memos of odd characters in the HTML page, read by one statement and by the walk: each
+// cell holds the field's text escaped, its breaks made "<BR>" (a styled text's CR LF pairs; a memo
+// cut at its end mark, its LFs dropped, each CR and \x01 a break unless it is plain on one line),
+// and characters code page 1250 lacks made "?".
+TEST(ListExportPaths, HtmlCellsOfOddTextsAreTheFieldsTextsEscaped) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Database db(dir.path());
+  TableDef def;
+  def.name = u("ZNAKI.DB");
+  def.fields = {
+      {u("Nazwa"), FieldType::Alpha, 40}, {u("Uwagi"), FieldType::Memo}, {u("Nr"), FieldType::AutoInc}};
+  def.indexes = {{QString(), {u("Nr")}, true, false, false, true}};
+  db.createTable(def);
+  const QString texts[][2] = {
+      {u("a<b>&\"c\"\r\nd\re\r\r\nf"), QString(u("x\x01y\r\nz\rw\nq") + QChar(0) + u("<reszta>"))},
+      {u("Zażółć ☃ \U0001D11E & ąę"), u("jedna\x01linia")},
+      {u("Kowalski"), u("Łódź & <Kraków>\r\n")},
+      {u("\"\""), u("\r\n\"x\"")},
+  };
+  int nr = 0;
+  for (const auto &t : texts)
+    db.exec(u("INSERT INTO \"ZNAKI.DB\" (\"Nazwa\", \"Uwagi\", \"Nr\") VALUES (?,?,?)"), {t[0], t[1], ++nr});
+  Dataset table(&db);
+  table.setTableName(def.name);
+  table.setFilter(u("[Nr] <> 99"));
+  table.setFiltered(true);
+  table.open();
+  const std::vector<ListColumn> columns = {{u("Nazwa"), u("Nazwa"), 0, 64, 6},
+                                           {u("Uwagi"), u("Uwagi"), 0, 64, 6}};
+  const QString path = dir.filePath(u("WYNIK.HTM"));
+  for (const bool walk : {false, true}) {
+    if (walk)
+      table.onFilterRecord = [](Dataset &) { return true; };
+    ASSERT_EQ(ExportReadsOneStatement(table, columns), !walk);
+    for (const bool styled : {false, true}) {
+      HtmlExportOptions o;
+      o.styled = styled;
+      ExportHtmlFile(table, columns, path, o);
+      const QByteArray page = ReadAll(path);
+      const QString close = styled ? u("</TD>\r\n") : u("&nbsp;</TD>\r\n");
+      for (const auto &t : texts) {
+        QString name = t[0].toHtmlEscaped();
+        if (styled)
+          name.replace(u("\r\n"), u("<BR>"));
+        const bool plainMemo = !t[1].contains(QChar(0)) && !t[1].contains(QLatin1Char('\r')) &&
+                               !t[1].contains(QLatin1Char('\n')) && t[1].toHtmlEscaped() == t[1];
+        const QString memo =
+            plainMemo ? t[1]
+                      : MemoFieldToString(t[1], true, u("\x01")).toHtmlEscaped().replace(QChar(1), u("<BR>"));
+        const QString nameCell = (styled ? u("<TD class=\"stylLBR\" ALIGN=LEFT>") : u("<TD>")) + name + close;
+        const QString memoCell = (styled ? u("<TD class=\"stylBR\" ALIGN=LEFT>") : u("<TD>")) + memo + close;
+        EXPECT_TRUE(page.contains(ToCp1250(nameCell))) << walk << styled << nameCell.toStdString();
+        EXPECT_TRUE(page.contains(ToCp1250(memoCell))) << walk << styled << memoCell.toStdString();
+      }
+    }
   }
 }
 
