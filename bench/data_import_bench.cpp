@@ -6,9 +6,12 @@
 // - a text file of 10,000, 100,000 and 1,000,000 contractors with the same values, likewise (the
 //   lines read from a plain FILE, cut at their quotes);
 // - a payroll file of 10,000 and 100,000 lines (ordinary, tax and social-insurance transfers)
-//   imported into a firm's transfers, beside the same lines read and inserted by bare statements.
+//   imported into a firm's transfers, beside a plain program that reads the same lines, makes the
+//   same transfers (every column, the account check digits counted) and inserts them; the two
+//   tables must come out the same.
 // Each import runs the module's checks on every row in the one transaction of the import. The
 // bare baselines convert the code pages through a byte table made once, as a plain program would.
+// Each case runs beside its bare in pairs, timed by CPU (the machine is shared) and by wall.
 // "peak_rss_mb" is the process's peak so far: run one import alone to see its own.
 #include "data/kdm.h"
 #include "data/tdm.h"
@@ -31,7 +34,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -314,70 +316,61 @@ struct ContractorsFirm {
   }
 };
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The import into a new empty register: its seconds, or a negative number when it failed or
-// rows are missing.
-double ImportOnce(int rows, const std::function<std::unique_ptr<ImportRows>()> &open,
-                  const QList<ImportJoin> &joins) {
+// The import into a new empty register: its CPU and wall time, a negative CPU time when it failed
+// or rows are missing.
+Spent ImportOnce(int rows, const std::function<std::unique_ptr<ImportRows>()> &open,
+                 const QList<ImportJoin> &joins) {
   auto firm = std::make_unique<ContractorsFirm>();
   ImportRequest r;
   r.table = &firm->kdm->KontrT;
   r.joins = joins;
   r.openRows = open;
-  const Clock::time_point start = Clock::now();
-  const bool ok = StartImport(r);
-  const double seconds = SecondsSince(start);
-  return ok && firm->Count() == rows ? seconds : -1;
+  bool ok = false;
+  Spent spent = TimeOf([&] { ok = StartImport(r); });
+  if (!ok || firm->Count() != rows)
+    spent.cpuMs = -1;
+  return spent;
 }
 
-// The bare work into a new empty register in one transaction: its seconds (negative as above).
-double BareOnce(int rows, const std::function<void(sqlite3 *)> &work) {
+// The bare work into a new empty register in one transaction (times as above).
+Spent BareOnce(int rows, const std::function<void(sqlite3 *)> &work) {
   auto firm = std::make_unique<ContractorsFirm>();
   sqlite3 *db = firm->env.Firm().handle();
-  const Clock::time_point start = Clock::now();
-  sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  work(db);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  const double seconds = SecondsSince(start);
-  return firm->Count() == rows ? seconds : -1;
+  Spent spent = TimeOf([&] {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    work(db);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  if (firm->Count() != rows)
+    spent.cpuMs = -1;
+  return spent;
 }
 
-// The bare and the project's run in turn, `rounds` times; the project's median is the time, the
-// bare's median and the median of the rounds' ratios are printed beside it.
-void Paired(benchmark::State &state, int rows, int rounds, const std::function<double()> &bare,
-            const std::function<double()> &project) {
-  std::vector<double> bares, projects, ratios;
+// The bare and the project's run in turn, `rounds` times, each pair one right after the other;
+// the medians of each by CPU (the machine is shared) and wall time, and of the pairs' ratios.
+void Paired(benchmark::State &state, const std::string &name, int rows, int rounds,
+            const std::function<Spent()> &bare, const std::function<Spent()> &project) {
+  std::vector<double> wc, ww, bc, bw, rc, rw;
   for (auto _ : state) {
     for (int i = 0; i < rounds; ++i) {
-      const double b = bare(), p = project();
-      if (b < 0 || p < 0) {
+      const Spent b = bare(), p = project();
+      if (b.cpuMs < 0 || p.cpuMs < 0) {
         state.SkipWithError("a run failed or rows are missing");
         return;
       }
-      bares.push_back(b);
-      projects.push_back(p);
-      ratios.push_back(p / b);
+      bc.push_back(b.cpuMs), bw.push_back(b.wallMs), wc.push_back(p.cpuMs), ww.push_back(p.wallMs);
+      rc.push_back(p.cpuMs / b.cpuMs), rw.push_back(p.wallMs / b.wallMs);
     }
-    auto median = [](std::vector<double> v) {
-      std::sort(v.begin(), v.end());
-      return v[v.size() / 2];
-    };
-    state.SetIterationTime(median(projects));
-    state.counters["bare_s"] = median(bares);
-    state.counters["ratio"] = median(ratios);
-    state.counters["us_per_row"] = median(projects) * 1e6 / rows;
-    state.counters["bare_us_per_row"] = median(bares) * 1e6 / rows;
+    const PairedResult r{{Median(wc), Median(ww)}, {Median(bc), Median(bw)}, Median(rc), Median(rw)};
+    Report(state, name + ' ' + std::to_string(rows), r);
+    state.counters["us_per_row"] = r.work.cpuMs * 1e3 / rows;
+    state.counters["bare_us_per_row"] = r.bare.cpuMs * 1e3 / rows;
   }
   PeakMemory(state);
 }
 
 int Rounds(int rows) {
-  return rows >= 1000000 ? 1 : 3;
+  return rows >= 1000000 ? 1 : 5;
 }
 
 // ---- dBASE
@@ -448,7 +441,7 @@ void BM_DbfIntoContractors(benchmark::State &state) {
   YesUser yes;
   ScopedUserMessages scope(&yes);
   Paired(
-      state, rows, Rounds(rows), [&] { return BareOnce(rows, [&s](sqlite3 *db) { BareDbf(s, db); }); },
+      state, "dbf", rows, Rounds(rows), [&] { return BareOnce(rows, [&s](sqlite3 *db) { BareDbf(s, db); }); },
       [&] {
         return ImportOnce(
             rows, [&s] { return std::make_unique<DbfImportRows>(s.path, kSourceCp1250); }, DbfJoins());
@@ -502,7 +495,8 @@ void BM_TextIntoContractors(benchmark::State &state) {
   YesUser yes;
   ScopedUserMessages scope(&yes);
   Paired(
-      state, rows, Rounds(rows), [&] { return BareOnce(rows, [&s](sqlite3 *db) { BareText(s, db); }); },
+      state, "text", rows, Rounds(rows),
+      [&] { return BareOnce(rows, [&s](sqlite3 *db) { BareText(s, db); }); },
       [&] {
         return ImportOnce(
             rows,
@@ -798,7 +792,7 @@ void BM_PayrollIntoTransfers(benchmark::State &state) {
   PairedResult result;
   for (auto _ : state)
     result = TimePairs(
-        lines >= 1000000 ? 1 : 5, [&] { ok = ok && ImportPayrollFile(*r->przdm, s.path, {}) == lines; },
+        Rounds(lines), [&] { ok = ok && ImportPayrollFile(*r->przdm, s.path, {}) == lines; },
         [&] {
           sqlite3 *db = r->env.Firm().handle();
           sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
