@@ -6,9 +6,12 @@
 // - a text file of 10,000, 100,000 and 1,000,000 contractors with the same values, likewise (the
 //   lines read from a plain FILE, cut at their quotes);
 // - a payroll file of 10,000 and 100,000 lines (ordinary, tax and social-insurance transfers)
-//   imported into a firm's transfers, beside the same lines read and inserted by bare statements.
+//   imported into a firm's transfers, beside a plain program that reads the same lines, makes the
+//   same transfers (every column, the account check digits counted) and inserts them; the two
+//   tables must come out the same.
 // Each import runs the module's checks on every row in the one transaction of the import. The
 // bare baselines convert the code pages through a byte table made once, as a plain program would.
+// Each case runs beside its bare in pairs, timed by CPU (the machine is shared) and by wall.
 // "peak_rss_mb" is the process's peak so far: run one import alone to see its own.
 #include "data/kdm.h"
 #include "data/tdm.h"
@@ -18,6 +21,7 @@
 #include "foundation/ztable.h"
 #include "imports/data_import.h"
 #include "imports/payroll_import.h"
+#include "paired_timing.h"
 #include "przdm_firm.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +34,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -177,9 +180,15 @@ public:
   Bare(sqlite3 *db, const char *sql) : db_(db) { sqlite3_prepare_v2(db, sql, -1, &st_, nullptr); }
   ~Bare() { sqlite3_finalize(st_); }
   void text(int i, const std::string &utf8) {
-    sqlite3_bind_text(st_, i, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    if (utf8.empty() && emptyIsNull)
+      sqlite3_bind_null(st_, i);
+    else
+      sqlite3_bind_text(st_, i, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
   }
+  // The transfers' register keeps no empty texts.
+  bool emptyIsNull = false;
   void integer(int i, qint64 v) { sqlite3_bind_int64(st_, i, v); }
+  void null(int i) { sqlite3_bind_null(st_, i); }
   bool run() {
     const bool ok = sqlite3_step(st_) == SQLITE_DONE;
     sqlite3_reset(st_);
@@ -307,70 +316,61 @@ struct ContractorsFirm {
   }
 };
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The import into a new empty register: its seconds, or a negative number when it failed or
-// rows are missing.
-double ImportOnce(int rows, const std::function<std::unique_ptr<ImportRows>()> &open,
-                  const QList<ImportJoin> &joins) {
+// The import into a new empty register: its CPU and wall time, a negative CPU time when it failed
+// or rows are missing.
+Spent ImportOnce(int rows, const std::function<std::unique_ptr<ImportRows>()> &open,
+                 const QList<ImportJoin> &joins) {
   auto firm = std::make_unique<ContractorsFirm>();
   ImportRequest r;
   r.table = &firm->kdm->KontrT;
   r.joins = joins;
   r.openRows = open;
-  const Clock::time_point start = Clock::now();
-  const bool ok = StartImport(r);
-  const double seconds = SecondsSince(start);
-  return ok && firm->Count() == rows ? seconds : -1;
+  bool ok = false;
+  Spent spent = TimeOf([&] { ok = StartImport(r); });
+  if (!ok || firm->Count() != rows)
+    spent.cpuMs = -1;
+  return spent;
 }
 
-// The bare work into a new empty register in one transaction: its seconds (negative as above).
-double BareOnce(int rows, const std::function<void(sqlite3 *)> &work) {
+// The bare work into a new empty register in one transaction (times as above).
+Spent BareOnce(int rows, const std::function<void(sqlite3 *)> &work) {
   auto firm = std::make_unique<ContractorsFirm>();
   sqlite3 *db = firm->env.Firm().handle();
-  const Clock::time_point start = Clock::now();
-  sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  work(db);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  const double seconds = SecondsSince(start);
-  return firm->Count() == rows ? seconds : -1;
+  Spent spent = TimeOf([&] {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    work(db);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  if (firm->Count() != rows)
+    spent.cpuMs = -1;
+  return spent;
 }
 
-// The bare and the project's run in turn, `rounds` times; the project's median is the time, the
-// bare's median and the median of the rounds' ratios are printed beside it.
-void Paired(benchmark::State &state, int rows, int rounds, const std::function<double()> &bare,
-            const std::function<double()> &project) {
-  std::vector<double> bares, projects, ratios;
+// The bare and the project's run in turn, `rounds` times, each pair one right after the other;
+// the medians of each by CPU (the machine is shared) and wall time, and of the pairs' ratios.
+void Paired(benchmark::State &state, const std::string &name, int rows, int rounds,
+            const std::function<Spent()> &bare, const std::function<Spent()> &project) {
+  std::vector<double> wc, ww, bc, bw, rc, rw;
   for (auto _ : state) {
     for (int i = 0; i < rounds; ++i) {
-      const double b = bare(), p = project();
-      if (b < 0 || p < 0) {
+      const Spent b = bare(), p = project();
+      if (b.cpuMs < 0 || p.cpuMs < 0) {
         state.SkipWithError("a run failed or rows are missing");
         return;
       }
-      bares.push_back(b);
-      projects.push_back(p);
-      ratios.push_back(p / b);
+      bc.push_back(b.cpuMs), bw.push_back(b.wallMs), wc.push_back(p.cpuMs), ww.push_back(p.wallMs);
+      rc.push_back(p.cpuMs / b.cpuMs), rw.push_back(p.wallMs / b.wallMs);
     }
-    auto median = [](std::vector<double> v) {
-      std::sort(v.begin(), v.end());
-      return v[v.size() / 2];
-    };
-    state.SetIterationTime(median(projects));
-    state.counters["bare_s"] = median(bares);
-    state.counters["ratio"] = median(ratios);
-    state.counters["us_per_row"] = median(projects) * 1e6 / rows;
-    state.counters["bare_us_per_row"] = median(bares) * 1e6 / rows;
+    const PairedResult r{{Median(wc), Median(ww)}, {Median(bc), Median(bw)}, Median(rc), Median(rw)};
+    Report(state, name + ' ' + std::to_string(rows), r);
+    state.counters["us_per_row"] = r.work.cpuMs * 1e3 / rows;
+    state.counters["bare_us_per_row"] = r.bare.cpuMs * 1e3 / rows;
   }
   PeakMemory(state);
 }
 
 int Rounds(int rows) {
-  return rows >= 1000000 ? 1 : 3;
+  return rows >= 1000000 ? 1 : 5;
 }
 
 // ---- dBASE
@@ -441,7 +441,7 @@ void BM_DbfIntoContractors(benchmark::State &state) {
   YesUser yes;
   ScopedUserMessages scope(&yes);
   Paired(
-      state, rows, Rounds(rows), [&] { return BareOnce(rows, [&s](sqlite3 *db) { BareDbf(s, db); }); },
+      state, "dbf", rows, Rounds(rows), [&] { return BareOnce(rows, [&s](sqlite3 *db) { BareDbf(s, db); }); },
       [&] {
         return ImportOnce(
             rows, [&s] { return std::make_unique<DbfImportRows>(s.path, kSourceCp1250); }, DbfJoins());
@@ -495,7 +495,8 @@ void BM_TextIntoContractors(benchmark::State &state) {
   YesUser yes;
   ScopedUserMessages scope(&yes);
   Paired(
-      state, rows, Rounds(rows), [&] { return BareOnce(rows, [&s](sqlite3 *db) { BareText(s, db); }); },
+      state, "text", rows, Rounds(rows),
+      [&] { return BareOnce(rows, [&s](sqlite3 *db) { BareText(s, db); }); },
       [&] {
         return ImportOnce(
             rows,
@@ -516,74 +517,307 @@ void BM_TextIntoContractors(benchmark::State &state) {
 // The transfers module over a firm of 1,000 transfers.
 OneAtATime<Register> registers;
 
-qint64 Transfers(Register &r) {
-  return r.env.Firm().scalar(QStringLiteral("SELECT COUNT(*) FROM \"NPrzelew.DB\"")).toLongLong();
-}
-
-// The lines read from a buffered FILE, cut at their quotes and inserted with their amount and date.
-void BarePayroll(const PayrollSource &s, sqlite3 *db) {
-  std::FILE *f = std::fopen(QFile::encodeName(s.path).constData(), "rb");
-  if (f) {
-    Bare st(db, "INSERT INTO \"NPrzelew.DB\" (\"Nazwa zleceniodawcy 1\", \"Nazwa odbiorcy 1\", "
-                "\"Nr rachunku odbiorcy\", \"Kwota\", \"Tytułem 1\", \"Tytułem 2\", \"Data\") "
-                "VALUES (?, ?, ?, ?, ?, ?, ?)");
-    char *line = nullptr;
-    size_t room = 0;
-    ssize_t n;
-    std::pair<const char *, size_t> v[20];
-    while ((n = getline(&line, &room, f)) >= 0) {
-      while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
-        --n;
-      QuotedFields(line, size_t(n), v, 20);
-      const ByteTable &t = Cp852();
-      st.text(1, t(v[0].first, v[0].second));
-      std::string payee = t(v[9].first, v[9].second);
-      payee += ' ';
-      t.append(payee, v[10].first, v[10].second);
-      st.text(2, payee);
-      std::string account = t(v[14].first, v[14].second);
-      t.append(account, v[15].first, v[15].second);
-      st.text(3, account);
-      st.integer(4, Units(v[16].first, v[16].second));
-      st.text(5, t(v[17].first, v[17].second));
-      st.text(6, t(v[18].first, v[18].second));
-      const char *d = v[19].first;
-      st.text(7, v[19].second == 8
-                     ? std::string(d + 4, 4) + '-' + std::string(d + 2, 2) + '-' + std::string(d, 2)
-                     : std::string());
-      st.run();
-    }
-    std::free(line);
-    std::fclose(f);
+// The bytes as UTF-8 without blanks at either end.
+std::string TrimmedText(const ByteTable &t, std::pair<const char *, size_t> v) {
+  while (v.second > 0 && (*v.first == ' ' || *v.first == '\t')) {
+    ++v.first;
+    --v.second;
   }
+  while (v.second > 0 && (v.first[v.second - 1] == ' ' || v.first[v.second - 1] == '\t'))
+    --v.second;
+  return t(v.first, v.second);
 }
 
+// Trimmed parts joined by blanks, the whole trimmed again.
+std::string JoinedText(const ByteTable &t, std::initializer_list<std::pair<const char *, size_t>> parts) {
+  std::string out;
+  bool first = true;
+  for (const auto &p : parts) {
+    if (!first)
+      out += ' ';
+    first = false;
+    out += TrimmedText(t, p);
+  }
+  const size_t b = out.find_first_not_of(' '), e = out.find_last_not_of(' ');
+  return b == std::string::npos ? std::string() : out.substr(b, e - b + 1);
+}
+
+// The first `n` characters of UTF-8 text (Polish letters count as one).
+std::string Utf8Left(const std::string &s, size_t from, size_t n) {
+  size_t at = 0, chars = 0, begin = std::string::npos;
+  for (; at < s.size(); ++at) {
+    if ((static_cast<unsigned char>(s[at]) & 0xC0) == 0x80)
+      continue;
+    if (chars == from)
+      begin = at;
+    if (chars == from + n)
+      break;
+    ++chars;
+  }
+  return begin == std::string::npos ? std::string() : s.substr(begin, at - begin);
+}
+
+// The check digits of a Polish account number: 98 less the remainder by 97 of its digits, "2521"
+// for PL and "00".
+int NrbCheck(const std::string &digits) {
+  int r = 0;
+  for (const char c : digits + "252100")
+    r = (r * 10 + (c - '0')) % 97;
+  return 98 - r;
+}
+
+// The payroll lines read from a buffered FILE, cut at their quotes and made into the transfers the
+// import makes: the new transfer's defaults (the firm's names, NIP and REGON, its default account
+// split into its pieces, the working date's ZUS and tax periods) read and made once, then per line
+// its names joined, its accounts split and their check digits counted, a tax office's name upper
+// case, a ZUS transfer's title made, its amount and date; every column of the row inserted by one
+// prepared statement.
+void BarePayroll(const PayrollSource &s, sqlite3 *db, sqlite3 *bin) {
+  std::string firmName, name1, name2, nip, regon, account;
+  {
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(bin,
+                       "SELECT \"Nazwa\", \"Nazwa 1\", \"Nazwa 2\", \"NIP\", \"REGON\" FROM \"FIRM.DB\" "
+                       "WHERE \"@I\" = 1",
+                       -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      auto text = [st](int c) {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+        return p ? std::string(p) : std::string();
+      };
+      firmName = text(0), name1 = text(1), name2 = text(2), nip = text(3), regon = text(4);
+    }
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(bin, "SELECT \"Konto\" FROM \"BANKACC.DB\" WHERE \"@IFirma\" = 1 AND \"Domyślny\"", -1,
+                       &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW)
+      account = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  std::string nipDigits;
+  for (const char c : nip)
+    if (c >= '0' && c <= '9')
+      nipDigits += c;
+  // "94 1090 1522 0000 0000 5225 5177": the check digits, the bank's number and the rest.
+  const std::string lk = account.substr(0, 2), bank = account.substr(3, 4) + account.substr(8, 4),
+                    rest = account.substr(13);
+  // The working date 15 December 2010: its ZUS declaration and the tax period before it.
+  const std::string declaration = "122010", periodNo = "11";
+  const int year = 10;
+
+  std::FILE *f = std::fopen(QFile::encodeName(s.path).constData(), "rb");
+  if (!f)
+    return;
+  Bare st(
+      db,
+      "INSERT INTO \"NPrzelew.DB\" (\"@P\", \"@F7\", \"Lk\", \"Nr banku\", \"WP\", \"Waluta\", \"Kwota\", "
+      "\"Nr rachunku zleceniodawcy\", \"Zus\", \"Nazwa odbiorcy 1\", \"Nazwa odbiorcy 2\", "
+      "\"Nazwa zleceniodawcy 1\", \"Nazwa zleceniodawcy 2\", \"Tytułem 1\", \"Data\", \"Tytułem 2\", "
+      "\"Nr rachunku ZUS\", \"Typ ident.uzupełn.\", \"Typ wpłaty\", \"ZLk\", \"NIP płatnika\", "
+      "\"Identyfikator uzupełn.\", \"Deklaracja\", \"Numer deklaracji\", \"Wyeksportowany\", "
+      "\"Nr rachunku odbiorcy\", \"Rodzaj\", \"Rok\", \"Typ okresu\", \"Nr okresu\", "
+      "\"Typ identyfikatora\", \"@IRodzajRachunku\") VALUES (?, 1, ?, ?, 'P', 'PLN', ?, ?, ?, ?, ?, ?, "
+      "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, 'M', ?, 'N', 0)");
+  st.emptyIsNull = true;
+  const ByteTable &t = Cp852();
+  const std::string zusMarker = PayrollZusMarker().toStdString();
+  char *line = nullptr;
+  size_t room = 0;
+  ssize_t n;
+  std::pair<const char *, size_t> v[20];
+  int problems = 0;
+  while ((n = getline(&line, &room, f)) >= 0) {
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+      --n;
+    QuotedFields(line, size_t(n), v, 20);
+    const std::string title1 = TrimmedText(t, v[17]), title2 = TrimmedText(t, v[18]);
+    const char *d = v[19].first;
+    const std::string date = std::string(d + 4, 4) + '-' + std::string(d + 2, 2) + '-' + std::string(d, 2);
+    const bool zus = TrimmedText(t, v[14]) == zusMarker;
+    const bool tax = !zus && title1.rfind("PIT", 0) == 0 && title2.rfind("NIP", 0) == 0;
+    std::string payee1 = JoinedText(t, {v[9], v[10], v[11]});
+    // The parameters in the statement's order.
+    enum {
+      P = 1,
+      Lk,
+      Bank,
+      Amount,
+      PayerAcc,
+      Zus,
+      Payee1,
+      Payee2,
+      Payer1,
+      Payer2,
+      Title1,
+      Date,
+      Title2,
+      ZusCode,
+      SupIdType,
+      PayType,
+      ZLk,
+      Nip,
+      SupId,
+      Decl,
+      DeclNo,
+      PayeeAcc,
+      Kind,
+      Year,
+      PeriodNo
+    };
+    st.integer(P, 1); // the importing user's highlight
+    st.integer(Amount, Units(v[16].first, v[16].second));
+    st.text(PayerAcc, bank + ' ' + rest);
+    st.integer(Zus, zus);
+    st.text(Date, date);
+    st.text(ZLk, lk);
+    if (zus) {
+      const std::string code = TrimmedText(t, v[15]);
+      // From April 2004 the declaration is written month first.
+      const std::string decl = title1.substr(6, 2) + title1.substr(2, 4), declNo = title1.substr(9, 2);
+      const std::string payer1 = Utf8Left(firmName, 0, 54);
+      st.null(Lk);
+      st.text(Bank, "10101023");
+      st.text(Payee1, "ZUS/" + code);
+      st.null(Payee2);
+      st.text(Payer1, payer1);
+      st.text(Payer2, Utf8Left(firmName, 54, 54));
+      st.text(Title1, decl + '/' + declNo + '/' + payer1);
+      st.null(Title2);
+      st.text(ZusCode, code);
+      st.text(SupIdType, title2.substr(0, 1));
+      st.text(PayType, title1.substr(0, 1));
+      st.text(Nip, nipDigits);
+      st.text(SupId, title2.substr(2));
+      st.text(Decl, decl);
+      st.text(DeclNo, declNo);
+      st.text(PayeeAcc, "26-139-" + code);
+      st.integer(Kind, 2);
+      st.integer(Year, year);
+      st.text(PeriodNo, periodNo);
+    } else {
+      std::string digits;
+      for (const char c : TrimmedText(t, v[14]) + TrimmedText(t, v[15]))
+        if (c >= '0' && c <= '9')
+          digits += c;
+      const std::string payeeLk = digits.substr(0, 2);
+      if (NrbCheck(digits.substr(2)) != std::stoi(payeeLk))
+        ++problems;
+      st.text(Lk, payeeLk);
+      st.text(Bank, digits.substr(2, 8));
+      st.text(Payee2, JoinedText(t, {v[12], v[13]}));
+      st.text(Payer1, Utf8Left(name1, 0, 54));
+      st.text(Payer2, Utf8Left(name2, 0, 54));
+      st.text(ZusCode, "US");
+      st.text(SupIdType, "R");
+      st.text(PayType, "S");
+      st.text(SupId, regon);
+      st.text(Decl, declaration);
+      st.text(DeclNo, "01");
+      st.text(PayeeAcc, digits.substr(10));
+      if (tax) {
+        // "PIT-4R za 01.2011": the form's symbol, its month and the year's last two digits.
+        const size_t za = title1.find("za ");
+        std::string payerNip;
+        for (const char c : title2.substr(5, 13))
+          if (c >= '0' && c <= '9')
+            payerNip += c;
+        const QString upper = QString::fromStdString(payee1).toUpper();
+        for (const char *name : {"URZĄD SKARBOWY", "URZAD SKARBOWY"}) {
+          const QString office = QString::fromUtf8(name);
+          if (const qsizetype at = upper.indexOf(office); at >= 0) {
+            payee1 = "US" + upper.mid(at + office.size()).toStdString();
+            break;
+          }
+        }
+        st.text(Title1, title1.substr(0, 3) + title1.substr(4, title1.find(' ') - 4));
+        st.null(Title2);
+        st.text(Nip, payerNip);
+        st.integer(Kind, 1);
+        st.integer(Year, std::stoi(title1.substr(za + 8, 2)));
+        st.text(PeriodNo, title1.substr(za + 3, 2));
+      } else {
+        st.text(Title1, title1);
+        st.text(Title2, title2);
+        st.text(Nip, nipDigits);
+        st.integer(Kind, 0);
+        st.integer(Year, year);
+        st.text(PeriodNo, periodNo);
+      }
+      st.text(Payee1, payee1);
+    }
+    st.run();
+  }
+  // Each line's account was counted right.
+  if (problems != 0)
+    std::fprintf(stderr, "%d wrong check digits\n", problems);
+  std::free(line);
+  std::fclose(f);
+}
+
+// Every column of the transfers after the firm's first 1,000, as text ("NULL" apart).
+std::vector<std::string> NewTransfers(sqlite3 *db) {
+  std::vector<std::string> rows;
+  sqlite3_stmt *st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM \"NPrzelew.DB\" WHERE \"@I\" > 1000 ORDER BY \"@I\"", -1, &st,
+                     nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    std::string row;
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+      const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+      row += std::string(sqlite3_column_name(st, c)) + '=' +
+             (text ? '\'' + std::string(text) + '\'' : "NULL") + ' ';
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(st);
+  return rows;
+}
+
+// The bare and the import in turn by CPU time (the machine is shared), each into a new firm of
+// 1,000 transfers; the first round's rows of the two must be the same, column by column.
 void BM_PayrollIntoTransfers(benchmark::State &state) {
   const int lines = static_cast<int>(state.range(0));
   const PayrollSource &s = SourceOf<PayrollSource>(lines);
-  Paired(
-      state, lines, Rounds(lines),
-      [&] {
-        registers.Clear();
-        Register &r = registers.Of(1000);
-        const qint64 before = Transfers(r);
-        sqlite3 *db = r.env.Firm().handle();
-        const Clock::time_point start = Clock::now();
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        BarePayroll(s, db);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        const double seconds = SecondsSince(start);
-        return Transfers(r) == before + lines ? seconds : -1;
-      },
-      [&] {
-        registers.Clear();
-        Register &r = registers.Of(1000);
-        const Clock::time_point start = Clock::now();
-        const int n = ImportPayrollFile(*r.przdm, s.path, {});
-        const double seconds = SecondsSince(start);
-        return n == lines ? seconds : -1;
-      });
+  std::vector<std::string> bareRows, importRows;
+  bool ok = true;
+  Register *r = nullptr;
+  int runs = 0;
+  // Before each run: the rows the last run made are kept (the first of each), the firm made anew.
+  const auto prepare = [&] {
+    if (r != nullptr && runs++ < 2)
+      (runs == 1 ? bareRows : importRows) = NewTransfers(r->env.Firm().handle());
+    registers.Clear();
+    r = &registers.Of(1000);
+  };
+  PairedResult result;
+  for (auto _ : state)
+    result = TimePairs(
+        Rounds(lines), [&] { ok = ok && ImportPayrollFile(*r->przdm, s.path, {}) == lines; },
+        [&] {
+          sqlite3 *db = r->env.Firm().handle();
+          sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+          BarePayroll(s, db, r->env.Bin().handle());
+          sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        },
+        prepare);
+  if (runs < 2)
+    importRows = NewTransfers(r->env.Firm().handle());
   registers.Clear();
+  if (!ok || importRows.size() != size_t(lines)) {
+    state.SkipWithError("the import failed or rows are missing");
+    return;
+  }
+  for (size_t i = 0; i < importRows.size(); ++i)
+    if (i >= bareRows.size() || bareRows[i] != importRows[i]) {
+      std::fprintf(stderr, "row %zu\nimport: %s\nbare:   %s\n", i, importRows[i].c_str(),
+                   i < bareRows.size() ? bareRows[i].c_str() : "");
+      state.SkipWithError("the bare's rows differ from the import's");
+      return;
+    }
+  Report(state, "payroll " + std::to_string(lines), result);
+  state.counters["us_per_row"] = result.work.cpuMs * 1e3 / lines;
+  state.counters["bare_us_per_row"] = result.bare.cpuMs * 1e3 / lines;
+  PeakMemory(state);
 }
 
 // Each case's median of three rounds (one at 1,000,000 rows), each round the bare and the import.

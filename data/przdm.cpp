@@ -18,6 +18,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace dz {
 
 TPrzDM *PrzDM = nullptr;
@@ -495,6 +497,32 @@ void T_PrzDM::FillDefaultAccount() {
 void T_PrzDM::NPrzelewTNewRecord() {
   ZTable &t = NPrzelewT;
   const QDate today = Vars().mainCurDate;
+  const quint64 hold = TDM::FirmRowHold::Current();
+  const int firmNo = Vars().FirmNo;
+  if (!ImportMode || hold == 0 || t.PastePending) {
+    FillNewTransfer(today);
+    return;
+  }
+  // An import's rows: what the firm and the day give is the same for each.
+  ImportRowDefaults &d = importRowDefaults_;
+  if (d.hold == hold && d.firmNo == firmNo && d.today == today) {
+    t.setChangedValues(d.values);
+    return;
+  }
+  const Dataset::StoredValues before = t.changedValues();
+  FillNewTransfer(today);
+  Dataset::StoredValues made = t.changedValues();
+  // Only what this step set: the identifier and stamps the table gave stay each row's own.
+  made.erase(std::remove_if(made.begin(), made.end(),
+                            [&before](const std::pair<int, QVariant> &m) {
+                              return std::find(before.begin(), before.end(), m) != before.end();
+                            }),
+             made.end());
+  d = {hold, firmNo, today, std::move(made)};
+}
+
+void T_PrzDM::FillNewTransfer(const QDate &today) {
+  ZTable &t = NPrzelewT;
   F(t, tf::Date).setDate(today);
   F(t, tf::Exported).setBoolean(false);
   if (t.PastePending)

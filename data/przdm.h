@@ -205,6 +205,7 @@ private:
   void BindAccountKindField();
   void FillFirmDefaults();
   void FillDefaultAccount();
+  void FillNewTransfer(const QDate &today);
   QStringList RefusalLines();
   QStringList ProblemLines();
   void NormaliseRow();
@@ -222,6 +223,14 @@ private:
     bool found = false;
     QString account;
   } defaultAccountRead_;
+  // What a new transfer takes under a firm row hold in import mode (the firm's fields, its default
+  // account, the working date's periods): made for the first row, copied for the next ones.
+  struct ImportRowDefaults {
+    quint64 hold = 0;
+    int firmNo = 0;
+    QDate today;
+    Dataset::StoredValues values;
+  } importRowDefaults_;
 
   TDM &dm_;
   T_KDM &kdm_;

@@ -107,13 +107,27 @@ QString NrbCheckDigits(const QString &number, int mode) {
 }
 
 bool IsValidNrb(const QString &text) {
-  const QString d = DigitsOnly(text);
-  if (d.size() == 26)
-    return d.left(2) == NrbCheckDigits(d.mid(2), 0) && !text.contains(QLatin1Char('-'));
-  if (d.size() == 19)
-    return d.left(2) == NrbCheckDigits(d.mid(2), 0) &&
-           (!text.contains(QLatin1Char('-')) || text.indexOf(QLatin1Char('-')) == 10);
-  return false;
+  // NrbCheckDigits of the digits after the first two counted in one walk, without copies (each
+  // account is checked at every post): the digits, "PL" as 2521, "00".
+  int count = 0, check = 0, r = 0;
+  for (const QChar c : text) {
+    if (!IsDigitChar(c))
+      continue;
+    const int digit = c.unicode() - u'0';
+    if (++count <= 2)
+      check = check * 10 + digit;
+    else
+      r = (r * 10 + digit) % 97;
+  }
+  if (count != 26 && count != 19)
+    return false;
+  for (const int digit : {2, 5, 2, 1, 0, 0})
+    r = (r * 10 + digit) % 97;
+  if (check != 98 - r)
+    return false;
+  const bool shortNumber = count == 19;
+  const qsizetype dash = text.indexOf(QLatin1Char('-'));
+  return dash < 0 || (shortNumber && dash == 10);
 }
 
 int AccountNumberLayout(const QString &text) {

@@ -197,10 +197,15 @@ QString PadLeftZeros(const QString &text, int n) {
 }
 
 QString DigitsOnly(const QString &text) {
-  QString out;
+  // Written in place in room for all: account numbers are cut to their digits at every post.
+  QString out(text.size(), Qt::Uninitialized);
+  QChar *end = out.data();
   for (QChar c : text)
     if (IsDigitChar(c))
-      out += c;
+      *end++ = c;
+  if (end == out.data())
+    return {};
+  out.truncate(end - out.data());
   return out;
 }
 

@@ -331,11 +331,10 @@ QDateTime LocalNow() {
 } // namespace
 
 void ZTable::StampNewRecord() {
-  const QDateTime now = LocalNow();
   if (hasF7_)
     fieldByName(QStringLiteral("@F7")).setInteger(Profile == TableProfile::Converter ? 0 : Vars().UserNo);
   if (hasF7DataCzas_)
-    fieldByName(QStringLiteral("@F7DataCzas")).setDateTime(now);
+    fieldByName(QStringLiteral("@F7DataCzas")).setDateTime(LocalNow());
 }
 
 void ZTable::doOnNewRecord() {

@@ -14,10 +14,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 
 #include <vector>
 
@@ -25,22 +25,43 @@ namespace dz {
 
 namespace {
 
-const QString kQuote = QStringLiteral("\"");
 // The width of a name line of a transfer.
 constexpr int kNameLine = 54;
 
-QString Joined(const QStringList &parts) {
-  QStringList trimmed;
-  for (const QString &p : parts)
-    trimmed << p.trimmed();
+QString Joined(std::initializer_list<QStringView> parts) {
+  QString joined;
+  for (const QStringView p : parts) {
+    if (&p != parts.begin())
+      joined += QLatin1Char(' ');
+    joined += p.trimmed();
+  }
   // Two empty parts make no name of one blank.
-  return trimmed.join(QLatin1Char(' ')).trimmed();
+  return joined.trimmed();
+}
+
+QString Concat(QStringView a, QStringView b) {
+  QString both;
+  both.reserve(a.size() + b.size());
+  both += a;
+  both += b;
+  return both;
+}
+
+// Digits only, at least one.
+bool AllDigits(QStringView text) {
+  return !text.isEmpty() &&
+         std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // The payroll program writes the amount with a dot and at most grosze.
 std::optional<Money> PayrollAmount(const QString &text) {
-  static const QRegularExpression form(QStringLiteral("^-?[0-9]+(\\.[0-9]{1,2})?$"));
-  if (!form.match(text).hasMatch())
+  // -?[0-9]+(\.[0-9]{1,2})?
+  QStringView v(text);
+  if (v.startsWith(u'-'))
+    v = v.mid(1);
+  const qsizetype point = v.indexOf(u'.');
+  if (!AllDigits(point < 0 ? v : v.left(point)) ||
+      (point >= 0 && (v.size() - point - 1 < 1 || v.size() - point - 1 > 2 || !AllDigits(v.mid(point + 1)))))
     return std::nullopt;
   return Money::TryParse(text);
 }
@@ -48,6 +69,21 @@ std::optional<Money> PayrollAmount(const QString &text) {
 // The largest amount a transfer takes: what its form writes in words, and far enough below the
 // range of the sums that the register's and the export's totals of any file stay exact.
 const Money kMaxPayrollAmount = Money::FromGrosze(99'999'999'999'999);
+
+// Code page 852 to text by a table of its 256 characters, made once.
+QString FromCp852(const QByteArray &line) {
+  static const std::array<QChar, 256> chars = [] {
+    std::array<QChar, 256> made;
+    for (int b = 0; b < 256; ++b)
+      made[size_t(b)] = FromCp1250(Cp852ToCp1250(QByteArray(1, char(b)))).at(0);
+    return made;
+  }();
+  QString text(line.size(), Qt::Uninitialized);
+  QChar *out = text.data();
+  for (const char b : line)
+    *out++ = chars[static_cast<unsigned char>(b)];
+  return text;
+}
 
 // Whether a line is UTF-8 holding Polish letters: such a file was converted on its way and would
 // otherwise be read as code page 852 into garbage. In code page 852 the bytes of these letters'
@@ -71,8 +107,7 @@ bool IsPolishUtf8(const QByteArray &line) {
 
 // DDMMYYYY as a real date.
 QDate PayrollDate(const QString &text) {
-  static const QRegularExpression form(QStringLiteral("^[0-9]{8}$"));
-  if (!form.match(text).hasMatch())
+  if (text.size() != 8 || !AllDigits(text))
     return {};
   return QDate(text.mid(4, 4).toInt(), text.mid(2, 2).toInt(), text.left(2).toInt());
 }
@@ -94,10 +129,6 @@ QString TaxOfficeName(const QString &name) {
       return QStringLiteral("US") + upper.mid(at + office.size());
   }
   return name;
-}
-
-void Set(Dataset &t, const QString &name, const QVariant &value) {
-  t.fieldByName(name).setValue(value);
 }
 
 // Reads one line of at most kPayrollMaxLineBytes without its line end; false at the end of the
@@ -169,44 +200,42 @@ bool IsBlankPayrollLine(const QByteArray &line) {
 PayrollLine ReadPayrollLine(const QByteArray &cp852Line) {
   if (cp852Line.size() > kPayrollMaxLineBytes)
     return QStringLiteral("wiersz dłuższy niż %1 znaków").arg(kPayrollMaxLineBytes);
-  const QString rest =
-      IsPolishUtf8(cp852Line) ? QString::fromUtf8(cp852Line) : FromCp1250(Cp852ToCp1250(cp852Line));
-  const qsizetype quotes = rest.count(kQuote);
+  const QString rest = IsPolishUtf8(cp852Line) ? QString::fromUtf8(cp852Line) : FromCp852(cp852Line);
+  const qsizetype quotes = rest.count(QLatin1Char('"'));
   if (quotes % 2 != 0)
     return QStringLiteral("niezamknięty cudzysłów");
   if (quotes / 2 != kPayrollFieldCount)
     return QStringLiteral("pól: %1 zamiast %2").arg(quotes / 2).arg(kPayrollFieldCount);
   // With the quotes counted, field i is the text between quotes 2i + 1 and 2i + 2, as cutting the
   // fields off the line one after another gives it.
-  QStringList f;
-  f.reserve(kPayrollFieldCount);
+  std::array<QStringView, kPayrollFieldCount> f;
   qsizetype at = 0;
   for (int i = 0; i < kPayrollFieldCount; ++i) {
     const qsizetype open = rest.indexOf(QLatin1Char('"'), at);
     const qsizetype close = rest.indexOf(QLatin1Char('"'), open + 1);
-    f << rest.mid(open + 1, close - open - 1);
+    f[size_t(i)] = QStringView(rest).mid(open + 1, close - open - 1);
     at = close + 1;
   }
 
   PayrollTransfer t;
-  t.ordererName1 = f[0].trimmed();
-  t.payerNip = DigitsOnly(f[1]);
+  t.ordererName1 = f[0].trimmed().toString();
+  t.payerNip = DigitsOnly(f[1].toString());
   if (!t.payerNip.isEmpty())
     t.ordererName1 = t.ordererName1.left(std::max<qsizetype>(0, kNameLine - t.payerNip.size() - 1));
   t.ordererName2 = Joined({f[5], f[6]});
-  t.ordererAccount = (f[7] + f[8]).trimmed();
+  t.ordererAccount = Concat(f[7], f[8]).trimmed();
   t.recipientName1 = Joined({f[9], f[10], f[11]});
   t.recipientName2 = Joined({f[12], f[13]});
 
-  const QString account1 = f[14].trimmed();
+  const QStringView account1 = f[14].trimmed();
   if (account1 == PayrollZusMarker()) {
     t.kind = 2;
-    t.zusCode = f[15].trimmed();
+    t.zusCode = f[15].trimmed().toString();
   } else {
-    t.recipientAccount = (account1 + f[15]).trimmed();
+    t.recipientAccount = Concat(account1, f[15]).trimmed();
   }
 
-  const QString amount = f[16].trimmed();
+  const QString amount = f[16].trimmed().toString();
   const std::optional<Money> money = PayrollAmount(amount);
   if (!money)
     return QStringLiteral("nieprawidłowa kwota \"%1\"").arg(amount);
@@ -214,7 +243,7 @@ PayrollLine ReadPayrollLine(const QByteArray &cp852Line) {
     return QStringLiteral("kwota \"%1\" przekracza %2").arg(amount, kMaxPayrollAmount.Format(2, u',', u' '));
   t.amount = *money;
 
-  const QString field18 = f[17].trimmed(), field19 = f[18].trimmed();
+  const QString field18 = f[17].trimmed().toString(), field19 = f[18].trimmed().toString();
   if (t.zus()) {
     t.paymentType = field18.left(1);
     t.declaration = field18.mid(2, 6);
@@ -228,8 +257,7 @@ PayrollLine ReadPayrollLine(const QByteArray &cp852Line) {
     // The period as "za MM.YYYY": the month and the year's last two digits.
     const qsizetype za = field18.indexOf(QLatin1String("za "));
     const QString year = za < 0 ? QString() : field18.mid(za + 8, 2);
-    static const QRegularExpression twoDigits(QStringLiteral("^[0-9]{2}$"));
-    if (!twoDigits.match(year).hasMatch())
+    if (year.size() != 2 || !AllDigits(year))
       return QStringLiteral("brak okresu \"za MM.RRRR\" w tytule \"%1\"").arg(field18);
     t.periodNo = field18.mid(za + 3, 2);
     t.year = year.toInt();
@@ -239,7 +267,7 @@ PayrollLine ReadPayrollLine(const QByteArray &cp852Line) {
     t.title2 = field19;
   }
 
-  const QString date = f[19].trimmed();
+  const QString date = f[19].trimmed().toString();
   t.date = PayrollDate(date);
   if (!t.date.isValid())
     return QStringLiteral("nieprawidłowa data \"%1\"").arg(date);
@@ -249,56 +277,85 @@ PayrollLine ReadPayrollLine(const QByteArray &cp852Line) {
   return t;
 }
 
-void FillPayrollTransfer(T_PrzDM &przdm, const PayrollTransfer &line, const PayrollImportOptions &options) {
+namespace {
+
+// The transfer's fields a line fills, found by name once an import.
+struct PayrollFields {
+  explicit PayrollFields(ZTable &t)
+      : zus(t.fieldByName(tf::Zus)), kind(t.fieldByName(tf::Kind)), payerNip(t.fieldByName(tf::PayerNip)),
+        payerName1(t.fieldByName(tf::PayerName1)), payerName2(t.fieldByName(tf::PayerName2)),
+        payeeName1(t.fieldByName(tf::PayeeName1)), payeeName2(t.fieldByName(tf::PayeeName2)),
+        zusCode(t.fieldByName(tf::ZusCode)), lk(t.fieldByName(tf::Lk)),
+        paymentType(t.fieldByName(tf::PaymentType)), declaration(t.fieldByName(tf::Declaration)),
+        declarationNo(t.fieldByName(tf::DeclarationNo)),
+        supplementaryIdType(t.fieldByName(tf::SupplementaryIdType)),
+        supplementaryId(t.fieldByName(tf::SupplementaryId)), title1(t.fieldByName(tf::Title1)),
+        title2(t.fieldByName(tf::Title2)), idType(t.fieldByName(tf::IdType)),
+        periodType(t.fieldByName(tf::PeriodType)), periodNo(t.fieldByName(tf::PeriodNo)),
+        year(t.fieldByName(tf::Year)), amount(t.fieldByName(tf::Amount)), date(t.fieldByName(tf::Date)),
+        owner(t.HasP() ? &t.fieldByName(tf::Owner) : nullptr) {}
+  Field &zus, &kind, &payerNip, &payerName1, &payerName2, &payeeName1, &payeeName2, &zusCode, &lk,
+      &paymentType, &declaration, &declarationNo, &supplementaryIdType, &supplementaryId, &title1, &title2,
+      &idType, &periodType, &periodNo, &year, &amount, &date;
+  Field *owner;
+};
+
+void FillPayrollTransfer(T_PrzDM &przdm, const PayrollFields &f, const PayrollTransfer &line,
+                         const PayrollImportOptions &options) {
   ZTable &t = przdm.NPrzelewT;
-  Set(t, tf::Zus, false);
-  Set(t, tf::Kind, 0);
+  f.zus.setValue(false);
+  f.kind.setValue(0);
   if (!line.payerNip.isEmpty() || line.kind == 1)
-    Set(t, tf::PayerNip, line.payerNip);
+    f.payerNip.setValue(line.payerNip);
   if (!options.defaultOrderer) {
-    Set(t, tf::PayerName1, line.ordererName1);
-    Set(t, tf::PayerName2, line.ordererName2);
+    f.payerName1.setValue(line.ordererName1);
+    f.payerName2.setValue(line.ordererName2);
     przdm.SetOrdererAccount(line.ordererAccount, t);
   }
-  Set(t, tf::PayeeName1, line.recipientName1);
-  Set(t, tf::PayeeName2, line.recipientName2);
+  f.payeeName1.setValue(line.recipientName1);
+  f.payeeName2.setValue(line.recipientName2);
   if (line.zus()) {
-    Set(t, tf::Zus, true);
-    Set(t, tf::Kind, 2);
-    Set(t, tf::ZusCode, line.zusCode);
-    t.fieldByName(tf::Lk).clear();
+    f.zus.setValue(true);
+    f.kind.setValue(2);
+    f.zusCode.setValue(line.zusCode);
+    f.lk.clear();
     if (options.defaultOrderer) {
       QVariant name;
       przdm.Dm().ReadFirmField(QStringLiteral("Nazwa"), name);
       const QString firm = name.toString();
-      Set(t, tf::PayerName1, firm.left(kNameLine));
-      Set(t, tf::PayerName2, firm.mid(kNameLine, kNameLine));
+      f.payerName1.setValue(firm.left(kNameLine));
+      f.payerName2.setValue(firm.mid(kNameLine, kNameLine));
     }
-    Set(t, tf::PaymentType, line.paymentType);
-    Set(t, tf::Declaration, line.declaration);
-    Set(t, tf::DeclarationNo, line.declarationNo);
-    Set(t, tf::SupplementaryIdType, line.supplementaryIdType);
-    Set(t, tf::SupplementaryId, line.supplementaryId);
+    f.paymentType.setValue(line.paymentType);
+    f.declaration.setValue(line.declaration);
+    f.declarationNo.setValue(line.declarationNo);
+    f.supplementaryIdType.setValue(line.supplementaryIdType);
+    f.supplementaryId.setValue(line.supplementaryId);
   } else {
     przdm.SetRecipientAccount(line.recipientAccount, t);
-    Set(t, tf::Title1, line.title1);
+    f.title1.setValue(line.title1);
     if (line.kind == 1) {
-      Set(t, tf::Kind, 1);
-      Set(t, tf::IdType, QStringLiteral("N"));
-      Set(t, tf::PeriodType, QStringLiteral("M"));
-      Set(t, tf::PeriodNo, line.periodNo);
-      Set(t, tf::Year, line.year);
+      f.kind.setValue(1);
+      f.idType.setValue(QStringLiteral("N"));
+      f.periodType.setValue(QStringLiteral("M"));
+      f.periodNo.setValue(line.periodNo);
+      f.year.setValue(line.year);
     } else {
-      Set(t, tf::Title2, line.title2);
+      f.title2.setValue(line.title2);
     }
   }
-  t.fieldByName(tf::Amount).setMoneyUnits(line.amount.units());
-  Set(t, tf::Date, line.date);
-  if (options.highlight && t.HasP()) {
-    Field &p = t.fieldByName(tf::Owner);
-    p.setInteger(static_cast<int32_t>(p.asInt64() | HighlightBit(Vars().UserNo)));
+  f.amount.setMoneyUnits(line.amount.units());
+  f.date.setValue(line.date);
+  if (options.highlight && f.owner) {
+    f.owner->setInteger(static_cast<int32_t>(f.owner->asInt64() | HighlightBit(Vars().UserNo)));
     SetUserHighlightChar(t, false);
   }
+}
+
+} // namespace
+
+void FillPayrollTransfer(T_PrzDM &przdm, const PayrollTransfer &line, const PayrollImportOptions &options) {
+  FillPayrollTransfer(przdm, PayrollFields(przdm.NPrzelewT), line, options);
 }
 
 namespace {
@@ -345,20 +402,21 @@ int ImportPayrollFile(T_PrzDM &przdm, const QString &fileName, const PayrollImpo
     // write lock. A table with its own order places each row by the one before: row by row.
     TDM::FirmRowHold firm;
     BulkIdBlock ids(t, transfers);
+    const PayrollFields fields(t);
     std::optional<BulkInsert> bulk;
     if (!t.HasJ())
       bulk.emplace(t);
     for (int number = 1; NextLine(file, line, tooLong); ++number) {
       if (!IsBlankPayrollLine(line)) {
-        const QString where = QStringLiteral("wiersz %1: ").arg(number);
+        const auto where = [number] { return QStringLiteral("wiersz %1: ").arg(number); };
         const PayrollLine read =
             tooLong ? PayrollLine(QStringLiteral("wiersz dłuższy niż %1 znaków").arg(kPayrollMaxLineBytes))
                     : ReadPayrollLine(line);
         if (const QString *reason = std::get_if<QString>(&read))
-          throw Error(PayrollLineError(where + *reason));
+          throw Error(PayrollLineError(where() + *reason));
         try {
           t.insert();
-          FillPayrollTransfer(przdm, std::get<PayrollTransfer>(read), options);
+          FillPayrollTransfer(przdm, fields, std::get<PayrollTransfer>(read), options);
           t.post();
         } catch (const Abort &) {
           // "Nie" to the module's question whether to go on.
@@ -368,7 +426,7 @@ int ImportPayrollFile(T_PrzDM &przdm, const QString &fileName, const PayrollImpo
         } catch (const std::exception &e) {
           if (t.state() == DatasetState::Insert)
             t.cancel();
-          throw Error(PayrollLineError(where + ExceptionText(e)));
+          throw Error(PayrollLineError(where() + ExceptionText(e)));
         }
         ++made;
       }

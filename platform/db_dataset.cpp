@@ -29,7 +29,10 @@ void RecalculateEditedRow(const Dataset *dataset, const Fields &fields, std::vec
   bool any = false;
   for (const auto &f : fields)
     if (f->isCalculated()) {
-      values[size_t(f->index())] = QVariant();
+      // Most are empty already (an import sets many fields a row): no assignment for them.
+      QVariant &v = values[size_t(f->index())];
+      if (v.isValid())
+        v = QVariant();
       any = true;
     }
   if (!any || !wanted)
@@ -1239,6 +1242,29 @@ void Dataset::setFieldValue(Field &f, const QVariant &v) {
 }
 
 // ---------------------------------------------------------------- editing
+
+Dataset::StoredValues Dataset::changedValues() const {
+  StoredValues values;
+  for (size_t c = 0; c < changed_.size() && c < editBuf_.size(); ++c)
+    if (changed_[c])
+      values.emplace_back(static_cast<int>(c), editBuf_[c]);
+  return values;
+}
+
+void Dataset::setChangedValues(const StoredValues &values) {
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+    throw DbError(DbErrorKind::WrongState,
+                  QStringLiteral("Zbiór danych %1 nie jest w trybie edycji").arg(tableName_.toUpper()));
+  for (const auto &[column, value] : values) {
+    editBuf_[size_t(column)] = value;
+    changed_[size_t(column)] = 1;
+  }
+  if (values.empty())
+    return;
+  modified_ = true;
+  lookupDone_.assign(fields_.size(), 0);
+  RecalculateEditedRow(this, fields_, calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
+}
 
 void Dataset::checkBrowseMode() {
   requireOpen();

@@ -155,6 +155,11 @@ public:
   void remove(); // the engine's Delete
   bool modified() const { return modified_; }
   void checkBrowseMode(); // posts or cancels a pending change
+  // The edited row's changed columns with their stored values, and the same set again on another
+  // edited row without the fields' handlers: for new rows that take the same values each time.
+  using StoredValues = std::vector<std::pair<int, QVariant>>;
+  StoredValues changedValues() const;
+  void setChangedValues(const StoredValues &values);
 
   // ---- ranges on the active index; an empty list leaves that end open
   void setRange(const QVariantList &start, const QVariantList &end);

@@ -108,16 +108,20 @@ void PutDigits(QChar *&p, int v, int n) {
   p += n;
 }
 
-QString StoredDate(const QDate &d) {
-  if (d.year() < 1 || d.year() > 9999)
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
-  QString s(10, Qt::Uninitialized);
-  QChar *p = s.data();
+void PutDate(QChar *&p, const QDate &d) {
   PutDigits(p, d.year(), 4);
   *p++ = QLatin1Char('-');
   PutDigits(p, d.month(), 2);
   *p++ = QLatin1Char('-');
   PutDigits(p, d.day(), 2);
+}
+
+QString StoredDate(const QDate &d) {
+  if (d.year() < 1 || d.year() > 9999)
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+  QString s(10, Qt::Uninitialized);
+  QChar *p = s.data();
+  PutDate(p, d);
   return s;
 }
 
@@ -126,9 +130,10 @@ QString StoredDateTime(const QDateTime &dt) {
   const QTime t = dt.time();
   if (d.year() < 1 || d.year() > 9999)
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-  QString s = StoredDate(d);
-  s.resize(23);
-  QChar *p = s.data() + 10;
+  // Made at its full length at once: each new row of an import is stamped.
+  QString s(23, Qt::Uninitialized);
+  QChar *p = s.data();
+  PutDate(p, d);
   *p++ = QLatin1Char(' ');
   PutDigits(p, t.hour(), 2);
   *p++ = QLatin1Char(':');
