@@ -1134,6 +1134,51 @@ int Query::exec() {
 }
 
 qint64 Query::copyInto(const QString &tempTable, qint64 maxBytes) {
+  return copyFirstInto(tempTable, 0, maxBytes);
+}
+
+qint64 Query::copyNext(Statement &insert, qint64 firstRowNo, qint64 maxRows, qint64 maxBytes,
+                       bool fromCurrent) {
+  if (!st_)
+    return 0;
+  struct Unguard {
+    Query &q;
+    ~Unguard() { q.removeGuard(); }
+  } unguard{*this};
+  Bounds bounds(*this);
+  sqlite3_stmt *from = st_->get();
+  sqlite3_stmt *to = insert.get();
+  const int columns = sqlite3_column_count(from);
+  qint64 n = 0;
+  try {
+    while (n < maxRows) {
+      if (!fromCurrent || n > 0) {
+        if (!st_->step()) {
+          st_->reset();
+          break;
+        }
+      }
+      // Out of the guard before the insert is prepared again for it (a guard installed or removed
+      // expires the connection's statements).
+      removeGuard();
+      sqlite3_bind_int64(to, 1, firstRowNo + n);
+      for (int c = 0; c < columns; ++c)
+        sqlite3_bind_value(to, c + 2, sqlite3_column_value(from, c));
+      if (sqlite3_step(to) != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db_.handle()));
+        sqlite3_reset(to);
+        throw DbError(DbErrorKind::General, message);
+      }
+      sqlite3_reset(to);
+      ++n;
+    }
+  } catch (const DbError &e) {
+    rethrowBounded(e, maxBytes);
+  }
+  return n;
+}
+
+qint64 Query::copyFirstInto(const QString &tempTable, qint64 maxRows, qint64 maxBytes) {
   if (t_.kind != TranslatedSql::Kind::Select)
     Bad(QStringLiteral("oczekiwano SELECT"), t_.sql);
   close();
@@ -1164,8 +1209,11 @@ qint64 Query::copyInto(const QString &tempTable, qint64 maxBytes) {
     }
   } reset{*this};
   copyTarget_ = tempTable;
-  const std::unique_ptr<Statement> st =
-      guardedStatement(QStringLiteral("INSERT INTO temp.%1 %2").arg(QuoteIdentifier(tempTable), t_.sql));
+  const std::unique_ptr<Statement> st = guardedStatement(
+      maxRows > 0 ? QStringLiteral("INSERT INTO temp.%1 SELECT * FROM (%2) LIMIT %3")
+                        .arg(QuoteIdentifier(tempTable), t_.sql)
+                        .arg(maxRows)
+                  : QStringLiteral("INSERT INTO temp.%1 %2").arg(QuoteIdentifier(tempTable), t_.sql));
   bindParams(*st);
   Bounds bounds(*this);
   try {

@@ -93,6 +93,15 @@ public:
   // is that insert. Returns the rows copied. With `maxBytes` the private schema may grow by that much
   // only: a bigger result ends with "Wynik zapytania przekracza <n> MB" and copies nothing.
   qint64 copyInto(const QString &tempTable, qint64 maxBytes = 0);
+  // The same copy cut after the first `maxRows` rows of the SELECT's order (an ORDER BY with a
+  // LIMIT: the engine keeps only those rows while it sorts).
+  qint64 copyFirstInto(const QString &tempTable, qint64 maxRows, qint64 maxBytes = 0);
+  // Steps the open SELECT on and writes up to `maxRows` of its rows through `insert` (a prepared
+  // INSERT into a private table: ?1 the row's number from `firstRowNo` on, then the columns in
+  // order), under the same bounds; a private schema found full ends with the message of
+  // copyInto for `maxBytes`. With `fromCurrent` the row the cursor stands on is written first.
+  // Returns the rows written; fewer than `maxRows` at the end (the statement is then reset).
+  qint64 copyNext(Statement &insert, qint64 firstRowNo, qint64 maxRows, qint64 maxBytes, bool fromCurrent);
   int columnCount() const;
   QString columnName(int c) const;
   QVariant value(int c) const; // typed when the column comes straight from a table field
