@@ -1210,10 +1210,15 @@ qint64 Query::copyFirstInto(const QString &tempTable, qint64 maxRows, qint64 max
   } reset{*this};
   copyTarget_ = tempTable;
   const std::unique_ptr<Statement> st = guardedStatement(
-      maxRows > 0 ? QStringLiteral("INSERT INTO temp.%1 SELECT * FROM (%2) LIMIT %3")
-                        .arg(QuoteIdentifier(tempTable), t_.sql)
-                        .arg(maxRows)
-                  : QStringLiteral("INSERT INTO temp.%1 %2").arg(QuoteIdentifier(tempTable), t_.sql));
+      maxRows <= 0 ? QStringLiteral("INSERT INTO temp.%1 %2").arg(QuoteIdentifier(tempTable), t_.sql)
+      // A LIMIT of the statement itself lets the engine keep only those rows while it sorts.
+      : !t_.sql.contains(QLatin1String("LIMIT"), Qt::CaseInsensitive)
+          ? QStringLiteral("INSERT INTO temp.%1 %2\nLIMIT %3")
+                .arg(QuoteIdentifier(tempTable), t_.sql)
+                .arg(maxRows)
+          : QStringLiteral("INSERT INTO temp.%1 SELECT * FROM (%2) LIMIT %3")
+                .arg(QuoteIdentifier(tempTable), t_.sql)
+                .arg(maxRows));
   bindParams(*st);
   Bounds bounds(*this);
   try {
