@@ -3,7 +3,8 @@
 // first screen). Beside it, bare SQLite on its own connection materialising the same rows into a
 // temporary table, unsorted and sorted, and reading the same first screens; and, timed in pairs,
 // the bare statement reading only those screens (the window's aim: the first screen at once, a
-// title click within 1.5 times the bare ORDER BY … LIMIT).
+// title click within 1.5 times the bare ORDER BY … LIMIT), and the whole sorted result copied in
+// the window's idle slices beside the engine's own copy of it.
 #include "paired_timing.h"
 #include "transfers_table.h"
 
@@ -105,13 +106,31 @@ void BM_ZestSqlBesideBareScreens(benchmark::State &state) {
         shown += sqlite3_column_bytes(st, c);
     sqlite3_finalize(st);
   };
+  // What the window does while idle between two runs: the rest of the result copied, the earlier
+  // one cleared.
+  const auto idle = [&] {
+    while (query.ContinueCopy(8)) {
+    }
+  };
+  const auto bareCopy = [&](const QByteArray &sql) {
+    Exec(env.db.handle(), (QByteArray("CREATE TEMP TABLE bare_r AS ") + sql).constData());
+    Exec(env.db.handle(), "DROP TABLE temp.bare_r");
+  };
   for (auto _ : state) {
     Report(state, "SQL report, first screen",
            TimePairs(
-               3, [&] { shown += FirstScreen(query.Open(kDefinition)); }, [&] { bare(plain); }));
+               5, [&] { shown += FirstScreen(query.Open(kDefinition)); }, [&] { bare(plain); }, idle));
     Report(state, "SQL report, title click",
            TimePairs(
-               3, [&] { shown += FirstScreen(query.Open(sorted)); }, [&] { bare(ordered); }));
+               5, [&] { shown += FirstScreen(query.Open(sorted)); }, [&] { bare(ordered); }, idle));
+    Report(state, "SQL report, whole sorted copy",
+           TimePairs(
+               3,
+               [&] {
+                 shown += FirstScreen(query.Open(sorted));
+                 idle();
+               },
+               [&] { bareCopy(QByteArray(select) + " ORDER BY \"Kwota\""); }, idle));
   }
   query.Close();
   benchmark::DoNotOptimize(shown);

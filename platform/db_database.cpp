@@ -504,11 +504,23 @@ void Database::vacuum() {
 
 // ---- Transaction
 
+int Database::addBeforeWrite(std::function<void()> finish) {
+  beforeWrite_.emplace_back(++beforeWriteIds_, std::move(finish));
+  return beforeWriteIds_;
+}
+
+void Database::removeBeforeWrite(int id) {
+  std::erase_if(beforeWrite_, [id](const auto &r) { return r.first == id; });
+}
+
 Database::Transaction::Transaction(Database &db, bool deferred) : db_(db), level_(db.depth_) {
   if (level_ == 0 && deferred) {
     // Writes only the connection's private tables: the shared file is read, never reserved.
     db_.exec(QStringLiteral("BEGIN"));
   } else if (level_ == 0) {
+    // Each reader finishing there may remove itself.
+    for (const auto readers = db_.beforeWrite_; const auto &r : readers)
+      r.second();
     // Several tries beyond the busy timeout: another copy may hold the file for a while.
     for (int attempt = 0;; ++attempt) {
       try {

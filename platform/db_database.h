@@ -9,8 +9,11 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -118,6 +121,10 @@ public:
     bool done_ = false;
   };
   bool inTransaction() const { return depth_ > 0; }
+  // Asked before an outer transaction that may write the shared file begins: a reader that must
+  // see the file as it stood finishes its reading there. Returns the id that removes it.
+  int addBeforeWrite(std::function<void()> finish);
+  void removeBeforeWrite(int id);
   // Whether the engine took back the whole outer transaction behind the open Transaction objects
   // (a full disk, an I/O error): every change since its start is gone, and a savepoint opened now
   // would start a transaction of its own.
@@ -167,6 +174,8 @@ private:
   sqlite3 *db_ = nullptr;
   std::unique_ptr<LockFile> locks_;
   int depth_ = 0;
+  std::vector<std::pair<int, std::function<void()>>> beforeWrite_;
+  int beforeWriteIds_ = 0;
   mutable QHash<QString, std::pair<qint64, TableDef>> catalogue_;
 };
 

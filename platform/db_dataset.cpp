@@ -585,8 +585,15 @@ void Dataset::readRows(Statement &st, Page &page, int limit) {
   }
 }
 
+void Dataset::completePendingRows() const {
+  if (rowsPending && completeRows && rowsPending())
+    completeRows();
+}
+
 std::shared_ptr<Dataset::Page> Dataset::fetch(bool forward, const SqlFragment *from, int limit,
-                                              const SqlFragment *extra, const QVariant *) {
+                                              const SqlFragment *extra, const QVariant *leadValue) {
+  if (!forward && !from && !readingBeside_)
+    completePendingRows(); // the view's last rows
   auto page = std::make_shared<Page>();
   page->ncols = static_cast<int>(dataFields_.size());
   page->rowids.reserve(limit);
@@ -611,6 +618,10 @@ std::shared_ptr<Dataset::Page> Dataset::fetch(bool forward, const SqlFragment *f
     readRows(st, *page, limit);
   } catch (...) {
     RethrowNamingTable(def_.name);
+  }
+  if (forward && page->size() < limit && !readingBeside_ && rowsPending && rowsPending()) {
+    completePendingRows();
+    return fetch(forward, from, limit, extra, leadValue);
   }
   return page;
 }
@@ -983,6 +994,7 @@ void Dataset::setRecNo(int n) {
 }
 
 int Dataset::countRows(const SqlFragment *extra) {
+  completePendingRows();
   if (!hasRecordFilter()) {
     SqlFragment w = where_;
     if (extra)

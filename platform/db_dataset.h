@@ -195,6 +195,16 @@ public:
   bool gotoKey();
   void gotoNearest();
 
+  // ---- rows still being written into the table
+  // `rowsPending` says whether more rows may come, `completeRows` writes them all. Asked before
+  // the view is read to its end: a forward read that meets the end, the last rows, a count,
+  // locate and lookup, the view's SQL. The rows visited beside the current one and a budgeted
+  // count take the rows as they stand (the owner refreshes once the rest are in).
+  std::function<bool()> rowsPending;
+  std::function<void()> completeRows;
+  // For a walk of the whole view through visitRowsBeside: the pending rows written first.
+  void completePendingRows() const;
+
   // ---- refresh: re-read the view, keeping the current row when it still exists
   void refresh();
 
@@ -386,7 +396,8 @@ private:
   int filterRow_ = 0;
   std::vector<QVariant> keyBuf_;
   bool keyBufWanted_ = false;
-  bool visiting_ = false; // visitRowsBeside is showing a row beside the current one
+  bool visiting_ = false;      // visitRowsBeside is showing a row beside the current one
+  bool readingBeside_ = false; // visitRowsBeside is fetching: pending rows are not waited for
 
   // range
   bool rangeSet_ = false;

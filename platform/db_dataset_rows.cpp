@@ -85,7 +85,15 @@ int Dataset::visitRowsBeside(bool forward, int count, const std::function<void(q
       bound = SqlFragment{order_[0].expr + QStringLiteral(" <= ?"), {lead}};
     else if (phase == NullLed)
       bound = SqlFragment{order_[0].expr + QStringLiteral(" IS NULL"), {}};
-    auto page = fetch(forward, &from, want, phase == Plain ? nullptr : &bound);
+    readingBeside_ = true;
+    std::shared_ptr<Page> page;
+    try {
+      page = fetch(forward, &from, want, phase == Plain ? nullptr : &bound);
+    } catch (...) {
+      readingBeside_ = false;
+      throw;
+    }
+    readingBeside_ = false;
     const bool shortPage = page->size() < want;
     if (shortPage && phase == UpToKey && !rowidLed)
       phase = NullLed;
@@ -168,7 +176,7 @@ bool Dataset::countWithin(int budgetMs, ViewPosition &out) {
   requireOpen();
   // A budget already spent gives up before the engine is asked (a short count would never reach
   // the progress handler).
-  if (hasRecordFilter() || budgetMs < 0)
+  if (hasRecordFilter() || budgetMs < 0 || (rowsPending && rowsPending()))
     return false;
   const qint64 deadline = NowMs() + budgetMs;
   if (count_ < 0)
@@ -201,6 +209,7 @@ bool Dataset::countWithin(int budgetMs, ViewPosition &out) {
 
 Dataset::ViewSql Dataset::viewSql() const {
   requireOpen();
+  completePendingRows();
   QStringList order;
   for (const auto &o : order_)
     order << o.expr + (o.desc ? QStringLiteral(" DESC") : QString());

@@ -1134,14 +1134,59 @@ int Query::exec() {
 }
 
 qint64 Query::copyInto(const QString &tempTable, qint64 maxBytes) {
-  return copyThrough(tempTable, maxBytes, QString());
+  return copyThrough(tempTable, maxBytes, QString(), 0);
 }
 
 qint64 Query::copyInto(const QString &tempTable, const QString &through) {
-  return copyThrough(tempTable, 0, through);
+  return copyThrough(tempTable, 0, through, 0);
 }
 
-qint64 Query::copyThrough(const QString &tempTable, qint64 maxBytes, const QString &through) {
+qint64 Query::copyFirstInto(const QString &tempTable, qint64 maxRows, qint64 maxBytes) {
+  return copyThrough(tempTable, maxBytes, QString(), maxRows);
+}
+
+qint64 Query::copyNext(Statement &insert, qint64 firstRowNo, qint64 maxRows, qint64 maxBytes,
+                       bool fromCurrent) {
+  if (!st_)
+    return 0;
+  struct Unguard {
+    Query &q;
+    ~Unguard() { q.removeGuard(); }
+  } unguard{*this};
+  Bounds bounds(*this);
+  sqlite3_stmt *from = st_->get();
+  sqlite3_stmt *to = insert.get();
+  const int columns = sqlite3_column_count(from);
+  qint64 n = 0;
+  try {
+    while (n < maxRows) {
+      if (!fromCurrent || n > 0) {
+        if (!st_->step()) {
+          st_->reset();
+          break;
+        }
+      }
+      // Out of the guard before the insert is prepared again for it (a guard installed or removed
+      // expires the connection's statements).
+      removeGuard();
+      sqlite3_bind_int64(to, 1, firstRowNo + n);
+      for (int c = 0; c < columns; ++c)
+        sqlite3_bind_value(to, c + 2, sqlite3_column_value(from, c));
+      if (sqlite3_step(to) != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db_.handle()));
+        sqlite3_reset(to);
+        throw DbError(DbErrorKind::General, message);
+      }
+      sqlite3_reset(to);
+      ++n;
+    }
+  } catch (const DbError &e) {
+    rethrowBounded(e, maxBytes);
+  }
+  return n;
+}
+
+qint64 Query::copyThrough(const QString &tempTable, qint64 maxBytes, const QString &through, qint64 maxRows) {
   if (t_.kind != TranslatedSql::Kind::Select)
     Bad(QStringLiteral("oczekiwano SELECT"), t_.sql);
   close();
@@ -1172,14 +1217,17 @@ qint64 Query::copyThrough(const QString &tempTable, qint64 maxBytes, const QStri
     }
   } reset{*this};
   copyTarget_ = tempTable;
-  QString select = t_.sql;
-  if (!through.isEmpty()) {
-    // The statement's closing ";" would end the outer one; the line ends keep its text apart.
-    select = select.trimmed();
-    if (select.endsWith(QLatin1Char(';')))
-      select.chop(1);
+  // The statement's closing ";" would end the outer one; the line ends keep its text apart.
+  QString select = t_.sql.trimmed();
+  if (select.endsWith(QLatin1Char(';')))
+    select.chop(1);
+  if (!through.isEmpty())
     select = QStringLiteral("WITH dz_rows(dz_value) AS (\n") + select + QStringLiteral("\n) ") + through;
-  }
+  else if (maxRows > 0)
+    // A LIMIT of the statement itself lets the engine keep only those rows while it sorts.
+    select = !select.contains(QLatin1String("LIMIT"), Qt::CaseInsensitive)
+                 ? select + QStringLiteral("\nLIMIT %1").arg(maxRows)
+                 : QStringLiteral("SELECT * FROM (\n%1\n) LIMIT %2").arg(select).arg(maxRows);
   const std::unique_ptr<Statement> st = guardedStatement(
       QStringLiteral("INSERT INTO temp.") + QuoteIdentifier(tempTable) + QLatin1Char(' ') + select);
   bindParams(*st);

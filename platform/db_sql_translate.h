@@ -96,6 +96,15 @@ public:
   // The same, the rows read through `through`: a SELECT over "dz_rows", the statement's rows with
   // their one column named "dz_value". Parameters of `through` are named ones, bound by bind().
   qint64 copyInto(const QString &tempTable, const QString &through);
+  // The same copy cut after the first `maxRows` rows of the SELECT's order (an ORDER BY with a
+  // LIMIT: the engine keeps only those rows while it sorts).
+  qint64 copyFirstInto(const QString &tempTable, qint64 maxRows, qint64 maxBytes = 0);
+  // Steps the open SELECT on and writes up to `maxRows` of its rows through `insert` (a prepared
+  // INSERT into a private table: ?1 the row's number from `firstRowNo` on, then the columns in
+  // order), under the same bounds; a private schema found full ends with the message of
+  // copyInto for `maxBytes`. With `fromCurrent` the row the cursor stands on is written first.
+  // Returns the rows written; fewer than `maxRows` at the end (the statement is then reset).
+  qint64 copyNext(Statement &insert, qint64 firstRowNo, qint64 maxRows, qint64 maxBytes, bool fromCurrent);
   int columnCount() const;
   QString columnName(int c) const;
   QVariant value(int c) const; // typed when the column comes straight from a table field
@@ -105,7 +114,7 @@ public:
 
 private:
   void prepare();
-  qint64 copyThrough(const QString &tempTable, qint64 maxBytes, const QString &through);
+  qint64 copyThrough(const QString &tempTable, qint64 maxBytes, const QString &through, qint64 maxRows);
   // The statement of the text under the read guard (when on): a refused read raises.
   std::unique_ptr<Statement> guardedStatement(const QString &sql);
   // Binds the query's parameters to the statement's names; a missing one raises.

@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "reports/report_engine.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 
@@ -250,6 +251,8 @@ ZestSqlQuery::ZestSqlQuery(Database &db, int userNo) : db_(db), userNo_(userNo) 
 ZestSqlQuery::~ZestSqlQuery() {
   try {
     Close();
+    for (const QString &table : std::as_const(earlierResults_))
+      db_.dropTable(table);
   } catch (const std::exception &) {
   }
 }
@@ -262,17 +265,119 @@ bool ZestSqlQuery::IsOpen() const {
   return result_ && result_->isOpen();
 }
 
+void ZestSqlQuery::AbandonCopy() {
+  if (writeGuard_) {
+    db_.removeBeforeWrite(writeGuard_);
+    writeGuard_ = 0;
+  }
+  insert_.reset();
+  copy_.reset();
+  if (pageLimitBefore_ > 0) {
+    const qint64 limit = pageLimitBefore_;
+    pageLimitBefore_ = 0;
+    db_.exec(QStringLiteral("PRAGMA temp.max_page_count = %1").arg(limit));
+  }
+}
+
 void ZestSqlQuery::Close() {
+  AbandonCopy();
   if (!result_)
     return;
   result_->close();
   result_.reset();
 }
 
+namespace {
+
+// An earlier result is cleared this many rows at a time (its rows are numbered from 1).
+constexpr qint64 kClearChunk = 50000;
+
+} // namespace
+
+void ZestSqlQuery::FinishCopy() {
+  AbandonCopy();
+  // The full order may hold fewer rows than its first screen copied when rows tie.
+  db_.exec(QStringLiteral("DELETE FROM temp.%1 WHERE rowid > ?").arg(QuoteIdentifier(ResultTable())),
+           {rows_});
+}
+
+void ZestSqlQuery::CopyRows(qint64 budgetMs, qint64 chunk) {
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    Database::Transaction tr(db_, true);
+    bool ended = false;
+    while (!ended) {
+      if (!copyStarted_) {
+        if (!currentRowPending_)
+          copy_->open();
+        copyStarted_ = true;
+      }
+      const qint64 from = copied_ + 1;
+      const qint64 n = copy_->copyNext(*insert_, from, chunk, ResultLimit, currentRowPending_);
+      currentRowPending_ = false;
+      copied_ += n;
+      rows_ = std::max(rows_, copied_);
+      ended = n < chunk;
+      if (budgetMs >= 0 && clock.elapsed() >= budgetMs)
+        break;
+    }
+    tr.commit();
+    if (ended) {
+      rows_ = copied_;
+      FinishCopy();
+    }
+  } catch (...) {
+    // A result cut short is no result: nothing of it is shown.
+    AbandonCopy();
+    rows_ = copied_ = 0;
+    try {
+      db_.exec(QStringLiteral("DELETE FROM temp.%1").arg(QuoteIdentifier(ResultTable())));
+    } catch (const std::exception &) {
+    }
+    throw;
+  }
+}
+
+bool ZestSqlQuery::ContinueCopy(int budgetMs) {
+  // Inside a transaction (a dialog of another window waiting) the copy would become its part.
+  if (db_.inTransaction())
+    return copy_ || !earlierResults_.isEmpty();
+  if (copy_) {
+    copy_->setBreakCheck(nullptr);
+    CopyRows(budgetMs);
+    return true;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  // At least one step, however short the budget.
+  for (bool first = true; !earlierResults_.isEmpty() && (first || clock.elapsed() < budgetMs);
+       first = false) {
+    const QString table = QStringLiteral("temp.") + QuoteIdentifier(earlierResults_.front());
+    const QVariant lowest = db_.scalar(QStringLiteral("SELECT MIN(rowid) FROM ") + table);
+    if (lowest.isNull()) {
+      db_.dropTable(earlierResults_.takeFirst());
+      continue;
+    }
+    db_.exec(QStringLiteral("DELETE FROM %1 WHERE rowid < ?").arg(table),
+             {lowest.toLongLong() + kClearChunk});
+  }
+  return !earlierResults_.isEmpty();
+}
+
+void ZestSqlQuery::CompleteCopy() {
+  if (!copy_)
+    return;
+  copy_->setBreakCheck(BreakCheck);
+  CopyRows(-1);
+}
+
 Dataset &ZestSqlQuery::Open(const QString &statement) {
   Close();
-  rows_ = 0;
-  Query q(db_);
+  rows_ = copied_ = 0;
+  currentRowPending_ = copyStarted_ = false;
+  auto query = std::make_unique<Query>(db_);
+  Query &q = *query;
   // The connection's private tables (results, working tables) are nobody's report.
   q.setTableSource([this](const TableRef &ref) {
     if (ref.schema == QLatin1String("temp"))
@@ -310,7 +415,16 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
     else
       allKnown = false;
   }
-  if (!allKnown && q.next()) {
+  bool empty = false;
+  if (!allKnown) {
+    currentRowPending_ = q.next();
+    empty = !currentRowPending_;
+  }
+  // The read guard acts until the first row: a statement not yet stepped is opened again right
+  // before its first slice, so nothing else is prepared under the guard.
+  if (!currentRowPending_)
+    q.close();
+  if (currentRowPending_) {
     for (int c = 0; c < columns; ++c) {
       if (types[c])
         continue;
@@ -322,8 +436,15 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
         types[c] = FieldType::Number;
     }
   }
-  q.close();
 
+  // The earlier result is only renamed here; it is cleared in slices after the new one shows.
+  if (const auto ref = db_.resolveTable(ResultTable()); ref && ref->schema == QLatin1String("temp")) {
+    static int renamed = 0;
+    const QString earlier = QStringLiteral("ZSQL%1_%2.DB").arg(userNo_).arg(++renamed);
+    db_.exec(QStringLiteral("ALTER TABLE temp.%1 RENAME TO %2")
+                 .arg(QuoteIdentifier(ref->name), QuoteIdentifier(earlier)));
+    earlierResults_ << earlier;
+  }
   TableDef def;
   def.name = ResultTable();
   for (int c = 0; c < columns; ++c) {
@@ -340,19 +461,63 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
       fd.name = base + QStringLiteral("_%1").arg(n);
     def.fields.push_back(fd);
   }
-  if (const auto ref = db_.resolveTable(def.name); ref && ref->schema == QLatin1String("temp"))
-    db_.dropTable(def.name);
   db_.createTemporaryTable(def);
-  {
-    // The engine copies the rows itself, under the same guard as the statement's own reads.
-    Database::Transaction tr(db_, true);
-    rows_ = q.copyInto(def.name, ResultLimit);
-    tr.commit();
+
+  bool sortedFirst = false;
+  if (!empty) {
+    // A sorted statement's first screen comes from the engine's sort that keeps only those rows;
+    // the full order follows in slices and writes those rows again.
+    sortedFirst =
+        !currentRowPending_ && q.translated().sql.contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive);
+    if (sortedFirst) {
+      Database::Transaction tr(db_, true);
+      rows_ = q.copyFirstInto(def.name, kSqlFirstRows, ResultLimit);
+      tr.commit();
+      if (rows_ < kSqlFirstRows)
+        empty = true; // all of it
+    }
+  }
+  if (!empty) {
+    QStringList columnList{QStringLiteral("rowid")}, marks{QStringLiteral("?")};
+    for (const FieldDef &f : def.fields) {
+      columnList << QuoteIdentifier(f.name);
+      marks << QStringLiteral("?");
+    }
+    insert_ = std::make_unique<Statement>(
+        db_.prepare(QStringLiteral("INSERT OR REPLACE INTO temp.%1 (%2) VALUES (%3)")
+                        .arg(QuoteIdentifier(def.name), columnList.join(QLatin1Char(',')),
+                             marks.join(QLatin1Char(',')))));
+    copy_ = std::move(query);
+    // The private store grows by ResultLimit at most while this result is copied.
+    if (ResultLimit > 0) {
+      const qint64 pageSize = db_.scalar(QStringLiteral("PRAGMA temp.page_size")).toLongLong();
+      const qint64 pages = db_.scalar(QStringLiteral("PRAGMA temp.page_count")).toLongLong();
+      pageLimitBefore_ = db_.scalar(QStringLiteral("PRAGMA temp.max_page_count")).toLongLong();
+      db_.exec(QStringLiteral("PRAGMA temp.max_page_count = %1")
+                   .arg(pages + std::max<qint64>(1, ResultLimit / std::max<qint64>(512, pageSize))));
+    }
+    if (!sortedFirst)
+      CopyRows(0, kSqlFirstRows);
+    if (copy_) {
+      // A write of this connection would change what the rest of the statement reads.
+      writeGuard_ = db_.addBeforeWrite([this] {
+        if (!copy_)
+          return;
+        try {
+          copy_->setBreakCheck(nullptr);
+          CopyRows(-1);
+        } catch (const std::exception &) {
+          // The result is gone (see CopyRows); the write goes on.
+        }
+      });
+    }
   }
   auto result = std::make_unique<Dataset>(&db_);
   result->setName(QStringLiteral("Query"));
   result->setTableName(def.name);
   result->setReadOnly(true);
+  result->rowsPending = [this] { return copy_ != nullptr; };
+  result->completeRows = [this] { CompleteCopy(); };
   result->open();
   result_ = std::move(result);
   return *result_;

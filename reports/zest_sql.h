@@ -5,7 +5,10 @@
 // A definition is text anyone may write or bring: it runs as one read-only SELECT over the
 // database's own tables, reads the tables that carry rights only through the user's rights
 // condition and never shows a password verifier, whatever mode the program runs in. Its rows are
-// copied into a private table of the firm connection and shown by a read-only dataset.
+// copied into a private table of the firm connection and shown by a read-only dataset: the first
+// screen at once, the rest in short slices the window runs while idle (the statement kept
+// stepping). Whatever needs the whole result, and any write of the connection, completes the
+// copy first, so the rows stay one snapshot.
 #pragma once
 
 #include <QString>
@@ -86,6 +89,11 @@ extern const QString kSqlEditRefusal;
 // A value or row of a result may take 16 MB, the whole result 256 MB of the private store.
 constexpr int kSqlValueLimit = 16 * 1024 * 1024;
 constexpr qint64 kSqlResultLimit = 256LL * 1024 * 1024;
+// The rows copied before the result shows: more than a screen of the grid.
+constexpr int kSqlFirstRows = 200;
+
+class Query;
+class Statement;
 
 class ZestSqlQuery {
 public:
@@ -105,25 +113,47 @@ public:
   int ValueLimit = kSqlValueLimit;
   qint64 ResultLimit = kSqlResultLimit;
 
-  // Runs a prepared statement (comments gone, "{BIN}" resolved) and opens its rows. Anything but
-  // one read-only SELECT of the database's tables raises DbError with the translator's message;
-  // the previous result is closed first.
+  // Runs a prepared statement (comments gone, "{BIN}" resolved) and opens its first rows; the
+  // rest follow through ContinueCopy. Anything but one read-only SELECT of the database's tables
+  // raises DbError with the translator's message; the previous result is closed first.
   Dataset &Open(const QString &statement);
+  // Whether every row of the result is in its table.
+  bool CopyComplete() const { return !copy_; }
+  // One slice of the work left (copying the result on, clearing earlier results) for about
+  // `budgetMs`; false when nothing is left. Nothing is done inside another transaction.
+  bool ContinueCopy(int budgetMs);
+  // Copies the rest of the result under BreakCheck; a break (Abort) or a failure leaves the
+  // result empty and raises. The dataset asks this before it reads the result to its end.
+  void CompleteCopy();
   Dataset *Result() const { return result_.get(); }
   // Runs a prepared change statement (service mode, see MayRunChangeStatements) in one
   // transaction: a failure or a break leaves every row as it was. Returns the rows changed.
   int Execute(const QString &statement);
   bool IsOpen() const;
+  Database &Connection() const { return db_; }
   void Close();
   QString ResultTable() const;
-  // The rows of the last result.
+  // The rows of the last result copied so far (all of them once CopyComplete).
   qint64 RowCount() const { return rows_; }
 
 private:
+  // Copies rows on, `chunk` at a time, until the statement ends or `budgetMs` passes (negative:
+  // no bound).
+  void CopyRows(qint64 budgetMs, qint64 chunk = 1024);
+  void FinishCopy();
+  void AbandonCopy();
   Database &db_;
   int userNo_;
   qint64 rows_ = 0;
   std::unique_ptr<Dataset> result_;
+  std::unique_ptr<Query> copy_;       // the statement still being copied
+  std::unique_ptr<Statement> insert_; // its rows' insert, by row number
+  bool currentRowPending_ = false;    // the row the column kinds were read from
+  qint64 copied_ = 0;                 // rows the statement has given
+  bool copyStarted_ = false;          // opened for its slices
+  qint64 pageLimitBefore_ = 0;        // the private store's own bound, back when the copy ends
+  int writeGuard_ = 0;
+  QStringList earlierResults_; // left to clear in slices
 };
 
 } // namespace dz

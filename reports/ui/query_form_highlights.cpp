@@ -78,6 +78,7 @@ bool PairsBySql(Dataset &d, const Field *id, const Field *high1, const std::func
 // walk a few thousand rows at a time: one visit of them all would read the whole result into
 // memory first.
 void EachPair(Dataset &d, const std::function<void(int id, int high1)> &visit) {
+  d.completePendingRows();
   d.first();
   if (d.isEmpty())
     return;

@@ -33,6 +33,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,6 +47,43 @@ constexpr qint64 kBreakWindowAfterMs = 500;
 const QString kSection = QStringLiteral("frmZestSQL");
 const QString kDefaultFile = QStringLiteral("zest.sql");
 const QString kFilter = QStringLiteral("Pliki SQL (*.sql)");
+
+// The rest of a result is copied in slices this long while the program is idle.
+constexpr int kCopySliceMs = 8;
+
+// The progress window with "Przerwij" for a statement that runs longer than a moment: the engine
+// asks the check every few thousand steps.
+class BreakWindow {
+public:
+  explicit BreakWindow(QString message) : message_(std::move(message)) { timer_.start(); }
+  ~BreakWindow() {
+    if (shown_)
+      ProgressEnd();
+  }
+  BreakWindow(const BreakWindow &) = delete;
+  BreakWindow &operator=(const BreakWindow &) = delete;
+  qint64 Elapsed() const { return timer_.elapsed(); }
+  std::function<bool()> Check() {
+    return [this] {
+      const qint64 ms = timer_.elapsed();
+      if (!shown_ && ms >= kBreakWindowAfterMs) {
+        shown_ = true;
+        ProgressBegin(0, 1, ZestSqlCaption(QString()), false, message_);
+      }
+      if (shown_ && ms - pumped_ >= 50) {
+        pumped_ = ms;
+        ProgressPump();
+      }
+      return shown_ && ProgressBreakRequested();
+    };
+  }
+
+private:
+  QString message_;
+  QElapsedTimer timer_;
+  bool shown_ = false;
+  qint64 pumped_ = 0;
+};
 
 QString ReadUser(const QString &key, const QString &def) {
   return ListHooks().readUserString ? ListHooks().readUserString(kSection, key, 1, def) : def;
@@ -257,6 +295,9 @@ TfrmZestSQL::TfrmZestSQL(QWidget *parent) : T_frmQueryForm(parent) {
   lblSqlTimer->setObjectName(QStringLiteral("lblSqlTimer"));
   lblSqlTimer->setToolTip(QStringLiteral("Czas wykonywania w formacie gg:mm:ss"));
   lblSqlTimer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  copyTimer_ = new QTimer(this);
+  copyTimer_->setInterval(0);
+  connect(copyTimer_, &QTimer::timeout, this, [this] { ContinueCopy(); });
   if (auto *bottom = qobject_cast<QHBoxLayout *>(pnlDolny->layout())) {
     bottom->insertWidget(0, lblRecNo);
     bottom->addWidget(lblSqlTimer);
@@ -268,6 +309,7 @@ TfrmZestSQL::TfrmZestSQL(QWidget *parent) : T_frmQueryForm(parent) {
 }
 
 TfrmZestSQL::~TfrmZestSQL() {
+  copyTimer_->stop();
   SetQuery(nullptr);
   sql_.reset();
 }
@@ -299,6 +341,7 @@ void TfrmZestSQL::changeEvent(QEvent *event) {
 void TfrmZestSQL::closeEvent(QCloseEvent *event) {
   T_frmQueryForm::closeEvent(event);
   // The connection may be closed while the window is hidden (a firm change): nothing of it is kept.
+  copyTimer_->stop();
   SetQuery(nullptr);
   sql_.reset();
 }
@@ -453,10 +496,7 @@ void TfrmZestSQL::RunQuery() {
 
 void TfrmZestSQL::RunDefinition() {
   HourglassCursor hourglass;
-  SetQuery(nullptr);
-  FGrid->gridModel()->setColumns({});
-  sql_.reset();
-  lblRecNo->clear();
+  DropResult();
 
   QString statement = DefinitionStatement(lines_);
   bool unsortable = false;
@@ -480,66 +520,107 @@ void TfrmZestSQL::RunDefinition() {
 }
 
 void TfrmZestSQL::RunStatement(const QString &statement, bool change) {
-  QElapsedTimer timer;
-  timer.start();
   lblSqlTimer->setText(RunStartedText());
+  runClock_.start();
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  // A statement that runs longer than a moment gets the progress window with "Przerwij": the
-  // engine asks it every few thousand steps.
-  struct Window {
-    bool shown = false;
-    qint64 pumped = 0;
-    ~Window() {
-      if (shown)
-        ProgressEnd();
-    }
-  } window;
-  auto breakCheck = [&timer, &window, change] {
-    const qint64 ms = timer.elapsed();
-    if (!window.shown && ms >= kBreakWindowAfterMs) {
-      window.shown = true;
-      ProgressBegin(0, 1, ZestSqlCaption(QString()), false,
-                    change ? QStringLiteral("Trwa wykonywanie polecenia...") : RunStartedText());
-    }
-    if (window.shown && ms - window.pumped >= 50) {
-      window.pumped = ms;
-      ProgressPump();
-    }
-    return window.shown && ProgressBreakRequested();
-  };
+  BreakWindow window(change ? QStringLiteral("Trwa wykonywanie polecenia...") : RunStartedText());
   try {
     const QString firm = Vars().FirmDir;
-    sql_ =
-        std::make_unique<ZestSqlQuery>(FolderDatabase(firm.isEmpty() ? CommonFolder() : firm), Vars().UserNo);
+    Database &db = FolderDatabase(firm.isEmpty() ? CommonFolder() : firm);
+    // Kept from run to run: the earlier result is cleared in slices after the new one shows.
+    if (!sql_ || &sql_->Connection() != &db)
+      sql_ = std::make_unique<ZestSqlQuery>(db, Vars().UserNo);
     sql_->RightsFilterOf = RightsFilterOf;
-    sql_->BreakCheck = breakCheck;
+    sql_->BreakCheck = window.Check();
     if (change) {
       const int rows = sql_->Execute(statement);
-      lblSqlTimer->setText(CommandDoneText(timer.elapsed()));
+      lblSqlTimer->setText(CommandDoneText(window.Elapsed()));
       lblRecNo->setText(QStringLiteral("Liczba zmienionych pozycji: %1").arg(rows));
       LogSqlStatement(statement, QStringLiteral("wykonane, zmienione pozycje: %1").arg(rows));
     } else {
       Dataset &rows = sql_->Open(statement);
+      rows.completeRows = [this] { CompleteResult(); };
       SetQuery(&rows);
-      lblSqlTimer->setText(QueryDoneText(timer.elapsed()));
-      lblRecNo->setText(QStringLiteral("Liczba pozycji: %1").arg(sql_->RowCount()));
+      lblSqlTimer->setText(QueryDoneText(window.Elapsed()));
+      copyShown_ = sql_->CopyComplete();
+      ShowRowCount();
     }
     sql_->BreakCheck = nullptr;
+    copyTimer_->start();
   } catch (const Abort &) {
     if (sql_)
       sql_->BreakCheck = nullptr;
-    lblSqlTimer->setText(change ? CommandBrokenText(timer.elapsed()) : QueryBrokenText(timer.elapsed()));
+    lblSqlTimer->setText(change ? CommandBrokenText(window.Elapsed()) : QueryBrokenText(window.Elapsed()));
     if (change)
       LogSqlStatement(statement, QStringLiteral("przerwane przez użytkownika, nic nie zmieniono"));
     throw;
   } catch (const std::exception &e) {
     if (sql_)
       sql_->BreakCheck = nullptr;
-    lblSqlTimer->setText(change ? CommandBrokenText(timer.elapsed()) : QueryBrokenText(timer.elapsed()));
+    lblSqlTimer->setText(change ? CommandBrokenText(window.Elapsed()) : QueryBrokenText(window.Elapsed()));
     if (change)
       LogSqlStatement(statement, QStringLiteral("błąd, nic nie zmieniono: ") + ExceptionText(e));
     throw;
   }
+}
+
+void TfrmZestSQL::ShowRowCount() {
+  if (!sql_ || !sql_->Result())
+    return;
+  lblRecNo->setText(sql_->CopyComplete()
+                        ? QStringLiteral("Liczba pozycji: %1").arg(sql_->RowCount())
+                        : QStringLiteral("Liczba pozycji: %1 (trwa wczytywanie)").arg(sql_->RowCount()));
+}
+
+void TfrmZestSQL::ContinueCopy() {
+  if (!sql_) {
+    copyTimer_->stop();
+    return;
+  }
+  try {
+    const bool more = sql_->ContinueCopy(kCopySliceMs);
+    if (!copyShown_ && sql_->Result()) {
+      if (sql_->CopyComplete()) {
+        copyShown_ = true;
+        if (Query())
+          Query()->refresh(); // the rows past the first screen
+      }
+      ShowRowCount();
+    }
+    if (!more)
+      copyTimer_->stop();
+  } catch (const std::exception &) {
+    copyTimer_->stop();
+    lblSqlTimer->setText(QueryBrokenText(runClock_.elapsed()));
+    DropResult();
+    HandleCurrentException(this);
+  }
+}
+
+void TfrmZestSQL::CompleteResult() {
+  if (!sql_ || sql_->CopyComplete())
+    return;
+  BreakWindow window(RunStartedText());
+  sql_->BreakCheck = window.Check();
+  try {
+    sql_->CompleteCopy();
+  } catch (...) {
+    sql_->BreakCheck = nullptr;
+    lblSqlTimer->setText(QueryBrokenText(window.Elapsed()));
+    // Nothing of a result cut short is shown; the grid lets go of it once the command asking for
+    // the rows has ended.
+    QTimer::singleShot(0, this, [this] { DropResult(); });
+    throw;
+  }
+  sql_->BreakCheck = nullptr;
+}
+
+void TfrmZestSQL::DropResult() {
+  SetQuery(nullptr);
+  FGrid->gridModel()->setColumns({});
+  if (sql_)
+    sql_->Close();
+  lblRecNo->clear();
 }
 
 } // namespace dz

@@ -8,6 +8,7 @@
 #include "reports/zest_sql.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 namespace dz {
 
@@ -114,6 +116,17 @@ private:
   // The statement run or executed, with the break of the progress window and the timer label.
   void RunStatement(const QString &statement, bool change);
   QString DefinitionFolder() const;
+  // The rest of the result, a slice at a time while the program is idle, and the row count.
+  void ContinueCopy();
+  void ShowRowCount();
+  // Before the rows are read to their end (an export, a printout, a search): the rest copied at
+  // once, with the break of the progress window.
+  void CompleteResult();
+  // The grid without rows, the result closed.
+  void DropResult();
+  QTimer *copyTimer_ = nullptr;
+  bool copyShown_ = true;
+  QElapsedTimer runClock_;
   QStringList lines_;
   QString fileName_;
   std::unique_ptr<ZestSqlQuery> sql_;

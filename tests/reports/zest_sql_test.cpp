@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace dz::test {
 namespace {
 
@@ -281,6 +283,103 @@ TEST_F(ZestSqlTest, ATitleClickReplacesTheOrder) {
   };
   EXPECT_EQ(first(false), 1234500);
   EXPECT_EQ(first(true), 6 * 1234500);
+}
+
+// A result longer than its first screen: the rows past it come in slices or at once when
+// something reads the result to its end, and stay one snapshot of the firm's data.
+class ZestSqlLongResultTest : public ZestSqlTest {
+protected:
+  static constexpr int kRows = 3000;
+  void SetUp() override {
+    ZestSqlTest::SetUp();
+    Firm(u("DELETE FROM main.\"NPrzelew.DB\""));
+    Firm(u("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+           "INSERT INTO main.\"NPrzelew.DB\" (\"Kwota\", \"Nazwa odbiorcy 1\") SELECT i * 10000, 'Odbiorca ' "
+           "|| i "
+           "FROM n")
+             .arg(kRows));
+    ASSERT_EQ(Transfers(), kRows);
+  }
+  const QString kPlain = u("SELECT A.\"Kwota\", A.\"Nazwa odbiorcy 1\" FROM NPrzelew.DB A\r\n");
+  const QString kSorted = kPlain + u("ORDER BY A.\"Kwota\" DESC\r\n");
+  // The amounts as the dataset reads them from its first row on.
+  static std::vector<qint64> Amounts(Dataset &d) {
+    std::vector<qint64> out;
+    for (d.first(); !d.eof(); d.next())
+      out.push_back(d.field(0).asMoneyUnits());
+    return out;
+  }
+};
+
+TEST_F(ZestSqlLongResultTest, TheFirstScreenShowsBeforeTheRestIsCopiedInSlices) {
+  for (const QString &sql : {kPlain, kSorted}) {
+    Dataset &d = Query().Open(sql);
+    EXPECT_FALSE(Query().CopyComplete());
+    EXPECT_EQ(Query().RowCount(), kSqlFirstRows);
+    d.first();
+    EXPECT_EQ(d.field(0).asMoneyUnits(), sql == kSorted ? qint64(kRows) * 10000 : 10000);
+    int slices = 0;
+    while (Query().ContinueCopy(0))
+      ++slices;
+    EXPECT_GT(slices, 1) << "copied in slices";
+    EXPECT_TRUE(Query().CopyComplete());
+    EXPECT_EQ(Query().RowCount(), kRows);
+    d.refresh();
+    const std::vector<qint64> amounts = Amounts(d);
+    ASSERT_EQ(amounts.size(), size_t(kRows));
+    // Every row once, in the statement's order.
+    for (int i = 0; i < kRows; ++i)
+      EXPECT_EQ(amounts[i], qint64(sql == kSorted ? kRows - i : i + 1) * 10000) << i;
+  }
+  // The earlier results were cleared in those slices.
+  EXPECT_EQ(Firm(u("SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'table'")).toInt(), 1);
+}
+
+TEST_F(ZestSqlLongResultTest, WhatReadsTheResultToItsEndSeesItWhole) {
+  const std::vector<std::pair<const char *, std::function<qint64(Dataset &)>>> reads = {
+      {"walk", [](Dataset &d) { return qint64(Amounts(d).size()); }},
+      {"last",
+       [](Dataset &d) {
+         d.last();
+         return d.field(0).asMoneyUnits() / 10000;
+       }},
+      {"count", [](Dataset &d) { return qint64(d.recordCount()); }},
+      {"locate",
+       [](Dataset &d) {
+         return d.locate(u("Nazwa odbiorcy 1"), u("Odbiorca %1").arg(kRows)) ? qint64(kRows) : 0;
+       }},
+      {"view SQL",
+       [this](Dataset &d) { return Firm(u("SELECT COUNT(*) FROM ") + d.viewSql().table).toLongLong(); }},
+  };
+  for (const auto &[name, read] : reads) {
+    Dataset &d = Query().Open(kPlain);
+    ASSERT_FALSE(Query().CopyComplete()) << name;
+    EXPECT_EQ(read(d), kRows) << name;
+    EXPECT_TRUE(Query().CopyComplete()) << name;
+  }
+}
+
+TEST_F(ZestSqlLongResultTest, APostOfTheConnectionWaitsForTheWholeSnapshot) {
+  Dataset &d = Query().Open(kPlain);
+  ASSERT_FALSE(Query().CopyComplete());
+  Post({{"Kwota", QVariant::fromValue<qint64>(999)}});
+  EXPECT_TRUE(Query().CopyComplete());
+  EXPECT_EQ(Transfers(), kRows + 1);
+  EXPECT_EQ(Amounts(d).size(), size_t(kRows)) << "the row posted later is not in the result";
+  EXPECT_EQ(Query().RowCount(), kRows);
+}
+
+TEST_F(ZestSqlLongResultTest, ABreakWhileTheRestIsCopiedLeavesNoRows) {
+  Dataset &d = Query().Open(kSorted);
+  Query().BreakCheck = [] { return true; };
+  EXPECT_THROW(d.last(), Abort);
+  Query().BreakCheck = nullptr;
+  EXPECT_TRUE(Query().CopyComplete());
+  EXPECT_EQ(Query().RowCount(), 0);
+  d.refresh();
+  EXPECT_TRUE(d.isEmpty());
+  // The next run is whole again.
+  EXPECT_EQ(Rows(kPlain), kRows);
 }
 
 } // namespace

@@ -223,6 +223,54 @@ for r in dbfread.DBF(sys.argv[1], encoding='cp1250'):
             0);
 }
 
+TEST_F(ZestSqlRun, ALongResultShowsItsFirstRowsAtOnceAndIsWholeWhereverItIsReadToTheEnd) {
+  QStringList payees;
+  for (int i = 0; i < 450; ++i)
+    payees << U("Odbiorca %1").arg(i, 3, 10, QLatin1Char('0'));
+  const QString file = root.filePath("dlugie.sql");
+  WriteFile(file, "SELECT A.\"@I\", A.\"Nazwa odbiorcy 1\" FROM NPrzelew.DB A\r\n");
+  const QString dbf = root.filePath("dlugie.dbf");
+  RunAtPrompt();
+  modalAnswers.push_back([&](QWidget *w) {
+    auto *d = qobject_cast<TExportDbfF *>(w);
+    ASSERT_NE(d, nullptr) << w->metaObject()->className();
+    d->FilenameEdit->setText(dbf);
+    d->StartBtn->click();
+    d->close();
+  });
+  QString first, sortedFirst, last;
+  qsizetype highlighted = 0;
+  Run({}, [&] {
+    AddPayees(payees);
+    TfrmZestSQL *w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    w->chooseOpenFile = [&](QWidget *, const QString &, const QString &) { return file; };
+    w->actLoad->trigger();
+    first = w->lblRecNo->text();
+    w->FormatDBF2->trigger();
+    // A title click runs it again; "Podświetl wszystkie" before the rest of it is in.
+    w->FGridTitleBtnClick(GridColumnOf(w, U("Nazwa odbiorcy 1")));
+    sortedFirst = w->lblRecNo->text();
+    w->HighlightAllRows(T_frmQueryForm::HighlightModeAll);
+    highlighted = static_cast<qsizetype>(w->Highlights.size());
+    for (int i = 0; i < 1000 && w->lblRecNo->text() != U("Liczba pozycji: 450"); ++i)
+      QCoreApplication::processEvents();
+    last = w->lblRecNo->text();
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(first, U("Liczba pozycji: 200 (trwa wczytywanie)"));
+  EXPECT_EQ(sortedFirst, U("Liczba pozycji: 200 (trwa wczytywanie)"));
+  EXPECT_EQ(highlighted, 450);
+  EXPECT_EQ(last, U("Liczba pozycji: 450"));
+  const QString rows = Python(U(R"(
+import dbfread, sys
+print(len(list(dbfread.DBF(sys.argv[1], encoding='cp1250'))))
+)"),
+                              dbf);
+  EXPECT_EQ(rows.trimmed(), U("450"));
+}
+
 TEST_F(ZestSqlRun, TheAdministratorWritesADefinitionThatIsSavedBeforeItRuns) {
   ScriptedUser user;
   const QString file = root.filePath("nowa.sql");
