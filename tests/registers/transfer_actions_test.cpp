@@ -28,6 +28,7 @@
 #include "support/breaking_progress.h"
 #include "support/cups_test_server.h"
 #include "support/modal_script.h"
+#include "support/pdf_text.h"
 #include "support/window_checks.h"
 
 #include <QAction>
@@ -68,18 +69,6 @@ public:
   std::vector<std::pair<int, bool>> loads;
   int saves = 0;
 };
-
-QString PdfText(const QString &pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Overprinted boxes space the characters out: texts are compared without blanks.
-QString Squeezed(QString s) {
-  return s.remove(QRegularExpression(QStringLiteral("\\s")));
-}
 
 class TransferActionsTest : public PrzdmTest {
 protected:
