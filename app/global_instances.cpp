@@ -280,12 +280,12 @@ public:
       return w ? qobject_cast<TLForm *>(w->Widget()) : nullptr;
     };
     InstallPayrollImport(*przdm_);
-    InstallTransferPrintAndExport(*przdm_);
+    InstallTransferRegisterHooks();
     InstallTemplateHooks(*DM, *KDM, *przdm_);
   }
   ~PrzDmHolder() override {
     RemoveTemplateHooks();
-    RemoveTransferPrintAndExport();
+    RemoveTransferRegisterHooks();
     TransferHooks().sharedContractorWindow = nullptr;
     TransferHooks().newContractorWindow = nullptr;
     TransferHooks().sharedTaxOfficeWindow = nullptr;

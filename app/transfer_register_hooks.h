@@ -1,12 +1,11 @@
-// What the transfer register runs from the printing and bank-export layers: the printer families of
-// the transfer printout, the first-print notice, the print parameters and the bank export.
+// What the transfer register takes from the program above it: the one print dialog and the main
+// window's page footer; and the settling, once the program has started, of the bank exports an
+// earlier run left unfinished.
 #pragma once
 
 namespace dz {
 
-class TPrzDM;
-
-void InstallTransferPrintAndExport(TPrzDM &przdm);
-void RemoveTransferPrintAndExport();
+void InstallTransferRegisterHooks();
+void RemoveTransferRegisterHooks();
 
 } // namespace dz

@@ -587,6 +587,14 @@ void PlaceWindow(QWidget *window, QPoint frameTopLeft) {
   }
 }
 
+void PlaceKeptOrBelowMain(QWidget *window, std::optional<QPoint> kept) {
+  const QWidget *main = MainWindowOf(window);
+  if ((!kept || kept->isNull()) && main != nullptr)
+    PlaceWindow(window, main->frameGeometry().bottomLeft() + QPoint(0, 1));
+  else if (kept)
+    PlaceWindow(window, *kept);
+}
+
 void CentreOnScreen(QWidget *window) {
   const QRect area = FreeAreaOf(window);
   const QSize size = window->frameGeometry().size();

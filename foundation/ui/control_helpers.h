@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QPoint>
 
+#include <optional>
+
 class QAbstractButton;
 class QAbstractItemView;
 class QCheckBox;
@@ -111,6 +113,10 @@ QWidget *MainWindowOf(const QWidget *window);
 // Puts the window's frame's top-left corner at the place, the whole frame on the free area of its
 // screen, whether or not the window was shown yet. Size the window first.
 void PlaceWindow(QWidget *window, QPoint frameTopLeft);
+// Places a window at its kept place; one with none (or only the design's corner 0,0) stands just
+// below the main window, leaving its menu and toolbar in reach. Without a main window a kept place
+// still stands and a window without one stays where it is.
+void PlaceKeptOrBelowMain(QWidget *window, std::optional<QPoint> kept);
 // From now on every framed window the program shows (a dialog placed by the toolkit over a main
 // window that is a strip across the screen's top, a message box) comes whole onto the free area of
 // its screen, its title bar visible. Maximised and frameless windows are left as they are.

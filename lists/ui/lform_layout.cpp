@@ -142,12 +142,7 @@ void TLForm::ApplyLayout(const LayoutRead &read) {
   DefaultWidth = read.defaultWidth;
   DefaultHeight = read.defaultHeight;
   resize(DefaultWidth, DefaultHeight);
-  // No place of its own (the design's corner): just below the main window, not over its menu.
-  const QWidget *main = MainWindowOf(this);
-  if (l.left == 0 && l.top == 0 && main != nullptr)
-    PlaceWindow(this, main->frameGeometry().bottomLeft() + QPoint(0, 1));
-  else
-    PlaceWindow(this, QPoint(l.left, l.top));
+  PlaceKeptOrBelowMain(this, QPoint(l.left, l.top));
   // The resize rules take the new size as the default one.
   DefaultWidth = read.defaultWidth;
   DefaultHeight = read.defaultHeight;

@@ -1,11 +1,12 @@
 // The transfer register's printouts and exports: the print menu's transfer order (or cash payment
 // form) through the printer family its kind's configuration names, the collective order, the print
 // parameters of the three kinds, the export menu of the bank systems with the control list, and the
-// clearing of the export mark. What prints and exports lives in the layers above and reaches the
-// register through TransferRegisterHooks; the register keeps the forms they make for it.
+// clearing of the export mark. The register runs the printouts and exports itself and keeps their
+// forms; the print dialog and the page footer come from above through TransferRegisterHooks.
 #include "foundation/ui/command_guards.h"
 #include "registers/ui/transfer_window.h"
 
+#include "bankexport/ui/export_bank_dialog.h"
 #include "data/bank_systems.h"
 #include "data/przdm.h"
 #include "data/tdm.h"
@@ -14,9 +15,18 @@
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/progress.h"
+#include "foundation/progvars.h"
 #include "foundation/settings.h"
 #include "foundation/table_helpers.h"
 #include "platform/error.h"
+#include "platform/printer_margins.h"
+#include "printing/pdf_printing.h"
+#include "printing/print_range.h"
+#include "printing/ui/full_print_forms.h"
+#include "printing/ui/list_printout_forms.h"
+#include "printing/ui/overprint_forms.h"
+#include "printing/ui/print_config_message.h"
+#include "printing/ui/print_ops_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,21 +48,65 @@ QString RowText(const Dataset &t, const QString &name) {
   return f != nullptr ? f->asString() : QString();
 }
 
-const TransferRegisterHooks::PrintFamilyHook &FamilyHook(TransferPrintFamily family) {
+// The register's configuration object is the program's: the printouts read all of it.
+TPrintPrzelCfg &CfgOf(TransferPrintConfig &cfg) {
+  auto *own = dynamic_cast<TransferPrintCfg *>(&cfg);
+  if (own == nullptr)
+    throw Error(QStringLiteral("Nieznana konfiguracja wydruku przelewów"));
+  return own->Cfg;
+}
+
+bool PrintDialogGiven() {
   const TransferRegisterHooks &h = TransferHooks();
+  return h.printDialog && h.printDialog() != nullptr;
+}
+
+// What the printouts work with; without the print dialog nothing prints.
+OverprintServices Services(Settings &settings, T_PrzDM &przdm, QWidget &window) {
+  TPrnRangeF *dialog = TransferHooks().printDialog ? TransferHooks().printDialog() : nullptr;
+  if (dialog == nullptr)
+    throw Abort();
+  return OverprintServices{settings, *dialog, przdm.NPrzelewT, przdm.Dm(), ProgramPdfPrinting(), &window};
+}
+
+// The list printouts measure the printer through the print system; one source serves them all.
+ListPrintServices ListServices(T_PrzDM &przdm) {
+  static const SystemPrinterMargins margins;
+  return ListPrintServices{przdm,
+                           margins,
+                           [](int kind) {
+                             const auto &footer = TransferHooks().printFooter;
+                             return footer ? footer(kind) : QString();
+                           },
+                           {}};
+}
+
+// The form in the window's slot, made as the window's child on first use.
+template <class Form, class... Args> Form &FormIn(QPointer<QObject> &slot, QObject &window, Args &&...args) {
+  if (slot.isNull())
+    slot = new Form(std::forward<Args>(args)..., &window);
+  return *static_cast<Form *>(slot.data());
+}
+
+void PrintWithFamily(TransferPrintFamily family, QPointer<QObject> &slot, QWidget &window,
+                     const OverprintServices &services, TPrintPrzelCfg &cfg) {
   switch (family) {
   case TransferPrintFamily::Full2:
-    return h.printFull2;
+    FormIn<TPrnPrze2F>(slot, window, services, Vars().MainDir).PrintTransfers(cfg);
+    return;
   case TransferPrintFamily::Full4:
-    return h.printFull4;
+    FormIn<TPrnPrze4F>(slot, window, services, Vars().MainDir).PrintTransfers(cfg);
+    return;
   case TransferPrintFamily::Overprint4:
-    return h.printOverprint4;
+    FormIn<TPrzNadr4F>(slot, window, services).PrintTransfers(cfg);
+    return;
   case TransferPrintFamily::Overprint2:
-    return h.printOverprint2;
+    FormIn<TPrzNadr2F>(slot, window, services).PrintTransfers(cfg);
+    return;
   case TransferPrintFamily::Overprint42:
-    break;
+    FormIn<TPrzNadr42F>(slot, window, services).PrintTransfers(cfg);
+    return;
   }
-  return h.printOverprint42;
 }
 
 } // namespace
@@ -110,7 +164,7 @@ void TNPrzelewF::PrintMenuPopup() {
   miPrzelew_Wplata->setText(cash ? QStringLiteral("&Wpłata gotówkowa")
                                  : QStringLiteral("&Polecenie przelewu"));
   miZbiorczepolecenieprzelewu->setVisible(!cash);
-  miZbiorczepolecenieprzelewu->setEnabled(bool(TransferHooks().collectiveOrder));
+  miZbiorczepolecenieprzelewu->setEnabled(PrintDialogGiven());
 }
 
 void TNPrzelewF::miPrzelew_WplataClick() {
@@ -120,10 +174,9 @@ void TNPrzelewF::miPrzelew_WplataClick() {
   const int kind = t.fieldByName(tf::Kind).asInteger();
   PrintCfg->Load(kind, settings_.ReadProgramBool(kSection, QStringLiteral("UserCanChange"), false));
   wordsKind_ = kind;
-  const TransferRegisterHooks &h = TransferHooks();
-  if (h.printConfigNotice &&
-      settings_.ReadUserBool(kSection, QStringLiteral("ShowPrintConfigMessage"), 1, true)) {
-    h.printConfigNotice(*this, *PrintCfg);
+  if (settings_.ReadUserBool(kSection, QStringLiteral("ShowPrintConfigMessage"), 1, true)) {
+    TPrintConfigMessageF notice(settings_, &t, this);
+    notice.Execute(CfgOf(*PrintCfg));
     PrintCfg->Save();
   }
   Hourglass hourglass;
@@ -131,13 +184,13 @@ void TNPrzelewF::miPrzelew_WplataClick() {
   const std::optional<TransferPrintFamily> family = PrintFamilyOf(PrintCfg->FullPrint(), PrintCfg->Layout());
   if (!family)
     return;
-  if (const TransferRegisterHooks::PrintFamilyHook &print = FamilyHook(*family))
-    print(*this, PrintForms[size_t(*family)], *PrintCfg);
+  PrintWithFamily(*family, PrintForms[size_t(*family)], *this, Services(settings_, przdm_, *this),
+                  CfgOf(*PrintCfg));
 }
 
 void TNPrzelewF::miZbiorczepolecenieprzelewuClick() {
   ZTable &t = przdm_.NPrzelewT;
-  if (!TransferHooks().collectiveOrder || !t.isOpen() || t.isEmpty())
+  if (!PrintDialogGiven() || !t.isOpen() || t.isEmpty())
     return;
   QString account, name;
   {
@@ -150,16 +203,16 @@ void TNPrzelewF::miZbiorczepolecenieprzelewuClick() {
   }
   if (ConfirmMsg(CollectiveOrderQuestion(RowText(t, tf::Date), account, name), MbYesNo) != IdYes)
     return;
-  TransferHooks().collectiveOrder(*this);
+  TPrnZbiorF form(Services(settings_, przdm_, *this), ListServices(przdm_), this);
+  form.PrintCollective();
 }
 
 void TNPrzelewF::PrintParamsClick(int kind) {
-  const auto &edit = TransferHooks().editPrintConfig;
-  if (!PrintCfg || !edit)
+  if (!PrintCfg)
     return;
   PrintCfg->Load(kind, true);
   wordsKind_ = kind;
-  edit(*this, kind, *PrintCfg);
+  TPrintOpsF::Instance(settings_)->EditConfig(kind, CfgOf(*PrintCfg));
   PrintCfg->Save();
 }
 
@@ -175,11 +228,7 @@ QPoint TNPrzelewF::ExportMenuPoint() const {
 }
 
 void TNPrzelewF::actExpBankExecute() {
-  const TransferRegisterHooks &h = TransferHooks();
-  for (QAction *a : ppmExport->actions())
-    if (!a->isSeparator() && a->data().isValid())
-      a->setEnabled(bool(h.bankExport));
-  miListaKontrolna->setEnabled(bool(h.controlList));
+  miListaKontrolna->setEnabled(PrintDialogGiven());
   QAction *chosen = PopExportMenu ? PopExportMenu(*ppmExport, ExportMenuPoint()) : nullptr;
   if (chosen == nullptr || !chosen->isEnabled())
     return;
@@ -192,16 +241,16 @@ void TNPrzelewF::actExpBankExecute() {
 }
 
 void TNPrzelewF::ExportEntryClick(int system) {
-  if (const auto &run = TransferHooks().bankExport)
-    run(*this, system);
+  TExportBankF dialog(settings_, przdm_.Dm().shell());
+  dialog.Execute(system, przdm_.NPrzelewT);
 }
 
 void TNPrzelewF::ListaKontrolnaClick() {
-  const auto &run = TransferHooks().controlList;
-  if (!run)
+  if (!PrintDialogGiven())
     return;
   Hourglass hourglass;
-  run(*this, KontroForm);
+  FormIn<TLKontroF>(KontroForm, *this, Services(settings_, przdm_, *this), ListServices(przdm_))
+      .Run(ModeControlList);
 }
 
 void TNPrzelewF::WyzerujZnacznikClick() {

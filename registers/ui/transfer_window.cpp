@@ -378,7 +378,7 @@ void TNPrzelewF::BeforeCallStatus() {
   if (auto *group = UPanel->findChild<QGroupBox *>(QStringLiteral("PrintParamsGroup")))
     group->setVisible(settings_.ReadProgramBool(kSection, QStringLiteral("UserCanChange"), false));
   for (QPushButton *b : PrintParamButtons)
-    b->setEnabled(PrintCfg && TransferHooks().editPrintConfig);
+    b->setEnabled(bool(PrintCfg));
 }
 
 void TNPrzelewF::AfterCallStatus() {

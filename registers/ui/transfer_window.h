@@ -6,9 +6,9 @@
 // the account numbers in the hints while they are typed.
 //
 // TNPrzelewF is the generic register, TPrzelewF this program's, the one the main window makes once
-// and keeps for the run. It opens the payroll import itself; what the print and export actions run
-// is installed by the layers above (TransferRegisterHooks), and an entry whose hook is missing
-// stays disabled.
+// and keeps for the run. It opens the payroll import, the printouts, the print parameters and the
+// bank exports itself; the print dialog and the windows above it come through TransferRegisterHooks,
+// and an entry whose hook is missing stays disabled.
 #pragma once
 
 #include "data/przdm.h"
@@ -39,6 +39,7 @@ namespace dz {
 
 class Settings;
 class T_PrzDM;
+class TPrnRangeF;
 class ZDBCheckBox;
 class ZDBComboBox;
 class ZDBDate;
@@ -79,28 +80,17 @@ public:
   TPrintPrzelCfg Cfg;
 };
 
-// What the layers above give the transfer register.
+// What the layers above give the transfer register: the windows that live above it.
 struct TransferRegisterHooks {
   // The main window's contractor register while it exists.
   std::function<TLForm *()> sharedContractorWindow;
   // A new contractor register for the lookups, owned by the application.
   std::function<TLForm *()> newContractorWindow;
-  // The transfer printout of one printer family with the loaded configuration of the current row's
-  // kind. `form` is the window's slot for the family's form: made on first use as the window's
-  // child and kept there. Unset: the family prints nothing.
-  using PrintFamilyHook =
-      std::function<void(TLForm &window, QPointer<QObject> &form, TransferPrintConfig &cfg)>;
-  PrintFamilyHook printFull2, printFull4, printOverprint4, printOverprint2, printOverprint42;
-  // The notice before a transfer printout (while the user's "ShowPrintConfigMessage" holds).
-  std::function<void(TLForm &window, TransferPrintConfig &cfg)> printConfigNotice;
-  // The parameter dialog of a kind's configuration (0 ordinary, 1 tax, 2 ZUS).
-  std::function<void(TLForm &window, int kind, TransferPrintConfig &cfg)> editPrintConfig;
-  // The collective order of the transfers, after the register's question.
-  std::function<void(TLForm &window)> collectiveOrder;
-  // The export of the transfers to the system of that index of BankSystemNames.
-  std::function<void(TLForm &window, int system)> bankExport;
-  // "Lista kontrolna": the form in the window's slot, made on first use.
-  std::function<void(TLForm &window, QPointer<QObject> &form)> controlList;
+  // The program's one print dialog "WYDRUK", shown before every transfer printout, the collective
+  // order and the control list. Unset or none: they print nothing.
+  std::function<TPrnRangeF *()> printDialog;
+  // The main window's footer of the list printouts (kinds 0 and 2). Unset: no footer lines.
+  std::function<QString(int kind)> printFooter;
   // The main window's tax offices register while it exists.
   std::function<TLForm *()> sharedTaxOfficeWindow;
 };

@@ -598,9 +598,9 @@ void T_frmQueryForm::FormShow() {
     } else {
       LoadLayout(false);
     }
-  } else if (const QWidget *main = MainWindowOf(this); first && main != nullptr) {
-    // Without a kept layout nothing places the window: not over the main window's menu.
-    PlaceWindow(this, main->frameGeometry().bottomLeft() + QPoint(0, 1));
+  } else if (first) {
+    // Without a kept layout nothing else places the window.
+    PlaceKeptOrBelowMain(this, std::nullopt);
   }
   EnableEditing(true);
   FGrid->setFocus();

@@ -325,12 +325,7 @@ QueryLayout T_frmQueryForm::CurrentLayout() const {
 
 void T_frmQueryForm::ApplyLayout(const QueryLayout &layout, bool columnsRead) {
   resize(layout.width, layout.height);
-  // No place of its own: just below the main window, as the registers open, not over its menu.
-  const QWidget *main = MainWindowOf(this);
-  if (layout.left == 0 && layout.top == 0 && main != nullptr)
-    PlaceWindow(this, main->frameGeometry().bottomLeft() + QPoint(0, 1));
-  else
-    PlaceWindow(this, QPoint(layout.left, layout.top));
+  PlaceKeptOrBelowMain(this, QPoint(layout.left, layout.top));
   showSystemColumns_ = layout.showSystemColumns;
   if (!columnsRead)
     return;

@@ -1,11 +1,13 @@
-// The transfer register's printouts and exports with the hooks given by the test (offscreen,
-// scripted answers): the print menu by the row's form and "Brak pozycji" on an empty period, the
-// printer family chosen by the kind's configuration with the first-print notice and the forms kept
-// by the window, the collective order's question, the print parameters, the export menu and the
-// clearing of the export mark with a Break half-way.
+// The transfer register's printouts and exports as they really run (offscreen, scripted answers,
+// the print dialog answered to "Plik PDF" and the file read back with pdftotext): the print menu by
+// the row's form and "Brak pozycji" on an empty period, the printer family chosen by the kind's
+// configuration with the first-print notice and the forms kept by the window, the collective
+// order's question, the print parameters' editor, the export menu with a bank file and the control
+// list, and the clearing of the export mark with a Break half-way.
 #include "data/bank_systems.h"
 #include "data/przdm_fixture.h"
 
+#include "bankexport/ui/export_bank_dialog.h"
 #include "foundation/files.h"
 #include "foundation/messages.h"
 #include "foundation/progress.h"
@@ -13,15 +15,34 @@
 #include "platform/db_database.h"
 #include "platform/db_errors.h"
 #include "platform/error.h"
+#include "platform/printers.h"
+#include "printing/form_pictures.h"
+#include "printing/pdf_printing.h"
+#include "printing/ui/full_print_forms.h"
+#include "printing/ui/list_printout_forms.h"
+#include "printing/ui/overprint_forms.h"
+#include "printing/ui/print_config_message.h"
+#include "printing/ui/print_ops_dialog.h"
+#include "printing/ui/print_range_dialog.h"
 #include "registers/ui/transfer_window.h"
 #include "support/breaking_progress.h"
+#include "support/cups_test_server.h"
+#include "support/modal_script.h"
+#include "support/pdf_text.h"
 #include "support/window_checks.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <map>
@@ -29,31 +50,38 @@
 namespace dz::test {
 namespace {
 
-// A configuration whose family fields are set per kind; it records its loads and saves.
-class FamilyConfig : public TransferPrintConfig {
+// The program's configuration with the family fields set per kind after each load; it records its
+// loads and saves.
+class FamilyConfig : public TransferPrintCfg {
 public:
+  using TransferPrintCfg::TransferPrintCfg;
   void Load(int kind, bool perUser) override {
-    kind_ = kind;
+    TransferPrintCfg::Load(kind, perUser);
+    if (families.count(kind)) {
+      Cfg.PelnyTypWydruku = families.at(kind).first;
+      Cfg.RodzajNadruku = families.at(kind).second;
+    }
     loads.push_back({kind, perUser});
   }
-  bool Loaded() const override { return kind_ >= 0; }
-  bool AmountInWordsShort() const override { return false; }
-  bool FullPrint() const override { return families.count(kind_) ? families.at(kind_).first : false; }
-  int Layout() const override { return families.count(kind_) ? families.at(kind_).second : 0; }
   void Save() override { ++saves; }
 
   std::map<int, std::pair<bool, int>> families; // kind → (full print, layout)
   std::vector<std::pair<int, bool>> loads;
   int saves = 0;
-
-private:
-  int kind_ = -1;
 };
 
 class TransferActionsTest : public PrzdmTest {
 protected:
+  static void SetUpTestSuite() { UseNoPrintServer(); }
   void SetUp() override {
     PrzdmTest::SetUp();
+    ResetCurrentPrinter();
+    WriteFormPictures(Path(QStringLiteral("IMAGES")));
+    dialog = std::make_unique<TPrnRangeF>(settings);
+    PdfPrinting &pdf = ProgramPdfPrinting();
+    pdf.SetAsker(&asker);
+    pdf.SetSettings(&settings);
+    pdf.SetPrinterNames([](int i) { return AvailablePrinters().value(i); });
     Database &firm = Db(QStringLiteral("DANE.1"));
     Statement st = firm.prepare(u("INSERT INTO \"NPrzelew.DB\" (\"Rodzaj\", \"WP\", \"Data\", \"Kwota\", "
                                   "\"Waluta\", \"Nazwa odbiorcy 1\", "
@@ -82,13 +110,37 @@ protected:
     window.reset();
     TransferHooks() = {};
     ListHooks() = {};
+    PdfPrinting &pdf = ProgramPdfPrinting();
+    pdf.SetAsker(nullptr);
+    pdf.SetSettings(nullptr);
+    pdf.SetPrinterNames(nullptr);
+    dialog.reset();
     PrzdmTest::TearDown();
   }
+  // The program's print dialog given to the register.
+  void GiveDialog() {
+    TransferHooks().printDialog = [this] { return dialog.get(); };
+  }
+  // The print dialog, when it comes, answered: the current row to "Plik PDF" at `pdf`.
+  void PrintCurrentTo(ModalScript &script, const QString &pdf) {
+    asker.answers << pdf;
+    script.Then(
+        "dz::TPrnRangeF",
+        [this](QWidget *w) {
+          auto *d = static_cast<TPrnRangeF *>(w);
+          ++dialogs;
+          d->RangeCurrentBtn->setChecked(true);
+          d->ComboBox1->setCurrentIndex(d->ComboBox1->findText(PdfPrinterName()));
+          d->PrintBtn->click();
+        },
+        true);
+  }
+  QString Pdf(const QString &name) const { return out.filePath(name); }
   TNPrzelewF &Window() {
     if (!window) {
       window = std::make_unique<TNPrzelewF>(Przdm(), settings);
-      // A configuration of the test's own in place of the program's, given before the window shows.
-      auto cfg = std::make_unique<FamilyConfig>();
+      // The program's configuration, recording, given before the window shows.
+      auto cfg = std::make_unique<FamilyConfig>(settings);
       config = cfg.get();
       window->PrintCfg = std::move(cfg);
       window->resize(900, 600);
@@ -110,6 +162,10 @@ protected:
 
   FamilyConfig *config = nullptr;
   std::unique_ptr<TNPrzelewF> window;
+  std::unique_ptr<TPrnRangeF> dialog;
+  ScriptedPdfFileAsker asker;
+  QTemporaryDir out;
+  int dialogs = 0; // print dialogs answered
 };
 
 TEST_F(TransferActionsTest, PrintMenuFollowsTheRowsFormAndAnEmptyPeriodOpensNone) {
@@ -124,8 +180,8 @@ TEST_F(TransferActionsTest, PrintMenuFollowsTheRowsFormAndAnEmptyPeriodOpensNone
   w.PrintMenuPopup();
   EXPECT_EQ(w.miPrzelew_Wplata->text(), u("&Polecenie przelewu"));
   EXPECT_TRUE(w.miZbiorczepolecenieprzelewu->isVisible());
-  EXPECT_FALSE(w.miZbiorczepolecenieprzelewu->isEnabled()); // nothing prints it yet
-  TransferHooks().collectiveOrder = [](TLForm &) {};
+  EXPECT_FALSE(w.miZbiorczepolecenieprzelewu->isEnabled()); // no print dialog to print it yet
+  GiveDialog();
   Go("Kasa");
   w.PrintMenuPopup();
   EXPECT_EQ(w.miPrzelew_Wplata->text(), u("&Wpłata gotówkowa"));
@@ -149,69 +205,88 @@ TEST_F(TransferActionsTest, PrintMenuFollowsTheRowsFormAndAnEmptyPeriodOpensNone
 }
 
 TEST_F(TransferActionsTest, TheKindsConfigurationChoosesTheFamilyAndTheWindowKeepsItsForms) {
+  GiveDialog();
   TNPrzelewF &w = Window();
-  std::vector<std::pair<int, QString>> printed; // family, payee of the current row
-  std::vector<QObject *> made;
-  auto family = [&](int f) {
-    return [&, f](TLForm &owner, QPointer<QObject> &form, TransferPrintConfig &) {
-      if (form.isNull()) {
-        form = new QObject(&owner);
-        made.push_back(form);
-      }
-      printed.push_back({f, T().fieldByName(u("Nazwa odbiorcy 1")).asString()});
-    };
-  };
-  TransferRegisterHooks &h = TransferHooks();
-  h.printFull2 = family(0);
-  h.printFull4 = family(1);
-  h.printOverprint4 = family(2);
-  h.printOverprint2 = family(3);
-  h.printOverprint42 = family(4);
-  int notices = 0;
-  h.printConfigNotice = [&](TLForm &, TransferPrintConfig &) { ++notices; };
   settings.WriteUserBool("Veririv", "ShowPrintConfigMessage", 1, false);
 
   struct Case {
     bool full;
     int layout;
-    int family; // -1: nothing printed
-  } cases[] = {{true, 0, 0},  {true, 1, 1},  {false, 0, 2}, {false, 1, 3},
-               {false, 2, 4}, {true, 2, -1}, {false, 3, -1}};
+    const char *form; // the family's form; null: nothing printed
+    TransferPrintFamily family;
+  } cases[] = {{true, 0, "dz::TPrnPrze2F", TransferPrintFamily::Full2},
+               {true, 1, "dz::TPrnPrze4F", TransferPrintFamily::Full4},
+               {false, 0, "dz::TPrzNadr4F", TransferPrintFamily::Overprint4},
+               {false, 1, "dz::TPrzNadr2F", TransferPrintFamily::Overprint2},
+               {false, 2, "dz::TPrzNadr42F", TransferPrintFamily::Overprint42},
+               {true, 2, nullptr, {}},
+               {false, 3, nullptr, {}}};
+  int n = 0;
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "full " << c.full << " layout " << c.layout);
     config->families[1] = {c.full, c.layout};
     Go("Urząd Skarbowy");
-    printed.clear();
     config->loads.clear();
-    w.miPrzelew_Wplata->trigger();
-    if (c.family < 0)
-      EXPECT_TRUE(printed.empty());
-    else
-      EXPECT_EQ(printed, (std::vector<std::pair<int, QString>>{{c.family, u("Urząd Skarbowy")}}));
+    const int before = dialogs;
+    const QString pdf = Pdf(QStringLiteral("p%1.pdf").arg(n++));
+    {
+      ModalScript script;
+      if (c.form != nullptr)
+        PrintCurrentTo(script, pdf);
+      w.miPrzelew_Wplata->trigger();
+    }
+    if (c.form == nullptr) {
+      EXPECT_EQ(dialogs, before);
+      EXPECT_FALSE(QFile::exists(pdf));
+    } else {
+      EXPECT_EQ(dialogs, before + 1);
+      EXPECT_TRUE(Squeezed(PdfText(pdf)).contains(u("UrządSkarbowy"))) << PdfText(pdf).toStdString();
+      const QObject *form = w.PrintForms[size_t(c.family)];
+      ASSERT_NE(form, nullptr);
+      EXPECT_TRUE(form->inherits(c.form)) << form->metaObject()->className();
+      EXPECT_EQ(form->parent(), &w);
+    }
     // First without the user's own values (program.ini does not allow them), then with them.
     EXPECT_EQ(config->loads, (std::vector<std::pair<int, bool>>{{1, false}, {1, true}}));
   }
-  EXPECT_EQ(notices, 0);
   EXPECT_EQ(config->saves, 0);
-  // Each family's form was made once and kept.
-  EXPECT_EQ(made.size(), 5u);
+  EXPECT_TRUE(user.texts().isEmpty()) << user.texts().join(" | ").toStdString();
+  // Each family's form was made once and is kept.
+  const QObject *overprint = w.PrintForms[size_t(TransferPrintFamily::Overprint4)];
   config->families[1] = {false, 0};
-  w.miPrzelew_Wplata->trigger();
-  EXPECT_EQ(made.size(), 5u);
+  {
+    ModalScript script;
+    PrintCurrentTo(script, Pdf(QStringLiteral("again.pdf")));
+    w.miPrzelew_Wplata->trigger();
+  }
+  EXPECT_EQ(w.PrintForms[size_t(TransferPrintFamily::Overprint4)], overprint);
 
   // The notice comes while the user has not switched it off, and the configuration is stored.
   settings.WriteUserBool("Veririv", "ShowPrintConfigMessage", 1, true);
-  w.miPrzelew_Wplata->trigger();
+  int notices = 0;
+  {
+    ModalScript script;
+    script.Then("dz::TPrintConfigMessageF", [&notices](QWidget *m) {
+      ++notices;
+      static_cast<TPrintConfigMessageF *>(m)->ZamknijBtn->click();
+    });
+    PrintCurrentTo(script, Pdf(QStringLiteral("notice.pdf")));
+    w.miPrzelew_Wplata->trigger();
+  }
   EXPECT_EQ(notices, 1);
   EXPECT_EQ(config->saves, 1);
+  EXPECT_TRUE(QFile::exists(Pdf(QStringLiteral("notice.pdf"))));
 
   // A failing printout is reported and the cursor comes back.
-  h.printOverprint4 = [](TLForm &, QPointer<QObject> &, TransferPrintConfig &) {
-    throw Error(u("Drukarka nie przyjęła wydruku"));
-  };
-  w.miPrzelew_Wplata->trigger();
+  settings.WriteUserBool("Veririv", "ShowPrintConfigMessage", 1, false);
+  const QString bad = Pdf(QStringLiteral("brak/plik.pdf"));
+  {
+    ModalScript script;
+    PrintCurrentTo(script, bad);
+    w.miPrzelew_Wplata->trigger();
+  }
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(user.texts(), QStringList{u("Drukarka nie przyjęła wydruku")});
+  EXPECT_EQ(user.texts(), QStringList{u("Nie można zapisać pliku: ") + bad});
 
   // Closing frees the two-part full print and the two portrait-and-landscape overprints only.
   w.close();
@@ -223,20 +298,29 @@ TEST_F(TransferActionsTest, TheKindsConfigurationChoosesTheFamilyAndTheWindowKee
 }
 
 TEST_F(TransferActionsTest, CollectiveOrderAsksWithTheFirmsAccountOrTheRowsOwn) {
+  GiveDialog();
   TNPrzelewF &w = Window();
-  int printed = 0;
-  TransferHooks().collectiveOrder = [&printed](TLForm &) { ++printed; };
   Go("ZUS");
   // In the program's own date format, as every date it shows.
   const QString date = T().fieldByName(u("Data")).asDate().toString(u("dd-MM-yyyy"));
   ASSERT_FALSE(date.isEmpty());
   user.Answer(IdNo);
   w.miZbiorczepolecenieprzelewu->trigger();
-  EXPECT_EQ(printed, 0);
+  EXPECT_EQ(dialogs, 0);
   Go("Urząd Skarbowy");
   user.Answer(IdYes);
-  w.miZbiorczepolecenieprzelewu->trigger();
-  EXPECT_EQ(printed, 1);
+  const QString pdf = Pdf(QStringLiteral("zbiorcze.pdf"));
+  {
+    ModalScript script;
+    PrintCurrentTo(script, pdf);
+    w.miZbiorczepolecenieprzelewu->trigger();
+  }
+  EXPECT_EQ(dialogs, 1);
+  const QString text = PdfText(pdf);
+  EXPECT_TRUE(text.contains(u("ZBIORCZE POLECENIE PRZELEWÓW"))) << text.toStdString();
+  // The one transfer of that date and account, of 1,00 zł.
+  EXPECT_TRUE(Squeezed(text).contains(u("sztuk1"))) << text.toStdString();
+  EXPECT_TRUE(Squeezed(text).contains(u("1,00zł"))) << text.toStdString();
   ASSERT_EQ(user.shown().size(), 2u);
   EXPECT_EQ(user.shown()[0].request.buttons, MbYesNo);
   EXPECT_EQ(user.texts()[0], u("Drukujesz zbiorcze polecenie przelewu do przelewów\r\nz dnia ") + date +
@@ -248,20 +332,33 @@ TEST_F(TransferActionsTest, CollectiveOrderAsksWithTheFirmsAccountOrTheRowsOwn) 
 TEST_F(TransferActionsTest, PrintParametersEditTheChosenKindAndStoreIt) {
   settings.WriteProgramBool("Veririv", "UserCanChange", true);
   TNPrzelewF &w = Window();
+  // Without a print configuration there is nothing to edit.
+  std::unique_ptr<TransferPrintConfig> kept = std::move(w.PrintCfg);
   w.BeforeCallStatus();
   EXPECT_FALSE(w.PrintParamButtons[0]->isEnabled());
-  std::vector<int> edited;
-  TransferHooks().editPrintConfig = [&edited](TLForm &, int kind, TransferPrintConfig &) {
-    edited.push_back(kind);
-  };
+  w.PrintCfg = std::move(kept);
   w.BeforeCallStatus();
   ASSERT_TRUE(w.PrintParamButtons[2]->isEnabled());
   config->loads.clear();
-  w.PrintParamButtons[2]->click();
-  w.PrintParamButtons[0]->click();
-  EXPECT_EQ(edited, (std::vector<int>{2, 0}));
+  QStringList edited;
+  {
+    ModalScript script;
+    for (int i = 0; i < 2; ++i)
+      script.Then(
+          "dz::TPrintOpsF",
+          [&edited](QWidget *d) {
+            edited << d->windowTitle();
+            static_cast<TPrintOpsF *>(d)->OkBtn->click();
+          },
+          true);
+    w.PrintParamButtons[2]->click();
+    w.PrintParamButtons[0]->click();
+  }
+  EXPECT_EQ(edited, (QStringList{u("Parametry wydruku ZUS"), u("Parametry wydruku ZWYKŁY")}));
   EXPECT_EQ(config->loads, (std::vector<std::pair<int, bool>>{{2, true}, {0, true}}));
   EXPECT_EQ(config->saves, 2);
+  for (QWidget *top : QApplication::topLevelWidgets())
+    EXPECT_FALSE(top->isVisible() && top->inherits("dz::TPrintOpsF")) << "the editor stayed open";
 }
 
 TEST_F(TransferActionsTest, ExportMenuListsTheSystemsAndPopsBelowTheButton) {
@@ -291,34 +388,55 @@ TEST_F(TransferActionsTest, ExportMenuListsTheSystemsAndPopsBelowTheButton) {
     }
     return chosen;
   };
-  w.ExtraButtons[1]->click();
-  const QToolButton *b = w.ExtraButtons[1];
-  EXPECT_EQ(poppedAt.y(), b->mapToGlobal(QPoint(0, b->height())).y() - ScaleToScreen(2));
-  EXPECT_EQ(poppedAt.x(),
-            std::max(b->mapToGlobal(QPoint(ScaleToScreen(2), 0)).x(), b->screen()->geometry().left()));
-  // Without the export and the control list their entries are offered disabled.
-  for (const auto &[text, enabled] : offered) {
-    if (!text.isEmpty()) {
-      EXPECT_EQ(enabled, text == u("Wyzeruj znacznik")) << text.toStdString();
+  // Each system's entry opens its export; the first writes its file.
+  const QString file = Pdf(QStringLiteral("citi.txt"));
+  QStringList titles;
+  {
+    ModalScript script;
+    script.Then("dz::TExportBankF", [&titles, &file](QWidget *m) {
+      auto *d = static_cast<TExportBankF *>(m);
+      titles << d->windowTitle();
+      d->FileNameEdit()->setText(file);
+      d->StartBtn()->click();
+      if (d->isVisible())
+        d->CloseBtn()->click();
+    });
+    script.Then("dz::TExportBankF", [&titles](QWidget *m) {
+      titles << m->windowTitle();
+      static_cast<TExportBankF *>(m)->CloseBtn()->click();
+    });
+    w.ExtraButtons[1]->click();
+    const QToolButton *b = w.ExtraButtons[1];
+    EXPECT_EQ(poppedAt.y(), b->mapToGlobal(QPoint(0, b->height())).y() - ScaleToScreen(2));
+    EXPECT_EQ(poppedAt.x(),
+              std::max(b->mapToGlobal(QPoint(ScaleToScreen(2), 0)).x(), b->screen()->geometry().left()));
+    // Without a print dialog only the control list is offered disabled.
+    for (const auto &[text, enabled] : offered) {
+      if (!text.isEmpty()) {
+        EXPECT_EQ(enabled, text != u("Lista kontrolna")) << text.toStdString();
+      }
     }
+    choose = BankSystemNames().at(19);
+    w.ExtraButtons[1]->click();
   }
+  QFile written(file);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "no bank file written";
+  EXPECT_TRUE(written.readAll().contains("Odbiorca"));
+  EXPECT_EQ(titles, (QStringList{u("Eksport danych do systemu \"Citibank\""),
+                                 u("Eksport danych do systemu \"Zorba PKO BP\"")}));
 
-  std::vector<int> exported;
-  int lists = 0;
-  TransferHooks().bankExport = [&exported](TLForm &, int system) { exported.push_back(system); };
-  TransferHooks().controlList = [&lists](TLForm &owner, QPointer<QObject> &form) {
-    if (form.isNull())
-      form = new QObject(&owner);
-    ++lists;
-  };
-  w.ExtraButtons[1]->click();
-  choose = BankSystemNames().at(19);
-  w.ExtraButtons[1]->click();
+  GiveDialog();
   choose = u("Lista kontrolna");
-  w.ExtraButtons[1]->click();
-  EXPECT_EQ(exported, (std::vector<int>{4, 19}));
-  EXPECT_EQ(lists, 1);
-  EXPECT_FALSE(w.KontroForm.isNull());
+  const QString list = Pdf(QStringLiteral("lista.pdf"));
+  {
+    ModalScript script;
+    PrintCurrentTo(script, list);
+    w.ExtraButtons[1]->click();
+  }
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_TRUE(PdfText(list).contains(u("Lista kontrolna do rachunku nr:"))) << PdfText(list).toStdString();
+  ASSERT_FALSE(w.KontroForm.isNull());
+  EXPECT_TRUE(w.KontroForm->inherits("dz::TLKontroF"));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

@@ -19,6 +19,7 @@
 #include "printing/ui/print_range_dialog.h"
 #include "registers/ui/transfer_window.h"
 #include "support/cups_test_server.h"
+#include "support/pdf_text.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -39,17 +40,6 @@ using namespace dz::test;
 
 QString U(const char *s) {
   return QString::fromUtf8(s);
-}
-
-QString PdfText(const QString &pdf) {
-  QProcess p;
-  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString Squeezed(QString s) {
-  return s.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
 class TransferPrintExport : public MainWindowRun {
