@@ -4,12 +4,17 @@
 #include "platform/wmf_player.h"
 #include "printing/page_text.h"
 
+#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <algorithm>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace dz {
 
@@ -45,21 +50,48 @@ int Alignment(const TextStyle &style) {
   return flags;
 }
 
+// Whether the text's ink lies well inside its box when laid out as drawText lays out one line, so
+// that clipping to the box would cut nothing. Each clip costs the PDF a state of its own.
+bool InkInsideBox(const QFontMetricsF &fm, const QRectF &box, int flags, const QString &text) {
+  constexpr double kMarginPx = 2;
+  const double advance = fm.horizontalAdvance(text);
+  if (advance > box.width() - 2 * kMarginPx || fm.height() > box.height())
+    return false; // may wrap or reach the edge
+  double x = box.left();
+  if (flags & Qt::AlignHCenter)
+    x = box.left() + (box.width() - advance) / 2;
+  else if (flags & Qt::AlignRight)
+    x = box.right() - advance;
+  double baseline = box.top() + fm.ascent();
+  if (flags & Qt::AlignVCenter)
+    baseline = box.top() + (box.height() - fm.height()) / 2 + fm.ascent();
+  else if (flags & Qt::AlignBottom)
+    baseline = box.bottom() - fm.descent();
+  const QRectF ink = fm.tightBoundingRect(text).translated(x, baseline);
+  return box.adjusted(kMarginPx, kMarginPx, -kMarginPx, -kMarginPx).contains(ink);
+}
+
 void PaintItem(QPainter &painter, const TextItem &item, const Scale &s) {
   if (item.text.isEmpty())
     return;
-  painter.save();
   const QRectF box = s(item.box);
-  if (item.style.sizing == TextSizing::Clip)
-    painter.setClipRect(box, Qt::IntersectClip);
-  painter.setFont(PageQFont(item.style.font));
-  painter.setPen(item.style.color);
+  const QFont font = PageQFont(item.style.font);
   // An auto-sized box is exactly as wide as the text: never let a rounding wrap or cut it.
   int flags = Alignment(item.style);
   if (item.style.sizing == TextSizing::AutoSize)
     flags |= Qt::TextDontClip;
+  // Font and pen are set by every item that draws with them, so only a clip needs the state kept.
+  const bool clip = item.style.sizing == TextSizing::Clip &&
+                    !InkInsideBox(QFontMetricsF(font, painter.device()), box, flags, item.text);
+  if (clip) {
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+  }
+  painter.setFont(font);
+  painter.setPen(item.style.color);
   painter.drawText(box, flags, item.text);
-  painter.restore();
+  if (clip)
+    painter.restore();
 }
 
 void PaintItem(QPainter &painter, const LineItem &item, const Scale &s) {
@@ -96,6 +128,16 @@ void PaintItem(QPainter &painter, const PictureItem &item, const Scale &s) {
   painter.restore();
 }
 
+// The PDF writer compresses every page with a compressor of its own, whose buffers it frees at the
+// page's end; freed at the top of the heap they are given back to the system, to be asked for and
+// faulted in again for the next page. A heap that keeps that much spares the run that churn.
+void KeepHeapBetweenPages() {
+#ifdef __GLIBC__
+  static const bool kept = [] { return mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1; }();
+  (void)kept;
+#endif
+}
+
 QPageLayout LayoutOf(const Page &page) {
   return QPageLayout(QPageSize(QPageSize::A4),
                      page.orientation == PageOrientation::Portrait ? QPageLayout::Portrait
@@ -130,6 +172,7 @@ QImage RenderPageImage(const Page &page, double dpi) {
 }
 
 void WritePdfFile(const PageDocument &document, const QString &path, int copies) {
+  KeepHeapBetweenPages();
   QSaveFile file(path);
   const QString failure = QStringLiteral("Nie można zapisać pliku: ") + path;
   if (!file.open(QIODevice::WriteOnly))
