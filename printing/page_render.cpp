@@ -62,8 +62,8 @@ int Alignment(const TextStyle &style) {
 // measured only where the alignment or a possible wrap needs it (measuring shapes the text).
 bool InkInsideBox(const QFontMetricsF &fm, const QRectF &box, int flags, const QString &text) {
   constexpr double kMarginPx = 2;
-  if (fm.height() > box.height())
-    return false;
+  if (fm.height() > box.height() || text.contains(QLatin1Char('\n')) || text.contains(QChar::LineSeparator))
+    return false; // more than a line
   double x = box.left();
   if (flags & (Qt::AlignHCenter | Qt::AlignRight | Qt::TextWordWrap)) {
     const double advance = text.size() == 1 ? fm.horizontalAdvance(text[0]) : fm.horizontalAdvance(text);
@@ -145,8 +145,8 @@ private:
 std::optional<QPointF> BaselineInBox(const PageFont &font, int dpi, int flags, QChar ch, const QSizeF &size) {
   using Key = std::tuple<QString, double, bool, bool, int, int, char16_t, double, double>;
   thread_local std::map<Key, std::optional<QPointF>> known;
-  const Key key{font.family, font.pointSize, font.bold, font.italic, dpi, flags, ch.unicode(), size.width(),
-                size.height()};
+  const Key key{font.family, font.pointSize, font.bold,    font.italic,  dpi,
+                flags,       ch.unicode(),   size.width(), size.height()};
   auto it = known.find(key);
   if (it != known.end())
     return it->second;

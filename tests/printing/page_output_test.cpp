@@ -134,7 +134,8 @@ TEST_F(PageOutputTest, TextIsCutOnlyAtItsBoxEdge) {
   c.Text(QRectF(20, 60, 0, 8), text, free);
   const QString pdf = Path(QStringLiteral("cięcie.pdf"));
   WritePdfFile(doc, pdf);
-  RunTool(QStringLiteral("pdftoppm"), {"-r", "254", "-gray", "-singlefile", pdf, Path(QStringLiteral("cięcie"))});
+  RunTool(QStringLiteral("pdftoppm"),
+          {"-r", "254", "-gray", "-singlefile", pdf, Path(QStringLiteral("cięcie"))});
   const QImage fromPdf(Path(QStringLiteral("cięcie.pgm")));
   ASSERT_FALSE(fromPdf.isNull());
   for (const QImage &img : {RenderPageImage(doc.pages[0], 254), fromPdf}) {
