@@ -286,9 +286,10 @@ void PaintItem(QPainter &painter, const PictureItem &item, const Scale &s) {
 // faulted in again for the next page. A heap that keeps that much spares the run that churn.
 void KeepHeapBetweenPages() {
 #ifdef __GLIBC__
-  // Fixing the trim threshold also fixes the size above which blocks are mapped one by one.
+  // Fixing the trim threshold also fixes the size above which blocks are mapped one by one: the
+  // writer's buffers of a page (16 MB with their growth) stay below it, at the largest allowed.
   static const bool kept = [] {
-    return mallopt(M_MMAP_THRESHOLD, 16 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
+    return mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1 && mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
   }();
   (void)kept;
 #endif
