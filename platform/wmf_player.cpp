@@ -578,6 +578,15 @@ QFont MakeFont(const WmfPicture::Font &font) {
 
 } // namespace
 
+double WmfPicture::TextWidth(size_t op, const QFont &font) const {
+  const std::pair<size_t, int> key{op, font.pixelSize()};
+  std::lock_guard<std::mutex> hold(textWidths_->lock);
+  auto it = textWidths_->widths.find(key);
+  if (it == textWidths_->widths.end())
+    it = textWidths_->widths.emplace(key, QFontMetricsF(font).horizontalAdvance(ops_[op].text)).first;
+  return it->second;
+}
+
 void WmfPicture::Draw(QPainter &painter, const QRectF &target) const {
   painter.save();
   painter.setClipRect(target, Qt::IntersectClip);
@@ -678,7 +687,7 @@ void WmfPicture::Draw(QPainter &painter, const QRectF &target) const {
         for (int d : op.dx)
           width += d;
       else if (h != 0 || updateCp || dc.bkMode == 2)
-        width = fm.horizontalAdvance(op.text);
+        width = TextWidth(size_t(&op - ops_.data()), font);
       if (h == 6)
         x = -width / 2;
       else if (h == 2)

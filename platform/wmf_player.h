@@ -11,9 +11,12 @@
 #include <QPolygon>
 #include <QRect>
 #include <QString>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
+class QFont;
 class QPainter;
 
 namespace dz {
@@ -95,8 +98,17 @@ public:
   };
 
 private:
+  // Widths of the texts that are aligned by their width, by record and font size: a form picture
+  // is drawn on every page of a printout, and measuring shapes the text anew each time.
+  struct TextWidths {
+    std::mutex lock;
+    std::map<std::pair<size_t, int>, double> widths;
+  };
+  double TextWidth(size_t op, const QFont &font) const;
+
   QRect frame_;
   int unitsPerInch_ = 0;
+  std::shared_ptr<TextWidths> textWidths_ = std::make_shared<TextWidths>();
   std::vector<Object> objects_;
   std::vector<Op> ops_;
   int skipped_ = 0;

@@ -118,6 +118,42 @@ TEST_F(PageOutputTest, ImageShowsItemsAtTheirPixels) {
   EXPECT_EQ(RenderPageImage(sample.document.pages[1], 25.4).size(), QSize(297, 210));
 }
 
+// A text reaching beyond its box is cut at the box's edge, on an image and in a PDF file; a text
+// inside its box is drawn whole, as when nothing clips it.
+TEST_F(PageOutputTest, TextIsCutOnlyAtItsBoxEdge) {
+  PageDocument doc;
+  doc.pages.push_back(Page{PageOrientation::Portrait, {}});
+  PageCanvas c(doc.pages.back(), QPointF(0, 0), QSizeF(210, 297));
+  const QString text = QStringLiteral("WWWWWWWWWW"); // about 40 mm
+  TextStyle clipped;
+  clipped.font = PageFont{QStringLiteral("Arial"), 12};
+  c.Text(QRectF(20, 20, 15, 8), text, clipped);
+  c.Text(QRectF(20, 40, 60, 8), text, clipped);
+  TextStyle free = clipped;
+  free.sizing = TextSizing::AutoSize;
+  c.Text(QRectF(20, 60, 0, 8), text, free);
+  const QString pdf = Path(QStringLiteral("cięcie.pdf"));
+  WritePdfFile(doc, pdf);
+  RunTool(QStringLiteral("pdftoppm"),
+          {"-r", "254", "-gray", "-singlefile", pdf, Path(QStringLiteral("cięcie"))});
+  const QImage fromPdf(Path(QStringLiteral("cięcie.pgm")));
+  ASSERT_FALSE(fromPdf.isNull());
+  for (const QImage &img : {RenderPageImage(doc.pages[0], 254), fromPdf}) {
+    auto dark = [&](int x0, int x1, int y0) {
+      int n = 0;
+      for (int y = y0; y < y0 + 80; ++y)
+        for (int x = x0; x < x1; ++x)
+          n += qGray(img.pixel(x, y)) < 128;
+      return n;
+    };
+    EXPECT_GT(dark(200, 350, 200), 500);
+    EXPECT_EQ(dark(352, 700, 195), 0) << "nothing beyond the box's right edge at 35 mm";
+    const int fits = dark(190, 800, 400), unclipped = dark(190, 800, 600);
+    EXPECT_GT(dark(352, 700, 400), 500);
+    EXPECT_NEAR(fits, unclipped, unclipped / 100);
+  }
+}
+
 // A picture that is missing or damaged stops the composition with its message.
 TEST_F(PageOutputTest, MissingAndDamagedPictures) {
   PictureCache pictures;
