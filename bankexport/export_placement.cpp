@@ -105,18 +105,22 @@ struct Journal {
   std::vector<ExportPlacement::Entry> entries;
 };
 
-QByteArray JournalBytes(const Journal &j) {
-  QByteArray out = kMagic + "\ntable\t" + j.table.toUtf8() + "\nids\t";
-  for (size_t i = 0; i < j.ids.size(); ++i)
-    out += (i ? "," : "") + QByteArray::number(j.ids[i]);
+// `ids`: the JSON array the run marks by; the journal keeps the numbers between its brackets.
+QByteArray JournalBytes(const QString &table, QByteArrayView ids,
+                        const std::vector<ExportPlacement::Entry> &entries) {
+  const QByteArrayView numbers = ids.size() >= 2 ? ids.sliced(1, ids.size() - 2) : QByteArrayView();
+  QByteArray out = kMagic + "\ntable\t" + table.toUtf8() + "\nids\t";
+  out.reserve(out.size() + numbers.size() + 4096);
+  out += numbers;
   out += '\n';
-  for (const auto &e : j.entries) {
+  for (const auto &e : entries) {
     if (e.temp.isEmpty())
       out += "drop\t" + e.path.toUtf8() + '\t' + e.kept.toUtf8() + '\n';
     else
       out += "put\t" + e.temp.toUtf8() + '\t' + e.path.toUtf8() + '\t' + e.kept.toUtf8() + '\n';
   }
-  return out + "end\n";
+  out += "end\n";
+  return out;
 }
 
 // A journal as written by JournalBytes, its names checked to be the ones a run draws; nothing for
@@ -191,7 +195,7 @@ constexpr const char *kUnfinishedJournalPattern = "^Eksport\\.[A-Z]{8}\\.jrn\\.t
 
 } // namespace
 
-ExportPlacement::ExportPlacement(Database &db, QString table, std::vector<qint64> ids)
+ExportPlacement::ExportPlacement(Database &db, QString table, QByteArray ids)
     : db_(db), table_(std::move(table)), ids_(std::move(ids)) {}
 
 ExportPlacement::~ExportPlacement() {
@@ -227,7 +231,7 @@ void ExportPlacement::Apply() {
   const QString name = QDir(folder).filePath(QStringLiteral("Eksport.") + RandomLetters());
   {
     QFile f(name + QStringLiteral(".jrn.tmp"));
-    const QByteArray bytes = JournalBytes(Journal{table_, ids_, entries_});
+    const QByteArray bytes = JournalBytes(table_, ids_, entries_);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(bytes) != bytes.size() || !f.flush() ||
         ::fsync(f.handle()) != 0) {
       const int err = errno;

@@ -21,8 +21,9 @@ class FolderHold;
 
 class ExportPlacement {
 public:
-  // `table`: the table whose rows the run marks (its plain name); `ids`: the rows it marks.
-  ExportPlacement(Database &db, QString table, std::vector<qint64> ids);
+  // `table`: the table whose rows the run marks (its plain name); `ids`: the rows it marks, as the
+  // run's marking statement is given them (a JSON array of numbers, "[]" for none).
+  ExportPlacement(Database &db, QString table, QByteArray ids);
   // Undoes what Apply put in place unless Finish ran.
   ~ExportPlacement();
   ExportPlacement(const ExportPlacement &) = delete;
@@ -48,7 +49,7 @@ public:
 private:
   Database &db_;
   QString table_;
-  std::vector<qint64> ids_;
+  QByteArray ids_;
   std::vector<Entry> entries_;
   QString journal_;
   bool applied_ = false;

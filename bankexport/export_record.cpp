@@ -215,9 +215,28 @@ void SplitInto(QByteArray &a, QByteArray &b, QByteArrayView s, int n) {
 }
 
 void AppendDigits(QByteArray &out, QByteArrayView s) {
+  const qsizetype at = out.size();
+  out.resize(at + s.size());
+  char *o = out.data() + at;
   for (char ch : s)
     if (ch >= '0' && ch <= '9')
-      out += ch;
+      *o++ = ch;
+  out.truncate(o - out.constData());
+}
+
+// A name line without the postal code at `at` (0-based) and the blank after it, in `room` where it
+// fits, else in `spill`.
+QByteArrayView WithoutPostalCode(QByteArrayView s, qsizetype at, char (&room)[256], QByteArray &spill) {
+  const qsizetype end = std::min(at + 7, s.size());
+  const qsizetype n = s.size() - (end - at);
+  char *o = room;
+  if (n > qsizetype(sizeof room)) {
+    spill.resize(n);
+    o = spill.data();
+  }
+  std::memcpy(o, s.data(), size_t(at));
+  std::memcpy(o + at, s.data() + end, size_t(s.size() - end));
+  return QByteArrayView(o, n);
 }
 
 // The digits of the pieces in `buffer`, without an allocation; null when they do not fit.
@@ -240,6 +259,22 @@ bool IsBlankByte(char c) {
 }
 
 } // namespace
+
+int DecimalInto(char (&out)[16], int n) {
+  char back[16];
+  int k = 0;
+  unsigned u = n < 0 ? 0u - unsigned(n) : unsigned(n);
+  do {
+    back[k++] = char('0' + u % 10);
+    u /= 10;
+  } while (u);
+  int len = 0;
+  if (n < 0)
+    out[len++] = '-';
+  while (k)
+    out[len++] = back[--k];
+  return len;
+}
 
 qsizetype PostalCodeAt(QByteArrayView t) {
   auto digit = [&](qsizetype i) { return t[i] >= '0' && t[i] <= '9'; };
@@ -499,10 +534,14 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
 
   // K and K': the first 8 digits of the payer's account, and with a blank after the fourth.
   QByteArray &bankNo = r.PayerBankNo;
-  bankNo.resize(0);
-  for (char ch : row.payerAccount)
-    if (ch >= '0' && ch <= '9' && bankNo.size() < 8)
-      bankNo += ch;
+  {
+    char first[8];
+    qsizetype n = 0;
+    for (char ch : row.payerAccount)
+      if (ch >= '0' && ch <= '9' && n < 8)
+        first[n++] = ch;
+    Set(bankNo, QByteArrayView(first, n));
+  }
   r.PayerBankName.resize(0);
   if (banks) {
     const QByteArray *name = banks->ByPrefixBytes(bankNo);
@@ -525,7 +564,8 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
   const bool digitsValid = whole ? payerValid : IsValidNrbOf({DigitsOf(row.zlk), DigitsOf(row.payerAccount)});
   if (digitsValid) {
     char digits[32]; // valid: 26 or 19 digits
-    Set(r.PayerAccountRest, CharsOf(DigitsIn(digits, {row.zlk, row.payerAccount}).value_or(QByteArrayView()), 11, 26));
+    Set(r.PayerAccountRest,
+        CharsOf(DigitsIn(digits, {row.zlk, row.payerAccount}).value_or(QByteArrayView()), 11, 26));
   } else {
     SetCut(r.PayerAccountRest, CharsOf(row.payerAccount, 10, 54), 45);
   }
@@ -559,9 +599,7 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
       iban += "PL";
       iban += pc;
       if (digits == 24 && other == 0) {
-        for (char ch : pr)
-          if (ch != ' ')
-            iban += ch;
+        AppendDigits(iban, pr);
       } else {
         iban += pr;
       }
@@ -658,17 +696,14 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
   // The payee's address: the postal code out of the first name line that has one.
   {
     QByteArrayView rest1 = row.payeeName1, rest2 = row.payeeName2;
-    QByteArray cut1, cut2;
+    char room[256];
+    QByteArray spill;
     if (const qsizetype p = PostalCodeAt(row.payeeName1); p > 0) {
       Set(r.PostalCode, QByteArrayView(row.payeeName1).sliced(p - 1, 6));
-      cut1 = row.payeeName1;
-      cut1.remove(p - 1, 7);
-      rest1 = cut1;
+      rest1 = WithoutPostalCode(row.payeeName1, p - 1, room, spill);
     } else if (const qsizetype q = PostalCodeAt(row.payeeName2); q > 0) {
       Set(r.PostalCode, QByteArrayView(row.payeeName2).sliced(q - 1, 6));
-      cut2 = row.payeeName2;
-      cut2.remove(q - 1, 7);
-      rest2 = cut2;
+      rest2 = WithoutPostalCode(row.payeeName2, q - 1, room, spill);
     } else {
       Set(r.PostalCode, ".");
     }
@@ -688,10 +723,17 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
   SetCut(r.Declaration, row.declaration, 6);
   SetCut(r.DeclarationNo, row.declarationNo, 2);
   SetCut(r.IdentifierType, row.identifierType, 1);
-  // At least two digits, then cut to two.
+  // At least two digits (after a minus), then cut to two.
   char year[16];
-  const int n = std::snprintf(year, sizeof year, "%.2d", row.year);
-  SetCut(r.Year, QByteArrayView(year, n), 2);
+  const int n = DecimalInto(year, row.year);
+  if (n == 1) {
+    const char two[2] = {'0', year[0]};
+    Set(r.Year, QByteArrayView(two, 2));
+  } else if (n == 2 && year[0] == '-') {
+    Set(r.Year, "-0");
+  } else {
+    SetCut(r.Year, QByteArrayView(year, n), 2);
+  }
   SetCut(r.PeriodType, row.periodType, 1);
   SetCut(r.PeriodNo, row.periodNo, 4);
 }

@@ -124,6 +124,8 @@ QByteArrayView HeadView(QByteArrayView text, qsizetype n);
 QByteArray CharRange(const QByteArray &text, int from, int to);
 // The digits only.
 QByteArray DigitsOf(QByteArrayView text);
+// `n` in decimal as "%d" writes it, into `out`; returns its length.
+int DecimalInto(char (&out)[16], int n);
 // 1-based place of a postal code "DD-DDD" followed by a blank or the end; 0: none.
 qsizetype PostalCodeAt(QByteArrayView text);
 // Whether the pieces joined make a valid NRB (the foundation's rule, without joining them).

@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <sqlite3.h>
@@ -109,9 +111,10 @@ public:
 
 class SqlRows : public RowSource {
 public:
+  // `view`: the dataset whose view this is, when it is the dataset's own (it may know its count).
   SqlRows(Database &db, const QString &table, const SqlFragment &where, const QString &orderBy,
-          const TableDef &def)
-      : db_(db), wp_(WpColumn()) {
+          const TableDef &def, Dataset *view)
+      : db_(db), view_(view), wp_(WpColumn()) {
     QStringList select;
     for (const QString *name : RowColumns())
       select << (def.fieldIndex(*name) >= 0 ? QuoteIdentifier(*name) : QStringLiteral("NULL"));
@@ -122,7 +125,9 @@ public:
                            QStringLiteral(" FROM ") + table + cond + QStringLiteral(" ORDER BY ") + orderBy));
     st_->bindAll(params_);
   }
-  int Count() override { return int(db_.scalar(countSql_, params_).toLongLong()); }
+  int Count() override {
+    return view_ ? view_->recordCount() : int(db_.scalar(countSql_, params_).toLongLong());
+  }
   bool Next(RowBytes &row) override {
     if (!st_->step())
       return false;
@@ -168,6 +173,7 @@ private:
   }
 
   Database &db_;
+  Dataset *view_;
   int wp_;
   QString countSql_;
   QVariantList params_;
@@ -225,6 +231,7 @@ std::unique_ptr<RowSource> OpenRows(Dataset &dataset, int64_t highlightBit) {
   const Dataset::ViewSql view = dataset.viewSql();
   SqlFragment where = view.where;
   bool usable = view.complete;
+  bool ownView = usable;
   auto *z = dynamic_cast<ZTable *>(&dataset);
   // The highlighted-only view is a record filter that SQL can say itself.
   if (!usable && z && z->filtered() && z->HighlightedOnly && !z->onFilterRecord && z->HasP() &&
@@ -235,6 +242,7 @@ std::unique_ptr<RowSource> OpenRows(Dataset &dataset, int64_t highlightBit) {
                           : SqlFragment{QStringLiteral("(") + where.sql + QStringLiteral(") AND ") + bit.sql,
                                         where.params + bit.params};
     usable = true;
+    ownView = false;
   }
   if (!usable)
     return std::make_unique<CursorRows>(dataset, highlightBit);
@@ -243,14 +251,16 @@ std::unique_ptr<RowSource> OpenRows(Dataset &dataset, int64_t highlightBit) {
   if (const IndexDef *ix = dataset.currentIndex()) {
     for (const QString &name : ix->fields) {
       const int col = def.fieldIndex(name);
+      // Not through the index: it would fetch the rows one by one all over the table, where one
+      // pass over the table and a sort of what it read cost less the more rows there are.
       if (col >= 0)
-        order << IndexTerm(def.fields[col], ix->caseInsensitive) +
+        order << QLatin1Char('+') + IndexTerm(def.fields[col], ix->caseInsensitive) +
                      (ix->descending ? QStringLiteral(" DESC") : QString());
     }
   }
   order << QStringLiteral("rowid");
   return std::make_unique<SqlRows>(*dataset.database(), view.table, where, order.join(QStringLiteral(", ")),
-                                   def);
+                                   def, ownView ? &dataset : nullptr);
 }
 
 // The banks register in its name order, read once.
@@ -629,7 +639,8 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
         payeeEnds.push_back(payeeLines.size());
       }
       Reach("row");
-      const int percent = count > 0 ? int(std::lround(result.visited * 100.0 / count)) : 100;
+      // A count the dataset kept may be behind the rows read: the bar stops at its end.
+      const int percent = count > 0 ? std::min(100, int(std::lround(result.visited * 100.0 / count))) : 100;
       if (hooks.step && !hooks.step(percent))
         throw Error(kExportBreakText);
     }
@@ -650,7 +661,7 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
         cb += QByteArrayView(payeeLines).sliced(from, payeeEnds[i] - from);
         from = payeeEnds[i];
         contractors->Flush();
-        const int percent = count > 0 ? int(std::lround((i + 1) * 100.0 / count)) : 100;
+        const int percent = count > 0 ? std::min(100, int(std::lround((i + 1) * 100.0 / count))) : 100;
         if (hooks.step && !hooks.step(percent))
           throw Error(kExportBreakText);
       }
@@ -672,11 +683,20 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
     // files put in place by the journal, and the commit of the marks is the point of no return.
     Database::Transaction tr(db);
     RecoverBankExports(db);
+    // The statement puts the ids into a b-tree of its own: in ascending order they go in at its
+    // end, where in the view's order they went all over it. One list serves the journal too.
+    std::sort(ids.begin(), ids.end());
+    QByteArray list = "[";
+    list.reserve(qsizetype(ids.size()) * 8 + 2);
+    for (size_t i = 0; i < ids.size(); ++i) {
+      char digits[24];
+      char *end = std::to_chars(digits, digits + sizeof digits, ids[i]).ptr;
+      if (i)
+        list += ',';
+      list.append(digits, end - digits);
+    }
+    list += ']';
     if (!ids.empty()) {
-      QByteArray list = "[";
-      for (size_t i = 0; i < ids.size(); ++i)
-        list += (i ? "," : "") + QByteArray::number(ids[i]);
-      list += ']';
       const QString exported = QuoteIdentifier(tf::Exported);
       db.exec(QStringLiteral("UPDATE ") + dataset.viewSql().table + QStringLiteral(" SET ") + exported +
                   QStringLiteral(" = 1 WHERE ") + QuoteIdentifier(tf::Id) +
@@ -686,7 +706,7 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
       if (sqlite3_changes(db.handle()) != int(ids.size()))
         throw Error(kExportedMeanwhileText);
     }
-    ExportPlacement placement(db, dataset.tableDef().name, ids);
+    ExportPlacement placement(db, dataset.tableDef().name, std::move(list));
     if (parts && parts->Saved()) {
       parts->PutInto(placement);
       placement.Drop(request.target);

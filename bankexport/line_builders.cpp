@@ -93,27 +93,30 @@ namespace {
 // QByteArray::number(n).rightJustified(width, '0'), without the temporaries.
 void AppendNumber(QByteArray &out, int n, int width) {
   char digits[16];
-  const int len = std::snprintf(digits, sizeof digits, "%d", n);
-  for (int i = len; i < width; ++i)
-    out += '0';
+  const int len = DecimalInto(digits, n);
+  if (len < width)
+    out.append(width - len, '0');
   out.append(digits, len);
 }
 
 } // namespace
 
 void AppendDate(QByteArray &out, const QDate &date, const char *p) {
+  // One conversion of the day number for the three parts.
+  int year = 0, month = 0, day = 0;
+  date.getDate(&year, &month, &day);
   while (*p) {
     if (std::strncmp(p, "YYYY", 4) == 0) {
-      AppendNumber(out, date.year(), 4);
+      AppendNumber(out, year, 4);
       p += 4;
     } else if (std::strncmp(p, "YY", 2) == 0) {
-      AppendNumber(out, date.year() % 100, 2);
+      AppendNumber(out, year % 100, 2);
       p += 2;
     } else if (std::strncmp(p, "MM", 2) == 0) {
-      AppendNumber(out, date.month() % 100, 2);
+      AppendNumber(out, month % 100, 2);
       p += 2;
     } else if (std::strncmp(p, "DD", 2) == 0) {
-      AppendNumber(out, date.day() % 100, 2);
+      AppendNumber(out, day % 100, 2);
       p += 2;
     } else {
       out += *p++;
@@ -226,19 +229,21 @@ UserDate::UserDate(const QString &pattern, const QString &separator) {
 }
 
 void UserDate::Append(QByteArray &out, const QDate &date) const {
+  int year = 0, month = 0, day = 0;
+  date.getDate(&year, &month, &day);
   for (const auto &[kind, bytes] : parts_) {
     switch (kind) {
     case Year4:
-      AppendNumber(out, date.year(), 4);
+      AppendNumber(out, year, 4);
       break;
     case Year2:
-      AppendNumber(out, date.year() % 100, 2);
+      AppendNumber(out, year % 100, 2);
       break;
     case Month:
-      AppendNumber(out, date.month() % 100, 2);
+      AppendNumber(out, month % 100, 2);
       break;
     case Day:
-      AppendNumber(out, date.day() % 100, 2);
+      AppendNumber(out, day % 100, 2);
       break;
     default:
       out += bytes;

@@ -131,6 +131,8 @@ TEST(ExportRecordTest, PostalCodeSplits) {
        "12345678901234567890123456789012", "3456789"},
       // A code glued to more digits is no code.
       {"00-9501 Warszawa", "", ".", "00-9501 Warszawa", "", "."},
+      // A code at the end: only its six characters go.
+      {"Jan Kowalski", "Kraków 31-100", "31-100", "Jan Kowalski", "Kraków ", "."},
   };
   for (const Case &c : cases) {
     const PayeeAddress a = SplitPayeeAddress(u(c.name1), u(c.name2));
@@ -139,6 +141,36 @@ TEST(ExportRecordTest, PostalCodeSplits) {
     EXPECT_EQ(a.line2, u(c.line2)) << c.name1;
     EXPECT_EQ(a.city, u(c.city)) << c.name1;
   }
+  // The record splits its bytes as the text is split, also a line longer than any stored one.
+  const QString longLine = QString(150, QLatin1Char('x')) + u(" 00-950 ") + QString(150, QLatin1Char('y'));
+  for (const auto &[name1, name2] :
+       std::initializer_list<std::pair<QString, QString>>{{u(cases[0].name1), u("")},
+                                                          {u("Jan"), u(cases[1].name2)},
+                                                          {u("Jan"), u(cases[5].name2)},
+                                                          {u("Jan"), longLine},
+                                                          {longLine, u("Rynek 1")}}) {
+    TransferRow row = OrdinaryRow();
+    row.payeeName1 = name1;
+    row.payeeName2 = name2;
+    const ExportRecord r = Fill(row);
+    const PayeeAddress a = SplitPayeeAddress(name1, name2);
+    EXPECT_EQ(r.PostalCode, ToRecordBytes(a.postalCode)) << name1.toStdString();
+    EXPECT_EQ(r.AddressLine1, ToRecordBytes(a.line1)) << name1.toStdString();
+    EXPECT_EQ(r.AddressLine2, ToRecordBytes(a.line2)) << name1.toStdString();
+    EXPECT_EQ(r.City, ToRecordBytes(a.city)) << name1.toStdString();
+  }
+}
+
+TEST(ExportRecordTest, YearOfTwoDigitsAtLeastCutToTwo) {
+  for (const auto &[year, text] : std::initializer_list<std::pair<int, const char *>>{
+           {0, "00"}, {7, "07"}, {11, "11"}, {2011, "20"}, {-5, "-0"}, {-12, "-1"}}) {
+    TransferRow row = OrdinaryRow();
+    row.year = year;
+    EXPECT_EQ(Fill(row).Year, QByteArray(text)) << year;
+  }
+  char digits[16];
+  EXPECT_EQ(QByteArray(digits, DecimalInto(digits, -2147483647 - 1)), QByteArray("-2147483648"));
+  EXPECT_EQ(DatePattern(QDate(987, 3, 4), "YYYY-MM-DD/YY"), QByteArray("0987-03-04/87"));
 }
 
 TEST(ExportRecordTest, PiecesAtEachSystemsCutLengths) {
@@ -321,9 +353,22 @@ TEST(RecordBytesTest, EachTextColumnReachesItsOwnMember) {
 }
 
 TEST(LineFormsTest, AmountTextIsTheMoneyFormat) {
-  const int64_t units[] = {0,         1,         49,        50,      -49,     -50,         12345678,
-                           -12345678, 999949,    999950,    -999950, 1000000, 21474836480000,
-                           INT64_MAX, INT64_MIN, INT64_MIN + 1};
+  const int64_t units[] = {0,
+                           1,
+                           49,
+                           50,
+                           -49,
+                           -50,
+                           12345678,
+                           -12345678,
+                           999949,
+                           999950,
+                           -999950,
+                           1000000,
+                           21474836480000,
+                           INT64_MAX,
+                           INT64_MIN,
+                           INT64_MIN + 1};
   for (int64_t u : units)
     for (char separator : {',', '.'})
       EXPECT_EQ(AmountText(Money::FromUnits(u), separator),
