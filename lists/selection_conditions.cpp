@@ -743,26 +743,11 @@ QString HighlightCharExpression(int userNo, bool on) {
 // The view's condition with its placeholders named and their values bound to the query, outside
 // quoted texts and names.
 QString NamedParams(const SqlFragment &f, Query &q) {
-  QString out;
-  int next = 0;
-  QChar quote;
-  for (const QChar c : f.sql) {
-    if (!quote.isNull()) {
-      out += c;
-      if (c == quote)
-        quote = QChar();
-    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-      quote = c;
-      out += c;
-    } else if (c == QLatin1Char('?') && next < f.params.size()) {
-      const QString name = QStringLiteral("dz_w%1").arg(next);
-      q.bind(name, f.params[next++]);
-      out += QLatin1Char(':') + name;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return ReplaceParams(f, [&q](int n, const QVariant &value) {
+    const QString name = QStringLiteral("dz_w%1").arg(n);
+    q.bind(name, value);
+    return QLatin1Char(':') + name;
+  });
 }
 
 } // namespace

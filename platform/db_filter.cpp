@@ -521,4 +521,26 @@ SqlFragment FilterToSql(const QString &text, const TableDef &table, const Filter
   return out;
 }
 
+QString ReplaceParams(const SqlFragment &f, const std::function<QString(int, const QVariant &)> &param) {
+  QString out;
+  int next = 0;
+  QChar quote;
+  for (const QChar c : f.sql) {
+    if (!quote.isNull()) {
+      out += c;
+      if (c == quote)
+        quote = QChar();
+    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      quote = c;
+      out += c;
+    } else if (c == QLatin1Char('?') && next < f.params.size()) {
+      out += param(next, f.params[next]);
+      ++next;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 } // namespace dz

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct SqlFragment {
   QVariantList params; // storage form, in placeholder order
   bool empty() const { return sql.isEmpty(); }
 };
+
+// The fragment's text with each placeholder outside quoted texts and names replaced by what
+// `param` makes of it (its number from 0 and its value), for a statement that carries no
+// parameters of its own.
+QString ReplaceParams(const SqlFragment &f, const std::function<QString(int, const QVariant &)> &param);
 
 struct FilterOptions {
   bool caseInsensitive = false;  // compare texts without regard to case

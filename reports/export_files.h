@@ -469,10 +469,8 @@ inline void AppendDigits(QString &out, quint64 v) {
 }
 
 // A date of years 1000-9999 in the program's own form (dd-MM-yyyy) in `text`; false for any other.
-template <typename Char> bool DateText(Char (&text)[10], const QDate &d) {
-  int y = 0, m = 0, day = 0;
-  d.getDate(&y, &m, &day);
-  if (!d.isValid() || y < 1000 || y > 9999)
+template <typename Char> bool DateText(Char (&text)[10], bool valid, int y, int m, int day) {
+  if (!valid || y < 1000 || y > 9999)
     return false;
   const Char digits[10] = {Char('0' + day / 10), Char('0' + day % 10),     Char('-'),
                            Char('0' + m / 10),   Char('0' + m % 10),       Char('-'),
@@ -482,17 +480,15 @@ template <typename Char> bool DateText(Char (&text)[10], const QDate &d) {
   return true;
 }
 
+template <typename Char> bool DateText(Char (&text)[10], const QDate &d) {
+  int y = 0, m = 0, day = 0;
+  d.getDate(&y, &m, &day);
+  return DateText(text, d.isValid(), y, m, day);
+}
+
 // The same for a cell's date, from its kept parts.
 template <typename Char> bool DateText(Char (&text)[10], const Cell &c) {
-  const int y = c.year, m = c.month, day = c.day;
-  if (!c.date.isValid() || y < 1000 || y > 9999)
-    return false;
-  const Char digits[10] = {Char('0' + day / 10), Char('0' + day % 10),     Char('-'),
-                           Char('0' + m / 10),   Char('0' + m % 10),       Char('-'),
-                           Char('0' + y / 1000), Char('0' + y / 100 % 10), Char('0' + y / 10 % 10),
-                           Char('0' + y % 10)};
-  std::copy(std::begin(digits), std::end(digits), text);
-  return true;
+  return DateText(text, c.date.isValid(), c.year, c.month, c.day);
 }
 
 // A date in the program's own form (dd-MM-yyyy), as Field::asString writes it.

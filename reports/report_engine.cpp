@@ -70,26 +70,7 @@ QString SqlLiteral(const QVariant &v) {
 
 // The condition's placeholders replaced by its values, outside quoted texts and names.
 QString InlineParams(const SqlFragment &f) {
-  QString out;
-  int next = 0;
-  QChar quote;
-  for (const QChar c : f.sql) {
-    if (!quote.isNull()) {
-      out += c;
-      if (c == quote)
-        quote = QChar();
-      continue;
-    }
-    if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-      quote = c;
-      out += c;
-    } else if (c == QLatin1Char('?') && next < f.params.size()) {
-      out += SqlLiteral(f.params[next++]);
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return ReplaceParams(f, [](int, const QVariant &value) { return SqlLiteral(value); });
 }
 
 // The owner's stored fields (not calculated, not looked up).

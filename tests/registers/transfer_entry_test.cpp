@@ -159,6 +159,16 @@ protected:
     });
   }
   QString Remembered(const char *key) { return settings.ReadUserString("Veririv", u(key), 1, "?"); }
+  // A new transfer of the kind chosen in the menu, typed in the register as the active window.
+  bool InsertInActiveWindow(int kind) {
+    TPrzelewF &w = W();
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w))
+      return false;
+    menuChoice = kind;
+    w.F7BtnClick();
+    return T().state() == DatasetState::Insert;
+  }
 
   std::unique_ptr<TPrzelewF> w_;
   int menus = 0;
@@ -421,11 +431,7 @@ TEST_F(TransferEntryTest, ThePostAsksThenRefusesAHardErrorAndWarnsOfTheRest) {
 // the first name typed replaces it instead of being added after it.
 TEST_F(TransferEntryTest, TheFirstNameTypedInANewTransferReplacesTheDefaultPayee) {
   TPrzelewF &w = W();
-  w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  menuChoice = 0;
-  w.F7BtnClick();
-  ASSERT_EQ(T().state(), DatasetState::Insert);
+  ASSERT_TRUE(InsertInActiveWindow(0));
   auto *first = qobject_cast<QLineEdit *>(QApplication::focusWidget());
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(first, w.Panels[0].focusControl);
@@ -440,11 +446,7 @@ TEST_F(TransferEntryTest, TheFirstNameTypedInANewTransferReplacesTheDefaultPayee
 // replaces the default; a refused amount brings the focus back with its text selected.
 TEST_F(TransferEntryTest, AnAmountTypedAfterALookupReplacesTheDefault) {
   TPrzelewF &w = W();
-  w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  menuChoice = 0;
-  w.F7BtnClick();
-  ASSERT_EQ(T().state(), DatasetState::Insert);
+  ASSERT_TRUE(InsertInActiveWindow(0));
   {
     ModalScript script;
     ChooseContractor(script, second);
@@ -505,11 +507,7 @@ TEST_F(TransferEntryTest, TheAmountKeepsTheFocusWhenTheSharedRegisterComesBack) 
   shared.ShowModeless();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&shared));
   TPrzelewF &w = W();
-  w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  menuChoice = 0;
-  w.F7BtnClick();
-  ASSERT_EQ(T().state(), DatasetState::Insert);
+  ASSERT_TRUE(InsertInActiveWindow(0));
   ZDBEdit *amount = w.Panels[0].KwotaEdit;
   for (int round = 0; round < 2; ++round) {
     {
@@ -561,11 +559,7 @@ TEST_F(TransferEntryTest, TheAmountKeepsTheFocusWhenTheSharedRegisterComesBack) 
 // The shown ZUS account is the new row's own from the start and follows the contribution chosen.
 TEST_F(TransferEntryTest, TheZusAccountIsShownWhileTheTransferIsTyped) {
   TPrzelewF &w = W();
-  w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-  menuChoice = 2;
-  w.F7BtnClick();
-  ASSERT_EQ(T().state(), DatasetState::Insert);
+  ASSERT_TRUE(InsertInActiveWindow(2));
   ASSERT_EQ(w.PanelStack->currentWidget(), w.Zus1Panel);
   EXPECT_EQ(w.Zu1NrRachBankowyEdit->text(), "83 1010 1023 0000 2613 9510 0000");
   const int health = w.Zu1RodzajSkladkiCombo->findText(u("Ubezpieczenie zdrowotne"));

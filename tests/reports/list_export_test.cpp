@@ -376,6 +376,17 @@ print(json.dumps(rows, ensure_ascii=False))
   }
 }
 
+// A table of a name of `nameSize` characters, a memo and a counter, for texts of odd characters.
+TableDef MakeCharsTable(Database &db, int nameSize) {
+  TableDef def;
+  def.name = u("ZNAKI.DB");
+  def.fields = {
+      {u("Nazwa"), FieldType::Alpha, nameSize}, {u("Uwagi"), FieldType::Memo}, {u("Nr"), FieldType::AutoInc}};
+  def.indexes = {{QString(), {u("Nr")}, true, false, false, true}};
+  db.createTable(def);
+  return def;
+}
+
 // Texts and memos of odd characters in the HTML page, read by one statement and by the walk: each
 // cell holds the field's text escaped, its breaks made "<BR>" (a styled text's CR LF pairs; a memo
 // cut at its end mark, its LFs dropped, each CR and \x01 a break unless it is plain on one line),
@@ -384,12 +395,7 @@ TEST(ListExportPaths, HtmlCellsOfOddTextsAreTheFieldsTextsEscaped) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   Database db(dir.path());
-  TableDef def;
-  def.name = u("ZNAKI.DB");
-  def.fields = {
-      {u("Nazwa"), FieldType::Alpha, 40}, {u("Uwagi"), FieldType::Memo}, {u("Nr"), FieldType::AutoInc}};
-  def.indexes = {{QString(), {u("Nr")}, true, false, false, true}};
-  db.createTable(def);
+  const TableDef def = MakeCharsTable(db, 40);
   const QString texts[][2] = {
       {u("a<b>&\"c\"\r\nd\re\r\r\nf"), QString(u("x\x01y\r\nz\rw\nq") + QChar(0) + u("<reszta>"))},
       {u("Zażółć ☃ \U0001D11E & ąę"), u("jedna\x01linia")},
@@ -594,12 +600,7 @@ TEST(ListExportPaths, TextBytesOfUnusualCharactersMatchTheFieldsTexts) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   Database db(dir.path());
-  TableDef def;
-  def.name = u("ZNAKI.DB");
-  def.fields = {
-      {u("Nazwa"), FieldType::Alpha, 30}, {u("Uwagi"), FieldType::Memo}, {u("Nr"), FieldType::AutoInc}};
-  def.indexes = {{QString(), {u("Nr")}, true, false, false, true}};
-  db.createTable(def);
+  const TableDef def = MakeCharsTable(db, 30);
   const QString insert = u("INSERT INTO \"ZNAKI.DB\" (\"Nazwa\", \"Uwagi\", \"Nr\") VALUES (?,?,?)");
   db.exec(insert, {u("a\U0001D11Eb \"q\""), QString(u("x\r\n\U0001D11E") + QChar(0) + u("reszta")), 1});
   db.exec(insert, {u("€ ☃ ąę ő"), u("Żółć\r\nłąka"), 2});
