@@ -136,8 +136,27 @@ void BM_ZestSqlBesideBareScreens(benchmark::State &state) {
   benchmark::DoNotOptimize(shown);
 }
 
+// A title click alone, for a profile: the rest of each result copied and the earlier one cleared
+// outside the timed part.
+void BM_ZestSqlTitleClick(benchmark::State &state) {
+  Env &env = Shared();
+  ZestSqlQuery query(env.db, 1);
+  const QString sorted = ApplyOrderBy(kDefinition, QStringLiteral("Kwota"), false, nullptr);
+  qint64 shown = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    while (query.ContinueCopy(8)) {
+    }
+    state.ResumeTiming();
+    shown += FirstScreen(query.Open(sorted));
+  }
+  query.Close();
+  benchmark::DoNotOptimize(shown);
+}
+
 } // namespace
 
+BENCHMARK(BM_ZestSqlTitleClick)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_ZestSqlBesideBareScreens)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZestSqlOpenAndTitleSort)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareMaterialiseTwice)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1141,8 +1141,32 @@ qint64 Query::copyInto(const QString &tempTable, const QString &through) {
   return copyThrough(tempTable, 0, through, 0);
 }
 
-qint64 Query::copyFirstInto(const QString &tempTable, qint64 maxRows, qint64 maxBytes) {
-  return copyThrough(tempTable, maxBytes, QString(), maxRows);
+namespace {
+
+// A LIMIT of the statement itself lets the engine keep only those rows while it sorts. The
+// statement's closing ";" would end the outer one; the line ends keep its text apart.
+QString LimitedSelect(QString select, qint64 maxRows) {
+  select = select.trimmed();
+  if (select.endsWith(QLatin1Char(';')))
+    select.chop(1);
+  return !select.contains(QLatin1String("LIMIT"), Qt::CaseInsensitive)
+             ? select + QStringLiteral("\nLIMIT %1").arg(maxRows)
+             : QStringLiteral("SELECT * FROM (\n%1\n) LIMIT %2").arg(select).arg(maxRows);
+}
+
+} // namespace
+
+qint64 Query::copyFirstRows(Statement &insert, qint64 maxRows, qint64 maxBytes) {
+  if (t_.kind != TranslatedSql::Kind::Select)
+    Bad(QStringLiteral("oczekiwano SELECT"), t_.sql);
+  close();
+  // Stepped here rather than run as one INSERT … SELECT: the engine sorts a plain SELECT with a
+  // LIMIT keeping only those rows, an INSERT's SELECT several times slower.
+  st_ = guardedStatement(LimitedSelect(t_.sql, maxRows));
+  bindParams(*st_);
+  const qint64 n = copyNext(insert, 1, maxRows, maxBytes, false);
+  close();
+  return n;
 }
 
 qint64 Query::copyNext(Statement &insert, qint64 firstRowNo, qint64 maxRows, qint64 maxBytes,
@@ -1224,10 +1248,7 @@ qint64 Query::copyThrough(const QString &tempTable, qint64 maxBytes, const QStri
   if (!through.isEmpty())
     select = QStringLiteral("WITH dz_rows(dz_value) AS (\n") + select + QStringLiteral("\n) ") + through;
   else if (maxRows > 0)
-    // A LIMIT of the statement itself lets the engine keep only those rows while it sorts.
-    select = !select.contains(QLatin1String("LIMIT"), Qt::CaseInsensitive)
-                 ? select + QStringLiteral("\nLIMIT %1").arg(maxRows)
-                 : QStringLiteral("SELECT * FROM (\n%1\n) LIMIT %2").arg(select).arg(maxRows);
+    select = LimitedSelect(select, maxRows);
   const std::unique_ptr<Statement> st = guardedStatement(
       QStringLiteral("INSERT INTO temp.") + QuoteIdentifier(tempTable) + QLatin1Char(' ') + select);
   bindParams(*st);

@@ -96,9 +96,10 @@ public:
   // The same, the rows read through `through`: a SELECT over "dz_rows", the statement's rows with
   // their one column named "dz_value". Parameters of `through` are named ones, bound by bind().
   qint64 copyInto(const QString &tempTable, const QString &through);
-  // The same copy cut after the first `maxRows` rows of the SELECT's order (an ORDER BY with a
-  // LIMIT: the engine keeps only those rows while it sorts).
-  qint64 copyFirstInto(const QString &tempTable, qint64 maxRows, qint64 maxBytes = 0);
+  // The first `maxRows` rows of the SELECT's order (an ORDER BY with a LIMIT: the engine keeps only
+  // those rows while it sorts) written through `insert` as copyNext writes them, numbered from 1.
+  // The SELECT is left closed.
+  qint64 copyFirstRows(Statement &insert, qint64 maxRows, qint64 maxBytes = 0);
   // Steps the open SELECT on and writes up to `maxRows` of its rows through `insert` (a prepared
   // INSERT into a private table: ?1 the row's number from `firstRowNo` on, then the columns in
   // order), under the same bounds; a private schema found full ends with the message of

@@ -465,19 +465,6 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
 
   bool sortedFirst = false;
   if (!empty) {
-    // A sorted statement's first screen comes from the engine's sort that keeps only those rows;
-    // the full order follows in slices and writes those rows again.
-    sortedFirst =
-        !currentRowPending_ && q.translated().sql.contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive);
-    if (sortedFirst) {
-      Database::Transaction tr(db_, true);
-      rows_ = q.copyFirstInto(def.name, kSqlFirstRows, ResultLimit);
-      tr.commit();
-      if (rows_ < kSqlFirstRows)
-        empty = true; // all of it
-    }
-  }
-  if (!empty) {
     QStringList columnList{QStringLiteral("rowid")}, marks{QStringLiteral("?")};
     for (const FieldDef &f : def.fields) {
       columnList << QuoteIdentifier(f.name);
@@ -487,7 +474,6 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
         db_.prepare(QStringLiteral("INSERT OR REPLACE INTO temp.%1 (%2) VALUES (%3)")
                         .arg(QuoteIdentifier(def.name), columnList.join(QLatin1Char(',')),
                              marks.join(QLatin1Char(',')))));
-    copy_ = std::move(query);
     // The private store grows by ResultLimit at most while this result is copied.
     if (ResultLimit > 0) {
       const qint64 pageSize = db_.scalar(QStringLiteral("PRAGMA temp.page_size")).toLongLong();
@@ -496,6 +482,27 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
       db_.exec(QStringLiteral("PRAGMA temp.max_page_count = %1")
                    .arg(pages + std::max<qint64>(1, ResultLimit / std::max<qint64>(512, pageSize))));
     }
+    // A sorted statement's first screen comes from the engine's sort that keeps only those rows;
+    // the full order follows in slices and writes those rows again.
+    sortedFirst =
+        !currentRowPending_ && q.translated().sql.contains(QLatin1String("ORDER BY"), Qt::CaseInsensitive);
+    if (sortedFirst) {
+      try {
+        Database::Transaction tr(db_, true);
+        rows_ = q.copyFirstRows(*insert_, kSqlFirstRows, ResultLimit);
+        tr.commit();
+      } catch (...) {
+        AbandonCopy();
+        throw;
+      }
+      if (rows_ < kSqlFirstRows) {
+        empty = true; // all of it
+        AbandonCopy();
+      }
+    }
+  }
+  if (!empty) {
+    copy_ = std::move(query);
     if (!sortedFirst)
       CopyRows(0, kSqlFirstRows);
     if (copy_) {

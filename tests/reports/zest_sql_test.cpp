@@ -221,6 +221,12 @@ TEST_F(ZestSqlTest, ASelectIsBreakableAndBounded) {
   EXPECT_EQ(message(u("SELECT A.\"Kwota\", hex(zeroblob(4000)) FROM NPrzelew.DB A, NPrzelew.DB B, "
                       "NPrzelew.DB C")),
             u("Wynik zapytania przekracza 1 MB"));
+  // Passed already by a sorted statement's first rows; the private store's own bound comes back.
+  const qint64 pagesBefore = Firm(u("PRAGMA temp.max_page_count")).toLongLong();
+  EXPECT_EQ(message(u("SELECT A.\"Kwota\", hex(zeroblob(4000)) FROM NPrzelew.DB A, NPrzelew.DB B, "
+                      "NPrzelew.DB C ORDER BY A.\"Kwota\"")),
+            u("Wynik zapytania przekracza 1 MB"));
+  EXPECT_EQ(Firm(u("PRAGMA temp.max_page_count")).toLongLong(), pagesBefore);
   // A result within the bounds, and the connection's own limits as before.
   EXPECT_EQ(Rows(u("SELECT A.\"Kwota\", hex(zeroblob(4000)) FROM NPrzelew.DB A")), 6);
   EXPECT_EQ(Firm(u("SELECT length(zeroblob(20000000))")).toLongLong(), 20000000);
