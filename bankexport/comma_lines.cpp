@@ -207,14 +207,14 @@ public:
     f[8] = f[9] = "1";
     switch (r.Kind) {
     case KindTax:
-      composite_ = r.PayerNip + ' ' + r.IdentifierType + ' ' + r.Year + r.PeriodType + r.PeriodNo;
+      Compose({r.PayerNip, " ", r.IdentifierType, " ", r.Year, r.PeriodType, r.PeriodNo});
       f[12] = composite_;
       f[13] = TrimView(r.Title1a);
       f[14] = TrimView(r.Title2a);
       break;
     case KindZus:
-      composite_ = r.PayerNip + '/' + r.SupplementaryIdType + r.SupplementaryId + '/' + r.PaymentType +
-                   r.Declaration + r.DeclarationNo + '/' + TrimText(r.Title2b);
+      Compose({r.PayerNip, "/", r.SupplementaryIdType, r.SupplementaryId, "/", r.PaymentType, r.Declaration,
+               r.DeclarationNo, "/", TrimView(r.Title2b)});
       f[12] = composite_;
       break;
     default:
@@ -256,6 +256,13 @@ public:
   }
 
 private:
+  // The pieces joined in the buffer the next row reuses.
+  void Compose(std::initializer_list<QByteArrayView> pieces) {
+    composite_.resize(0);
+    for (QByteArrayView piece : pieces)
+      composite_ += piece;
+  }
+
   QByteArray composite_;
   bool extraPayeeData_;
 };

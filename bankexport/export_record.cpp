@@ -865,6 +865,8 @@ const CleanTable &CleanTableOf(int system) {
 } // namespace
 
 void AppendClean(int system, QByteArray &out, QByteArrayView in) {
+  if (in.isEmpty()) // many fields of a line are empty
+    return;
   const CleanTable &t = CleanTableOf(system);
   qsizetype at = out.size();
   const bool guard = t.guardLeadingSign && !in.isEmpty() && (in[0] == ':' || in[0] == '-');

@@ -15,17 +15,6 @@ namespace {
 
 constexpr int kDateWidth = 8;
 
-// L(x, n): left-aligned in exactly n characters; R(x, n): right-aligned, cut to its first n.
-QByteArray L(const QByteArray &value, int n) {
-  return value.leftJustified(n, ' ', true);
-}
-QByteArray R(const QByteArray &value, int n) {
-  return value.rightJustified(n, ' ', true);
-}
-QByteArray Blanks(int n) {
-  return QByteArray(n, ' ');
-}
-
 // Whether a user's date pattern fits the date field; the text of the refusal otherwise.
 QString DatePatternRefusal(const QString &pattern, const QString &separator) {
   if (UserDateText(QDate(2011, 4, 28), pattern, separator).size() <= kDateWidth)
@@ -39,12 +28,18 @@ class FixedWidthBuilder : public LineBuilder {
 public:
   using LineBuilder::LineBuilder;
 
-  QByteArray Value(const QByteArray &text) const { return Clean(text); }
-
   // L(Value(text), n) appended without a text per value.
   void Left(QByteArray &out, QByteArrayView text, int n) const {
     const qsizetype start = out.size();
     AppendValue(out, text);
+    Fit(out, start, n);
+  }
+  // The same for the pieces joined: these systems' rules change byte for byte, so each piece is
+  // cleaned as it goes in.
+  void Left(QByteArray &out, std::initializer_list<QByteArrayView> pieces, int n) const {
+    const qsizetype start = out.size();
+    for (QByteArrayView piece : pieces)
+      AppendValue(out, piece);
     Fit(out, start, n);
   }
   // What was appended from `start` on cut or padded with blanks to n characters.
@@ -61,30 +56,24 @@ public:
   }
 
   void Titles35(QByteArray &out, const ExportRecord &r) const {
-    const char blank = ' ';
-    QByteArray f[4];
     switch (r.Kind) {
     case KindTax:
-      f[0] = r.PayerNip;
-      f[1] = r.IdentifierType;
-      f[2] = r.Year + blank + r.PeriodType + blank + r.PeriodNo;
-      f[3] = TrimText(r.Title1a) + blank + TrimText(r.Title2a);
+      Left(out, r.PayerNip, 35);
+      Left(out, r.IdentifierType, 35);
+      Left(out, {r.Year, " ", r.PeriodType, " ", r.PeriodNo}, 35);
+      Left(out, {TrimView(r.Title1a), " ", TrimView(r.Title2a)}, 35);
       break;
     case KindZus:
-      f[0] = r.PayerNip;
-      f[1] = r.SupplementaryIdType + r.SupplementaryId;
-      f[2] = r.PaymentType + r.Declaration + r.DeclarationNo;
-      f[3] = r.Title2b;
+      Left(out, r.PayerNip, 35);
+      Left(out, {r.SupplementaryIdType, r.SupplementaryId}, 35);
+      Left(out, {r.PaymentType, r.Declaration, r.DeclarationNo}, 35);
+      Left(out, r.Title2b, 35);
       break;
     default:
-      f[0] = r.Title1a;
-      f[1] = r.Title1b;
-      f[2] = r.Title2a;
-      f[3] = r.Title2b;
+      for (const QByteArray *text : {&r.Title1a, &r.Title1b, &r.Title2a, &r.Title2b})
+        Left(out, *text, 35);
       break;
     }
-    for (const QByteArray &text : f)
-      Left(out, text, 35);
   }
 };
 
@@ -100,16 +89,15 @@ public:
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    const char blank = ' ';
     const QByteArray amount = FitAmount(AmountText(r.Amount, '.'), 23, r.Amount);
     if (withDate_)
       LeftDate(out, date_, r.Date);
     Left(out, r.PayerAccountRep, 140);
     out.append(15, ' ');
-    out +=
-        L(Value(r.PayeeName1a + blank + r.PayeeName1b + blank + r.PayeeName2a + blank + r.PayeeName2b), 140);
+    Left(out, {r.PayeeName1a, " ", r.PayeeName1b, " ", r.PayeeName2a, " ", r.PayeeName2b}, 140);
     Titles35(out, r);
-    out += L(amount, 23);
+    out += amount;
+    Fit(out, out.size() - amount.size(), 23);
     Left(out, r.PayeeAccountRep, 140);
   }
 
@@ -126,39 +114,37 @@ public:
   bool AmountAsGrosze() const override { return true; }
 
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
-    const char blank = ' ', slash = '/';
     const QByteArray grosze = FitAmount(GroszeText(r.Amount), 15, r.Amount);
     const QByteArray client = FirmClientNumber(r.PayerAccount, context.firm);
-    out += L(Value(client.left(6)), 6);
-    out += L(Value(client.size() > 6 ? client.mid(6, 6) : QByteArray()), 6);
+    Left(out, HeadView(client, 6), 6);
+    Left(out, client.size() > 6 ? HeadView(QByteArrayView(client).sliced(6), 6) : QByteArrayView(), 6);
     Left(out, r.PayeeBankNo, 8);
     Left(out, r.PayeeBankName, 32);
     out.append(32, ' ');
     Left(out, r.PayeeAccount, 35);
     Left(out, r.PayeeName1a, 32);
     Left(out, r.PayeeName2a, 32);
-    QByteArray f[3];
     switch (r.Kind) {
     case KindTax:
-      f[0] = r.PayerNip + blank + r.IdentifierType + blank + r.Year + r.PeriodType + r.PeriodNo;
-      f[1] = TrimText(r.Title1a);
-      f[2] = TrimText(r.Title2a);
+      Left(out, {r.PayerNip, " ", r.IdentifierType, " ", r.Year, r.PeriodType, r.PeriodNo}, 32);
+      Left(out, TrimView(r.Title1a), 32);
+      Left(out, TrimView(r.Title2a), 32);
       break;
     case KindZus:
-      f[0] = r.PayerNip + slash + r.SupplementaryIdType + r.SupplementaryId + slash + r.PaymentType +
-             r.Declaration + r.DeclarationNo + slash + TrimText(r.Title2b);
-      f[1] = r.Title1b;
-      f[2] = r.Title2a;
+      Left(out,
+           {r.PayerNip, "/", r.SupplementaryIdType, r.SupplementaryId, "/", r.PaymentType, r.Declaration,
+            r.DeclarationNo, "/", TrimView(r.Title2b)},
+           32);
+      Left(out, r.Title1b, 32);
+      Left(out, r.Title2a, 32);
       break;
     default:
-      f[0] = r.Title1a;
-      f[1] = r.Title1b;
-      f[2] = r.Title2a;
+      for (const QByteArray *text : {&r.Title1a, &r.Title1b, &r.Title2a})
+        Left(out, *text, 32);
       break;
     }
-    for (const QByteArray &text : f)
-      Left(out, text, 32);
-    out += R(grosze, 15);
+    out.append(15 - grosze.size(), ' '); // FitAmount let no more than 15 through
+    out += grosze;
     out.append(4 + 6 + 8, ' ');
   }
 };
@@ -171,12 +157,11 @@ public:
   bool AmountAsGrosze() const override { return true; }
 
   // L(text, 34), or "." for a text that is empty after trimming.
-  QByteArray PadField34(const QByteArray &text) const {
-    return L(TrimText(text).isEmpty() ? QByteArray(".") : Value(text), 34);
+  void PadField34(QByteArray &out, const QByteArray &text) const {
+    Left(out, TrimView(text).isEmpty() ? QByteArrayView(".") : QByteArrayView(text), 34);
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    const char blank = ' ';
     // Grosze as a 64-bit number: 21 474 836,48 zł and more are written, not refused midway.
     const QByteArray grosze = FitAmount(GroszeText(r.Amount).rightJustified(12, '0'), 12, r.Amount);
     QByteArray line;
@@ -185,15 +170,16 @@ public:
     Left(line, r.PayeeName1a, 34);
     Left(line, r.PayeeName1b, 34);
     Left(line, r.PayeeName2a, 34);
-    line += PadField34(r.PayeeName2b);
+    PadField34(line, r.PayeeName2b);
     Left(line, r.PayeeBankName, 34);
     Left(line, r.PayeeBankNo, 8);
     line += '-';
     Left(line, r.PayeeAccountRest, 34);
     if (r.Kind == KindTax) {
-      line += L(Value(r.PayerNip + blank + r.IdentifierType + blank + r.Year + r.PeriodType + r.PeriodNo +
-                      blank + TrimText(r.Title1a) + blank + TrimText(r.Title2a)),
-                34);
+      Left(line,
+           {r.PayerNip, " ", r.IdentifierType, " ", r.Year, r.PeriodType, r.PeriodNo, " ",
+            TrimView(r.Title1a), " ", TrimView(r.Title2a)},
+           34);
       line.append(102, ' ');
     } else {
       Left(line, r.Title1a, 34);
@@ -213,7 +199,6 @@ public:
       : FixedWidthBuilder(SysGetin), kindLetter_("PES"[qBound(0, o.Index(QStringLiteral("GetinKind")), 2)]) {}
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    const char blank = ' ';
     const QByteArray amount = FitAmount(AmountText(r.Amount, ','), 16, r.Amount);
     Left(out, r.PayerBankNo, 8);
     Left(out, r.PayerAccount, 34);
@@ -223,14 +208,22 @@ public:
     Left(out, r.PayeeName2Full, 54);
     switch (r.Kind) {
     case KindTax:
-      out += L(Value(r.PayerNip + blank + r.IdentifierType), 54);
-      out += L(Value(r.Year + blank + r.PeriodType + blank + r.PeriodNo), 54);
+      Left(out, {r.PayerNip, " ", r.IdentifierType}, 54);
+      Left(out, {r.Year, " ", r.PeriodType, " ", r.PeriodNo}, 54);
       break;
     case KindZus:
-      out += L(Value(r.PayerNip), 10) + Blanks(1) + L(Value(r.SupplementaryIdType), 1) + Blanks(1) +
-             L(Value(r.SupplementaryId), 14) + Blanks(27);
-      out += L(Value(r.PaymentType), 1) + Blanks(1) + L(Value(r.Declaration), 6) + Blanks(1) +
-             L(Value(r.DeclarationNo), 2) + Blanks(43);
+      Left(out, r.PayerNip, 10);
+      out += ' ';
+      Left(out, r.SupplementaryIdType, 1);
+      out += ' ';
+      Left(out, r.SupplementaryId, 14);
+      out.append(27, ' ');
+      Left(out, r.PaymentType, 1);
+      out += ' ';
+      Left(out, r.Declaration, 6);
+      out += ' ';
+      Left(out, r.DeclarationNo, 2);
+      out.append(43, ' ');
       break;
     default:
       Left(out, r.Title1Full, 54);
@@ -238,7 +231,8 @@ public:
       break;
     }
     out += "000";
-    out += R(amount, 16);
+    out.append(16 - amount.size(), ' '); // FitAmount let no more than 16 through
+    out += amount;
     out += r.Kind == KindOrdinary ? kindLetter_ : 'E';
     out.append(16, ' ');
   }
@@ -266,12 +260,16 @@ public:
     Left(out, r.PayeeBankName, 35);
     out.append(3 * 35, ' ');
     Left(out, r.PayeeAccount, 34);
-    out += L(amount, 15);
+    out += amount;
+    Fit(out, out.size() - amount.size(), 15);
     out += "PLN";
     LeftDate(out, date_, r.Date);
     Titles35(out, r);
     out.append(3 + 30 + 5 * 33, ' ');
-    out += fullPayerAccount_ ? L(Value(r.PayerAccount), 34) : QByteArray("01");
+    if (fullPayerAccount_)
+      Left(out, r.PayerAccount, 34);
+    else
+      out += "01";
     out += "PZ";
     out.append(2 * 35 + 255 + 1 + 16 + 35 + 1, ' ');
   }

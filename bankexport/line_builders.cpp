@@ -182,17 +182,33 @@ const ExportFirmBytes &FirmBytesOf(const ExportFirm &firm) {
   return bytes;
 }
 
-QByteArray FirmClientNumber(const QByteArray &payerAccount, const ExportFirm *firm) {
-  if (!firm)
-    return {};
-  const QByteArray digits = DigitsOf(payerAccount);
-  if (digits.isEmpty())
-    return {};
-  const ExportFirmBytes &f = FirmBytesOf(*firm);
+namespace {
+
+QByteArray FirmClientNumberOf(QByteArrayView digits, const ExportFirm &firm) {
+  const ExportFirmBytes &f = FirmBytesOf(firm);
   for (size_t i = 0; i < f.accountDigits.size(); ++i)
     if (f.accountDigits[i] == digits)
       return f.clientNumbers[i];
   return {};
+}
+
+} // namespace
+
+QByteArray FirmClientNumber(const QByteArray &payerAccount, const ExportFirm *firm) {
+  if (!firm)
+    return {};
+  // The digits gathered on the stack: this runs once per row.
+  char room[64];
+  qsizetype n = 0;
+  for (char ch : payerAccount)
+    if (ch >= '0' && ch <= '9') {
+      if (n == qsizetype(sizeof room))
+        return FirmClientNumberOf(DigitsOf(payerAccount), *firm);
+      room[n++] = ch;
+    }
+  if (n == 0)
+    return {};
+  return FirmClientNumberOf(QByteArrayView(room, n), *firm);
 }
 
 UserDate::UserDate(const QString &pattern, const QString &separator) {

@@ -212,11 +212,13 @@ QByteArray FirmAccountAsStored(const QByteArray &payerAccount, const ExportFirm 
 }
 
 QByteArray OwnTransferFlag(const ExportRecord &r, const ExportFirm *firm) {
-  const QByteArray name1 = firm ? FirmBytesOf(*firm).name1Cut : QByteArray();
-  const QByteArray name2 = firm ? FirmBytesOf(*firm).name2Cut : QByteArray();
+  // Once per row: the firm looked up once, the flag without an allocation.
+  const ExportFirmBytes *f = firm ? &FirmBytesOf(*firm) : nullptr;
+  const QByteArrayView name1 = f ? QByteArrayView(f->name1Cut) : QByteArrayView();
+  const QByteArrayView name2 = f ? QByteArrayView(f->name2Cut) : QByteArrayView();
   const bool own = r.PayeeName1Full == name1 && r.PayeeName2Full == name2 && r.PayerName1Full == name1 &&
                    r.PayerName2Full == name2 && r.PayeeBankNo == r.PayerBankNo;
-  return own ? "T" : "N";
+  return own ? QByteArrayLiteral("T") : QByteArrayLiteral("N");
 }
 
 std::unique_ptr<LineBuilder> MakeVideoTELBuilder(const ExportOptions &) {

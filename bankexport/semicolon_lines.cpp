@@ -83,8 +83,8 @@ class EIntegrumBuilder : public LineBuilder {
 public:
   EIntegrumBuilder() : LineBuilder(SysEIntegrum) {}
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
-    for (const QByteArray *value : {&r.PayeeName1a, &r.PayeeAccount, &r.PayeeName1a, &r.PayeeName1b,
-                                    &r.PayeeName2a, &r.PayeeName2b}) {
+    for (const QByteArray *value :
+         {&r.PayeeName1a, &r.PayeeAccount, &r.PayeeName1a, &r.PayeeName1b, &r.PayeeName2a, &r.PayeeName2b}) {
       AppendValue(out, *value);
       out += ';';
     }
@@ -234,19 +234,29 @@ class ZorbaBuilder : public LineBuilder {
 public:
   ZorbaBuilder() : LineBuilder(SysZorbaPKOBP) {}
 
-  QByteArray Title(const ExportRecord &r) const {
-    const char blank = ' ';
+  // The title's pieces cleaned one after another (the rules change byte for byte), cut to 35.
+  void AppendTitle(QByteArray &out, const ExportRecord &r) const {
+    const qsizetype at = out.size();
+    auto pieces = [&](std::initializer_list<QByteArrayView> list) {
+      for (QByteArrayView piece : list)
+        AppendValue(out, piece);
+    };
     switch (r.Kind) {
     case KindTax:
-      return Clean(r.PayerNip + blank + r.IdentifierType + blank + r.Year + r.PeriodType + r.PeriodNo +
-                   blank + TrimText(r.Title1a) + blank + TrimText(r.Title2a));
+      pieces({r.PayerNip, " ", r.IdentifierType, " ", r.Year, r.PeriodType, r.PeriodNo, " ",
+              TrimView(r.Title1a), " ", TrimView(r.Title2a)});
+      break;
     case KindZus:
-      return Clean(r.PayerNip + '/' + r.SupplementaryIdType + r.SupplementaryId + '/' + r.PaymentType +
-                   r.Declaration + r.DeclarationNo + '/' + TrimText(r.Title2b));
+      pieces({r.PayerNip, "/", r.SupplementaryIdType, r.SupplementaryId, "/", r.PaymentType, r.Declaration,
+              r.DeclarationNo, "/", TrimView(r.Title2b)});
+      break;
     default:
-      return Clean(TrimText(r.Title1a) + blank + TrimText(r.Title1b) + blank + TrimText(r.Title2a) + blank +
-                   TrimText(r.Title2b));
+      pieces({TrimView(r.Title1a), " ", TrimView(r.Title1b), " ", TrimView(r.Title2a), " ",
+              TrimView(r.Title2b)});
+      break;
     }
+    if (out.size() - at > 35)
+      out.truncate(at + 35);
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &, QByteArray &out) override {
@@ -262,7 +272,7 @@ public:
     out += ';';
     AppendCut(out, r.PayeeName2a, 35);
     out += ';';
-    out += Title(r).left(35);
+    AppendTitle(out, r);
     out += ';';
     MapBytesFrom(out, start, Cp1250ToIso88592Char);
     CollapseBlanksFrom(out, start);
