@@ -1133,22 +1133,33 @@ int Query::exec() {
   return n;
 }
 
-qint64 Query::copyInto(const QString &tempTable, qint64 maxBytes) {
-  return copyThrough(tempTable, maxBytes, QString(), 0);
+qint64 BoundPrivateStoreGrowth(Database &db, qint64 maxBytes) {
+  const qint64 pageSize = db.scalar(QStringLiteral("PRAGMA temp.page_size")).toLongLong();
+  const qint64 pages = db.scalar(QStringLiteral("PRAGMA temp.page_count")).toLongLong();
+  const qint64 previous = db.scalar(QStringLiteral("PRAGMA temp.max_page_count")).toLongLong();
+  db.exec(QStringLiteral("PRAGMA temp.max_page_count = %1")
+              .arg(pages + std::max<qint64>(1, maxBytes / std::max<qint64>(512, pageSize))));
+  return previous;
 }
 
-qint64 Query::copyInto(const QString &tempTable, const QString &through) {
-  return copyThrough(tempTable, 0, through, 0);
+void RestorePrivateStoreBound(Database &db, qint64 pages) {
+  db.exec(QStringLiteral("PRAGMA temp.max_page_count = %1").arg(pages));
 }
 
 namespace {
 
-// A LIMIT of the statement itself lets the engine keep only those rows while it sorts. The
-// statement's closing ";" would end the outer one; the line ends keep its text apart.
-QString LimitedSelect(QString select, qint64 maxRows) {
-  select = select.trimmed();
+// The statement as the part of an outer one: its closing ";" would end that one.
+QString InnerSelect(const QString &sql) {
+  QString select = sql.trimmed();
   if (select.endsWith(QLatin1Char(';')))
     select.chop(1);
+  return select;
+}
+
+// A LIMIT of the statement itself lets the engine keep only those rows while it sorts; the line
+// ends keep the statement's text apart.
+QString LimitedSelect(const QString &sql, qint64 maxRows) {
+  const QString select = InnerSelect(sql);
   return !select.contains(QLatin1String("LIMIT"), Qt::CaseInsensitive)
              ? select + QStringLiteral("\nLIMIT %1").arg(maxRows)
              : QStringLiteral("SELECT * FROM (\n%1\n) LIMIT %2").arg(select).arg(maxRows);
@@ -1210,29 +1221,10 @@ qint64 Query::copyNext(Statement &insert, qint64 firstRowNo, qint64 maxRows, qin
   return n;
 }
 
-qint64 Query::copyThrough(const QString &tempTable, qint64 maxBytes, const QString &through, qint64 maxRows) {
+qint64 Query::copyInto(const QString &tempTable, const QString &through) {
   if (t_.kind != TranslatedSql::Kind::Select)
     Bad(QStringLiteral("oczekiwano SELECT"), t_.sql);
   close();
-  // The private schema may grow by maxBytes for this copy; its own limit comes back after it.
-  struct PageLimit {
-    Database &db;
-    qint64 previous = 0;
-    ~PageLimit() {
-      if (previous > 0)
-        try {
-          db.exec(QStringLiteral("PRAGMA temp.max_page_count = %1").arg(previous));
-        } catch (const std::exception &) {
-        }
-    }
-  } pageLimit{db_};
-  if (maxBytes > 0) {
-    const qint64 pageSize = db_.scalar(QStringLiteral("PRAGMA temp.page_size")).toLongLong();
-    const qint64 pages = db_.scalar(QStringLiteral("PRAGMA temp.page_count")).toLongLong();
-    pageLimit.previous = db_.scalar(QStringLiteral("PRAGMA temp.max_page_count")).toLongLong();
-    db_.exec(QStringLiteral("PRAGMA temp.max_page_count = %1")
-                 .arg(pages + std::max<qint64>(1, maxBytes / std::max<qint64>(512, pageSize))));
-  }
   struct Reset {
     Query &q;
     ~Reset() {
@@ -1241,14 +1233,10 @@ qint64 Query::copyThrough(const QString &tempTable, qint64 maxBytes, const QStri
     }
   } reset{*this};
   copyTarget_ = tempTable;
-  // The statement's closing ";" would end the outer one; the line ends keep its text apart.
-  QString select = t_.sql.trimmed();
-  if (select.endsWith(QLatin1Char(';')))
-    select.chop(1);
+  // The line ends keep the statement's text apart from what is around it.
+  QString select = InnerSelect(t_.sql);
   if (!through.isEmpty())
     select = QStringLiteral("WITH dz_rows(dz_value) AS (\n") + select + QStringLiteral("\n) ") + through;
-  else if (maxRows > 0)
-    select = LimitedSelect(select, maxRows);
   const std::unique_ptr<Statement> st = guardedStatement(
       QStringLiteral("INSERT INTO temp.") + QuoteIdentifier(tempTable) + QLatin1Char(' ') + select);
   bindParams(*st);
@@ -1257,7 +1245,7 @@ qint64 Query::copyThrough(const QString &tempTable, qint64 maxBytes, const QStri
     while (st->step()) {
     }
   } catch (const DbError &e) {
-    rethrowBounded(e, maxBytes);
+    rethrowBounded(e);
   }
   return sqlite3_changes64(db_.handle());
 }

@@ -51,6 +51,11 @@ enum class ReadAccess { Allow, Hide, Refuse };
 using ReadGuard =
     std::function<ReadAccess(const QString &schema, const QString &table, const QString &column)>;
 
+// Lets the connection's private store grow by `maxBytes` from its size now; returns its own bound,
+// which RestorePrivateStoreBound gives back once the copy it bounds is over.
+qint64 BoundPrivateStoreGrowth(Database &db, qint64 maxBytes);
+void RestorePrivateStoreBound(Database &db, qint64 pages);
+
 class Query {
 public:
   explicit Query(Database &db) : db_(db) {}
@@ -89,21 +94,20 @@ public:
   void close();
   int exec(); // UPDATE, DELETE, INSERT, ALTER TABLE; returns the changed row count
   // A SELECT's rows copied by the engine into a table of the connection's private schema (made by
-  // the caller with the select's columns in order), under the same guard: the one change allowed
-  // is that insert. Returns the rows copied. With `maxBytes` the private schema may grow by that much
-  // only: a bigger result ends with "Wynik zapytania przekracza <n> MB" and copies nothing.
-  qint64 copyInto(const QString &tempTable, qint64 maxBytes = 0);
-  // The same, the rows read through `through`: a SELECT over "dz_rows", the statement's rows with
-  // their one column named "dz_value". Parameters of `through` are named ones, bound by bind().
-  qint64 copyInto(const QString &tempTable, const QString &through);
+  // the caller with the columns in order), under the same guard: the one change allowed is that
+  // insert. The rows are read through `through` when given: a SELECT over "dz_rows", the
+  // statement's rows with their one column named "dz_value"; its parameters are named ones, bound
+  // by bind(). Returns the rows copied.
+  qint64 copyInto(const QString &tempTable, const QString &through = {});
   // The first `maxRows` rows of the SELECT's order (an ORDER BY with a LIMIT: the engine keeps only
   // those rows while it sorts) written through `insert` as copyNext writes them, numbered from 1.
   // The SELECT is left closed.
   qint64 copyFirstRows(Statement &insert, qint64 maxRows, qint64 maxBytes = 0);
   // Steps the open SELECT on and writes up to `maxRows` of its rows through `insert` (a prepared
   // INSERT into a private table: ?1 the row's number from `firstRowNo` on, then the columns in
-  // order), under the same bounds; a private schema found full ends with the message of
-  // copyInto for `maxBytes`. With `fromCurrent` the row the cursor stands on is written first.
+  // order), under the same bounds; a private schema found full (see BoundPrivateStoreGrowth) ends
+  // with "Wynik zapytania przekracza <n> MB" for `maxBytes`. With `fromCurrent` the row the cursor
+  // stands on is written first.
   // Returns the rows written; fewer than `maxRows` at the end (the statement is then reset).
   qint64 copyNext(Statement &insert, qint64 firstRowNo, qint64 maxRows, qint64 maxBytes, bool fromCurrent);
   int columnCount() const;
@@ -115,7 +119,6 @@ public:
 
 private:
   void prepare();
-  qint64 copyThrough(const QString &tempTable, qint64 maxBytes, const QString &through, qint64 maxRows);
   // The statement of the text under the read guard (when on): a refused read raises.
   std::unique_ptr<Statement> guardedStatement(const QString &sql);
   // Binds the query's parameters to the statement's names; a missing one raises.

@@ -96,18 +96,6 @@ bool PlainHtml(QStringView text) {
   return true;
 }
 
-// Bytes that go into the page as they are: plain ASCII with nothing HTML would read otherwise, and
-// for a memo on one line.
-bool PlainAsciiHtml(const char *text, int n, bool memo) {
-  for (int i = 0; i < n; ++i) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    if (b >= 0x80 || b == '<' || b == '>' || b == '&' || b == '"' || b == '\r' ||
-        (memo && (b == 0 || b == '\n')))
-      return false;
-  }
-  return true;
-}
-
 // A text cell's value: the statement's own bytes where the rows kept them.
 QString CellText(const Cell &cell) {
   return cell.utf8 != nullptr ? QString::fromUtf8(cell.utf8, cell.utf8Size) : cell.text;
@@ -263,7 +251,8 @@ void WriteHtmlValue(TargetFile &out, const ExportRows &rows, size_t i, const Lis
   case FieldType::FmtMemo:
     if (cell.null)
       return;
-    if (cell.utf8 != nullptr && PlainAsciiHtml(cell.utf8, cell.utf8Size, true)) {
+    if (cell.utf8 != nullptr && IsAscii(cell.utf8, cell.utf8Size) &&
+        PlainMemoBytes(std::string_view(cell.utf8, size_t(cell.utf8Size)))) {
       out.AppendBytes(QByteArrayView(cell.utf8, cell.utf8Size));
       return;
     }

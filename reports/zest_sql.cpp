@@ -275,7 +275,7 @@ void ZestSqlQuery::AbandonCopy() {
   if (pageLimitBefore_ > 0) {
     const qint64 limit = pageLimitBefore_;
     pageLimitBefore_ = 0;
-    db_.exec(QStringLiteral("PRAGMA temp.max_page_count = %1").arg(limit));
+    RestorePrivateStoreBound(db_, limit);
   }
 }
 
@@ -475,13 +475,8 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
                         .arg(QuoteIdentifier(def.name), columnList.join(QLatin1Char(',')),
                              marks.join(QLatin1Char(',')))));
     // The private store grows by ResultLimit at most while this result is copied.
-    if (ResultLimit > 0) {
-      const qint64 pageSize = db_.scalar(QStringLiteral("PRAGMA temp.page_size")).toLongLong();
-      const qint64 pages = db_.scalar(QStringLiteral("PRAGMA temp.page_count")).toLongLong();
-      pageLimitBefore_ = db_.scalar(QStringLiteral("PRAGMA temp.max_page_count")).toLongLong();
-      db_.exec(QStringLiteral("PRAGMA temp.max_page_count = %1")
-                   .arg(pages + std::max<qint64>(1, ResultLimit / std::max<qint64>(512, pageSize))));
-    }
+    if (ResultLimit > 0)
+      pageLimitBefore_ = BoundPrivateStoreGrowth(db_, ResultLimit);
     // A sorted statement's first screen comes from the engine's sort that keeps only those rows;
     // the full order follows in slices and writes those rows again.
     sortedFirst =

@@ -56,14 +56,19 @@ TPrintPrzelCfg &CfgOf(TransferPrintConfig &cfg) {
   return own->Cfg;
 }
 
-bool PrintDialogGiven() {
+// The program's print dialog; none while the layers above give none.
+TPrnRangeF *PrintDialog() {
   const TransferRegisterHooks &h = TransferHooks();
-  return h.printDialog && h.printDialog() != nullptr;
+  return h.printDialog ? h.printDialog() : nullptr;
+}
+
+bool PrintDialogGiven() {
+  return PrintDialog() != nullptr;
 }
 
 // What the printouts work with; without the print dialog nothing prints.
 OverprintServices Services(Settings &settings, T_PrzDM &przdm, QWidget &window) {
-  TPrnRangeF *dialog = TransferHooks().printDialog ? TransferHooks().printDialog() : nullptr;
+  TPrnRangeF *dialog = PrintDialog();
   if (dialog == nullptr)
     throw Abort();
   return OverprintServices{settings, *dialog, przdm.NPrzelewT, przdm.Dm(), ProgramPdfPrinting(), &window};

@@ -567,9 +567,10 @@ void TfrmZestSQL::RunStatement(const QString &statement, bool change) {
 void TfrmZestSQL::ShowRowCount() {
   if (!sql_ || !sql_->Result())
     return;
-  lblRecNo->setText(sql_->CopyComplete()
-                        ? QStringLiteral("Liczba pozycji: %1").arg(sql_->RowCount())
-                        : QStringLiteral("Liczba pozycji: %1 (trwa wczytywanie)").arg(sql_->RowCount()));
+  QString text = QStringLiteral("Liczba pozycji: %1").arg(sql_->RowCount());
+  if (!sql_->CopyComplete())
+    text += QStringLiteral(" (trwa wczytywanie)");
+  lblRecNo->setText(text);
 }
 
 void TfrmZestSQL::ContinueCopy() {
