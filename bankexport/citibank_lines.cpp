@@ -43,7 +43,7 @@ public:
     value(r.PayeeName1b);
     value(r.PayeeName2a);
     line("7");
-    out += AmountText(r.Amount, '.');
+    AppendAmount(out, r.Amount, '.');
     out += "\r\n";
     line("8");
     out += DatePattern(r.Date, "DD/MM/YY");

@@ -342,7 +342,7 @@ public:
     // The sum takes the amount in whole złoty, the line shows it with two decimals.
     sum.Add(digits(static_cast<qint64>(r.Amount.Rounded(0).WholeZloty())));
     out += ',';
-    out += AmountText(r.Amount, '.');
+    AppendAmount(out, r.Amount, '.');
     field("PLN", true);
     field(cleaned({TrimView(r.PayeeName1a), " ", TrimView(r.PayeeName1b), " ", TrimView(r.PayeeName2a), " ",
                    TrimView(r.PayeeName2b)}),

@@ -499,38 +499,20 @@ void FillExportRecord(const TransferRow &row, int system, const RecordOptions &o
                       const BankNames *banks, ExportRecord &record) {
   RowBytes bytes;
   ToRowBytes(row, bytes);
-  FillExportRecord(bytes, system, options, banks, record);
+  RecordFiller(system, options, banks).Fill(bytes, record);
 }
 
 void FillExportRecord(const RowBytes &row, int system, const RecordOptions &options, const BankNames *banks,
-                      ExportRecord &r) {
-  const CutLengths cut = CutLengthsOf(system);
-  const int b = cut.title, c = cut.name;
-  const bool repeatable = system == SysBankSpoldzielczy || system == SysDefCOM || system == SysMulticash;
+                      ExportRecord &record) {
+  RecordFiller(system, options, banks).Fill(row, record);
+}
 
-  r.Kind = row.kind;
-  r.Date = row.date;
-  r.Amount = row.amount;
-  SetCut(r.Currency, row.currency, 3);
+RecordFiller::RecordFiller(int system, const RecordOptions &options, const BankNames *banks)
+    : system_(system), options_(options), banks_(banks) {}
 
-  if (system == SysBNPParibas) {
-    Set(r.Title1a, CharsOf(row.title1, 1, b));
-    if (const qsizetype p = row.title2.indexOf('[') + 1; p > 0) {
-      Set(r.Title1b, CharsOf(row.title2, 1, std::min<qsizetype>(p - 1, b)));
-      SetCut(r.Title2a, QByteArrayView(row.title2).sliced(p - 1), 35);
-    } else {
-      Set(r.Title1b, CharsOf(row.title2, 1, b));
-      Set(r.Title2a, CharsOf(row.title2, b + 1, 2 * b));
-    }
-    r.Title2b.resize(0);
-    r.Title1Full.resize(0);
-    r.Title2Full.resize(0);
-  } else {
-    SplitInto(r.Title1a, r.Title1b, row.title1, b);
-    SplitInto(r.Title2a, r.Title2b, row.title2, b);
-    SetCut(r.Title1Full, row.title1, 54);
-    SetCut(r.Title2Full, row.title2, 54);
-  }
+void RecordFiller::FillPayer(const RowBytes &row, ExportRecord &r) {
+  const int c = CutLengthsOf(system_).name;
+  const bool repeatable = system_ == SysBankSpoldzielczy || system_ == SysDefCOM || system_ == SysMulticash;
 
   // K and K': the first 8 digits of the payer's account, and with a blank after the fourth.
   QByteArray &bankNo = r.PayerBankNo;
@@ -543,13 +525,13 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
     Set(bankNo, QByteArrayView(first, n));
   }
   r.PayerBankName.resize(0);
-  if (banks) {
-    const QByteArray *name = banks->ByPrefixBytes(bankNo);
+  if (banks_) {
+    const QByteArray *name = banks_->ByPrefixBytes(bankNo);
     if (!name && !bankNo.isEmpty()) {
       QByteArray spaced = bankNo;
       if (spaced.size() >= 4)
         spaced.insert(4, ' ');
-      name = banks->ByPrefixBytes(spaced);
+      name = banks_->ByPrefixBytes(spaced);
     }
     if (name)
       SetCut(r.PayerBankName, *name, 35);
@@ -569,8 +551,9 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
   } else {
     SetCut(r.PayerAccountRest, CharsOf(row.payerAccount, 10, 54), 45);
   }
-  const bool payerRepeat = repeatable && options.payerRepeatBankNo;
-  auto payerAccount = [&](QByteArray &out) {
+  const bool payerRepeat = repeatable && options_.payerRepeatBankNo;
+  {
+    QByteArray &out = r.PayerAccount;
     out.resize(0);
     if (payerValid || (!pc.isEmpty() && !pr.contains('-'))) {
       AppendDigits(out, pc);
@@ -583,8 +566,7 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
       out += pr;
     }
     out.truncate(54);
-  };
-  payerAccount(r.PayerAccount);
+  }
   {
     QByteArray &iban = r.PayerIban;
     iban.resize(0);
@@ -615,13 +597,57 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
     AppendDigits(rep, pr);
     rep.truncate(54);
   } else {
-    payerAccount(r.PayerAccountRep);
+    Set(r.PayerAccountRep, r.PayerAccount);
   }
 
   SplitInto(r.PayerName1a, r.PayerName1b, row.payerName1, c);
   SplitInto(r.PayerName2a, r.PayerName2b, row.payerName2, c);
   SetCut(r.PayerName1Full, row.payerName1, 54);
   SetCut(r.PayerName2Full, row.payerName2, 54);
+}
+
+void RecordFiller::Fill(const RowBytes &row, ExportRecord &r) {
+  const CutLengths cut = CutLengthsOf(system_);
+  const int b = cut.title, c = cut.name;
+  const int system = system_;
+  const bool repeatable = system == SysBankSpoldzielczy || system == SysDefCOM || system == SysMulticash;
+  const BankNames *banks = banks_;
+
+  r.Kind = row.kind;
+  r.Date = row.date;
+  r.Amount = row.amount;
+  SetCut(r.Currency, row.currency, 3);
+
+  if (system == SysBNPParibas) {
+    Set(r.Title1a, CharsOf(row.title1, 1, b));
+    if (const qsizetype p = row.title2.indexOf('[') + 1; p > 0) {
+      Set(r.Title1b, CharsOf(row.title2, 1, std::min<qsizetype>(p - 1, b)));
+      SetCut(r.Title2a, QByteArrayView(row.title2).sliced(p - 1), 35);
+    } else {
+      Set(r.Title1b, CharsOf(row.title2, 1, b));
+      Set(r.Title2a, CharsOf(row.title2, b + 1, 2 * b));
+    }
+    r.Title2b.resize(0);
+    r.Title1Full.resize(0);
+    r.Title2Full.resize(0);
+  } else {
+    SplitInto(r.Title1a, r.Title1b, row.title1, b);
+    SplitInto(r.Title2a, r.Title2b, row.title2, b);
+    SetCut(r.Title1Full, row.title1, 54);
+    SetCut(r.Title2Full, row.title2, 54);
+  }
+
+  // The payer's side is the firm's on nearly every row: the record last filled keeps it while the
+  // row's payer values stay the same.
+  if (last_ != &r || row.zlk != zlk_ || row.payerAccount != payerAccount_ || row.payerName1 != payerName1_ ||
+      row.payerName2 != payerName2_) {
+    FillPayer(row, r);
+    Set(zlk_, row.zlk);
+    Set(payerAccount_, row.payerAccount);
+    Set(payerName1_, row.payerName1);
+    Set(payerName2_, row.payerName2);
+    last_ = &r;
+  }
 
   r.PayeeBankName.resize(0);
   if (banks) {
@@ -651,9 +677,10 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
     ba.truncate(54);
   }
   const QByteArray &l = r.PayeeCheckDigits, &pb = r.PayeeBankNo, &pa = r.PayeeAccountRest;
-  const bool payeeRepeat = repeatable && options.payeeRepeatBankNo;
+  const bool payeeRepeat = repeatable && options_.payeeRepeatBankNo;
   const bool payeeValid = IsValidNrbOf({l, pb, pa});
-  auto payeeAccount = [&](QByteArray &out) {
+  {
+    QByteArray &out = r.PayeeAccount;
     out.resize(0);
     if (payeeValid) {
       AppendDigits(out, l);
@@ -669,8 +696,7 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
       out += pa;
     }
     out.truncate(54);
-  };
-  payeeAccount(r.PayeeAccount);
+  }
   r.PayeeIban.resize(0);
   r.PayeeIban += "PL";
   r.PayeeIban += r.PayeeAccount;
@@ -685,7 +711,7 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
     AppendDigits(rep, pa);
     rep.truncate(54);
   } else {
-    payeeAccount(r.PayeeAccountRep);
+    Set(r.PayeeAccountRep, r.PayeeAccount);
   }
 
   SplitInto(r.PayeeName1a, r.PayeeName1b, row.payeeName1, c);

@@ -199,6 +199,24 @@ void FillExportRecord(const RowBytes &row, int system, const RecordOptions &opti
 void FillExportRecord(const TransferRow &row, int system, const RecordOptions &options,
                       const BankNames *banks, ExportRecord &record);
 
+// The records of one run's rows, filled one after another (the same as FillExportRecord). The payer's
+// side, the firm's on nearly every row, is worked out again only when the row's payer values differ
+// from those of the record last filled.
+class RecordFiller {
+public:
+  RecordFiller(int system, const RecordOptions &options, const BankNames *banks);
+  void Fill(const RowBytes &row, ExportRecord &record);
+
+private:
+  void FillPayer(const RowBytes &row, ExportRecord &record);
+
+  int system_;
+  RecordOptions options_;
+  const BankNames *banks_;
+  const ExportRecord *last_ = nullptr;
+  QByteArray zlk_, payerAccount_, payerName1_, payerName2_;
+};
+
 // The account forms, from their pieces.
 QString PayerAccountForm(const QString &checkDigits, const QString &raw);
 QString PayerAccountRepForm(const QString &checkDigits, const QString &raw, const QString &bankNo,

@@ -559,6 +559,7 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
     std::optional<FileParts> parts;
     RowBytes row;
     ExportRecord record;
+    RecordFiller filler(request.system, recordOptions, &banks);
     bool headerDone = false;
     bool skipExported = false;
     // The payees' lines are made in the same pass over the rows and written after the transfers.
@@ -580,7 +581,7 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
       auto fill = [&] {
         if (!filled) {
           rows->Complete(row);
-          FillExportRecord(row, request.system, recordOptions, &banks, record);
+          filler.Fill(row, record);
           filled = true;
         }
       };
@@ -607,7 +608,7 @@ BankExportResult RunBankExport(Dataset &dataset, const BankExportRequest &reques
             throw refusal(kZusAccountRefusal);
           if (builder->AmountAsGrosze() && row.amount.IsNegative())
             throw refusal(kNegativeAmountRefusal);
-          FillExportRecord(row, request.system, recordOptions, &banks, record);
+          filler.Fill(row, record);
           filled = true;
           // A cut target gets its lines in the parts only; an uncut one in its own buffer.
           const bool toParts = parts && parts->Cuts();

@@ -56,18 +56,17 @@ std::unique_ptr<LineBuilder> MakeLineBuilder(int system, const ExportOptions &op
   }
 }
 
-QByteArray AmountText(const Money &amount, char separator) {
+namespace {
+
+// The amount's text at the end of `text`; returns where it begins.
+char *AmountDigits(char (&text)[32], const Money &amount, char separator) {
   // Money::Format(2, separator) without its texts: rounded half away from zero, then the digits.
-  const Money r = amount.Rounded(2);
-  __int128 v = r.units();
-  const bool negative = v < 0;
-  if (negative)
-    v = -v;
-  __int128 whole = v / Money::kScale;
-  const int cents = int(v % Money::kScale / Money::kUnitsPerGrosz);
-  char text[64];
-  char *end = text + sizeof text;
-  char *p = end;
+  const qint64 units = amount.Rounded(2).units();
+  const bool negative = units < 0;
+  quint64 v = negative ? 0 - quint64(units) : quint64(units); // the least value too
+  quint64 whole = v / quint64(Money::kScale);
+  const int cents = int(v % quint64(Money::kScale) / quint64(Money::kUnitsPerGrosz));
+  char *p = text + sizeof text;
   *--p = char('0' + cents % 10);
   *--p = char('0' + cents / 10);
   *--p = separator;
@@ -77,7 +76,21 @@ QByteArray AmountText(const Money &amount, char separator) {
   } while (whole > 0);
   if (negative)
     *--p = '-';
-  return QByteArray(p, end - p);
+  return p;
+}
+
+} // namespace
+
+QByteArray AmountText(const Money &amount, char separator) {
+  char text[32];
+  const char *p = AmountDigits(text, amount, separator);
+  return QByteArray(p, text + sizeof text - p);
+}
+
+void AppendAmount(QByteArray &out, const Money &amount, char separator) {
+  char text[32];
+  const char *p = AmountDigits(text, amount, separator);
+  out.append(p, text + sizeof text - p);
 }
 
 QByteArray GroszeText(const Money &amount) {
@@ -90,38 +103,53 @@ QString CharRange(const QString &text, int from, int to) {
 
 namespace {
 
-// QByteArray::number(n).rightJustified(width, '0'), without the temporaries.
-void AppendNumber(QByteArray &out, int n, int width) {
+// n right-justified with zeros to `width` digits at `o`, as QByteArray::number(n).rightJustified
+// writes it; returns the end.
+char *PutNumber(char *o, int n, int width) {
   char digits[16];
   const int len = DecimalInto(digits, n);
-  if (len < width)
-    out.append(width - len, '0');
-  out.append(digits, len);
+  for (int i = len; i < width; ++i)
+    *o++ = '0';
+  std::memcpy(o, digits, size_t(len));
+  return o + len;
+}
+
+void AppendNumber(QByteArray &out, int n, int width) {
+  char text[32];
+  out.append(text, PutNumber(text, n, width) - text);
 }
 
 } // namespace
 
 void AppendDate(QByteArray &out, const QDate &date, const char *p) {
-  // One conversion of the day number for the three parts.
+  // One conversion of the day number for the three parts; the text made on the stack and
+  // appended once. A pattern longer than the room goes in pieces.
   int year = 0, month = 0, day = 0;
   date.getDate(&year, &month, &day);
+  char text[64];
+  char *o = text;
   while (*p) {
-    if (std::strncmp(p, "YYYY", 4) == 0) {
-      AppendNumber(out, year, 4);
+    if (o - text > qsizetype(sizeof text) - 24) {
+      out.append(text, o - text);
+      o = text;
+    }
+    if (p[0] == 'Y' && p[1] == 'Y' && p[2] == 'Y' && p[3] == 'Y') {
+      o = PutNumber(o, year, 4);
       p += 4;
-    } else if (std::strncmp(p, "YY", 2) == 0) {
-      AppendNumber(out, year % 100, 2);
+    } else if (p[0] == 'Y' && p[1] == 'Y') {
+      o = PutNumber(o, year % 100, 2);
       p += 2;
-    } else if (std::strncmp(p, "MM", 2) == 0) {
-      AppendNumber(out, month % 100, 2);
+    } else if (p[0] == 'M' && p[1] == 'M') {
+      o = PutNumber(o, month % 100, 2);
       p += 2;
-    } else if (std::strncmp(p, "DD", 2) == 0) {
-      AppendNumber(out, day % 100, 2);
+    } else if (p[0] == 'D' && p[1] == 'D') {
+      o = PutNumber(o, day % 100, 2);
       p += 2;
     } else {
-      out += *p++;
+      *o++ = *p++;
     }
   }
+  out.append(text, o - text);
 }
 
 QByteArray DatePattern(const QDate &date, const char *pattern) {

@@ -111,6 +111,7 @@ std::unique_ptr<LineBuilder> MakeLineBuilder(int system, const ExportOptions &op
 
 // The formats' number and date forms.
 QByteArray AmountText(const Money &amount, char separator);
+void AppendAmount(QByteArray &out, const Money &amount, char separator);
 QByteArray GroszeText(const Money &amount);
 // "DD", "MM", "YYYY", "YY" replaced; every other character stands for itself.
 QByteArray DatePattern(const QDate &date, const QString &pattern);

@@ -45,7 +45,7 @@ public:
       out += '|';
     };
     auto amount = [&] {
-      out += AmountText(r.Amount, ',');
+      AppendAmount(out, r.Amount, ',');
       out += '|';
     };
     auto date = [&] {
@@ -125,7 +125,7 @@ public:
     const qsizetype start = out.size();
     AppendDate(out, r.Date, "MM/DD/YY");
     out += '|';
-    out += AmountText(r.Amount, '.');
+    AppendAmount(out, r.Amount, '.');
     out += '|';
     AppendValue(out, r.PayerAccountRep);
     out += '|';
@@ -199,7 +199,7 @@ public:
     put({FirmClientNumber(r.PayerAccount, context.firm)});
     put({r.PayerAccount});
     literal("|");
-    out += AmountText(r.Amount, '.');
+    AppendAmount(out, r.Amount, '.');
     out += '|';
     put({r.Currency});
     AppendDate(out, r.Date, "DD-MM-YYYY");

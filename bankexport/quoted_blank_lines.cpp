@@ -66,7 +66,7 @@ public:
     const QByteArray &firmAccount = firmAccount_;
     auto amount = [&] {
       out += "1 ";
-      out += AmountText(r.Amount, '.');
+      AppendAmount(out, r.Amount, '.');
       out += ' ';
     };
     if (r.Kind == KindZus) {

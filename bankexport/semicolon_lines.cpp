@@ -16,7 +16,7 @@ public:
       AppendValue(out, *value);
       out += ';';
     }
-    out += AmountText(r.Amount, ',');
+    AppendAmount(out, r.Amount, ',');
     out += ';';
     for (const QByteArray *value :
          {&r.PayeeName1a, &r.PayeeName1b, &r.PayeeName2a, &r.PayeeName2b, &r.PayerBankNo, &r.PayerAccount}) {
@@ -47,7 +47,7 @@ public:
     };
     AppendDate(out, r.Date, "DD.MM.YYYY");
     out += ';';
-    out += AmountText(r.Amount, '.');
+    AppendAmount(out, r.Amount, '.');
     out += ";\"PLN\";";
     quoted(r.PayeeName1a);
     quoted(r.PayeeName1b);
@@ -97,7 +97,7 @@ public:
     }
     AppendValue(out, title_);
     out += ';';
-    out += AmountText(r.Amount, '.');
+    AppendAmount(out, r.Amount, '.');
   }
 
 private:
@@ -141,7 +141,7 @@ public:
     out += "\";;";
     AppendValue(out, r.PayeeAccount);
     out += ';';
-    out += AmountText(r.Amount, '.');
+    AppendAmount(out, r.Amount, '.');
     out += ";;\"";
     for (int slot = 1; slot <= 4; ++slot) {
       if (slot > 1)
@@ -264,7 +264,7 @@ public:
     const qsizetype start = out.size();
     AppendValue(out, r.PayeeAccount);
     out += ';';
-    out += AmountText(r.Amount, '.');
+    AppendAmount(out, r.Amount, '.');
     out += ';';
     AppendCut(out, TrimView(r.PayeeName1a), 35);
     out += ';';
