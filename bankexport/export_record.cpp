@@ -189,7 +189,9 @@ const std::array<char, 65536> &RecordByteTable() {
 }
 
 void Set(QByteArray &dst, QByteArrayView v) {
-  dst.resize(v.size());
+  // Most fields keep their length from row to row: Qt's resize is a call of its own.
+  if (dst.size() != v.size())
+    dst.resize(v.size());
   if (!v.isEmpty())
     std::memcpy(dst.data(), v.data(), size_t(v.size()));
 }
@@ -321,7 +323,8 @@ void SetRecordBytesFromUtf8(QByteArray &out, const char *utf8, qsizetype size) {
     AppendRecordBytes(out, text);
     return;
   }
-  out.resize(size); // never more units than bytes
+  if (out.size() != size) // never more units than bytes
+    out.resize(size);
   char *o = out.data();
   const auto *p = reinterpret_cast<const unsigned char *>(utf8);
   const unsigned char *end = p + size;

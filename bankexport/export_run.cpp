@@ -168,7 +168,7 @@ private:
     const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, column));
     if (p)
       SetRecordBytesFromUtf8(out, p, sqlite3_column_bytes(s, column));
-    else
+    else if (!out.isEmpty()) // many columns are empty on every row
       out.resize(0);
   }
 
