@@ -43,7 +43,7 @@ public:
     QByteArrayView a;
     if (onlyFirstPart_)
       a = r.PayeeAccountRest;
-    else if (payeeRepeat_ || IsValidNrbOf({r.PayeeCheckDigits, r.PayeeBankNo, r.PayeeAccountRest}))
+    else if (payeeRepeat_ || r.PayeeNrbValid)
       a = r.PayeeAccount;
     else
       a = r.PayeeAccountRest;
@@ -56,7 +56,7 @@ public:
       const qsizetype dash = rest.indexOf('-');
       return HeadView(dash < 0 ? rest : rest.first(dash), 10);
     }
-    if (!payerRepeat_ && !IsValidNrbOf({r.PayerCheckDigits, r.PayerBankNo, r.PayerAccountRest}))
+    if (!payerRepeat_ && !r.PayerPiecesNrbValid)
       return HeadView(rest, 34);
     return withoutCheckDigits_ ? account.sliced(std::min<qsizetype>(2, account.size())) : account;
   }
@@ -197,13 +197,15 @@ public:
     // Views of the values; each is cleaned as it goes into the line (the literals, the amount and
     // the date have nothing the rules change).
     QByteArrayView f[80]; // fields 1 … 79
-    const QByteArray amount = AmountText(r.Amount, '.');
-    const QByteArray date = DatePattern(r.Date, "YYYYMMDD");
+    amount_.resize(0);
+    AppendAmount(amount_, r.Amount, '.');
+    date_.resize(0);
+    AppendDate(date_, r.Date, "YYYYMMDD");
     f[3] = r.PayerAccount;
     f[4] = r.PayeeAccount;
-    f[5] = amount;
+    f[5] = amount_;
     f[6] = "111";
-    f[7] = date;
+    f[7] = date_;
     f[8] = f[9] = "1";
     switch (r.Kind) {
     case KindTax:
@@ -263,7 +265,7 @@ private:
       composite_ += piece;
   }
 
-  QByteArray composite_;
+  QByteArray composite_, amount_, date_;
   bool extraPayeeData_;
 };
 
@@ -351,7 +353,9 @@ public:
     field({}, true);
     field(r.Kind == KindTax ? "7" : r.Kind == KindZus ? "5" : "1", true);
     field(codes_[r.Kind >= 0 && r.Kind <= 2 ? r.Kind : 0], false);
-    field(DatePattern(r.Date, "YYYY-MM-DD"), true);
+    scratch_.resize(0);
+    AppendDate(scratch_, r.Date, "YYYY-MM-DD");
+    field(scratch_, true);
     field({}, true);
     out += ',';
     out += sum.Total();

@@ -603,6 +603,8 @@ void RecordFiller::FillPayer(const RowBytes &row, ExportRecord &r) {
     Set(r.PayerAccountRep, r.PayerAccount);
   }
 
+  r.PayerPiecesNrbValid = IsValidNrbOf({r.PayerCheckDigits, r.PayerBankNo, r.PayerAccountRest});
+
   SplitInto(r.PayerName1a, r.PayerName1b, row.payerName1, c);
   SplitInto(r.PayerName2a, r.PayerName2b, row.payerName2, c);
   SetCut(r.PayerName1Full, row.payerName1, 54);
@@ -682,6 +684,7 @@ void RecordFiller::Fill(const RowBytes &row, ExportRecord &r) {
   const QByteArray &l = r.PayeeCheckDigits, &pb = r.PayeeBankNo, &pa = r.PayeeAccountRest;
   const bool payeeRepeat = repeatable && options_.payeeRepeatBankNo;
   const bool payeeValid = IsValidNrbOf({l, pb, pa});
+  r.PayeeNrbValid = payeeValid;
   {
     QByteArray &out = r.PayeeAccount;
     out.resize(0);

@@ -172,6 +172,10 @@ struct ExportRecord {
   QByteArray PostalCode, AddressLine1, AddressLine2, City;
   QByteArray SupplementaryIdType, SupplementaryId, PaymentType, Declaration, DeclarationNo;
   QByteArray IdentifierType, Year, PeriodType, PeriodNo;
+  // Whether the payee's check digits, bank number and rest make a valid NRB, and the same of the
+  // payer's check digits, bank number and rest (both asked for by the lines of some systems).
+  bool PayeeNrbValid = false;
+  bool PayerPiecesNrbValid = false;
 };
 
 // Cut lengths of title pieces (b) and name pieces (c) per system.
