@@ -330,6 +330,18 @@ void SetRecordBytesFromUtf8(QByteArray &out, const char *utf8, qsizetype size) {
   const unsigned char *end = p + size;
   const auto &t = RecordByteTable();
   while (p < end) {
+    // Plain ASCII, the most of a Polish text, eight bytes at a time.
+    while (end - p >= 8) {
+      quint64 w;
+      std::memcpy(&w, p, 8);
+      if (w & 0x8080808080808080ULL)
+        break;
+      std::memcpy(o, p, 8);
+      o += 8;
+      p += 8;
+    }
+    if (p == end)
+      break;
     const unsigned char c = *p;
     if (c < 0x80) {
       *o++ = char(c);
@@ -814,6 +826,8 @@ namespace {
 constexpr short kDrop = -1;
 struct CleanTable {
   std::array<short, 256> to{};
+  std::array<char, 256> byte{}; // the same where no byte goes
+  bool drops = false;
   bool guardLeadingSign = false; // Multicash: a value beginning with ':' or '-' gets a blank first
 };
 
@@ -880,6 +894,8 @@ CleanTable MakeCleanTable(int system) {
       break;
     }
     t.to[b] = to;
+    t.byte[b] = char(to);
+    t.drops = t.drops || to == kDrop;
   }
   return t;
 }
@@ -906,6 +922,12 @@ void AppendClean(int system, QByteArray &out, QByteArrayView in) {
   char *o = out.data() + at;
   if (guard)
     *o++ = ' ';
+  if (!t.drops) {
+    // Byte for byte, the length as it was.
+    for (char ch : in)
+      *o++ = t.byte[static_cast<unsigned char>(ch)];
+    return;
+  }
   for (char ch : in) {
     const short to = t.to[static_cast<unsigned char>(ch)];
     if (to != kDrop)
