@@ -444,7 +444,7 @@ public:
   QByteArray &LineBuffer() {
     if (!current_) {
       parts_.push_back(std::make_unique<StagedFile>(
-          name_.Beside(name_.base + QString::number(parts_.size() + 1) + name_.extension), std::move(room_)));
+          PartPath(name_.base + QString::number(parts_.size() + 1) + name_.extension), std::move(room_)));
       current_ = parts_.back().get();
       if (!header_.isEmpty())
         current_->Buffer() += header_ + "\r\n";
@@ -497,7 +497,35 @@ public:
   }
 
 private:
+  // The part beside the target in the spelling of an existing file that differs only in case, as
+  // TargetName::Beside gives it, from one listing of the folder: a listing per part would read a
+  // folder that the parts' own temporary files keep growing once for every part.
+  QString PartPath(const QString &name) {
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')) ||
+        name.contains(QLatin1Char(':')))
+      return name_.Beside(name);
+    const QString folder = NativePath(name_.folder);
+    if (!listed_) {
+      listed_ = true;
+      folderExists_ = QFileInfo(folder).isDir();
+      if (folderExists_)
+        for (const QString &e : QDir(folder).entryList(
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+          const QString key = e.toCaseFolded();
+          if (!byFold_.contains(key)) // the first in the listing's order wins
+            byFold_.insert(key, e);
+        }
+    }
+    const QString exact = JoinPath(folder, name);
+    if (!folderExists_ || QFileInfo::exists(exact))
+      return exact;
+    const auto it = byFold_.constFind(name.toCaseFolded());
+    return it == byFold_.constEnd() ? exact : JoinPath(folder, *it);
+  }
+
   const TargetName &name_;
+  bool listed_ = false, folderExists_ = false;
+  QHash<QString, QString> byFold_;
   int perPart_;
   QByteArray header_;
   QByteArray room_; // the room of the last part finished, for the next one
