@@ -320,6 +320,17 @@ TEST_F(ExportFilesTest, NumberedPartsOfBZWBK24) {
   }
 }
 
+TEST_F(ExportFilesTest, PartsKeepTheSpellingOfEarlierOnesThatDifferInCase) {
+  AddTransfers(45);
+  for (const char *name : {"PRZELEWY2.TXT", "przelewy3.txt"})
+    WriteFile(JoinPath(out, u(name)), "earlier\r\n");
+  Run(SysBZWBK24, u("Przelewy.txt"), Options(SysBZWBK24, {{"LinesPerPart", u("20")}}));
+  const std::map<QString, QByteArray> files = Files();
+  ASSERT_EQ(Names(), QStringList({u("PRZELEWY2.TXT"), u("Przelewy1.txt"), u("przelewy3.txt")}));
+  EXPECT_EQ(Lines(files.at(u("PRZELEWY2.TXT"))).size(), 21);
+  EXPECT_EQ(Lines(files.at(u("przelewy3.txt"))).size(), 6);
+}
+
 TEST_F(ExportFilesTest, PayeesFileOfDefCom) {
   // An empty dataset: the header lines alone.
   Run(SysDefCOM, u("Przelewy.txt"), Options(SysDefCOM));

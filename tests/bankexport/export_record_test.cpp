@@ -75,6 +75,36 @@ TEST(ExportRecordTest, PayerAccountForms) {
             u("10901522-94109015220000000052255177"));
 }
 
+TEST(ExportRecordTest, OneFillerForManyRowsFillsAsEachRowAlone) {
+  // The payer's side kept from the row before must give way when any of its values changes.
+  TransferRow other = OrdinaryRow();
+  other.payerAccount = u("10901522-123456789");
+  other.zlk = u("");
+  TransferRow renamed = OrdinaryRow();
+  renamed.payerName2 = u("ul. Długa 1");
+  const TransferRow rows[] = {OrdinaryRow(), OrdinaryRow(), other, OrdinaryRow(), renamed, OrdinaryRow()};
+  BankNames banks;
+  banks.Add(u("10901522"), u("Bank Zachodni"));
+  const RecordOptions options{true, true};
+  RecordFiller filler(SysMulticash, options, &banks);
+  ExportRecord kept;
+  for (const TransferRow &row : rows) {
+    RowBytes bytes;
+    ToRowBytes(row, bytes);
+    filler.Fill(bytes, kept);
+    ExportRecord alone;
+    FillExportRecord(row, SysMulticash, options, &banks, alone);
+    for (const QByteArray ExportRecord::*field :
+         {&ExportRecord::PayerBankName, &ExportRecord::PayerBankNo, &ExportRecord::PayerAccountRest,
+          &ExportRecord::PayerAccountRaw, &ExportRecord::PayerAccount, &ExportRecord::PayerIban,
+          &ExportRecord::PayerCheckDigits, &ExportRecord::PayerAccountRep, &ExportRecord::PayerName1a,
+          &ExportRecord::PayerName2a, &ExportRecord::PayerName1Full, &ExportRecord::PayerName2Full})
+      EXPECT_EQ(kept.*field, alone.*field) << row.payerAccount.toStdString();
+    EXPECT_EQ(kept.PayerPiecesNrbValid, alone.PayerPiecesNrbValid);
+    EXPECT_EQ(kept.PayeeNrbValid, alone.PayeeNrbValid);
+  }
+}
+
 TEST(ExportRecordTest, PayeeAccountFormsAndZus) {
   ExportRecord r = Fill(OrdinaryRow());
   EXPECT_EQ(r.PayeeAccount, u("45102010260000110200123456"));
