@@ -82,7 +82,10 @@ TEST(ExportRecordTest, OneFillerForManyRowsFillsAsEachRowAlone) {
   other.zlk = u("");
   TransferRow renamed = OrdinaryRow();
   renamed.payerName2 = u("ul. Długa 1");
-  const TransferRow rows[] = {OrdinaryRow(), OrdinaryRow(), other, OrdinaryRow(), renamed, OrdinaryRow()};
+  TransferRow wrongCheck = OrdinaryRow();
+  wrongCheck.zlk = u("00");
+  const TransferRow rows[] = {OrdinaryRow(), OrdinaryRow(), other,      OrdinaryRow(),
+                              renamed,       OrdinaryRow(), wrongCheck, OrdinaryRow()};
   BankNames banks;
   banks.Add(u("10901522"), u("Bank Zachodni"));
   const RecordOptions options{true, true};
