@@ -227,10 +227,6 @@ void AppendValueBytes(std::string &out, const ExportRows &rows, size_t i, QStrin
   AppendCp1250(out, scratch, false);
 }
 
-// ---- bytes copied and checked a word at a time: most values are a few bytes, where a loop over
-// bytes cost more than reading the row
-
-
 // The line options as bytes: possible when the delimiter is none or one ASCII character that no
 // other character becomes in code page 1250 (not "?"), so doubling it in bytes doubles it in text.
 struct ByteLine {
@@ -255,6 +251,9 @@ std::optional<ByteLine> ByteLineFor(const TextExportOptions &o) {
     b.lengths.append(std::max(0, length));
   return b;
 }
+
+// ---- bytes copied and checked a word at a time: most values are a few bytes, where a loop over
+// bytes cost more than reading the row
 
 // What the copied bytes held, as high bits of words ORed together (masked by kHighs when asked).
 struct Seen {

@@ -687,6 +687,8 @@ TEST(ListExportPaths, TextBytesOfEveryLengthAndPlaceMatchTheFieldsTexts) {
   }
   Dataset table(&db);
   table.setTableName(def.name);
+  table.setFilter(u("[Nr] > 0"));
+  table.setFiltered(true);
   table.open();
   std::vector<ListColumn> columns;
   for (const FieldDef &f : def.fields)
