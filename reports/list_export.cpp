@@ -260,11 +260,12 @@ struct Seen {
   uint64_t high = 0;    // a byte beyond ASCII
   uint64_t mark = 0;    // the delimiter
   uint64_t control = 0; // a byte below a blank
-  void Add(uint64_t w, uint64_t pattern) {
+  template <bool kControls> void Add(uint64_t w, uint64_t pattern) {
     high |= w;
     const uint64_t x = w ^ pattern;
     mark |= (x - kOnes) & ~x;
-    control |= (w - kOnes * 0x20) & ~w;
+    if constexpr (kControls)
+      control |= (w - kOnes * 0x20) & ~w;
   }
   bool Beyond() const { return (high & kHighs) != 0; }
   bool Marked() const { return (mark & kHighs) != 0; }
@@ -281,25 +282,27 @@ inline void Store4(char *p, uint32_t w) {
 }
 
 // Copies `n` bytes in whole words, the last one overlapping the one before (a short value in two
-// overlapping halves), so that every word checked holds bytes of the value only.
+// overlapping halves), so that every word checked holds bytes of the value only. Control bytes are
+// looked for only where asked (a memo's).
+template <bool kControls = false>
 inline void CopySeeing(char *to, const char *from, size_t n, uint64_t pattern, Seen &seen) {
   if (n >= 8) {
     size_t k = 0;
     for (; k + 8 <= n; k += 8) {
       const uint64_t w = Load8(from + k);
       Store8(to + k, w);
-      seen.Add(w, pattern);
+      seen.Add<kControls>(w, pattern);
     }
     if (k < n) {
       const uint64_t w = Load8(from + n - 8);
       Store8(to + n - 8, w);
-      seen.Add(w, pattern);
+      seen.Add<kControls>(w, pattern);
     }
   } else if (n >= 4) {
     const uint32_t a = Load4(from), b = Load4(from + n - 4);
     Store4(to, a);
     Store4(to + n - 4, b);
-    seen.Add(a | uint64_t(b) << 32, pattern);
+    seen.Add<kControls>(a | uint64_t(b) << 32, pattern);
   } else if (n > 0) {
     const uint32_t a = static_cast<unsigned char>(from[0]), b = static_cast<unsigned char>(from[n / 2]),
                    c = static_cast<unsigned char>(from[n - 1]);
@@ -307,7 +310,7 @@ inline void CopySeeing(char *to, const char *from, size_t n, uint64_t pattern, S
     to[n / 2] = char(b);
     to[n - 1] = char(c);
     const uint64_t w = a | b << 8 | c << 16 | a << 24;
-    seen.Add(w | w << 32, pattern);
+    seen.Add<kControls>(w | w << 32, pattern);
   }
 }
 
@@ -393,8 +396,11 @@ void PutText(TargetFile &out, const ByteLine &b, size_t i, const Cell &c, bool m
     if (char *at = out.Reserve(qsizetype(separator + n + edges))) {
       at = Opening(at, b, separator);
       Seen seen;
-      CopySeeing(at, c.utf8, n, b.pattern, seen);
-      if (!seen.Beyond() && !(memo && seen.Controls())) {
+      if (memo)
+        CopySeeing<true>(at, c.utf8, n, b.pattern, seen);
+      else
+        CopySeeing(at, c.utf8, n, b.pattern, seen);
+      if (!seen.Beyond() && !seen.Controls()) {
         if (!delimited || !seen.Marked()) {
           if (delimited)
             at[n] = b.delimiter[0];
