@@ -19,8 +19,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -120,7 +122,15 @@ public:
     Append(ascii);
     EndLine();
   }
-  void EndLine() { AppendBytes(QByteArrayView("\r\n", 2)); }
+  void EndLine() {
+    if (char *at = Reserve(2)) {
+      at[0] = '\r';
+      at[1] = '\n';
+      used_ += 2;
+      return;
+    }
+    AppendBytes(QByteArrayView("\r\n", 2));
+  }
   void Commit() {
     Flush();
     if (!file_.commit())
@@ -268,14 +278,25 @@ struct Cell {
   // not set; valid until the next row.
   const char *utf8 = nullptr;
   int utf8Size = 0;
-  QDate date;
-  int year = 0, month = 0, day = 0; // the date's parts, kept so that writing it needs no calendar
+  // A date as its parts, so that reading and writing it needs no calendar; Date() makes it.
+  bool dateValid = false;
+  int year = 0, month = 0, day = 0;
+  QDate Date() const { return dateValid ? QDate(year, month, day) : QDate(); }
   QVariant other;                   // any other type, as the field gives it
 };
 
 inline void SetDate(Cell &cell, const QDate &date) {
-  cell.date = date;
+  cell.dateValid = date.isValid();
   date.getDate(&cell.year, &cell.month, &cell.day);
+}
+
+// Whether the parts make a day of the calendar QDate keeps (no year 0), as QDate(y, m, d) says.
+inline bool ValidDate(int y, int m, int d) {
+  if (y == 0 || m < 1 || m > 12 || d < 1)
+    return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+  return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
 inline void CellFromValue(FieldType type, const QVariant &v, Cell &cell) {
@@ -373,7 +394,7 @@ inline void CellFromColumn(FieldType type, sqlite3_stmt *st, int c, Cell &cell, 
           part[p] = part[p] * 10 + (t[i] - '0');
         }
         if (digits) {
-          cell.date = QDate(part[0], part[1], part[2]);
+          cell.dateValid = ValidDate(part[0], part[1], part[2]);
           cell.year = part[0];
           cell.month = part[1];
           cell.day = part[2];
@@ -488,7 +509,7 @@ template <typename Char> bool DateText(Char (&text)[10], const QDate &d) {
 
 // The same for a cell's date, from its kept parts.
 template <typename Char> bool DateText(Char (&text)[10], const Cell &c) {
-  return DateText(text, c.date.isValid(), c.year, c.month, c.day);
+  return DateText(text, c.dateValid, c.year, c.month, c.day);
 }
 
 // A date in the program's own form (dd-MM-yyyy), as Field::asString writes it.
@@ -553,7 +574,7 @@ inline void AppendStoredText(QString &out, FieldType type, const Cell &c) {
     return;
   switch (type) {
   case FieldType::Date:
-    AppendDate(out, c.date);
+    AppendDate(out, c.Date());
     return;
   case FieldType::Time:
     out += c.other.toTime().toString(QStringLiteral("HH:mm:ss"));
@@ -605,6 +626,21 @@ inline bool OneLineMemo(QStringView text) {
   return true;
 }
 
+// ---- words of eight bytes, for checking and copying short values without a loop over bytes
+
+static_assert(std::endian::native == std::endian::little);
+inline constexpr uint64_t kOnes = 0x0101010101010101u;
+inline constexpr uint64_t kHighs = kOnes * 0x80;
+
+inline uint64_t Load8(const char *p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+inline void Store8(char *p, uint64_t w) {
+  std::memcpy(p, &w, 8);
+}
+
 // ---- values made straight as code page 1250 bytes
 
 // Appends the text's code page 1250 bytes, one for each UTF-16 unit as ToCp1250 gives them; a
@@ -638,8 +674,71 @@ inline bool IsAscii(const char *text, int n) {
   return any < 0x80;
 }
 
-// The same for UTF-8 bytes as the database keeps them, read without a QString between; false (and
-// nothing appended) for bytes QString::fromUtf8 would have to mend, which take the text way.
+// UTF-8 bytes as the database keeps them written as code page 1250 at `o` (at most `n` bytes: a
+// unit takes at least one byte of UTF-8, two units four), a memo's lines joined as above. Returns
+// the bytes written, or -1 for bytes QString::fromUtf8 would have to mend, which take the text way.
+inline int Cp1250FromUtf8(char *o, const char *text, int n, bool memo) {
+  const auto *in = reinterpret_cast<const unsigned char *>(text);
+  const auto &table = Cp1250Bytes();
+  char *const first = o;
+  for (int i = 0; i < n;) {
+    // Plain ASCII (a memo's but its line breaks) is its own bytes: a word is laid as it is and
+    // taken up to its first other byte (the first in memory is the lowest, the word read in
+    // little-endian order). The output never runs ahead of the input, so the word has room.
+    if (i + 8 <= n) {
+      const uint64_t w = Load8(text + i);
+      uint64_t stop = w & kHighs;
+      if (memo)
+        stop |= (w - kOnes * 0x20) & ~w & kHighs;
+      Store8(o, w);
+      const int plain = stop == 0 ? 8 : std::countr_zero(stop) >> 3;
+      o += plain;
+      i += plain;
+      if (plain == 8)
+        continue;
+    }
+    const unsigned b = in[i];
+    if (b < 0x80) {
+      ++i;
+      if (memo && b < 0x20) {
+        if (b == 0)
+          break;
+        if (b == '\n')
+          continue;
+        if (b == '\r') {
+          *o++ = ' ';
+          continue;
+        }
+      }
+      *o++ = char(b);
+      continue;
+    }
+    const int length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > n)
+      return -1;
+    char32_t cp = b & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      const unsigned c = in[i + k];
+      if ((c & 0xC0) != 0x80)
+        return -1;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    // Overlong forms, surrogates, beyond Unicode and a byte-order mark are left to QString.
+    if (cp < kLeast[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || cp == 0xFEFF)
+      return -1;
+    if (cp < 0x10000) {
+      *o++ = table[cp];
+    } else {
+      *o++ = table[0xD800 + ((cp - 0x10000) >> 10)];
+      *o++ = table[0xDC00 + ((cp - 0x10000) & 0x3FF)];
+    }
+    i += length;
+  }
+  return int(o - first);
+}
+
+// The same appended to `out`; false (and nothing appended) where Cp1250FromUtf8 gives up.
 inline bool AppendCp1250(std::string &out, const char *text, int n, bool memo) {
   const auto *in = reinterpret_cast<const unsigned char *>(text);
   const size_t start = out.size();
@@ -659,57 +758,10 @@ inline bool AppendCp1250(std::string &out, const char *text, int n, bool memo) {
       return true;
     }
   }
-  const auto &table = Cp1250Bytes();
-  // Never more bytes out than in: a unit takes at least one byte of UTF-8, two units four.
   out.resize(start + size_t(n));
-  char *o = out.data() + start;
-  for (int i = 0; i < n;) {
-    const unsigned b = in[i];
-    if (b < 0x80) {
-      ++i;
-      if (memo && b < 0x20) {
-        if (b == 0)
-          break;
-        if (b == '\n')
-          continue;
-        if (b == '\r') {
-          *o++ = ' ';
-          continue;
-        }
-      }
-      *o++ = char(b);
-      continue;
-    }
-    const int length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (length == 0 || i + length > n) {
-      out.resize(start);
-      return false;
-    }
-    char32_t cp = b & (0x7F >> length);
-    for (int k = 1; k < length; ++k) {
-      const unsigned c = in[i + k];
-      if ((c & 0xC0) != 0x80) {
-        out.resize(start);
-        return false;
-      }
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    // Overlong forms, surrogates, beyond Unicode and a byte-order mark are left to QString.
-    if (cp < kLeast[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF || cp == 0xFEFF) {
-      out.resize(start);
-      return false;
-    }
-    if (cp < 0x10000) {
-      *o++ = table[cp];
-    } else {
-      *o++ = table[0xD800 + ((cp - 0x10000) >> 10)];
-      *o++ = table[0xDC00 + ((cp - 0x10000) & 0x3FF)];
-    }
-    i += length;
-  }
-  out.resize(size_t(o - out.data()));
-  return true;
+  const int made = Cp1250FromUtf8(out.data() + start, text, n, memo);
+  out.resize(made < 0 ? start : start + size_t(made));
+  return made >= 0;
 }
 
 // An integer's digits (a minus first) at the end of `buf`; returns where they start.

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -233,6 +234,7 @@ struct ByteLine {
   std::string delimiter;
   QList<int> lengths;
   bool fixed = false;
+  uint64_t pattern = 0; // the delimiter's byte in every byte of a word
 };
 
 std::optional<ByteLine> ByteLineFor(const TextExportOptions &o) {
@@ -243,55 +245,127 @@ std::optional<ByteLine> ByteLineFor(const TextExportOptions &o) {
   AppendCp1250(b.separator, o.tab ? QStringView(u"\t") : QStringView(o.separator), false);
   AppendCp1250(b.delimiter, o.delimiter, false);
   b.fixed = o.fixed;
+  if (!b.delimiter.empty())
+    b.pattern = kOnes * static_cast<unsigned char>(b.delimiter[0]);
   for (const int length : o.lengths)
     b.lengths.append(std::max(0, length));
   return b;
 }
 
+// ---- bytes copied and checked a word at a time: most values are a few bytes, where a loop over
+// bytes cost more than reading the row
+
+// What the copied bytes held, as high bits of words ORed together (masked by kHighs when asked).
+struct Seen {
+  uint64_t high = 0;    // a byte beyond ASCII
+  uint64_t mark = 0;    // the delimiter
+  uint64_t control = 0; // a byte below a blank
+  template <bool kControls> void Add(uint64_t w, uint64_t pattern) {
+    high |= w;
+    const uint64_t x = w ^ pattern;
+    mark |= (x - kOnes) & ~x;
+    if constexpr (kControls)
+      control |= (w - kOnes * 0x20) & ~w;
+  }
+  bool Beyond() const { return (high & kHighs) != 0; }
+  bool Marked() const { return (mark & kHighs) != 0; }
+  bool Controls() const { return (control & kHighs) != 0; }
+};
+
+inline uint32_t Load4(const char *p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+inline void Store4(char *p, uint32_t w) {
+  std::memcpy(p, &w, 4);
+}
+
+// Copies `n` bytes in whole words, the last one overlapping the one before (a short value in two
+// overlapping halves), so that every word checked holds bytes of the value only. Control bytes are
+// looked for only where asked (a memo's).
+template <bool kControls = false>
+inline void CopySeeing(char *to, const char *from, size_t n, uint64_t pattern, Seen &seen) {
+  if (n >= 8) {
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+      const uint64_t w = Load8(from + k);
+      Store8(to + k, w);
+      seen.Add<kControls>(w, pattern);
+    }
+    if (k < n) {
+      const uint64_t w = Load8(from + n - 8);
+      Store8(to + n - 8, w);
+      seen.Add<kControls>(w, pattern);
+    }
+  } else if (n >= 4) {
+    const uint32_t a = Load4(from), b = Load4(from + n - 4);
+    Store4(to, a);
+    Store4(to + n - 4, b);
+    seen.Add<kControls>(a | uint64_t(b) << 32, pattern);
+  } else if (n > 0) {
+    const uint32_t a = static_cast<unsigned char>(from[0]), b = static_cast<unsigned char>(from[n / 2]),
+                   c = static_cast<unsigned char>(from[n - 1]);
+    to[0] = char(a);
+    to[n / 2] = char(b);
+    to[n - 1] = char(c);
+    const uint64_t w = a | b << 8 | c << 16 | a << 24;
+    seen.Add<kControls>(w | w << 32, pattern);
+  }
+}
+
+// The separator and the opening delimiter at `at`; returns where the value goes.
+inline char *Opening(char *at, const ByteLine &b, size_t separator) {
+  if (separator == 1)
+    *at++ = b.separator[0];
+  else if (separator > 0)
+    at = static_cast<char *>(std::memcpy(at, b.separator.data(), separator)) + separator;
+  if (!b.delimiter.empty())
+    *at++ = b.delimiter[0];
+  return at;
+}
+
 // A value's bytes on the line: cut or padded to its fixed length, or between delimiters after the
-// separator, a delimiter inside written doubled. With `ascii` only bytes of plain ASCII are taken:
-// false, with nothing written, for any other.
-bool PutValue(TargetFile &out, const ByteLine &b, size_t i, const char *text, size_t n, bool ascii = false) {
+// separator, a delimiter inside written doubled.
+void PutValue(TargetFile &out, const ByteLine &b, size_t i, const char *text, size_t n) {
   if (b.fixed) {
-    if (ascii && !IsAscii(text, int(n)))
-      return false;
     // One byte a UTF-16 unit: the cut in bytes is the cut in characters.
     const qsizetype length = qsizetype(i) < b.lengths.size() ? b.lengths[qsizetype(i)] : 0;
     const qsizetype cut = std::min<qsizetype>(length, qsizetype(n));
     out.AppendBytes(QByteArrayView(text, cut));
     out.Blanks(length - cut);
-    return true;
+    return;
   }
   const size_t separator = i > 0 ? b.separator.size() : 0;
   const bool delimited = !b.delimiter.empty();
-  const char d = delimited ? b.delimiter[0] : '\0';
   // The usual value: separator, delimiter, the bytes, delimiter, laid in the buffer at once, the
   // bytes checked as they are copied; a value holding the delimiter is laid again below.
   const qsizetype total = qsizetype(separator + n + (delimited ? 2 : 0));
   if (char *at = out.Reserve(total)) {
-    std::memcpy(at, b.separator.data(), separator);
-    at += separator;
-    if (delimited)
-      *at++ = d;
-    std::memcpy(at, text, n);
-    const int mark = delimited ? static_cast<unsigned char>(d) : 256;
-    unsigned char any = 0;
-    unsigned char holds = 0;
-    for (size_t k = 0; k < n; ++k) {
-      const unsigned char c = static_cast<unsigned char>(text[k]);
-      any |= c;
-      holds |= c == mark ? 1 : 0;
-    }
-    if (ascii && any >= 0x80)
-      return false;
-    if (!holds) {
+    at = Opening(at, b, separator);
+    Seen seen;
+    CopySeeing(at, text, n, b.pattern, seen);
+    if (!delimited || !seen.Marked()) {
       if (delimited)
-        at[n] = d;
+        at[n] = b.delimiter[0];
       out.Advance(total);
-      return true;
+      return;
     }
-  } else if (ascii && !IsAscii(text, int(n))) {
-    return false;
+  }
+  const char d = delimited ? b.delimiter[0] : '\0';
+  // Each delimiter inside doubled: at most twice the bytes.
+  char *at = delimited ? out.Reserve(qsizetype(separator + 2 * n + 2)) : nullptr;
+  if (at != nullptr) {
+    char *const start = at;
+    at = Opening(at, b, separator);
+    for (size_t k = 0; k < n; ++k) {
+      *at++ = text[k];
+      if (text[k] == d)
+        *at++ = d;
+    }
+    *at++ = d;
+    out.Advance(at - start);
+    return;
   }
   out.AppendBytes(QByteArrayView(b.separator.data(), qsizetype(separator)));
   const QByteArrayView delimiter(b.delimiter.data(), qsizetype(b.delimiter.size()));
@@ -300,24 +374,110 @@ bool PutValue(TargetFile &out, const ByteLine &b, size_t i, const char *text, si
   if (delimited)
     for (const char *found = static_cast<const char *>(std::memchr(text, d, n)); found != nullptr;
          found = static_cast<const char *>(std::memchr(found + 1, d, n - size_t(found + 1 - text)))) {
-      const size_t at = size_t(found - text);
-      out.AppendBytes(QByteArrayView(text + from, qsizetype(at + 1 - from)));
+      const size_t next = size_t(found - text) + 1;
+      out.AppendBytes(QByteArrayView(text + from, qsizetype(next - from)));
       out.AppendBytes(delimiter);
-      from = at + 1;
+      from = next;
     }
   out.AppendBytes(QByteArrayView(text + from, qsizetype(n - from)));
   out.AppendBytes(delimiter);
-  return true;
+}
+
+// A stored text's UTF-8 bytes on the line in code page 1250, written straight into the file's
+// buffer: copied as they are when plain ASCII (a memo on one line), else converted in place (never
+// longer than the UTF-8). A delimiter to double, bytes QString would mend, a fixed length or a
+// full buffer take the way of a value made first.
+void PutText(TargetFile &out, const ByteLine &b, size_t i, const Cell &c, bool memo, std::string &value) {
+  const size_t n = size_t(c.utf8Size);
+  if (!b.fixed) {
+    const size_t separator = i > 0 ? b.separator.size() : 0;
+    const bool delimited = !b.delimiter.empty();
+    const size_t edges = delimited ? 2 : 0;
+    if (char *at = out.Reserve(qsizetype(separator + n + edges))) {
+      at = Opening(at, b, separator);
+      Seen seen;
+      if (memo)
+        CopySeeing<true>(at, c.utf8, n, b.pattern, seen);
+      else
+        CopySeeing(at, c.utf8, n, b.pattern, seen);
+      if (!seen.Beyond() && !seen.Controls()) {
+        if (!delimited || !seen.Marked()) {
+          if (delimited)
+            at[n] = b.delimiter[0];
+          out.Advance(qsizetype(separator + n + edges));
+          return;
+        }
+      } else {
+        // A memo's line break may become the delimiter: the converted bytes are the ones checked.
+        const int made = Cp1250FromUtf8(at, c.utf8, int(n), memo);
+        if (made >= 0 && (!delimited || std::memchr(at, b.delimiter[0], size_t(made)) == nullptr)) {
+          if (delimited)
+            at[made] = b.delimiter[0];
+          out.Advance(qsizetype(separator + size_t(made) + edges));
+          return;
+        }
+      }
+    }
+  }
+  value.clear();
+  if (!AppendCp1250(value, c.utf8, c.utf8Size, memo))
+    AppendCp1250(value, QString::fromUtf8(c.utf8, c.utf8Size), memo);
+  PutValue(out, b, i, value.data(), value.size());
 }
 
 void WriteByteLine(TargetFile &out, const ExportRows &rows, const ByteLine &b, std::string &value,
                    QString &scratch) {
   for (size_t i = 0; i < rows.size(); ++i) {
-    const Cell &cell = rows.cell(i);
-    // Plain ASCII is its own code page 1250: the statement's bytes go out as they are.
-    if (cell.utf8 != nullptr && rows.column(i).type == FieldType::Alpha &&
-        PutValue(out, b, i, cell.utf8, size_t(cell.utf8Size), true))
-      continue;
+    const ExportColumn &col = rows.column(i);
+    const Cell &c = rows.cell(i);
+    // The usual plain values made on the stack and laid straight into the file's buffer.
+    if (col.plain) {
+      // Null is an empty value for every type but the amount ("0,00").
+      if (c.null && col.type != FieldType::Money) {
+        PutValue(out, b, i, "", 0);
+        continue;
+      }
+      switch (col.type) {
+      case FieldType::Alpha:
+      case FieldType::Memo:
+      case FieldType::FmtMemo:
+        if (c.utf8 != nullptr) {
+          PutText(out, b, i, c, IsMemo(col.type), value);
+          continue;
+        }
+        break;
+      case FieldType::Money: {
+        char buf[64];
+        const int at = AmountText(buf, c.null ? 0 : c.integer, 2, QLatin1Char(','));
+        PutValue(out, b, i, buf + at, size_t(64 - at));
+        continue;
+      }
+      case FieldType::Short:
+      case FieldType::Long:
+      case FieldType::AutoInc: {
+        char buf[24];
+        const int at = DigitsText(buf, c.integer);
+        PutValue(out, b, i, buf + at, size_t(24 - at));
+        continue;
+      }
+      case FieldType::Logical:
+        if (c.integer != 0)
+          PutValue(out, b, i, "True", 4);
+        else
+          PutValue(out, b, i, "False", 5);
+        continue;
+      case FieldType::Date: {
+        char text[10];
+        if (DateText(text, c)) {
+          PutValue(out, b, i, text, 10);
+          continue;
+        }
+        break;
+      }
+      default:
+        break;
+      }
+    }
     value.clear();
     AppendValueBytes(value, rows, i, scratch);
     PutValue(out, b, i, value.data(), value.size());
@@ -518,10 +678,9 @@ void DbfValueInto(QByteArray &out, FieldType type, const Cell &c, const DbfField
     Assign(out, c.integer != 0 ? "T" : "F", 1);
     return;
   case FieldType::Date: {
-    const QDate &d = c.date;
     const int y = c.year, m = c.month, day = c.day;
-    if (!d.isValid() || y < 1000 || y > 9999) {
-      out = d.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    if (!c.dateValid || y < 1000 || y > 9999) {
+      out = c.Date().toString(QStringLiteral("yyyyMMdd")).toLatin1();
       return;
     }
     const char text[8] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),

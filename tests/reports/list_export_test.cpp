@@ -654,6 +654,82 @@ TEST(ListExportPaths, TextBytesOfUnusualCharactersMatchTheFieldsTexts) {
   EXPECT_TRUE(byStatement[1].contains("a?x ?1 \r\n"));
 }
 
+// Values of every length up to 60 with a delimiter, a Polish letter, a character code page 1250
+// lacks or a memo's line break at each place, over more than one buffer of the file: the text file
+// read by one statement holds the fields' own texts, as the walk writes them.
+TEST(ListExportPaths, TextBytesOfEveryLengthAndPlaceMatchTheFieldsTexts) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  Database db(dir.path());
+  const TableDef def = MakeCharsTable(db, 80);
+  const QString odd[] = {u("\""), u("ł"), u("'"), u(" "), u("€"), u("☃"), u(";")};
+  const QString breaks[] = {u("\r\n"), u("\t"), u("ż"), u("\""), u(" "), u("x")};
+  {
+    Database::Transaction tr(db);
+    Statement insert = db.prepare(u("INSERT INTO \"ZNAKI.DB\" (\"Nazwa\", \"Uwagi\", \"Nr\") VALUES (?,?,?)"));
+    int nr = 0;
+    for (int length = 0; length <= 60; ++length)
+      for (int at = 0; at <= length; ++at) {
+        QString name, memo;
+        for (int k = 0; k < length; ++k) {
+          name += QChar(u'a' + (k + at) % 26);
+          memo += QChar(u'A' + (k * 7 + at) % 26);
+        }
+        if (at < length) {
+          name.replace(at, 1, odd[(length + at) % std::size(odd)]);
+          memo.replace(at, 1, breaks[(length + at) % std::size(breaks)]);
+        }
+        insert.reset();
+        insert.bindAll({name, memo, ++nr});
+        insert.step();
+      }
+    tr.commit();
+  }
+  Dataset table(&db);
+  table.setTableName(def.name);
+  table.setFilter(u("[Nr] > 0"));
+  table.setFiltered(true);
+  table.open();
+  std::vector<ListColumn> columns;
+  for (const FieldDef &f : def.fields)
+    columns.push_back({f.name, f.name, 0, 64, 6});
+
+  TextExportOptions fixed;
+  fixed.fixed = true;
+  fixed.lengths = {30, 70, 3};
+  TextExportOptions tabs;
+  tabs.tab = true;
+  tabs.delimiter = u("'");
+  TextExportOptions bare;
+  bare.separator = u(";");
+  bare.delimiter = QString();
+  TextExportOptions blanks;
+  blanks.delimiter = u(" ");
+  const TextExportOptions kinds[] = {{}, fixed, tabs, bare, blanks};
+  const QString path = dir.filePath(u("WYNIK.TXT"));
+  std::vector<QByteArray> byStatement;
+  ASSERT_TRUE(ExportReadsOneStatement(table, columns));
+  for (const TextExportOptions &o : kinds) {
+    ExportTextFile(table, columns, o, path);
+    byStatement.push_back(ReadAll(path));
+  }
+  EXPECT_GT(byStatement[0].size(), 2 * 65536);
+  table.onFilterRecord = [](Dataset &) { return true; };
+  ASSERT_FALSE(ExportReadsOneStatement(table, columns));
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    ExportTextFile(table, columns, kinds[i], path);
+    EXPECT_EQ(ReadAll(path), byStatement[i]) << i;
+    QByteArray expected = ToCp1250(TextExportLine({u("Nazwa"), u("Uwagi"), u("Nr")}, kinds[i]) + u("\r\n"));
+    for (table.first(); !table.eof(); table.next()) {
+      QStringList values;
+      for (const FieldDef &f : def.fields)
+        values << TextExportValue(table.fieldByName(f.name));
+      expected += ToCp1250(TextExportLine(values, kinds[i]) + u("\r\n"));
+    }
+    EXPECT_EQ(byStatement[i], expected) << i;
+  }
+}
+
 } // namespace
 } // namespace dz::test
 
