@@ -390,6 +390,10 @@ private:
   qint64 savedRowId_ = -1;
   // Per field index (calculated and lookup); a deferred row number holds a marker until read.
   mutable std::vector<QVariant> calcValues_;
+  // The calculated fields among fields_, found again after any change of the fields.
+  const std::vector<Field *> &calculatedFields() const;
+  mutable std::vector<Field *> calculated_;
+  mutable bool calculatedKnown_ = false;
   mutable std::vector<char> lookupDone_;
   mutable std::vector<QVariant> lookupValues_;
   const Page *filterPage_ = nullptr; // row under the record filter
@@ -416,7 +420,12 @@ private:
   // The fields found by each name asked for (the first of the name, as findField finds it).
   mutable QHash<QString, Field *> foundByName_;
   // The inserts made so far, each with the data fields it fills; made again at each open.
-  std::vector<std::pair<std::vector<char>, QString>> inserts_;
+  struct MadeInsert {
+    std::vector<char> filled;
+    std::shared_ptr<Statement> statement;
+  };
+  std::vector<MadeInsert> inserts_;
+  std::vector<char> insertMask_;
   std::vector<char> changed_;
   // controls
   int disableCount_ = 0;
