@@ -1212,6 +1212,7 @@ QVariant Dataset::fieldValue(const Field &f) const {
     if (!lookupDone_[f.index()]) {
       lookupValues_[f.index()] = computeLookup(f);
       lookupDone_[f.index()] = 1;
+      lookupsKept_ = true;
     }
     return lookupValues_[f.index()];
   }
@@ -1235,6 +1236,14 @@ void Dataset::setEditStorage(Field &f, QVariant stored) {
   editBuf_[static_cast<size_t>(f.column_)] = std::move(stored);
   changed_[static_cast<size_t>(f.column_)] = 1;
   modified_ = true;
+}
+
+void Dataset::forgetLookups() {
+  // Rows being edited compute their lookups at each read: only a browsed row keeps any.
+  if (!lookupsKept_)
+    return;
+  lookupDone_.assign(fields_.size(), 0);
+  lookupsKept_ = false;
 }
 
 void Dataset::setFieldValue(Field &f, const QVariant &v) {
@@ -1262,7 +1271,7 @@ void Dataset::setFieldValue(Field &f, const QVariant &v) {
   editBuf_[col] = std::move(stored);
   changed_[col] = 1;
   modified_ = true;
-  lookupDone_.assign(fields_.size(), 0);
+  forgetLookups();
   if (f.onChange)
     f.onChange(f);
   // What is shown from calculated fields follows the row as it is typed, not only after the post.
@@ -1291,7 +1300,7 @@ void Dataset::setChangedValues(const StoredValues &values) {
   if (values.empty())
     return;
   modified_ = true;
-  lookupDone_.assign(fields_.size(), 0);
+  forgetLookups();
   RecalculateEditedRow(this, calculatedFields(), calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
 }
 

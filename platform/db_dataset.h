@@ -395,6 +395,9 @@ private:
   mutable std::vector<Field *> calculated_;
   mutable bool calculatedKnown_ = false;
   mutable std::vector<char> lookupDone_;
+  // Whether any lookup value is kept in lookupDone_ since it was last cleared by forgetLookups.
+  mutable bool lookupsKept_ = false;
+  void forgetLookups();
   mutable std::vector<QVariant> lookupValues_;
   const Page *filterPage_ = nullptr; // row under the record filter
   int filterRow_ = 0;
