@@ -136,7 +136,8 @@ bool IsPolishUtf8(const QByteArray &line) {
 QDate PayrollDate(const QString &text) {
   if (text.size() != 8 || !AllDigits(text))
     return {};
-  return QDate(text.mid(4, 4).toInt(), text.mid(2, 2).toInt(), text.left(2).toInt());
+  const QStringView v(text);
+  return QDate(v.mid(4, 4).toInt(), v.mid(2, 2).toInt(), v.left(2).toInt());
 }
 
 // "PIT-4R za 01.2011" → "PIT4R": the first three characters and those from the fifth up to the
