@@ -58,13 +58,23 @@ Statement::~Statement() {
     sqlite3_finalize(s_);
 }
 
+namespace {
+constexpr qsizetype kKeptTextRoom = qsizetype(1) << 16;
+} // namespace
+
 void Statement::bindText(int index, QStringView text) {
   if (index < 1)
     return;
+  const qsizetype n = text.size();
+  // A long text (a memo) is copied by the engine: the statement keeps no room that large.
+  if (n > kKeptTextRoom / 3) {
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(s_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    return;
+  }
   if (size_t(index) > texts_.size())
     texts_.resize(size_t(index));
   QByteArray &bytes = texts_[size_t(index - 1)];
-  const qsizetype n = text.size();
   bytes.resize(3 * n + 1);
   char *const start = bytes.data();
   char *out = start;

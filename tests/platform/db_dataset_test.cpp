@@ -146,7 +146,7 @@ TEST_F(DatasetTest, TextsAndBytesOfEveryLengthReadBackExactly) {
 }
 
 // Texts of one, two, three and four UTF-8 bytes a character (a lone surrogate as Qt writes it),
-// long and short in turn through the same insert and update, read back as they were written.
+// short, long and very long in turn through the same insert and update, read back as they were written.
 TEST_F(DatasetTest, TextsOfEveryCharacterWidthReadBackExactly) {
   db->createTable(AllTypesTable());
   Dataset w(db.get());
@@ -159,6 +159,7 @@ TEST_F(DatasetTest, TextsOfEveryCharacterWidthReadBackExactly) {
       QStringLiteral("a"),
       QString(QChar(0xD800)) + QStringLiteral("ł") + QChar(0xDC00),
       QString(QChar(0xFFFF)) + QChar(0x7FF) + QChar(0x800) + QChar(0x80),
+      QStringLiteral("Długa notatka ż€ ").repeated(3000),
   };
   {
     Database::Transaction tr(*db);
