@@ -23,14 +23,17 @@ thread_local const Dataset *recalculating = nullptr;
 // handler reads the edited values, so the dataset's state stays as it is while it runs.
 template <class Calculate>
 void RecalculateEditedRow(const Dataset *dataset, const std::vector<Field *> &calculated,
-                          std::vector<QVariant> &values, bool wanted, Calculate &&calculate) {
+                          std::vector<QVariant> &values, bool &held, bool wanted, Calculate &&calculate) {
   if (recalculating == dataset)
     return;
-  for (const Field *f : calculated) {
-    // Most are empty already (an import sets many fields a row): no assignment for them.
-    QVariant &v = values[size_t(f->index())];
-    if (v.isValid())
-      v = QVariant();
+  // Most are empty already (an import sets many fields a row): no pass over them then.
+  if (held) {
+    for (const Field *f : calculated) {
+      QVariant &v = values[size_t(f->index())];
+      if (v.isValid())
+        v = QVariant();
+    }
+    held = false;
   }
   if (calculated.empty() || !wanted)
     return;
@@ -1002,6 +1005,7 @@ void Dataset::deferRecNo(Field &f) {
     return;
   }
   calcValues_[size_t(f.index())] = QVariant::fromValue(PendingRecNo{});
+  calcValuesHeld_ = true;
 }
 
 void Dataset::setRecNo(int n) {
@@ -1196,6 +1200,7 @@ QVariant Dataset::fieldValue(const Field &f) const {
     if (calcValues_.size() <= static_cast<size_t>(f.index()))
       return {};
     QVariant &v = calcValues_[size_t(f.index())];
+    calcValuesHeld_ = true;
     if (IsPendingRecNo(v)) {
       // Counted for the row the fields show now, as it would have been when the row was computed.
       v = QVariant();
@@ -1249,6 +1254,7 @@ void Dataset::forgetLookups() {
 void Dataset::setFieldValue(Field &f, const QVariant &v) {
   requireOpen();
   if (f.kind() == FieldKind::Calculated) {
+    calcValuesHeld_ = true;
     calcValues_[f.index()] =
         v.isNull() || !v.isValid() ? QVariant() : FromStorage(f.type(), ToStorage(f.def(), v));
     return;
@@ -1275,7 +1281,7 @@ void Dataset::setFieldValue(Field &f, const QVariant &v) {
   if (f.onChange)
     f.onChange(f);
   // What is shown from calculated fields follows the row as it is typed, not only after the post.
-  RecalculateEditedRow(this, calculatedFields(), calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
+  RecalculateEditedRow(this, calculatedFields(), calcValues_, calcValuesHeld_, calcFieldsWanted(), [this] { doOnCalcFields(); });
   notifyObservers(DatasetEvent::FieldChanged, &f);
 }
 
@@ -1301,7 +1307,7 @@ void Dataset::setChangedValues(const StoredValues &values) {
     return;
   modified_ = true;
   forgetLookups();
-  RecalculateEditedRow(this, calculatedFields(), calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
+  RecalculateEditedRow(this, calculatedFields(), calcValues_, calcValuesHeld_, calcFieldsWanted(), [this] { doOnCalcFields(); });
 }
 
 void Dataset::checkBrowseMode() {
@@ -1338,7 +1344,7 @@ void Dataset::insert() {
   state_ = DatasetState::Insert;
   modified_ = false;
   // The new row's calculated fields are its own, never the previous row's.
-  RecalculateEditedRow(this, calculatedFields(), calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
+  RecalculateEditedRow(this, calculatedFields(), calcValues_, calcValuesHeld_, calcFieldsWanted(), [this] { doOnCalcFields(); });
   notifyObservers(DatasetEvent::StateChanged);
   try {
     doOnNewRecord();
@@ -1433,8 +1439,11 @@ void Dataset::post() {
       // The rows of a run (an import) fill the same few sets of fields: the statement made for a
       // set serves again for each next row that fills it, bound straight from the edited row.
       insertMask_.resize(dataFields_.size());
-      for (size_t i = 0; i < dataFields_.size(); ++i)
-        insertMask_[i] = !editBuf_[dataFields_[i]->column_].isNull();
+      for (size_t i = 0; i < dataFields_.size(); ++i) {
+        // Most fields of a new row are left empty: an empty value is told without asking its type.
+        const QVariant &v = editBuf_[dataFields_[i]->column_];
+        insertMask_[i] = v.isValid() && !v.isNull();
+      }
       auto made = std::find_if(inserts_.begin(), inserts_.end(),
                                [&](const MadeInsert &m) { return m.filled == insertMask_; });
       if (made == inserts_.end()) {

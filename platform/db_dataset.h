@@ -390,6 +390,9 @@ private:
   qint64 savedRowId_ = -1;
   // Per field index (calculated and lookup); a deferred row number holds a marker until read.
   mutable std::vector<QVariant> calcValues_;
+  // False while every calculated value is known to be empty (cleared for an edited row and not set
+  // since): the clearing for each changed field is then skipped.
+  mutable bool calcValuesHeld_ = true;
   // The calculated fields among fields_, found again after any change of the fields.
   const std::vector<Field *> &calculatedFields() const;
   mutable std::vector<Field *> calculated_;
