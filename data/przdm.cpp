@@ -760,14 +760,17 @@ QStringList T_PrzDM::ProblemLines() {
 
 void T_PrzDM::NormaliseRow() {
   ZTable &t = NPrzelewT;
-  if (F(t, tf::Date).isNull())
-    F(t, tf::Date).setDate(Vars().mainCurDate);
-  const QString currency = F(t, tf::Currency).asString().toUpper();
-  F(t, tf::Currency).setString(currency.isEmpty() ? QStringLiteral("PLN") : currency);
+  // Each field found once: every imported row passes here.
+  Field &date = F(t, tf::Date);
+  if (date.isNull())
+    date.setDate(Vars().mainCurDate);
+  Field &currencyField = F(t, tf::Currency);
+  const QString currency = currencyField.asString().toUpper();
+  currencyField.setString(currency.isEmpty() ? QStringLiteral("PLN") : currency);
   if (!F(t, tf::Zus).asBoolean())
     return;
   const QString code = F(t, tf::ZusCode).asString();
-  F(t, tf::Currency).setString(QStringLiteral("PLN"));
+  currencyField.setString(QStringLiteral("PLN"));
   F(t, tf::BankNo).setString(QStringLiteral("10101023"));
   F(t, tf::PayeeAccount).setString(QStringLiteral("26-139-") + code);
   F(t, tf::PayeeName1).setString(QStringLiteral("ZUS/") + code);
@@ -781,9 +784,15 @@ QStringList T_PrzDM::CheckDigitLines() {
   ZTable &t = NPrzelewT;
   QStringList lines;
   const QString lk = F(t, tf::Lk).asString();
-  if (!lk.isEmpty() &&
-      lk != NrbCheckDigits(lk + F(t, tf::BankNo).asString() + F(t, tf::PayeeAccount).asString(), 1))
-    lines << U("Nieprawidłowa liczba kontrolna dla rachunku odbiorcy");
+  if (!lk.isEmpty()) {
+    // The number made at its full length at once.
+    const QString bank = F(t, tf::BankNo).asString(), account = F(t, tf::PayeeAccount).asString();
+    QString number;
+    number.reserve(lk.size() + bank.size() + account.size());
+    number.append(lk).append(bank).append(account);
+    if (lk != NrbCheckDigits(number, 1))
+      lines << U("Nieprawidłowa liczba kontrolna dla rachunku odbiorcy");
+  }
   const QString zlk = F(t, tf::ZLk).asString();
   if (F(t, tf::WP).asString() == QLatin1String("P") && !zlk.isEmpty() &&
       zlk != NrbCheckDigits(zlk + F(t, tf::PayerAccount).asString(), 1))

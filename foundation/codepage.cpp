@@ -53,10 +53,16 @@ QByteArray ToCp1250(const QString &text) {
 
 QString FromCp1250(const QByteArray &bytes) {
   const auto &t = table();
-  QString out;
-  out.reserve(bytes.size());
-  for (char b : bytes)
-    out.append(QChar(t.toUnicode[static_cast<unsigned char>(b)]));
+  if (bytes.isEmpty()) {
+    QString out;
+    out.reserve(0);
+    return out;
+  }
+  // Written in place at its full length: an import converts each line of its file.
+  QString out(bytes.size(), Qt::Uninitialized);
+  char16_t *to = reinterpret_cast<char16_t *>(out.data());
+  for (const char b : bytes)
+    *to++ = t.toUnicode[static_cast<unsigned char>(b)];
   return out;
 }
 

@@ -29,14 +29,25 @@ namespace {
 constexpr int kNameLine = 54;
 
 QString Joined(std::initializer_list<QStringView> parts) {
-  QString joined;
+  // The trimmed parts measured first: the name is written at its full length at once.
+  std::array<QStringView, 4> trimmed;
+  qsizetype length = 0, count = 0;
   for (const QStringView p : parts) {
-    if (&p != parts.begin())
-      joined += QLatin1Char(' ');
-    joined += p.trimmed();
+    trimmed[size_t(count)] = p.trimmed();
+    length += (count > 0 ? 1 : 0) + trimmed[size_t(count)].size();
+    ++count;
+  }
+  QString joined(length, Qt::Uninitialized);
+  QChar *out = joined.data();
+  for (qsizetype i = 0; i < count; ++i) {
+    if (i > 0)
+      *out++ = QLatin1Char(' ');
+    const QStringView p = trimmed[size_t(i)];
+    std::copy(p.begin(), p.end(), out);
+    out += p.size();
   }
   // Two empty parts make no name of one blank.
-  return joined.trimmed();
+  return std::move(joined).trimmed();
 }
 
 QString Concat(QStringView a, QStringView b) {
@@ -90,9 +101,25 @@ QString FromCp852(const QByteArray &line) {
 // UTF-8 form begin with frame-drawing characters, which no name or title holds.
 bool IsPolishUtf8(const QByteArray &line) {
   static const QString polish = QStringLiteral("ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+  // A byte that breaks the form of UTF-8 inside the line settles it without decoding: a code page
+  // 852 line with Polish letters has such bytes at once.
   bool ascii = true;
-  for (const char c : line)
-    ascii = ascii && uchar(c) < 0x80;
+  int continuations = 0;
+  for (const char ch : line) {
+    const uchar c = uchar(ch);
+    if (continuations > 0) {
+      if ((c & 0xC0) != 0x80)
+        return false;
+      --continuations;
+      continue;
+    }
+    if (c < 0x80)
+      continue;
+    ascii = false;
+    if ((c & 0xC0) == 0x80)
+      return false;
+    continuations = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : 3;
+  }
   if (ascii)
     return false;
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -109,7 +136,8 @@ bool IsPolishUtf8(const QByteArray &line) {
 QDate PayrollDate(const QString &text) {
   if (text.size() != 8 || !AllDigits(text))
     return {};
-  return QDate(text.mid(4, 4).toInt(), text.mid(2, 2).toInt(), text.left(2).toInt());
+  const QStringView v(text);
+  return QDate(v.mid(4, 4).toInt(), v.mid(2, 2).toInt(), v.left(2).toInt());
 }
 
 // "PIT-4R za 01.2011" → "PIT4R": the first three characters and those from the fifth up to the
@@ -201,21 +229,24 @@ PayrollLine ReadPayrollLine(const QByteArray &cp852Line) {
   if (cp852Line.size() > kPayrollMaxLineBytes)
     return QStringLiteral("wiersz dłuższy niż %1 znaków").arg(kPayrollMaxLineBytes);
   const QString rest = IsPolishUtf8(cp852Line) ? QString::fromUtf8(cp852Line) : FromCp852(cp852Line);
-  const qsizetype quotes = rest.count(QLatin1Char('"'));
+  // The quotes counted and placed in one walk: field i is the text between quotes 2i + 1 and
+  // 2i + 2, as cutting the fields off the line one after another gives it.
+  std::array<qsizetype, 2 * kPayrollFieldCount> at;
+  qsizetype quotes = 0;
+  const QChar *const chars = rest.constData();
+  for (qsizetype i = 0; i < rest.size(); ++i)
+    if (chars[i] == u'"') {
+      if (quotes < qsizetype(at.size()))
+        at[size_t(quotes)] = i;
+      ++quotes;
+    }
   if (quotes % 2 != 0)
     return QStringLiteral("niezamknięty cudzysłów");
   if (quotes / 2 != kPayrollFieldCount)
     return QStringLiteral("pól: %1 zamiast %2").arg(quotes / 2).arg(kPayrollFieldCount);
-  // With the quotes counted, field i is the text between quotes 2i + 1 and 2i + 2, as cutting the
-  // fields off the line one after another gives it.
   std::array<QStringView, kPayrollFieldCount> f;
-  qsizetype at = 0;
-  for (int i = 0; i < kPayrollFieldCount; ++i) {
-    const qsizetype open = rest.indexOf(QLatin1Char('"'), at);
-    const qsizetype close = rest.indexOf(QLatin1Char('"'), open + 1);
-    f[size_t(i)] = QStringView(rest).mid(open + 1, close - open - 1);
-    at = close + 1;
-  }
+  for (size_t i = 0; i < f.size(); ++i)
+    f[i] = QStringView(rest).mid(at[2 * i] + 1, at[2 * i + 1] - at[2 * i] - 1);
 
   PayrollTransfer t;
   t.ordererName1 = f[0].trimmed().toString();

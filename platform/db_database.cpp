@@ -58,13 +58,57 @@ Statement::~Statement() {
     sqlite3_finalize(s_);
 }
 
+namespace {
+constexpr qsizetype kKeptTextRoom = qsizetype(1) << 16;
+} // namespace
+
+void Statement::bindText(int index, QStringView text) {
+  if (index < 1)
+    return;
+  const qsizetype n = text.size();
+  // A long text (a memo) is copied by the engine: the statement keeps no room that large.
+  if (n > kKeptTextRoom / 3) {
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(s_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  if (size_t(index) > texts_.size())
+    texts_.resize(size_t(index));
+  QByteArray &bytes = texts_[size_t(index - 1)];
+  bytes.resize(3 * n + 1);
+  char *const start = bytes.data();
+  char *out = start;
+  for (const QChar qc : text) {
+    const char16_t c = qc.unicode();
+    if (c < 0x80) {
+      *out++ = char(c);
+    } else if (c < 0x800) {
+      *out++ = char(0xC0 | (c >> 6));
+      *out++ = char(0x80 | (c & 0x3F));
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      // Pairs and lone halves are left to Qt's own encoder.
+      bytes = text.toUtf8();
+      sqlite3_bind_text(s_, index, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+      return;
+    } else {
+      *out++ = char(0xE0 | (c >> 12));
+      *out++ = char(0x80 | ((c >> 6) & 0x3F));
+      *out++ = char(0x80 | (c & 0x3F));
+    }
+  }
+  sqlite3_bind_text(s_, index, start, static_cast<int>(out - start), SQLITE_STATIC);
+}
+
 void Statement::bind(int index, const QVariant &storage) {
-  BindStorage(s_, index, storage);
+  if (storage.typeId() == QMetaType::QString)
+    bindText(index, *static_cast<const QString *>(storage.constData()));
+  else
+    BindStorage(s_, index, storage);
 }
 
 void Statement::bindAll(const QVariantList &storage, int first) {
   for (int i = 0; i < storage.size(); ++i)
-    BindStorage(s_, first + i, storage[i]);
+    bind(first + i, storage[i]);
 }
 
 bool Statement::step() {

@@ -25,7 +25,7 @@ class Statement {
 public:
   Statement(sqlite3 *db, const QString &sql);
   ~Statement();
-  Statement(Statement &&o) noexcept : db_(o.db_), s_(o.s_) { o.s_ = nullptr; }
+  Statement(Statement &&o) noexcept : db_(o.db_), s_(o.s_), texts_(std::move(o.texts_)) { o.s_ = nullptr; }
   Statement(const Statement &) = delete;
   Statement &operator=(const Statement &) = delete;
 
@@ -40,8 +40,13 @@ public:
   void reset();
 
 private:
+  void bindText(int index, QStringView text);
+
   sqlite3 *db_;
   sqlite3_stmt *s_ = nullptr;
+  // Each text parameter's UTF-8 bytes, bound in place: the engine reads them until the parameter is
+  // bound again or the statement goes, and a statement run for many rows reuses their room.
+  std::vector<QByteArray> texts_;
 };
 
 struct TableRef {

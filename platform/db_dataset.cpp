@@ -21,21 +21,21 @@ thread_local const Dataset *recalculating = nullptr;
 
 // The calculated fields of the row being edited or inserted computed again from its values; the
 // handler reads the edited values, so the dataset's state stays as it is while it runs.
-template <class Fields, class Calculate>
-void RecalculateEditedRow(const Dataset *dataset, const Fields &fields, std::vector<QVariant> &values,
-                          bool wanted, Calculate &&calculate) {
+template <class Calculate>
+void RecalculateEditedRow(const Dataset *dataset, const std::vector<Field *> &calculated,
+                          std::vector<QVariant> &values, bool &held, bool wanted, Calculate &&calculate) {
   if (recalculating == dataset)
     return;
-  bool any = false;
-  for (const auto &f : fields)
-    if (f->isCalculated()) {
-      // Most are empty already (an import sets many fields a row): no assignment for them.
+  // Most are empty already (an import sets many fields a row): no pass over them then.
+  if (held) {
+    for (const Field *f : calculated) {
       QVariant &v = values[size_t(f->index())];
       if (v.isValid())
         v = QVariant();
-      any = true;
     }
-  if (!any || !wanted)
+    held = false;
+  }
+  if (calculated.empty() || !wanted)
     return;
   const Dataset *outer = recalculating;
   recalculating = dataset;
@@ -122,6 +122,7 @@ Dataset::~Dataset() {
   if (isOpen()) {
     releaseLock();
     stmts_.clear();
+    inserts_.clear();
     if (tableLocked_ && db_)
       db_->locks().closeTable(def_.name, exclusive_);
   }
@@ -173,6 +174,7 @@ void Dataset::setIndexName(const QString &name) {
   buildOrder();
   buildWhere();
   stmts_.clear();
+  inserts_.clear();
   if (had) {
     positionAt(keyOf(*cur.page, cur.row), rowid, true);
   } else {
@@ -195,6 +197,7 @@ Field &Dataset::declareField(const QString &name) {
   f->declared_ = true;
   f->index_ = static_cast<int>(fields_.size());
   fields_.push_back(std::move(f));
+  calculatedKnown_ = false;
   return *fields_.back();
 }
 
@@ -208,6 +211,7 @@ Field &Dataset::addCalculatedField(const QString &name, FieldType type, int size
   f->declared_ = true;
   f->index_ = static_cast<int>(fields_.size());
   fields_.push_back(std::move(f));
+  calculatedKnown_ = false;
   return *fields_.back();
 }
 
@@ -215,6 +219,7 @@ Field &Dataset::addLookupField(const QString &name, FieldType type, int size, co
   Field &f = addCalculatedField(name, type, size);
   f.kind_ = FieldKind::Lookup;
   f.lookup_ = spec;
+  calculatedKnown_ = false;
   return f;
 }
 
@@ -226,6 +231,7 @@ void Dataset::removeField(const QString &name) {
     if (SameNamePolish((*it)->name(), name) && (*it)->kind() != FieldKind::Data) {
       foundByName_.clear();
       fields_.erase(it);
+      calculatedKnown_ = false;
       break;
     }
   for (size_t i = 0; i < fields_.size(); ++i)
@@ -262,7 +268,19 @@ QVariant Dataset::fieldValues(const QString &names) const {
   return out;
 }
 
+const std::vector<Field *> &Dataset::calculatedFields() const {
+  if (!calculatedKnown_) {
+    calculated_.clear();
+    for (const auto &f : fields_)
+      if (f->isCalculated())
+        calculated_.push_back(f.get());
+    calculatedKnown_ = true;
+  }
+  return calculated_;
+}
+
 void Dataset::buildFields() {
+  calculatedKnown_ = false;
   std::vector<std::unique_ptr<Field>> data, rest;
   for (auto &f : fields_)
     (f->kind() == FieldKind::Data ? data : rest).push_back(std::move(f));
@@ -843,6 +861,7 @@ void Dataset::open() {
   } catch (...) {
     state_ = DatasetState::Inactive;
     stmts_.clear();
+    inserts_.clear();
     if (tableLocked_)
       db_->locks().closeTable(def_.name, exclusive_);
     tableLocked_ = false;
@@ -865,6 +884,7 @@ void Dataset::close() {
   state_ = DatasetState::Inactive;
   resetWindow();
   stmts_.clear();
+  inserts_.clear();
   if (tableLocked_)
     db_->locks().closeTable(def_.name, exclusive_);
   tableLocked_ = false;
@@ -985,6 +1005,7 @@ void Dataset::deferRecNo(Field &f) {
     return;
   }
   calcValues_[size_t(f.index())] = QVariant::fromValue(PendingRecNo{});
+  calcValuesHeld_ = true;
 }
 
 void Dataset::setRecNo(int n) {
@@ -1179,6 +1200,7 @@ QVariant Dataset::fieldValue(const Field &f) const {
     if (calcValues_.size() <= static_cast<size_t>(f.index()))
       return {};
     QVariant &v = calcValues_[size_t(f.index())];
+    calcValuesHeld_ = true;
     if (IsPendingRecNo(v)) {
       // Counted for the row the fields show now, as it would have been when the row was computed.
       v = QVariant();
@@ -1195,6 +1217,7 @@ QVariant Dataset::fieldValue(const Field &f) const {
     if (!lookupDone_[f.index()]) {
       lookupValues_[f.index()] = computeLookup(f);
       lookupDone_[f.index()] = 1;
+      lookupsKept_ = true;
     }
     return lookupValues_[f.index()];
   }
@@ -1220,9 +1243,18 @@ void Dataset::setEditStorage(Field &f, QVariant stored) {
   modified_ = true;
 }
 
+void Dataset::forgetLookups() {
+  // Rows being edited compute their lookups at each read: only a browsed row keeps any.
+  if (!lookupsKept_)
+    return;
+  lookupDone_.assign(fields_.size(), 0);
+  lookupsKept_ = false;
+}
+
 void Dataset::setFieldValue(Field &f, const QVariant &v) {
   requireOpen();
   if (f.kind() == FieldKind::Calculated) {
+    calcValuesHeld_ = true;
     calcValues_[f.index()] =
         v.isNull() || !v.isValid() ? QVariant() : FromStorage(f.type(), ToStorage(f.def(), v));
     return;
@@ -1245,11 +1277,11 @@ void Dataset::setFieldValue(Field &f, const QVariant &v) {
   editBuf_[col] = std::move(stored);
   changed_[col] = 1;
   modified_ = true;
-  lookupDone_.assign(fields_.size(), 0);
+  forgetLookups();
   if (f.onChange)
     f.onChange(f);
   // What is shown from calculated fields follows the row as it is typed, not only after the post.
-  RecalculateEditedRow(this, fields_, calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
+  RecalculateEditedRow(this, calculatedFields(), calcValues_, calcValuesHeld_, calcFieldsWanted(), [this] { doOnCalcFields(); });
   notifyObservers(DatasetEvent::FieldChanged, &f);
 }
 
@@ -1274,8 +1306,8 @@ void Dataset::setChangedValues(const StoredValues &values) {
   if (values.empty())
     return;
   modified_ = true;
-  lookupDone_.assign(fields_.size(), 0);
-  RecalculateEditedRow(this, fields_, calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
+  forgetLookups();
+  RecalculateEditedRow(this, calculatedFields(), calcValues_, calcValuesHeld_, calcFieldsWanted(), [this] { doOnCalcFields(); });
 }
 
 void Dataset::checkBrowseMode() {
@@ -1312,7 +1344,7 @@ void Dataset::insert() {
   state_ = DatasetState::Insert;
   modified_ = false;
   // The new row's calculated fields are its own, never the previous row's.
-  RecalculateEditedRow(this, fields_, calcValues_, calcFieldsWanted(), [this] { doOnCalcFields(); });
+  RecalculateEditedRow(this, calculatedFields(), calcValues_, calcValuesHeld_, calcFieldsWanted(), [this] { doOnCalcFields(); });
   notifyObservers(DatasetEvent::StateChanged);
   try {
     doOnNewRecord();
@@ -1405,38 +1437,38 @@ void Dataset::post() {
       t.emplace(*db_);
     if (inserting) {
       // The rows of a run (an import) fill the same few sets of fields: the statement made for a
-      // set serves again for each next row that fills it.
-      QVariantList vals;
-      vals.reserve(static_cast<qsizetype>(dataFields_.size()));
-      std::vector<char> filled(dataFields_.size());
+      // set serves again for each next row that fills it, bound straight from the edited row.
+      insertMask_.resize(dataFields_.size());
       for (size_t i = 0; i < dataFields_.size(); ++i) {
+        // Most fields of a new row are left empty: an empty value is told without asking its type.
         const QVariant &v = editBuf_[dataFields_[i]->column_];
-        filled[i] = !v.isNull();
-        if (filled[i])
-          vals << v;
+        insertMask_[i] = v.isValid() && !v.isNull();
       }
-      auto made =
-          std::find_if(inserts_.begin(), inserts_.end(),
-                       [&](const std::pair<std::vector<char>, QString> &m) { return m.first == filled; });
+      auto made = std::find_if(inserts_.begin(), inserts_.end(),
+                               [&](const MadeInsert &m) { return m.filled == insertMask_; });
       if (made == inserts_.end()) {
         QStringList cols, marks;
         for (size_t i = 0; i < dataFields_.size(); ++i)
-          if (filled[i]) {
+          if (insertMask_[i]) {
             cols << QuoteIdentifier(dataFields_[i]->name());
             marks << QStringLiteral("?");
           }
         if (inserts_.size() >= 8)
           inserts_.clear();
-        inserts_.emplace_back(
-            std::move(filled),
+        const QString sql =
             cols.isEmpty()
                 ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(schemaTable_)
                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(schemaTable_, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+                      .arg(schemaTable_, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        inserts_.push_back({insertMask_, std::make_shared<Statement>(db_->handle(), sql)});
         made = inserts_.end() - 1;
       }
-      Statement &st = cached(made->second);
-      st.bindAll(vals);
+      Statement &st = *made->statement;
+      st.reset();
+      int param = 1;
+      for (size_t i = 0; i < dataFields_.size(); ++i)
+        if (insertMask_[i])
+          st.bind(param++, editBuf_[dataFields_[i]->column_]);
       st.step();
       st.reset();
       rowid = sqlite3_last_insert_rowid(db_->handle());
@@ -1808,6 +1840,7 @@ void Dataset::refresh() {
   buildWhere(); // the table class's own conditions may have changed
   count_ = -1;
   stmts_.clear();
+  inserts_.clear();
   if (hasCurrent()) {
     RowRef cur = current();
     std::shared_ptr<Page> keep = pages_[pi_];

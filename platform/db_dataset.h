@@ -390,7 +390,17 @@ private:
   qint64 savedRowId_ = -1;
   // Per field index (calculated and lookup); a deferred row number holds a marker until read.
   mutable std::vector<QVariant> calcValues_;
+  // False while every calculated value is known to be empty (cleared for an edited row and not set
+  // since): the clearing for each changed field is then skipped.
+  mutable bool calcValuesHeld_ = true;
+  // The calculated fields among fields_, found again after any change of the fields.
+  const std::vector<Field *> &calculatedFields() const;
+  mutable std::vector<Field *> calculated_;
+  mutable bool calculatedKnown_ = false;
   mutable std::vector<char> lookupDone_;
+  // Whether any lookup value is kept in lookupDone_ since it was last cleared by forgetLookups.
+  mutable bool lookupsKept_ = false;
+  void forgetLookups();
   mutable std::vector<QVariant> lookupValues_;
   const Page *filterPage_ = nullptr; // row under the record filter
   int filterRow_ = 0;
@@ -416,7 +426,12 @@ private:
   // The fields found by each name asked for (the first of the name, as findField finds it).
   mutable QHash<QString, Field *> foundByName_;
   // The inserts made so far, each with the data fields it fills; made again at each open.
-  std::vector<std::pair<std::vector<char>, QString>> inserts_;
+  struct MadeInsert {
+    std::vector<char> filled;
+    std::shared_ptr<Statement> statement;
+  };
+  std::vector<MadeInsert> inserts_;
+  std::vector<char> insertMask_;
   std::vector<char> changed_;
   // controls
   int disableCount_ = 0;

@@ -120,6 +120,7 @@ int Dataset::visitRowsBeside(bool forward, int count, const std::function<void(q
     filterRow_ = savedRow;
     state_ = savedState;
     calcValues_ = savedCalc;
+    calcValuesHeld_ = true;
     visiting_ = false;
     lookupDone_.assign(fields_.size(), 0);
   };

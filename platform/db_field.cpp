@@ -155,6 +155,15 @@ QVariant ToStorage(const FieldDef &def, const QVariant &value) {
   case FieldType::Alpha:
   case FieldType::Memo:
   case FieldType::FmtMemo: {
+    if (id == QMetaType::QString) {
+      // A text given as text is kept as it came unless it is too long: no copy of its variant.
+      const QString &text = *static_cast<const QString *>(value.constData());
+      if (text.isEmpty())
+        return {};
+      if (def.type == FieldType::Alpha && def.size > 0 && text.size() > def.size)
+        return text.left(def.size);
+      return value;
+    }
     QString s = value.toString();
     if (s.isEmpty())
       return {};

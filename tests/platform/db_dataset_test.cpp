@@ -145,6 +145,52 @@ TEST_F(DatasetTest, TextsAndBytesOfEveryLengthReadBackExactly) {
   EXPECT_EQ(i, 0);
 }
 
+// Texts of one, two, three and four UTF-8 bytes a character (a lone surrogate as Qt writes it),
+// short, long and very long in turn through the same insert and update, read back as they were written.
+TEST_F(DatasetTest, TextsOfEveryCharacterWidthReadBackExactly) {
+  db->createTable(AllTypesTable());
+  Dataset w(db.get());
+  w.setTableName(QStringLiteral("Wszystko.DB"));
+  w.open();
+  const QStringList texts = {
+      QStringLiteral("Zwykły tekst ąęłżź ").repeated(8),
+      QStringLiteral("€ … №"),
+      QString::fromUtf16(u"Ż 😀 \U0001F1F5\U0001F1F1 x").repeated(6),
+      QStringLiteral("a"),
+      QString(QChar(0xD800)) + QStringLiteral("ł") + QChar(0xDC00),
+      QString(QChar(0xFFFF)) + QChar(0x7FF) + QChar(0x800) + QChar(0x80),
+      QStringLiteral("Długa notatka ż€ ").repeated(3000),
+  };
+  {
+    Database::Transaction tr(*db);
+    for (const QString &text : texts) {
+      w.insert();
+      w.fieldByName(QStringLiteral("Opis")).setString(text);
+      w.post();
+    }
+    tr.commit();
+  }
+  ds->close();
+  ds->setTableName(QStringLiteral("Wszystko.DB"));
+  ds->open();
+  int i = 0;
+  for (ds->first(); !ds->eof(); ds->next(), ++i)
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("Opis")).asString(), QString::fromUtf8(texts[i].toUtf8())) << i;
+  EXPECT_EQ(i, texts.size());
+  // The same rows changed in turn, each to the text of the row before it.
+  i = 0;
+  for (ds->first(); !ds->eof(); ds->next(), ++i) {
+    ds->edit();
+    ds->fieldByName(QStringLiteral("Opis")).setString(texts[(i + texts.size() - 1) % texts.size()]);
+    ds->post();
+  }
+  i = 0;
+  for (ds->first(); !ds->eof(); ds->next(), ++i)
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("Opis")).asString(),
+              QString::fromUtf8(texts[(i + texts.size() - 1) % texts.size()].toUtf8()))
+        << i;
+}
+
 TEST_F(DatasetTest, RangesOnTheActiveIndex) {
   ds->setIndexName(QStringLiteral("Firma"));
   ds->open();
