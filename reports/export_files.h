@@ -632,13 +632,13 @@ static_assert(std::endian::native == std::endian::little);
 inline constexpr uint64_t kOnes = 0x0101010101010101u;
 inline constexpr uint64_t kHighs = kOnes * 0x80;
 
-inline uint64_t Load8(const char *p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
+template <class Word = uint64_t> inline Word LoadWord(const char *p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
   return w;
 }
-inline void Store8(char *p, uint64_t w) {
-  std::memcpy(p, &w, 8);
+template <class Word> inline void StoreWord(char *p, Word w) {
+  std::memcpy(p, &w, sizeof w);
 }
 
 // ---- values made straight as code page 1250 bytes
@@ -686,11 +686,11 @@ inline int Cp1250FromUtf8(char *o, const char *text, int n, bool memo) {
     // taken up to its first other byte (the first in memory is the lowest, the word read in
     // little-endian order). The output never runs ahead of the input, so the word has room.
     if (i + 8 <= n) {
-      const uint64_t w = Load8(text + i);
+      const uint64_t w = LoadWord(text + i);
       uint64_t stop = w & kHighs;
       if (memo)
         stop |= (w - kOnes * 0x20) & ~w & kHighs;
-      Store8(o, w);
+      StoreWord(o, w);
       const int plain = stop == 0 ? 8 : std::countr_zero(stop) >> 3;
       o += plain;
       i += plain;

@@ -272,15 +272,6 @@ struct Seen {
   bool Controls() const { return (control & kHighs) != 0; }
 };
 
-inline uint32_t Load4(const char *p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-inline void Store4(char *p, uint32_t w) {
-  std::memcpy(p, &w, 4);
-}
-
 // Copies `n` bytes in whole words, the last one overlapping the one before (a short value in two
 // overlapping halves), so that every word checked holds bytes of the value only. Control bytes are
 // looked for only where asked (a memo's).
@@ -289,19 +280,19 @@ inline void CopySeeing(char *to, const char *from, size_t n, uint64_t pattern, S
   if (n >= 8) {
     size_t k = 0;
     for (; k + 8 <= n; k += 8) {
-      const uint64_t w = Load8(from + k);
-      Store8(to + k, w);
+      const uint64_t w = LoadWord(from + k);
+      StoreWord(to + k, w);
       seen.Add<kControls>(w, pattern);
     }
     if (k < n) {
-      const uint64_t w = Load8(from + n - 8);
-      Store8(to + n - 8, w);
+      const uint64_t w = LoadWord(from + n - 8);
+      StoreWord(to + n - 8, w);
       seen.Add<kControls>(w, pattern);
     }
   } else if (n >= 4) {
-    const uint32_t a = Load4(from), b = Load4(from + n - 4);
-    Store4(to, a);
-    Store4(to + n - 4, b);
+    const uint32_t a = LoadWord<uint32_t>(from), b = LoadWord<uint32_t>(from + n - 4);
+    StoreWord(to, a);
+    StoreWord(to + n - 4, b);
     seen.Add<kControls>(a | uint64_t(b) << 32, pattern);
   } else if (n > 0) {
     const uint32_t a = static_cast<unsigned char>(from[0]), b = static_cast<unsigned char>(from[n / 2]),

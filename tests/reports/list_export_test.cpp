@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <limits>
+#include <span>
 
 namespace dz::test {
 namespace {
@@ -387,6 +388,35 @@ TableDef MakeCharsTable(Database &db, int nameSize) {
   return def;
 }
 
+// Each kind exported through the one statement, then through the walk (a filter the statement
+// cannot see): both files hold the fields' own texts. The statement's files are given back.
+std::vector<QByteArray> ExportBothWays(Dataset &table, const TableDef &def,
+                                       const std::vector<ListColumn> &columns,
+                                       std::span<const TextExportOptions> kinds, const QString &path) {
+  std::vector<QByteArray> byStatement;
+  EXPECT_TRUE(ExportReadsOneStatement(table, columns));
+  for (const TextExportOptions &o : kinds) {
+    ExportTextFile(table, columns, o, path);
+    byStatement.push_back(ReadAll(path));
+  }
+  table.onFilterRecord = [](Dataset &) { return true; };
+  EXPECT_FALSE(ExportReadsOneStatement(table, columns));
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    ExportTextFile(table, columns, kinds[i], path);
+    EXPECT_EQ(ReadAll(path), byStatement[i]) << i;
+    QByteArray expected = ToCp1250(TextExportLine({u("Nazwa"), u("Uwagi"), u("Nr")}, kinds[i]) + u("\r\n"));
+    for (table.first(); !table.eof(); table.next()) {
+      QStringList values;
+      for (const FieldDef &f : def.fields)
+        values << TextExportValue(table.fieldByName(f.name));
+      expected += ToCp1250(TextExportLine(values, kinds[i]) + u("\r\n"));
+    }
+    EXPECT_EQ(byStatement[i], expected) << i;
+  }
+  table.onFilterRecord = nullptr;
+  return byStatement;
+}
+
 // Texts and memos of odd characters in the HTML page, read by one statement and by the walk: each
 // cell holds the field's text escaped, its breaks made "<BR>" (a styled text's CR LF pairs; a memo
 // cut at its end mark, its LFs dropped, each CR and \x01 a break unless it is plain on one line),
@@ -624,27 +654,8 @@ TEST(ListExportPaths, TextBytesOfUnusualCharactersMatchTheFieldsTexts) {
   TextExportOptions question;
   question.delimiter = u("?");
   const TextExportOptions kinds[] = {{}, fixed, question};
-  const QString path = dir.filePath(u("WYNIK.TXT"));
-  std::vector<QByteArray> byStatement;
-  ASSERT_TRUE(ExportReadsOneStatement(table, columns));
-  for (const TextExportOptions &o : kinds) {
-    ExportTextFile(table, columns, o, path);
-    byStatement.push_back(ReadAll(path));
-  }
-  table.onFilterRecord = [](Dataset &) { return true; };
-  ASSERT_FALSE(ExportReadsOneStatement(table, columns));
-  for (size_t i = 0; i < std::size(kinds); ++i) {
-    ExportTextFile(table, columns, kinds[i], path);
-    EXPECT_EQ(ReadAll(path), byStatement[i]) << i;
-    QByteArray expected = ToCp1250(TextExportLine({u("Nazwa"), u("Uwagi"), u("Nr")}, kinds[i]) + u("\r\n"));
-    for (table.first(); !table.eof(); table.next()) {
-      QStringList values;
-      for (const FieldDef &f : def.fields)
-        values << TextExportValue(table.fieldByName(f.name));
-      expected += ToCp1250(TextExportLine(values, kinds[i]) + u("\r\n"));
-    }
-    EXPECT_EQ(byStatement[i], expected) << i;
-  }
+  const std::vector<QByteArray> byStatement =
+      ExportBothWays(table, def, columns, kinds, dir.filePath(u("WYNIK.TXT")));
   EXPECT_EQ(byStatement[0].count("\r\n"), 6);
   EXPECT_TRUE(byStatement[0].contains(ToCp1250(u("\"€ ? ąę ő\",\"Żółć łąka\",\"2\"\r\n"))));
   // Beyond the 16-bit range: two units, two question marks; the memo cut at its end mark.
@@ -706,28 +717,9 @@ TEST(ListExportPaths, TextBytesOfEveryLengthAndPlaceMatchTheFieldsTexts) {
   TextExportOptions blanks;
   blanks.delimiter = u(" ");
   const TextExportOptions kinds[] = {{}, fixed, tabs, bare, blanks};
-  const QString path = dir.filePath(u("WYNIK.TXT"));
-  std::vector<QByteArray> byStatement;
-  ASSERT_TRUE(ExportReadsOneStatement(table, columns));
-  for (const TextExportOptions &o : kinds) {
-    ExportTextFile(table, columns, o, path);
-    byStatement.push_back(ReadAll(path));
-  }
+  const std::vector<QByteArray> byStatement =
+      ExportBothWays(table, def, columns, kinds, dir.filePath(u("WYNIK.TXT")));
   EXPECT_GT(byStatement[0].size(), 2 * 65536);
-  table.onFilterRecord = [](Dataset &) { return true; };
-  ASSERT_FALSE(ExportReadsOneStatement(table, columns));
-  for (size_t i = 0; i < std::size(kinds); ++i) {
-    ExportTextFile(table, columns, kinds[i], path);
-    EXPECT_EQ(ReadAll(path), byStatement[i]) << i;
-    QByteArray expected = ToCp1250(TextExportLine({u("Nazwa"), u("Uwagi"), u("Nr")}, kinds[i]) + u("\r\n"));
-    for (table.first(); !table.eof(); table.next()) {
-      QStringList values;
-      for (const FieldDef &f : def.fields)
-        values << TextExportValue(table.fieldByName(f.name));
-      expected += ToCp1250(TextExportLine(values, kinds[i]) + u("\r\n"));
-    }
-    EXPECT_EQ(byStatement[i], expected) << i;
-  }
 }
 
 } // namespace
