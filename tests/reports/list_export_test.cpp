@@ -388,11 +388,19 @@ TableDef MakeCharsTable(Database &db, int nameSize) {
   return def;
 }
 
-// Each kind exported through the one statement, then through the walk (a filter the statement
-// cannot see): both files hold the fields' own texts. The statement's files are given back.
-std::vector<QByteArray> ExportBothWays(Dataset &table, const TableDef &def,
-                                       const std::vector<ListColumn> &columns,
+// The table's rows through `filter`, each kind exported through the one statement, then through
+// the walk (a filter the statement cannot see): both files hold the fields' own texts. The
+// statement's files are given back.
+std::vector<QByteArray> ExportBothWays(Database &db, const TableDef &def, const QString &filter,
                                        std::span<const TextExportOptions> kinds, const QString &path) {
+  Dataset table(&db);
+  table.setTableName(def.name);
+  table.setFilter(filter);
+  table.setFiltered(true);
+  table.open();
+  std::vector<ListColumn> columns;
+  for (const FieldDef &f : def.fields)
+    columns.push_back({f.name, f.name, 0, 64, 6});
   std::vector<QByteArray> byStatement;
   EXPECT_TRUE(ExportReadsOneStatement(table, columns));
   for (const TextExportOptions &o : kinds) {
@@ -413,7 +421,6 @@ std::vector<QByteArray> ExportBothWays(Dataset &table, const TableDef &def,
     }
     EXPECT_EQ(byStatement[i], expected) << i;
   }
-  table.onFilterRecord = nullptr;
   return byStatement;
 }
 
@@ -639,15 +646,6 @@ TEST(ListExportPaths, TextBytesOfUnusualCharactersMatchTheFieldsTexts) {
             "(CAST(X'61C3' AS TEXT), CAST(X'C0AF0D0A' AS TEXT), 3), "
             "(CAST(X'EDA080' AS TEXT), CAST(X'EFBBBF78' AS TEXT), 4), "
             "(CAST(X'7A80' AS TEXT), NULL, 5)"));
-  Dataset table(&db);
-  table.setTableName(def.name);
-  table.setFilter(u("[Nr] <> 99"));
-  table.setFiltered(true);
-  table.open();
-  std::vector<ListColumn> columns;
-  for (const FieldDef &f : def.fields)
-    columns.push_back({f.name, f.name, 0, 64, 6});
-
   TextExportOptions fixed;
   fixed.fixed = true;
   fixed.lengths = {2, 3, 2};
@@ -655,7 +653,7 @@ TEST(ListExportPaths, TextBytesOfUnusualCharactersMatchTheFieldsTexts) {
   question.delimiter = u("?");
   const TextExportOptions kinds[] = {{}, fixed, question};
   const std::vector<QByteArray> byStatement =
-      ExportBothWays(table, def, columns, kinds, dir.filePath(u("WYNIK.TXT")));
+      ExportBothWays(db, def, u("[Nr] <> 99"), kinds, dir.filePath(u("WYNIK.TXT")));
   EXPECT_EQ(byStatement[0].count("\r\n"), 6);
   EXPECT_TRUE(byStatement[0].contains(ToCp1250(u("\"€ ? ąę ő\",\"Żółć łąka\",\"2\"\r\n"))));
   // Beyond the 16-bit range: two units, two question marks; the memo cut at its end mark.
@@ -696,15 +694,6 @@ TEST(ListExportPaths, TextBytesOfEveryLengthAndPlaceMatchTheFieldsTexts) {
       }
     tr.commit();
   }
-  Dataset table(&db);
-  table.setTableName(def.name);
-  table.setFilter(u("[Nr] > 0"));
-  table.setFiltered(true);
-  table.open();
-  std::vector<ListColumn> columns;
-  for (const FieldDef &f : def.fields)
-    columns.push_back({f.name, f.name, 0, 64, 6});
-
   TextExportOptions fixed;
   fixed.fixed = true;
   fixed.lengths = {30, 70, 3};
@@ -718,7 +707,7 @@ TEST(ListExportPaths, TextBytesOfEveryLengthAndPlaceMatchTheFieldsTexts) {
   blanks.delimiter = u(" ");
   const TextExportOptions kinds[] = {{}, fixed, tabs, bare, blanks};
   const std::vector<QByteArray> byStatement =
-      ExportBothWays(table, def, columns, kinds, dir.filePath(u("WYNIK.TXT")));
+      ExportBothWays(db, def, u("[Nr] > 0"), kinds, dir.filePath(u("WYNIK.TXT")));
   EXPECT_GT(byStatement[0].size(), 2 * 65536);
 }
 
