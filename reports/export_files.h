@@ -84,21 +84,17 @@ public:
       text = text.mid(n);
     }
   }
-  // Most pieces are a few bytes and fit the buffer as it stands.
+  // Most pieces are a few bytes and fit the buffer as it stands; kept small so that it is inlined
+  // and a constant piece becomes a few stores.
   void Append(QLatin1StringView ascii) {
     if (ascii.isEmpty())
       return;
-    if (ascii.size() <= kCapacity - used_) {
+    if (ascii.size() <= kCapacity - used_) [[likely]] {
       std::memcpy(buffer_.get() + used_, ascii.data(), size_t(ascii.size()));
       used_ += ascii.size();
       return;
     }
-    while (!ascii.isEmpty()) {
-      const qsizetype n = std::min(ascii.size(), Room(ascii.size()));
-      std::memcpy(buffer_.get() + used_, ascii.data(), size_t(n));
-      used_ += n;
-      ascii = ascii.mid(n);
-    }
+    AppendInParts(ascii);
   }
   // Bytes already in code page 1250.
   void AppendBytes(QByteArrayView bytes) { Append(QLatin1StringView(bytes.data(), bytes.size())); }
@@ -139,6 +135,14 @@ public:
 
 private:
   static constexpr qsizetype kCapacity = 1 << 16;
+  [[gnu::noinline]] void AppendInParts(QLatin1StringView ascii) {
+    while (!ascii.isEmpty()) {
+      const qsizetype n = std::min(ascii.size(), Room(ascii.size()));
+      std::memcpy(buffer_.get() + used_, ascii.data(), size_t(n));
+      used_ += n;
+      ascii = ascii.mid(n);
+    }
+  }
   // Room for up to `wanted` bytes, the buffer written out first when full: the file is written in
   // whole pieces, each starting on a page of the file, which the system copies fastest.
   qsizetype Room(qsizetype wanted) {
@@ -639,6 +643,44 @@ template <class Word = uint64_t> inline Word LoadWord(const char *p) {
 }
 template <class Word> inline void StoreWord(char *p, Word w) {
   std::memcpy(p, &w, sizeof w);
+}
+
+// Whether a byte of the word is zero, as the high bit of a byte of the result: exact for the
+// question "any?" once masked by kHighs.
+inline constexpr uint64_t ZeroBytes(uint64_t w) {
+  return (w - kOnes) & ~w;
+}
+
+// Copies `n` bytes in whole words, the last one overlapping the one before (a short value in two
+// overlapping halves), handing each word to `see`, so that every word seen holds bytes of the value
+// only: most values are a few bytes, where a loop over bytes costs more than reading the row.
+template <class See> inline void CopyWords(char *to, const char *from, size_t n, See &&see) {
+  if (n >= 8) {
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+      const uint64_t w = LoadWord(from + k);
+      StoreWord(to + k, w);
+      see(w);
+    }
+    if (k < n) {
+      const uint64_t w = LoadWord(from + n - 8);
+      StoreWord(to + n - 8, w);
+      see(w);
+    }
+  } else if (n >= 4) {
+    const uint32_t a = LoadWord<uint32_t>(from), b = LoadWord<uint32_t>(from + n - 4);
+    StoreWord(to, a);
+    StoreWord(to + n - 4, b);
+    see(a | uint64_t(b) << 32);
+  } else if (n > 0) {
+    const uint64_t a = static_cast<unsigned char>(from[0]), b = static_cast<unsigned char>(from[n / 2]),
+                   c = static_cast<unsigned char>(from[n - 1]);
+    to[0] = char(a);
+    to[n / 2] = char(b);
+    to[n - 1] = char(c);
+    const uint64_t w = a | b << 8 | c << 16 | a << 24;
+    see(w | w << 32);
+  }
 }
 
 // ---- values made straight as code page 1250 bytes

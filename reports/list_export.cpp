@@ -263,7 +263,7 @@ struct Seen {
   template <bool kControls> void Add(uint64_t w, uint64_t pattern) {
     high |= w;
     const uint64_t x = w ^ pattern;
-    mark |= (x - kOnes) & ~x;
+    mark |= ZeroBytes(x);
     if constexpr (kControls)
       control |= (w - kOnes * 0x20) & ~w;
   }
@@ -272,37 +272,11 @@ struct Seen {
   bool Controls() const { return (control & kHighs) != 0; }
 };
 
-// Copies `n` bytes in whole words, the last one overlapping the one before (a short value in two
-// overlapping halves), so that every word checked holds bytes of the value only. Control bytes are
-// looked for only where asked (a memo's).
+// Copies `n` bytes in whole words, checking each (see CopyWords). Control bytes are looked for
+// only where asked (a memo's).
 template <bool kControls = false>
 inline void CopySeeing(char *to, const char *from, size_t n, uint64_t pattern, Seen &seen) {
-  if (n >= 8) {
-    size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-      const uint64_t w = LoadWord(from + k);
-      StoreWord(to + k, w);
-      seen.Add<kControls>(w, pattern);
-    }
-    if (k < n) {
-      const uint64_t w = LoadWord(from + n - 8);
-      StoreWord(to + n - 8, w);
-      seen.Add<kControls>(w, pattern);
-    }
-  } else if (n >= 4) {
-    const uint32_t a = LoadWord<uint32_t>(from), b = LoadWord<uint32_t>(from + n - 4);
-    StoreWord(to, a);
-    StoreWord(to + n - 4, b);
-    seen.Add<kControls>(a | uint64_t(b) << 32, pattern);
-  } else if (n > 0) {
-    const uint32_t a = static_cast<unsigned char>(from[0]), b = static_cast<unsigned char>(from[n / 2]),
-                   c = static_cast<unsigned char>(from[n - 1]);
-    to[0] = char(a);
-    to[n / 2] = char(b);
-    to[n - 1] = char(c);
-    const uint64_t w = a | b << 8 | c << 16 | a << 24;
-    seen.Add<kControls>(w | w << 32, pattern);
-  }
+  CopyWords(to, from, n, [&](uint64_t w) { seen.Add<kControls>(w, pattern); });
 }
 
 // The separator and the opening delimiter at `at`; returns where the value goes.

@@ -184,6 +184,42 @@ bool PlainMemoBytes(std::string_view bytes) {
   return true;
 }
 
+// A stored text's UTF-8 bytes laid straight into the page where escaping changes none of them:
+// copied a word at a time looking for the four marks and any control byte, then beyond ASCII made
+// code page 1250 in place. False, with nothing written, for any other text, which takes the way
+// above.
+bool AppendPlainText(TargetFile &out, const char *utf8, int n) {
+  // The in-place way relies on no character beyond ASCII becoming one of the marks.
+  static const bool kMarksAscii = [] {
+    const auto &table = Cp1250Bytes();
+    for (size_t u = 0x80; u < table.size(); ++u)
+      if (table[u] == '<' || table[u] == '>' || table[u] == '&' || table[u] == '"' ||
+          static_cast<unsigned char>(table[u]) < 0x20)
+        return false;
+    return true;
+  }();
+  char *at = out.Reserve(n);
+  if (at == nullptr || !kMarksAscii)
+    return false;
+  uint64_t high = 0, marks = 0;
+  CopyWords(at, utf8, size_t(n), [&](uint64_t w) {
+    high |= w;
+    marks |= ZeroBytes(w ^ kOnes * '<') | ZeroBytes(w ^ kOnes * '>') | ZeroBytes(w ^ kOnes * '&') |
+             ZeroBytes(w ^ kOnes * '"') | ((w - kOnes * 0x20) & ~w);
+  });
+  if ((marks & kHighs) != 0)
+    return false;
+  if ((high & kHighs) == 0) {
+    out.Advance(n);
+    return true;
+  }
+  const int made = Cp1250FromUtf8(at, utf8, n, false);
+  if (made < 0)
+    return false;
+  out.Advance(made);
+  return true;
+}
+
 void AppendAmountBytes(TargetFile &out, qint64 units, int decimals) {
   char text[64];
   const int at = AmountText(text, units, decimals, QLatin1Char(','), QChar(0x00A0));
@@ -209,6 +245,8 @@ void WriteHtmlValue(TargetFile &out, const ExportRows &rows, size_t i, const Lis
   switch (c.type) {
   case FieldType::Alpha: {
     if (cell.null)
+      return;
+    if (cell.utf8 != nullptr && AppendPlainText(out, cell.utf8, cell.utf8Size))
       return;
     // Plain ASCII is its own code page 1250: the statement's bytes are escaped as they are.
     if (cell.utf8 != nullptr && IsAscii(cell.utf8, cell.utf8Size)) {
@@ -250,6 +288,8 @@ void WriteHtmlValue(TargetFile &out, const ExportRows &rows, size_t i, const Lis
   case FieldType::Memo:
   case FieldType::FmtMemo:
     if (cell.null)
+      return;
+    if (cell.utf8 != nullptr && AppendPlainText(out, cell.utf8, cell.utf8Size))
       return;
     if (cell.utf8 != nullptr && IsAscii(cell.utf8, cell.utf8Size) &&
         PlainMemoBytes(std::string_view(cell.utf8, size_t(cell.utf8Size)))) {
@@ -643,7 +683,8 @@ void TZestHTML::ExportHtml(Dataset &dataset, const std::vector<ListColumn> &colu
             CellStyle(c, o);
     openings[i] = ToCp1250(td + ColourAttr(c));
   }
-  const QLatin1StringView close = o.styled ? QLatin1StringView("</TD>") : QLatin1StringView("&nbsp;</TD>");
+  const QLatin1StringView close =
+      o.styled ? QLatin1StringView("</TD>\r\n") : QLatin1StringView("&nbsp;</TD>\r\n");
   ExportRows rows(dataset, columns, progress);
   rows.keepText();
   QString scratch;
@@ -651,16 +692,15 @@ void TZestHTML::ExportHtml(Dataset &dataset, const std::vector<ListColumn> &colu
   int number = 0;
   while (rows.Next()) {
     ++number;
-    out.Line(QLatin1StringView("<TR>"));
+    out.Append(QLatin1StringView("<TR>\r\n"));
     for (size_t i = 0; i < columns.size(); ++i) {
       if (columns[i].width == 0)
         continue;
       out.AppendBytes(openings[i]);
       WriteHtmlValue(out, rows, i, columns[i], o.styled, number, scratch, bytes);
       out.Append(close);
-      out.EndLine();
     }
-    out.Line(QLatin1StringView("</TR>"));
+    out.Append(QLatin1StringView("</TR>\r\n"));
   }
   if (o.styled)
     out.Line(QStringLiteral("<TR><TD COLSPAN=") + QString::number(columns.size()) +

@@ -664,15 +664,16 @@ TEST(ListExportPaths, TextBytesOfUnusualCharactersMatchTheFieldsTexts) {
 }
 
 // Values of every length up to 60 with a delimiter, a Polish letter, a character code page 1250
-// lacks or a memo's line break at each place, over more than one buffer of the file: the text file
-// read by one statement holds the fields' own texts, as the walk writes them.
+// lacks, a character HTML escapes or a memo's line break at each place, over more than one buffer
+// of the file: the text file and the HTML page read by one statement hold the fields' own texts, as
+// the walk writes them.
 TEST(ListExportPaths, TextBytesOfEveryLengthAndPlaceMatchTheFieldsTexts) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   Database db(dir.path());
   const TableDef def = MakeCharsTable(db, 80);
-  const QString odd[] = {u("\""), u("ł"), u("'"), u(" "), u("€"), u("☃"), u(";")};
-  const QString breaks[] = {u("\r\n"), u("\t"), u("ż"), u("\""), u(" "), u("x")};
+  const QString odd[] = {u("\""), u("ł"), u("'"), u(" "), u("€"), u("☃"), u(";"), u("<"), u("&")};
+  const QString breaks[] = {u("\r\n"), u("\t"), u("ż"), u("\""), u(" "), u("x"), u(">"), u("\x01")};
   {
     Database::Transaction tr(db);
     Statement insert = db.prepare(u("INSERT INTO \"ZNAKI.DB\" (\"Nazwa\", \"Uwagi\", \"Nr\") VALUES (?,?,?)"));
@@ -709,6 +710,28 @@ TEST(ListExportPaths, TextBytesOfEveryLengthAndPlaceMatchTheFieldsTexts) {
   const std::vector<QByteArray> byStatement =
       ExportBothWays(db, def, u("[Nr] > 0"), kinds, dir.filePath(u("WYNIK.TXT")));
   EXPECT_GT(byStatement[0].size(), 2 * 65536);
+
+  Dataset table(&db);
+  table.setTableName(def.name);
+  table.setFilter(u("[Nr] > 0"));
+  table.setFiltered(true);
+  table.open();
+  std::vector<ListColumn> columns;
+  for (const FieldDef &f : def.fields)
+    columns.push_back({f.name, f.name, 0, 64, 6});
+  const QString path = dir.filePath(u("WYNIK.HTM"));
+  for (const bool styled : {false, true}) {
+    HtmlExportOptions o;
+    o.styled = styled;
+    table.onFilterRecord = nullptr;
+    ASSERT_TRUE(ExportReadsOneStatement(table, columns));
+    ExportHtmlFile(table, columns, path, o);
+    const QByteArray byStatement = ReadAll(path);
+    table.onFilterRecord = [](Dataset &) { return true; };
+    ExportHtmlFile(table, columns, path, o);
+    EXPECT_EQ(ReadAll(path), byStatement) << styled;
+    EXPECT_TRUE(byStatement.contains("&lt;") && byStatement.contains("&amp;")) << styled;
+  }
 }
 
 } // namespace
