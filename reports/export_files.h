@@ -86,7 +86,7 @@ public:
   }
   // Most pieces are a few bytes and fit the buffer as it stands; kept small so that it is inlined
   // and a constant piece becomes a few stores.
-  void Append(QLatin1StringView ascii) {
+  [[gnu::always_inline]] void Append(QLatin1StringView ascii) {
     if (ascii.isEmpty())
       return;
     if (ascii.size() <= kCapacity - used_) [[likely]] {

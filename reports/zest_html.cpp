@@ -184,6 +184,17 @@ bool PlainMemoBytes(std::string_view bytes) {
   return true;
 }
 
+// What a word of a text held: a byte beyond ASCII, or one of the four marks or a control byte. The
+// marks go in pairs one bit apart: '<' 0x3C and '>' 0x3E, '"' 0x22 and '&' 0x26.
+struct HtmlSeen {
+  uint64_t high = 0, marks = 0;
+  [[gnu::always_inline]] void operator()(uint64_t w) {
+    high |= w;
+    marks |= ZeroBytes((w | kOnes * 0x02) ^ kOnes * 0x3E) | ZeroBytes((w | kOnes * 0x04) ^ kOnes * 0x26) |
+             ((w - kOnes * 0x20) & ~w);
+  }
+};
+
 // A stored text's UTF-8 bytes laid straight into the page where escaping changes none of them:
 // copied a word at a time looking for the four marks and any control byte, then beyond ASCII made
 // code page 1250 in place. False, with nothing written, for any other text, which takes the way
@@ -201,15 +212,11 @@ bool AppendPlainText(TargetFile &out, const char *utf8, int n) {
   char *at = out.Reserve(n);
   if (at == nullptr || !kMarksAscii)
     return false;
-  uint64_t high = 0, marks = 0;
-  CopyWords(at, utf8, size_t(n), [&](uint64_t w) {
-    high |= w;
-    marks |= ZeroBytes(w ^ kOnes * '<') | ZeroBytes(w ^ kOnes * '>') | ZeroBytes(w ^ kOnes * '&') |
-             ZeroBytes(w ^ kOnes * '"') | ((w - kOnes * 0x20) & ~w);
-  });
-  if ((marks & kHighs) != 0)
+  HtmlSeen seen;
+  CopyWords(at, utf8, size_t(n), seen);
+  if ((seen.marks & kHighs) != 0)
     return false;
-  if ((high & kHighs) == 0) {
+  if ((seen.high & kHighs) == 0) {
     out.Advance(n);
     return true;
   }
