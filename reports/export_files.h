@@ -654,7 +654,7 @@ inline constexpr uint64_t ZeroBytes(uint64_t w) {
 // Copies `n` bytes in whole words, the last one overlapping the one before (a short value in two
 // overlapping halves), handing each word to `see`, so that every word seen holds bytes of the value
 // only: most values are a few bytes, where a loop over bytes costs more than reading the row.
-template <class See> inline void CopyWords(char *to, const char *from, size_t n, See &&see) {
+template <class See> [[gnu::always_inline]] inline void CopyWords(char *to, const char *from, size_t n, See &&see) {
   if (n >= 8) {
     size_t k = 0;
     for (; k + 8 <= n; k += 8) {

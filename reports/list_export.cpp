@@ -275,7 +275,7 @@ struct Seen {
 // Copies `n` bytes in whole words, checking each (see CopyWords). Control bytes are looked for
 // only where asked (a memo's).
 template <bool kControls = false>
-inline void CopySeeing(char *to, const char *from, size_t n, uint64_t pattern, Seen &seen) {
+[[gnu::always_inline]] inline void CopySeeing(char *to, const char *from, size_t n, uint64_t pattern, Seen &seen) {
   CopyWords(to, from, n, [&](uint64_t w) { seen.Add<kControls>(w, pattern); });
 }
 
