@@ -219,7 +219,6 @@ Field &Dataset::addLookupField(const QString &name, FieldType type, int size, co
   Field &f = addCalculatedField(name, type, size);
   f.kind_ = FieldKind::Lookup;
   f.lookup_ = spec;
-  calculatedKnown_ = false;
   return f;
 }
 
