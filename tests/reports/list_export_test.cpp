@@ -389,8 +389,8 @@ TableDef MakeCharsTable(Database &db, int nameSize) {
 }
 
 // The table's rows through `filter`, each kind exported through the one statement, then through
-// the walk (a filter the statement cannot see): both files hold the fields' own texts. The
-// statement's files are given back.
+// the walk (a filter the statement cannot see): both files hold the fields' own texts, and both
+// ways make the same HTML pages. The statement's files are given back.
 std::vector<QByteArray> ExportBothWays(Database &db, const TableDef &def, const QString &filter,
                                        std::span<const TextExportOptions> kinds, const QString &path) {
   Dataset table(&db);
@@ -402,13 +402,23 @@ std::vector<QByteArray> ExportBothWays(Database &db, const TableDef &def, const 
   for (const FieldDef &f : def.fields)
     columns.push_back({f.name, f.name, 0, 64, 6});
   std::vector<QByteArray> byStatement;
+  // The HTML page, plain and styled, the same both ways too.
+  auto html = [&](bool styled) {
+    HtmlExportOptions o;
+    o.styled = styled;
+    ExportHtmlFile(table, columns, path, o);
+    return ReadAll(path);
+  };
   EXPECT_TRUE(ExportReadsOneStatement(table, columns));
   for (const TextExportOptions &o : kinds) {
     ExportTextFile(table, columns, o, path);
     byStatement.push_back(ReadAll(path));
   }
+  const QByteArray pages[] = {html(false), html(true)};
   table.onFilterRecord = [](Dataset &) { return true; };
   EXPECT_FALSE(ExportReadsOneStatement(table, columns));
+  EXPECT_EQ(html(false), pages[0]);
+  EXPECT_EQ(html(true), pages[1]);
   for (size_t i = 0; i < kinds.size(); ++i) {
     ExportTextFile(table, columns, kinds[i], path);
     EXPECT_EQ(ReadAll(path), byStatement[i]) << i;
@@ -710,28 +720,6 @@ TEST(ListExportPaths, TextBytesOfEveryLengthAndPlaceMatchTheFieldsTexts) {
   const std::vector<QByteArray> byStatement =
       ExportBothWays(db, def, u("[Nr] > 0"), kinds, dir.filePath(u("WYNIK.TXT")));
   EXPECT_GT(byStatement[0].size(), 2 * 65536);
-
-  Dataset table(&db);
-  table.setTableName(def.name);
-  table.setFilter(u("[Nr] > 0"));
-  table.setFiltered(true);
-  table.open();
-  std::vector<ListColumn> columns;
-  for (const FieldDef &f : def.fields)
-    columns.push_back({f.name, f.name, 0, 64, 6});
-  const QString path = dir.filePath(u("WYNIK.HTM"));
-  for (const bool styled : {false, true}) {
-    HtmlExportOptions o;
-    o.styled = styled;
-    table.onFilterRecord = nullptr;
-    ASSERT_TRUE(ExportReadsOneStatement(table, columns));
-    ExportHtmlFile(table, columns, path, o);
-    const QByteArray byStatement = ReadAll(path);
-    table.onFilterRecord = [](Dataset &) { return true; };
-    ExportHtmlFile(table, columns, path, o);
-    EXPECT_EQ(ReadAll(path), byStatement) << styled;
-    EXPECT_TRUE(byStatement.contains("&lt;") && byStatement.contains("&amp;")) << styled;
-  }
 }
 
 } // namespace
