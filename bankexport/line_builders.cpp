@@ -158,11 +158,18 @@ char *PutDateText(char *o, int year, int month, int day, const char *p) {
 } // namespace
 
 void AppendDate(QByteArray &out, const QDate &date, const char *p) {
-  // One conversion of the day number for the three parts, written straight into the room made.
+  // One conversion of the day number for the three parts; the text made on the stack and
+  // appended once, or straight in the buffer for a pattern longer than the stack's room.
   int year = 0, month = 0, day = 0;
   date.getDate(&year, &month, &day);
+  const qsizetype room = 3 * qsizetype(std::strlen(p)) + 8;
+  char text[64];
+  if (room <= qsizetype(sizeof text)) {
+    out.append(text, PutDateText(text, year, month, day, p) - text);
+    return;
+  }
   const qsizetype at = out.size();
-  out.resize(at + 3 * qsizetype(std::strlen(p)) + 8);
+  out.resize(at + room);
   char *o = PutDateText(out.data() + at, year, month, day, p);
   out.truncate(o - out.constData());
 }
