@@ -922,32 +922,16 @@ const CleanTable &CleanTableOf(int system) {
   return tables[system >= 0 && system <= SysZorbaPKOBP ? system : SysZorbaPKOBP + 1];
 }
 
-char *CleanInto(const CleanTable &t, char *o, QByteArrayView in) {
-  if (in.isEmpty())
-    return o;
-  if (t.guardLeadingSign && (in[0] == ':' || in[0] == '-'))
-    *o++ = ' ';
-  if (!t.drops) {
-    // Byte for byte, the length as it was.
-    for (char ch : in)
-      *o++ = t.byte[static_cast<unsigned char>(ch)];
-    return o;
-  }
-  for (char ch : in) {
-    const short to = t.to[static_cast<unsigned char>(ch)];
-    if (to != kDrop)
-      *o++ = char(to);
-  }
-  return o;
-}
-
 void AppendClean(int system, QByteArray &out, QByteArrayView in) {
   if (in.isEmpty()) // many fields of a line are empty
     return;
+  const CleanTable &t = CleanTableOf(system);
   const qsizetype at = out.size();
-  out.resize(at + in.size() + 1);
-  char *o = CleanInto(CleanTableOf(system), out.data() + at, in);
-  out.truncate(o - out.constData());
+  const bool guard = t.guardLeadingSign && (in[0] == ':' || in[0] == '-');
+  out.resize(at + in.size() + (guard ? 1 : 0));
+  char *o = CleanInto(t, out.data() + at, in);
+  if (t.drops)
+    out.truncate(o - out.constData());
 }
 
 QByteArray CleanText(int system, const QByteArray &in) {

@@ -258,7 +258,24 @@ struct CleanTable {
 };
 const CleanTable &CleanTableOf(int system);
 // `in` cleaned into `o`, which has room for in.size() + 1 bytes; returns the end.
-char *CleanInto(const CleanTable &table, char *o, QByteArrayView in);
+inline char *CleanInto(const CleanTable &t, char *o, QByteArrayView in) {
+  if (in.isEmpty())
+    return o;
+  if (t.guardLeadingSign && (in[0] == ':' || in[0] == '-'))
+    *o++ = ' ';
+  if (!t.drops) {
+    // Byte for byte, the length as it was.
+    for (char ch : in)
+      *o++ = t.byte[static_cast<unsigned char>(ch)];
+    return o;
+  }
+  for (char ch : in) {
+    const short to = t.to[static_cast<unsigned char>(ch)];
+    if (to != CleanTable::kDrop)
+      *o++ = char(to);
+  }
+  return o;
+}
 // The text turned into code page 1250 (a character it cannot hold becomes '?'), then cleaned.
 QByteArray CleanValue(int system, const QString &text);
 
