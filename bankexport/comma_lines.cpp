@@ -11,6 +11,13 @@
 namespace dz {
 namespace {
 
+// Characters from … to (counted from 1) of a value; empty beyond its end.
+QByteArrayView CharsView(QByteArrayView s, qsizetype from, qsizetype to) {
+  if (to < from || from > s.size())
+    return {};
+  return s.sliced(from - 1, std::min(to - from + 1, s.size() - from + 1));
+}
+
 class MulticashBuilder : public LineBuilder {
 public:
   explicit MulticashBuilder(const ExportOptions &o)
@@ -282,88 +289,90 @@ public:
     codes_[KindZus] = Clean(code("OperationZus", "3"));
   }
 
-  // The pieces cleaned one after another into `t` (the rules change byte for byte and leave the
+  // The title's pieces, cleaned one after another (the rules change byte for byte and leave the
   // literals and the separator byte as they are).
-  void Cleaned(QByteArray &t, std::initializer_list<QByteArrayView> pieces) const {
-    for (QByteArrayView piece : pieces)
-      AppendValue(t, piece);
-  }
-
-  void Title(QByteArray &t, const ExportRecord &r) const {
-    t.resize(0);
+  void Title(LineWriter &w, const ExportRecord &r) const {
+    auto cleaned = [&](std::initializer_list<QByteArrayView> pieces) {
+      for (QByteArrayView piece : pieces)
+        w.PutClean(clean_, piece);
+    };
     switch (r.Kind) {
     case KindTax:
-      Cleaned(t, {"/TI/", r.IdentifierType, r.PayerNip, "/OKR/", r.Year, r.PeriodType, r.PeriodNo, "/SFP/",
-                  TrimView(r.Title1a), "/TXT/", TrimView(r.Title2a)});
+      cleaned({"/TI/", r.IdentifierType, r.PayerNip, "/OKR/", r.Year, r.PeriodType, r.PeriodNo, "/SFP/",
+                TrimView(r.Title1a), "/TXT/", TrimView(r.Title2a)});
       return;
     case KindZus: {
       const char separator = char(254);
       const QByteArrayView sep(&separator, 1);
-      Cleaned(t, {r.PayerNip, sep, r.SupplementaryIdType, r.SupplementaryId, sep, r.PaymentType,
-                  CharRange(r.Declaration, 3, 6), CharRange(r.Declaration, 1, 2), r.DeclarationNo});
+      cleaned({r.PayerNip, sep, r.SupplementaryIdType, r.SupplementaryId, sep, r.PaymentType,
+               CharsView(r.Declaration, 3, 6), CharsView(r.Declaration, 1, 2), r.DeclarationNo});
       if (!TrimView(r.Title2a).isEmpty())
-        Cleaned(t, {sep, TrimView(r.Title2a)});
+        cleaned({sep, TrimView(r.Title2a)});
       return;
     }
     default:
-      Cleaned(t, {TrimView(r.Title1a), " ", TrimView(r.Title1b), " ", TrimView(r.Title2a), " ",
-                  TrimView(r.Title2b)});
+      cleaned({TrimView(r.Title1a), " ", TrimView(r.Title1b), " ", TrimView(r.Title2a), " ",
+               TrimView(r.Title2b)});
       return;
     }
   }
 
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
+    LineWriter w(out);
     Minibank24Checksum sum;
-    auto field = [&](QByteArrayView value, bool barred, bool first = false) {
+    // A field: its comma and bars around the value `put` writes, which is then trimmed, its blanks
+    // collapsed and its sum added where it stands.
+    auto field = [&](bool barred, auto put, bool first = false) {
       if (!first)
-        out += ',';
+        w.Put(',');
       if (barred)
-        out += '|';
-      sum.AppendAdd(out, value);
+        w.Put('|');
+      const qsizetype from = w.End() - out.constData();
+      put();
+      // `out` may have moved while the value was written.
+      w.SetEnd(sum.FoldIn(out.data() + from, w.End()));
       if (barred)
-        out += '|';
+        w.Put('|');
     };
-    char number[24];
-    auto digits = [&number](qint64 n) {
-      return QByteArrayView(number, std::to_chars(number, number + sizeof number, n).ptr - number);
+    auto plain = [&](QByteArrayView value) { return [&w, value] { w.Put(value); }; };
+    auto cleaned = [&](std::initializer_list<QByteArrayView> pieces) {
+      return [this, &w, pieces] {
+        for (QByteArrayView piece : pieces)
+          w.PutClean(clean_, piece);
+      };
     };
-    field("0", false, true);
-    field(digits(context.rowCounter), false);
-    auto cleaned = [&](std::initializer_list<QByteArrayView> pieces) -> const QByteArray & {
-      scratch_.resize(0);
-      Cleaned(scratch_, pieces);
-      return scratch_;
-    };
-    field(cleaned({r.PayerBankNo}), true);
-    field(cleaned({r.PayerIban}), true);
-    field(cleaned({r.PayeeBankNo}), true);
-    field(cleaned({r.PayeeIban}), true);
-    field({}, true);
-    Title(scratch_, r);
-    field(scratch_, true);
+    field(false, plain("0"), true);
+    field(false, [&] { w.PutDecimal(context.rowCounter); });
+    field(true, cleaned({r.PayerBankNo}));
+    field(true, cleaned({r.PayerIban}));
+    field(true, cleaned({r.PayeeBankNo}));
+    field(true, cleaned({r.PayeeIban}));
+    field(true, plain({}));
+    field(true, [&] { Title(w, r); });
     // The sum takes the amount in whole złoty, the line shows it with two decimals.
-    sum.Add(digits(static_cast<qint64>(r.Amount.Rounded(0).WholeZloty())));
-    out += ',';
-    AppendAmount(out, r.Amount, '.');
-    field("PLN", true);
-    field(cleaned({TrimView(r.PayeeName1a), " ", TrimView(r.PayeeName1b), " ", TrimView(r.PayeeName2a), " ",
-                   TrimView(r.PayeeName2b)}),
-          true);
-    field({}, true);
-    field({}, true);
-    field(r.Kind == KindTax ? "7" : r.Kind == KindZus ? "5" : "1", true);
-    field(codes_[r.Kind >= 0 && r.Kind <= 2 ? r.Kind : 0], false);
-    scratch_.resize(0);
-    AppendDate(scratch_, r.Date, "YYYY-MM-DD");
-    field(scratch_, true);
-    field({}, true);
-    out += ',';
-    out += sum.Total();
+    char number[24];
+    sum.Add(QByteArrayView(
+        number,
+        std::to_chars(number, number + sizeof number, static_cast<qint64>(r.Amount.Rounded(0).WholeZloty())).ptr -
+            number));
+    w.Put(',');
+    w.PutAmount(r.Amount, '.');
+    field(true, plain("PLN"));
+    field(true, cleaned({TrimView(r.PayeeName1a), " ", TrimView(r.PayeeName1b), " ", TrimView(r.PayeeName2a),
+                         " ", TrimView(r.PayeeName2b)}));
+    field(true, plain({}));
+    field(true, plain({}));
+    field(true, plain(r.Kind == KindTax ? "7" : r.Kind == KindZus ? "5" : "1"));
+    field(false, plain(codes_[r.Kind >= 0 && r.Kind <= 2 ? r.Kind : 0]));
+    field(true, [&] { w.PutDate(r.Date, "YYYY-MM-DD"); });
+    field(true, plain({}));
+    w.Put(',');
+    w.Put(sum.Total());
   }
 
 private:
+  const CleanTable &clean_ = CleanTableOf(SysMinibank24);
   QByteArray codes_[3];
-  QByteArray scratch_;
 };
 
 } // namespace
@@ -387,6 +396,25 @@ void Minibank24Checksum::AppendAdd(QByteArray &out, QByteArrayView value) {
   out += v;
   CollapseBlanksFrom(out, out.size() - v.size());
   Count(v);
+}
+
+char *Minibank24Checksum::FoldIn(char *from, char *end) {
+  // The value's blanks off both ends and each run of them made one, and its sum over what stays.
+  ++count_;
+  qint64 s = 0;
+  char *o = from;
+  for (const char *p = from; p < end; ++p) {
+    if (*p == ' ' && (o == from || o[-1] == ' '))
+      continue;
+    *o++ = *p;
+    s += static_cast<unsigned char>(*p);
+  }
+  if (o > from && o[-1] == ' ') {
+    --o;
+    s -= ' ';
+  }
+  total_ += quint64(s) << count_;
+  return o;
 }
 
 void Minibank24Checksum::Add(QByteArrayView value) {

@@ -782,54 +782,64 @@ void RecordFiller::Fill(const RowBytes &row, ExportRecord &r) {
   SetCut(r.PeriodNo, row.periodNo, 4);
 }
 
-QByteArray TitleSlot(const ExportRecord &r, int slot) {
+int TitleSlotPieces(const ExportRecord &r, int slot, QByteArrayView (&pieces)[5]) {
+  int n = 0;
+  auto put = [&](std::initializer_list<QByteArrayView> list) {
+    for (QByteArrayView piece : list)
+      pieces[n++] = piece;
+  };
   switch (r.Kind) {
   case KindTax:
     switch (slot) {
     case 1:
-      return r.PayerNip;
+      put({r.PayerNip});
+      break;
     case 2:
-      return r.IdentifierType;
+      put({r.IdentifierType});
+      break;
     case 3:
-      return r.Year + r.PeriodType + r.PeriodNo;
+      put({r.Year, r.PeriodType, r.PeriodNo});
+      break;
     default:
-      return TrimText(r.Title1a) + ' ' + TrimText(r.Title2a);
+      put({TrimView(r.Title1a), " ", TrimView(r.Title2a)});
+      break;
     }
+    break;
   case KindZus:
     switch (slot) {
     case 1:
-      return r.PayerNip;
+      put({r.PayerNip});
+      break;
     case 2:
-      return r.SupplementaryIdType + ' ' + r.SupplementaryId;
+      put({r.SupplementaryIdType, " ", r.SupplementaryId});
+      break;
     case 3:
-      return r.PaymentType + ' ' + r.Declaration + ' ' + r.DeclarationNo;
+      put({r.PaymentType, " ", r.Declaration, " ", r.DeclarationNo});
+      break;
     default:
-      return r.Title2b;
+      put({r.Title2b});
+      break;
     }
+    break;
   default:
-    switch (slot) {
-    case 1:
-      return r.Title1a;
-    case 2:
-      return r.Title1b;
-    case 3:
-      return r.Title2a;
-    default:
-      return r.Title2b;
-    }
+    put({slot == 1 ? r.Title1a : slot == 2 ? r.Title1b : slot == 3 ? r.Title2a : r.Title2b});
+    break;
   }
+  return n;
+}
+
+QByteArray TitleSlot(const ExportRecord &r, int slot) {
+  QByteArrayView pieces[5];
+  const int n = TitleSlotPieces(r, slot, pieces);
+  QByteArray out;
+  for (int i = 0; i < n; ++i)
+    out += pieces[i];
+  return out;
 }
 
 namespace {
 
-// What each byte becomes under a system's text rules; kDrop: the byte goes.
-constexpr short kDrop = -1;
-struct CleanTable {
-  std::array<short, 256> to{};
-  std::array<char, 256> byte{}; // the same where no byte goes
-  bool drops = false;
-  bool guardLeadingSign = false; // Multicash: a value beginning with ':' or '-' gets a blank first
-};
+constexpr short kDrop = CleanTable::kDrop;
 
 CleanTable MakeCleanTable(int system) {
   CleanTable t;
@@ -900,6 +910,8 @@ CleanTable MakeCleanTable(int system) {
   return t;
 }
 
+} // namespace
+
 const CleanTable &CleanTableOf(int system) {
   static const std::array<CleanTable, SysZorbaPKOBP + 2> tables = [] {
     std::array<CleanTable, SysZorbaPKOBP + 2> all;
@@ -910,30 +922,16 @@ const CleanTable &CleanTableOf(int system) {
   return tables[system >= 0 && system <= SysZorbaPKOBP ? system : SysZorbaPKOBP + 1];
 }
 
-} // namespace
-
 void AppendClean(int system, QByteArray &out, QByteArrayView in) {
   if (in.isEmpty()) // many fields of a line are empty
     return;
   const CleanTable &t = CleanTableOf(system);
-  qsizetype at = out.size();
-  const bool guard = t.guardLeadingSign && !in.isEmpty() && (in[0] == ':' || in[0] == '-');
+  const qsizetype at = out.size();
+  const bool guard = t.guardLeadingSign && (in[0] == ':' || in[0] == '-');
   out.resize(at + in.size() + (guard ? 1 : 0));
-  char *o = out.data() + at;
-  if (guard)
-    *o++ = ' ';
-  if (!t.drops) {
-    // Byte for byte, the length as it was.
-    for (char ch : in)
-      *o++ = t.byte[static_cast<unsigned char>(ch)];
-    return;
-  }
-  for (char ch : in) {
-    const short to = t.to[static_cast<unsigned char>(ch)];
-    if (to != kDrop)
-      *o++ = char(to);
-  }
-  out.truncate(o - out.constData());
+  char *o = CleanInto(t, out.data() + at, in);
+  if (t.drops)
+    out.truncate(o - out.constData());
 }
 
 QByteArray CleanText(int system, const QByteArray &in) {

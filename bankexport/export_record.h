@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <array>
 #include <initializer_list>
 #include <vector>
 
@@ -239,12 +240,42 @@ PayeeAddress SplitPayeeAddress(const QString &name1, const QString &name2);
 
 // The four title slots of the record's kind (1 … 4).
 QByteArray TitleSlot(const ExportRecord &record, int slot);
+// The same as the pieces it is joined from, without a text of its own; returns their count.
+int TitleSlotPieces(const ExportRecord &record, int slot, QByteArrayView (&pieces)[5]);
 
 // A value of a line in code page 1250, cleaned by the system's separator rules; CR, LF and TAB
 // become blanks for every system.
 QByteArray CleanText(int system, const QByteArray &cp1250);
 // Record bytes cleaned the same way, appended to `out`.
 void AppendClean(int system, QByteArray &out, QByteArrayView bytes);
+// What each byte becomes under a system's text rules, for a writer that cleans into room of its own.
+struct CleanTable {
+  static constexpr short kDrop = -1; // the byte goes
+  std::array<short, 256> to{};
+  std::array<char, 256> byte{}; // the same where no byte goes
+  bool drops = false;
+  bool guardLeadingSign = false; // Multicash: a value beginning with ':' or '-' gets a blank first
+};
+const CleanTable &CleanTableOf(int system);
+// `in` cleaned into `o`, which has room for in.size() + 1 bytes; returns the end.
+inline char *CleanInto(const CleanTable &t, char *o, QByteArrayView in) {
+  if (in.isEmpty())
+    return o;
+  if (t.guardLeadingSign && (in[0] == ':' || in[0] == '-'))
+    *o++ = ' ';
+  if (!t.drops) {
+    // Byte for byte, the length as it was.
+    for (char ch : in)
+      *o++ = t.byte[static_cast<unsigned char>(ch)];
+    return o;
+  }
+  for (char ch : in) {
+    const short to = t.to[static_cast<unsigned char>(ch)];
+    if (to != CleanTable::kDrop)
+      *o++ = char(to);
+  }
+  return o;
+}
 // The text turned into code page 1250 (a character it cannot hold becomes '?'), then cleaned.
 QByteArray CleanValue(int system, const QString &text);
 

@@ -3,7 +3,9 @@
 #include "foundation/codepage.h"
 #include "foundation/polish_text.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -93,6 +95,17 @@ void AppendAmount(QByteArray &out, const Money &amount, char separator) {
   out.append(p, text + sizeof text - p);
 }
 
+void LineWriter::PutAmount(const Money &amount, char separator) {
+  char text[32];
+  const char *p = AmountDigits(text, amount, separator);
+  Put(QByteArrayView(p, text + sizeof text - p));
+}
+
+void LineWriter::PutDecimal(qint64 n) {
+  char text[24];
+  Put(QByteArrayView(text, std::to_chars(text, text + sizeof text, n).ptr - text));
+}
+
 QByteArray GroszeText(const Money &amount) {
   return QByteArray::number(static_cast<qlonglong>(amount.Abs().ToGrosze()));
 }
@@ -119,20 +132,10 @@ void AppendNumber(QByteArray &out, int n, int width) {
   out.append(text, PutNumber(text, n, width) - text);
 }
 
-} // namespace
-
-void AppendDate(QByteArray &out, const QDate &date, const char *p) {
-  // One conversion of the day number for the three parts; the text made on the stack and
-  // appended once. A pattern longer than the room goes in pieces.
-  int year = 0, month = 0, day = 0;
-  date.getDate(&year, &month, &day);
-  char text[64];
-  char *o = text;
+// The date's text by the pattern at `o`, which has room for 3 bytes per pattern byte (a part of
+// two letters gives at most three, of four at most eleven); returns the end.
+char *PutDateText(char *o, int year, int month, int day, const char *p) {
   while (*p) {
-    if (o - text > qsizetype(sizeof text) - 24) {
-      out.append(text, o - text);
-      o = text;
-    }
     if (p[0] == 'Y' && p[1] == 'Y' && p[2] == 'Y' && p[3] == 'Y') {
       o = PutNumber(o, year, 4);
       p += 4;
@@ -149,7 +152,33 @@ void AppendDate(QByteArray &out, const QDate &date, const char *p) {
       *o++ = *p++;
     }
   }
-  out.append(text, o - text);
+  return o;
+}
+
+} // namespace
+
+void AppendDate(QByteArray &out, const QDate &date, const char *p) {
+  // One conversion of the day number for the three parts; the text made on the stack and
+  // appended once, or straight in the buffer for a pattern longer than the stack's room.
+  int year = 0, month = 0, day = 0;
+  date.getDate(&year, &month, &day);
+  const qsizetype room = 3 * qsizetype(std::strlen(p)) + 8;
+  char text[64];
+  if (room <= qsizetype(sizeof text)) {
+    out.append(text, PutDateText(text, year, month, day, p) - text);
+    return;
+  }
+  const qsizetype at = out.size();
+  out.resize(at + room);
+  char *o = PutDateText(out.data() + at, year, month, day, p);
+  out.truncate(o - out.constData());
+}
+
+void LineWriter::PutDate(const QDate &date, const char *pattern) {
+  int year = 0, month = 0, day = 0;
+  date.getDate(&year, &month, &day);
+  Room(3 * qsizetype(std::strlen(pattern)) + 8);
+  p_ = PutDateText(p_, year, month, day, pattern);
 }
 
 QByteArray DatePattern(const QDate &date, const char *pattern) {
@@ -160,16 +189,43 @@ QByteArray DatePattern(const QDate &date, const char *pattern) {
 
 void MapBytesFrom(QByteArray &out, qsizetype from, unsigned char (*map)(unsigned char)) {
   // The table of the last map asked for, made once: a run asks for one.
-  thread_local unsigned char (*last)(unsigned char) = nullptr;
-  thread_local std::array<char, 256> table;
-  if (map != last) {
-    for (int b = 0; b < 256; ++b)
-      table[b] = char(map(static_cast<unsigned char>(b)));
-    last = map;
+  struct Table {
+    unsigned char (*map)(unsigned char) = nullptr;
+    std::array<char, 256> to;
+    bool asciiSame = false; // plain ASCII stays as it is
+  };
+  thread_local Table last;
+  if (map != last.map) {
+    last.asciiSame = true;
+    for (int b = 0; b < 256; ++b) {
+      last.to[b] = char(map(static_cast<unsigned char>(b)));
+      if (b < 0x80 && last.to[b] != char(b))
+        last.asciiSame = false;
+    }
+    last.map = map;
   }
-  char *p = out.data();
-  for (qsizetype i = from; i < out.size(); ++i)
-    p[i] = table[static_cast<unsigned char>(p[i])];
+  const Table &t = last;
+  char *p = out.data() + from;
+  char *const end = out.data() + out.size();
+  if (t.asciiSame) {
+    // A line is mostly ASCII: eight bytes at a time past it.
+    while (p < end) {
+      while (end - p >= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ULL)
+          break;
+        p += 8;
+      }
+      const qsizetype left = std::min<qsizetype>(end - p, 8);
+      for (qsizetype i = 0; i < left; ++i)
+        p[i] = t.to[static_cast<unsigned char>(p[i])];
+      p += left;
+    }
+    return;
+  }
+  for (; p < end; ++p)
+    *p = t.to[static_cast<unsigned char>(*p)];
 }
 
 void CollapseBlanksFrom(QByteArray &out, qsizetype from) {

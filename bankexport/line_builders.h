@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,14 @@ public:
 protected:
   // The value (record bytes) through the system's text rules, appended.
   void AppendValue(QByteArray &out, QByteArrayView bytes) const { AppendClean(system_, out, bytes); }
+  // A title slot's pieces through the text rules one after another, as the slot would go whole
+  // for a system whose rules do not look at a value's first byte.
+  void AppendTitleSlot(QByteArray &out, const ExportRecord &record, int slot) const {
+    QByteArrayView pieces[5];
+    const int n = TitleSlotPieces(record, slot, pieces);
+    for (int i = 0; i < n; ++i)
+      AppendValue(out, pieces[i]);
+  }
   // The value through the system's text rules: record bytes, or a text of the program's own.
   QByteArray Clean(const QByteArray &bytes) const { return CleanText(system_, bytes); }
   QByteArray Clean(const QString &text) const { return CleanText(system_, ToRecordBytes(text)); }
@@ -108,6 +117,63 @@ inline const QString kNotImplementedText =
 
 // The builder of a list index with the system's options; nullptr for a system not yet made.
 std::unique_ptr<LineBuilder> MakeLineBuilder(int system, const ExportOptions &options);
+
+// A line written straight into the file's buffer through a pointer: room is made ahead, so that a
+// piece costs no call of QByteArray's own. Nothing else may append to the buffer while the writer
+// lives; it leaves the buffer at the line's end when it goes.
+class LineWriter {
+public:
+  explicit LineWriter(QByteArray &out) : out_(out) { Grow(out.size(), 1024); }
+  ~LineWriter() { out_.truncate(p_ - out_.constData()); }
+  LineWriter(const LineWriter &) = delete;
+  LineWriter &operator=(const LineWriter &) = delete;
+
+  // At least n bytes of room at the end; returns the end.
+  char *Room(qsizetype n) {
+    if (end_ - p_ < n)
+      Grow(p_ - out_.constData(), n + 1024);
+    return p_;
+  }
+  char *End() const { return p_; }
+  void SetEnd(char *p) { p_ = p; }
+  void Put(char c) {
+    Room(1);
+    *p_++ = c;
+  }
+  void Put(QByteArrayView v) {
+    Room(v.size());
+    if (!v.isEmpty())
+      std::memcpy(p_, v.data(), size_t(v.size()));
+    p_ += v.size();
+  }
+  // The value through the text rules `t`.
+  void PutClean(const CleanTable &t, QByteArrayView v) {
+    Room(v.size() + 1);
+    p_ = CleanInto(t, p_, v);
+  }
+  // The same, cut to its first `max` characters.
+  void PutClean(const CleanTable &t, QByteArrayView v, qsizetype max) {
+    char *at = Room(v.size() + 1);
+    p_ = CleanInto(t, p_, v);
+    if (p_ - at > max)
+      p_ = at + max;
+  }
+  void PutDecimal(qint64 n);
+  void PutAmount(const Money &amount, char separator);
+  // The date by a pattern of plain ASCII, as AppendDate writes it.
+  void PutDate(const QDate &date, const char *pattern);
+
+private:
+  void Grow(qsizetype used, qsizetype room) {
+    out_.resize(used + room);
+    p_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+  }
+
+  QByteArray &out_;
+  char *p_ = nullptr;
+  char *end_ = nullptr;
+};
 
 // The formats' number and date forms.
 QByteArray AmountText(const Money &amount, char separator);
@@ -150,6 +216,9 @@ public:
   void Add(QByteArrayView value);
   // The same appended to `out`, without a text of its own.
   void AppendAdd(QByteArray &out, QByteArrayView value);
+  // The same for a value just written at [from, end): trimmed and collapsed in place; returns its
+  // new end.
+  char *FoldIn(char *from, char *end);
   QByteArray Total() const { return Reduce(total_); }
   static QByteArray Reduce(quint64 total);
 

@@ -24,7 +24,7 @@ public:
       out += ';';
     }
     for (int slot = 1; slot <= 4; ++slot) {
-      AppendValue(out, TitleSlot(r, slot));
+      AppendTitleSlot(out, r, slot);
       out += ';';
     }
     out += "PLN;";
@@ -36,47 +36,63 @@ class DBDirectBuilder : public LineBuilder {
 public:
   explicit DBDirectBuilder(const ExportOptions &o)
       : LineBuilder(SysDBDirect), internet_(o.Bool(QStringLiteral("Internet"))),
-        individual_(o.Bool(QStringLiteral("Individual"))) {}
+        individual_(o.Bool(QStringLiteral("Individual"))), clean_(CleanTableOf(SysDBDirect)) {}
 
   void AppendLine(const ExportRecord &r, const LineContext &context, QByteArray &out) override {
     // Straight into the file's buffer; the Polish letters go in place at the end.
     const qsizetype start = out.size();
-    auto quoted = [&](QByteArrayView value, qsizetype max = -1) {
-      AppendQuoted(out, value, max);
-      out += ';';
-    };
-    AppendDate(out, r.Date, "DD.MM.YYYY");
-    out += ';';
-    AppendAmount(out, r.Amount, '.');
-    out += ";\"PLN\";";
-    quoted(r.PayeeName1a);
-    quoted(r.PayeeName1b);
-    quoted(r.PayeeName2a);
-    quoted(r.PayeeName2b, 9);
-    out += "\"PL\";";
-    quoted(r.PayeeAccount);
-    out += "\"\";";
-    for (int i = internet_ ? 4 : 7; i > 0; --i)
-      out += "\"\";";
-    quoted(r.PayerAccount);
-    // The currency and the first title slot are joined by a comma, not a semicolon.
-    out += "\"PLN\",";
-    for (int slot = 1; slot <= 4; ++slot)
-      quoted(TitleSlot(r, slot));
-    if (individual_) {
-      out += '"';
-      out += QByteArray::number(context.rowCounter);
-      out += "\";";
-    } else {
-      out += "\"\";";
+    {
+      LineWriter w(out);
+      const CleanTable &t = clean_;
+      auto quoted = [&](QByteArrayView value, qsizetype max = -1) {
+        w.Put('"');
+        if (max >= 0)
+          w.PutClean(t, value, max);
+        else
+          w.PutClean(t, value);
+        w.Put("\";");
+      };
+      w.PutDate(r.Date, "DD.MM.YYYY");
+      w.Put(';');
+      w.PutAmount(r.Amount, '.');
+      w.Put(";\"PLN\";");
+      quoted(r.PayeeName1a);
+      quoted(r.PayeeName1b);
+      quoted(r.PayeeName2a);
+      quoted(r.PayeeName2b, 9);
+      w.Put("\"PL\";");
+      quoted(r.PayeeAccount);
+      w.Put("\"\";");
+      for (int i = internet_ ? 4 : 7; i > 0; --i)
+        w.Put("\"\";");
+      quoted(r.PayerAccount);
+      // The currency and the first title slot are joined by a comma, not a semicolon.
+      w.Put("\"PLN\",");
+      for (int slot = 1; slot <= 4; ++slot) {
+        // The slot's pieces cleaned one after another: the rules change byte for byte.
+        QByteArrayView pieces[5];
+        const int n = TitleSlotPieces(r, slot, pieces);
+        w.Put('"');
+        for (int i = 0; i < n; ++i)
+          w.PutClean(t, pieces[i]);
+        w.Put("\";");
+      }
+      if (individual_) {
+        w.Put('"');
+        w.PutDecimal(context.rowCounter);
+        w.Put("\";");
+      } else {
+        w.Put("\"\";");
+      }
+      if (internet_)
+        w.Put("\"\";0;\"\";\"\";");
     }
-    if (internet_)
-      out += "\"\";0;\"\";\"\";";
     MapBytesFrom(out, start, StripPolishLetterChar);
   }
 
 private:
   bool internet_, individual_;
+  const CleanTable &clean_;
 };
 
 class EIntegrumBuilder : public LineBuilder {
@@ -146,7 +162,7 @@ public:
     for (int slot = 1; slot <= 4; ++slot) {
       if (slot > 1)
         out += '|';
-      AppendValue(out, TitleSlot(r, slot));
+      AppendTitleSlot(out, r, slot);
     }
     out += "\";";
     out += "\"\";ZLP;;\"\";;";

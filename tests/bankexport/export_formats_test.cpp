@@ -191,6 +191,11 @@ TEST(Minibank24LineTest, ChecksumAndCounter) {
   padded.title1 = u(" Faktura 1/2011 ");
   const QByteArray plain = Line(SysMinibank24, Row(), {}, LineContext{2});
   EXPECT_EQ(Line(SysMinibank24, padded, {}, LineContext{2}), plain);
+  // A run of blanks inside a field is one blank in the line and in the sum.
+  TransferRow single = Row(), runs = Row();
+  single.payeeName2 = u("ul. Długa 5");
+  runs.payeeName2 = u("ul.   Długa    5  ");
+  EXPECT_EQ(Line(SysMinibank24, runs, {}, LineContext{2}), Line(SysMinibank24, single, {}, LineContext{2}));
   const QList<QByteArray> f = plain.split(',');
   ASSERT_EQ(f.size(), 18);
   EXPECT_EQ(f[1], "2");
