@@ -330,16 +330,11 @@ void SetRecordBytesFromUtf8(QByteArray &out, const char *utf8, qsizetype size) {
   const unsigned char *end = p + size;
   const auto &t = RecordByteTable();
   while (p < end) {
-    // Plain ASCII, the most of a Polish text, eight bytes at a time.
-    while (end - p >= 8) {
-      quint64 w;
-      std::memcpy(&w, p, 8);
-      if (w & 0x8080808080808080ULL)
-        break;
-      std::memcpy(o, p, 8);
-      o += 8;
-      p += 8;
-    }
+    const qsizetype ascii =
+        AsciiWords(reinterpret_cast<const char *>(p), reinterpret_cast<const char *>(end));
+    std::memcpy(o, p, size_t(ascii));
+    o += ascii;
+    p += ascii;
     if (p == end)
       break;
     const unsigned char c = *p;

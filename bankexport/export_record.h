@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QString>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -104,6 +105,20 @@ struct TextColumn {
   QByteArray RowBytes::*bytes;
 };
 const std::vector<TextColumn> &TransferTextColumns();
+
+// How many leading bytes of [p, end) are plain ASCII, found eight at a time (a word that holds any
+// other byte ends the count): a Polish text is mostly ASCII, which the code-page maps leave alone.
+inline qsizetype AsciiWords(const char *p, const char *end) {
+  const char *const start = p;
+  while (end - p >= 8) {
+    quint64 w;
+    std::memcpy(&w, p, 8);
+    if (w & 0x8080808080808080ULL)
+      break;
+    p += 8;
+  }
+  return p - start;
+}
 
 // Record bytes: a text in code page 1250, one byte per UTF-16 unit as the line's widths count it.
 // A character the code page cannot hold is kExoticByte (kExoticSpace for a blank of another

@@ -210,13 +210,7 @@ void MapBytesFrom(QByteArray &out, qsizetype from, unsigned char (*map)(unsigned
   if (t.asciiSame) {
     // A line is mostly ASCII: eight bytes at a time past it.
     while (p < end) {
-      while (end - p >= 8) {
-        quint64 w;
-        std::memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ULL)
-          break;
-        p += 8;
-      }
+      p += AsciiWords(p, end);
       const qsizetype left = std::min<qsizetype>(end - p, 8);
       for (qsizetype i = 0; i < left; ++i)
         p[i] = t.to[static_cast<unsigned char>(p[i])];
