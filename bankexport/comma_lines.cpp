@@ -11,13 +11,6 @@
 namespace dz {
 namespace {
 
-// Characters from … to (counted from 1) of a value; empty beyond its end.
-QByteArrayView CharsView(QByteArrayView s, qsizetype from, qsizetype to) {
-  if (to < from || from > s.size())
-    return {};
-  return s.sliced(from - 1, std::min(to - from + 1, s.size() - from + 1));
-}
-
 class MulticashBuilder : public LineBuilder {
 public:
   explicit MulticashBuilder(const ExportOptions &o)
@@ -390,13 +383,6 @@ QByteArrayView WithoutEdgeBlanks(QByteArrayView value) {
 }
 
 } // namespace
-
-void Minibank24Checksum::AppendAdd(QByteArray &out, QByteArrayView value) {
-  const QByteArrayView v = WithoutEdgeBlanks(value);
-  out += v;
-  CollapseBlanksFrom(out, out.size() - v.size());
-  Count(v);
-}
 
 char *Minibank24Checksum::FoldIn(char *from, char *end) {
   // The value's blanks off both ends and each run of them made one, and its sum over what stays.

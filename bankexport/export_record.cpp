@@ -436,8 +436,14 @@ QByteArray TrimText(QByteArrayView t) {
   return TrimView(t).toByteArray();
 }
 
+QByteArrayView CharsView(QByteArrayView text, qsizetype from, qsizetype to) {
+  if (to < from || from > text.size())
+    return {};
+  return text.sliced(from - 1, std::min(to - from + 1, text.size() - from + 1));
+}
+
 QByteArray CharRange(const QByteArray &text, int from, int to) {
-  return from > text.size() ? QByteArray() : text.mid(from - 1, to - from + 1);
+  return CharsView(text, from, to).toByteArray();
 }
 
 QByteArray DigitsOf(QByteArrayView text) {

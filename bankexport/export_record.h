@@ -137,6 +137,7 @@ QByteArrayView TrimView(QByteArrayView text);
 // The first n bytes of a value, or all of it when shorter.
 QByteArrayView HeadView(QByteArrayView text, qsizetype n);
 // Characters from … to (counted from 1) of record bytes; empty beyond the end.
+QByteArrayView CharsView(QByteArrayView text, qsizetype from, qsizetype to);
 QByteArray CharRange(const QByteArray &text, int from, int to);
 // The digits only.
 QByteArray DigitsOf(QByteArrayView text);

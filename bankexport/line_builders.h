@@ -214,8 +214,6 @@ class Minibank24Checksum {
 public:
   // The value trimmed and its blanks collapsed, as the line would hold it; its sum is added.
   void Add(QByteArrayView value);
-  // The same appended to `out`, without a text of its own.
-  void AppendAdd(QByteArray &out, QByteArrayView value);
   // The same for a value just written at [from, end): trimmed and collapsed in place; returns its
   // new end.
   char *FoldIn(char *from, char *end);
