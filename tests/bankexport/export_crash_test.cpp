@@ -21,6 +21,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <map>
+#include "support/patience.h"
 
 namespace dz {
 namespace {
@@ -131,7 +132,7 @@ TEST(ExportCrashTest, KilledRunsNeverMarkARowWithoutItsLineAndTheNextRunSettlesT
     WriteFile(target, kOld);
     QProcess child;
     child.start(Child(), {folder, target, QString::fromLatin1(point)});
-    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_TRUE(child.waitForFinished(dz::test::kPatienceMs));
     const bool killed = child.exitStatus() == QProcess::CrashExit;
     EXPECT_EQ(killed, QByteArray(point) != "none") << child.readAllStandardError().toStdString();
 
@@ -197,7 +198,7 @@ TEST(ExportCrashTest, KilledMultiPartRunsLeaveTheOldFilesOrTheNewOnesAndNoTempor
   {
     QProcess child;
     child.start(Child(), {folder, target, QStringLiteral("none"), perPart});
-    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_TRUE(child.waitForFinished(dz::test::kPatienceMs));
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
   }
   const qint64 runMs = clock.elapsed();
@@ -225,12 +226,12 @@ TEST(ExportCrashTest, KilledMultiPartRunsLeaveTheOldFilesOrTheNewOnesAndNoTempor
     }
     QProcess child;
     child.start(Child(), {folder, target, point, perPart});
-    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForStarted(dz::test::kPatienceMs));
     if (point == QStringLiteral("none")) {
       QThread::msleep(Random().bounded(quint32(runMs * 11 / 10) + 1));
       child.kill();
     }
-    ASSERT_TRUE(child.waitForFinished(120000));
+    ASSERT_TRUE(child.waitForFinished(dz::test::kPatienceMs));
     if (child.exitStatus() == QProcess::CrashExit)
       ++killed;
     ++points[point.section(QLatin1Char(':'), 0, 0)];

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include "support/patience.h"
 
 namespace dz::test {
 namespace {
@@ -342,7 +343,7 @@ TEST_F(DocumentStoreTest, ATypedTemplatePathIsCheckedWhenComplete) {
   TZMLImpF d(s);
   d.show();
   d.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d, dz::test::kPatienceMs));
   d.FilenameEdit->setFocus();
   QTest::keyClicks(d.FilenameEdit, outside + "/0951.zml");
   EXPECT_TRUE(answers.shown().empty()) << answers.texts().join("|").toStdString();

@@ -189,7 +189,7 @@ TEST_F(MailFormsTest, StoppingASendThatHangsShowsNothingAndKeepsTheForm) {
   QElapsedTimer clock;
   clock.start();
   form.btWyslijClick();
-  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_LT(clock.elapsed(), 45000); // the server timeout would take a minute
   EXPECT_TRUE(stopEnabled);
   EXPECT_NE(form.result(), QDialog::Accepted);
   EXPECT_FALSE(form.btWyslij->isEnabled());

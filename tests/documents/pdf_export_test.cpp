@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/patience.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using namespace dz;
 QString RunTool(const QString &program, const QStringList &args) {
   QProcess p;
   p.start(program, args);
-  p.waitForFinished(30000);
+  p.waitForFinished(dz::test::kPatienceMs);
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/patience.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ QString RunTool(const QString &program, const QStringList &args) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(program, args);
-  p.waitForFinished(60000);
+  p.waitForFinished(dz::test::kPatienceMs);
   const QString out = QString::fromUtf8(p.readAll());
   if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
     ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << ": "

@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/patience.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ protected:
     QProcess p;
     p.start(reject ? QStringLiteral("cupsreject") : QStringLiteral("cupsaccept"),
             {QStringLiteral("-h"), server->address(), QStringLiteral("igla")});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(dz::test::kPatienceMs));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
   }
 

@@ -38,6 +38,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/patience.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ QString U(const char *s) {
 QString RunTool(const QString &program, const QStringList &args) {
   QProcess p;
   p.start(program, args);
-  p.waitForFinished(30000);
+  p.waitForFinished(dz::test::kPatienceMs);
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/patience.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using dz::test::CupsTestServer;
 int CompletedJobs(const CupsTestServer &server, const QString &queue) {
   QProcess p;
   p.start("lpstat", {"-h", server.address(), "-W", "completed", "-o", queue});
-  p.waitForFinished(20000);
+  p.waitForFinished(dz::test::kPatienceMs);
   return int(QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size());
 }
 
@@ -33,7 +34,7 @@ int WaitForJobs(const CupsTestServer &server, const QString &queue, int wanted) 
   QElapsedTimer clock;
   clock.start();
   int jobs = 0;
-  while ((jobs = CompletedJobs(server, queue)) < wanted && clock.elapsed() < 30000)
+  while ((jobs = CompletedJobs(server, queue)) < wanted && clock.elapsed() < dz::test::kPatienceMs)
     QThread::msleep(200);
   return jobs;
 }

@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include "support/patience.h"
 
 using namespace dz;
 using namespace dz::test;
@@ -422,7 +423,7 @@ TEST_F(RtfEditorTest, PrintsToThePdfEntry) {
   EXPECT_EQ(shown, QStringList{pdf});
   QProcess text;
   text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-  ASSERT_TRUE(text.waitForFinished(30000));
+  ASSERT_TRUE(text.waitForFinished(dz::test::kPatienceMs));
   const QString printed = QString::fromUtf8(text.readAllStandardOutput());
   EXPECT_TRUE(printed.contains(QStringLiteral("Nagłówek"))) << printed.toStdString();
   EXPECT_TRUE(printed.contains(QStringLiteral("drugi")));

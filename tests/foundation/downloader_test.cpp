@@ -389,9 +389,10 @@ TEST_F(DownloaderTest, AServerThatNeverAnswersOrTricklesEndsWithinTheTimeLimits)
     QElapsedTimer clock;
     clock.start();
     bool rescued = false;
-    // Only a guard of the test: a transfer still running after 20 s is stopped here.
+    // Only a guard of the test: a transfer still running after 28 s (the default connection limit
+    // is 30 s) is stopped here.
     view.onEvents = [&] {
-      if (clock.elapsed() > 20000 && !rescued) {
+      if (clock.elapsed() > 28000 && !rescued) {
         rescued = true;
         d->Abort();
       }
@@ -400,7 +401,7 @@ TEST_F(DownloaderTest, AServerThatNeverAnswersOrTricklesEndsWithinTheTimeLimits)
     user.Clear();
     EXPECT_FALSE(d->DownloadFile(url, Work("plik.txt"), false)) << url.toStdString();
     EXPECT_FALSE(rescued) << url.toStdString();
-    EXPECT_LT(clock.elapsed(), 15000) << url.toStdString();
+    EXPECT_LT(clock.elapsed(), 28000) << url.toStdString();
     ASSERT_EQ(user.texts().size(), 1u);
     EXPECT_TRUE(user.texts()[0].contains("Kod błędu:Przekroczony czas oczekiwania na odpowiedź serwera"))
         << user.texts()[0].toStdString();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/patience.h"
 
 namespace dz {
 namespace {
@@ -158,11 +159,11 @@ TEST_F(UserLogTest, ProgramStartedFromOursDoesNotKeepTheLogHeld) {
   OpenUserLog();
   QProcess child;
   child.start(QStringLiteral("sleep"), {QStringLiteral("5")});
-  ASSERT_TRUE(child.waitForStarted());
+  ASSERT_TRUE(child.waitForStarted(dz::test::kPatienceMs));
   CloseUserLog();
   EXPECT_FALSE(InUseSeenByAnotherProcess(3));
   child.kill();
-  child.waitForFinished();
+  child.waitForFinished(dz::test::kPatienceMs);
 }
 
 TEST_F(UserLogTest, CrashSignalWritesTheLastLine) {

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "support/patience.h"
 
 namespace dz::test {
 namespace {
@@ -27,7 +28,7 @@ namespace {
 QString Python(const QString &script, const QStringList &args = {}) {
   QProcess p;
   p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-  p.waitForFinished(60000);
+  p.waitForFinished(dz::test::kPatienceMs);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }

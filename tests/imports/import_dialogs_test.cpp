@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include "support/patience.h"
 
 namespace dz::test {
 namespace {
@@ -36,7 +37,7 @@ namespace {
 QString Python(const QString &script, const QStringList &args = {}) {
   QProcess p;
   p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-  p.waitForFinished(60000);
+  p.waitForFinished(dz::test::kPatienceMs);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }

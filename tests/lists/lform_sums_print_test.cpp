@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include "support/patience.h"
 
 inline void PrintTo(const QString &s, std::ostream *os) {
   *os << '"' << s.toStdString() << '"';
@@ -294,7 +295,7 @@ TEST_F(ListSumsPrintTest, F2OpensThePrintMenuWithTheWindowsOwnDocuments) {
 QString PdfInfo(const QString &pdf) {
   QProcess p;
   p.start(QStringLiteral("pdfinfo"), {pdf});
-  p.waitForFinished(30000);
+  p.waitForFinished(dz::test::kPatienceMs);
   return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
 }
 

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include "support/patience.h"
 
 using namespace dz;
 using namespace dz::test;
@@ -281,7 +282,7 @@ TEST_F(EarlierVersion, AFailureOrAHeldLockFileLeavesTheDatabaseAsItWas) {
                        "import fcntl,sys,time\nf=open(sys.argv[1],'a')\nfcntl.lockf(f,fcntl.LOCK_EX)\n"
                        "print('held',flush=True)\ntime.sleep(60)",
                        t.old + "/DANE.3/pdoxusrs.lck"});
-         ASSERT_TRUE(holder.waitForReadyRead(10000));
+         ASSERT_TRUE(holder.waitForReadyRead(dz::test::kPatienceMs));
        },
        "Nie można wykonać konwersji danych znajdujących się w katalogu "},
   };
@@ -301,7 +302,7 @@ TEST_F(EarlierVersion, AFailureOrAHeldLockFileLeavesTheDatabaseAsItWas) {
   }
   EXPECT_TRUE(QFileInfo::exists(old + "/DANE.3/pdoxusrs.lck"));
   holder.kill();
-  holder.waitForFinished();
+  holder.waitForFinished(dz::test::kPatienceMs);
 }
 
 // The conversion knows the program's references: the banks come before the accounts, and an

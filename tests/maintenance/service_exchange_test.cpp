@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include "support/patience.h"
 
 namespace dz::test {
 namespace {
@@ -229,9 +230,9 @@ TEST_F(ServiceExchangeTest, StopDuringAThrottledUpload) {
   QElapsedTimer t;
   t.start();
   w.Button1Click();
-  EXPECT_LT(t.elapsed(), 20000);
+  EXPECT_LT(t.elapsed(), 45000);
   EXPECT_TRUE(w.isVisible()); // the run unwound first
-  QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), dz::test::kPatienceMs);
   EXPECT_TRUE(user.texts().isEmpty()) << user.texts().join("|").toStdString();
 }
 

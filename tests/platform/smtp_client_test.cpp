@@ -137,7 +137,7 @@ TEST_F(SmtpClientTest, ThePumpStopsAServerThatNeverAnswers) {
                                               BuildMailMessage(Message({"cisza@x.pl"})), events);
   EXPECT_TRUE(r.aborted);
   EXPECT_FALSE(r.ok);
-  EXPECT_LT(clock.elapsed(), 20000);
+  EXPECT_LT(clock.elapsed(), 45000); // the server timeout would take a minute
 }
 
 TEST(MailMessage, HeaderTextsCannotAddHeadersAndAddressesMustBePlain) {

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include "support/patience.h"
 
 namespace dz::test {
 
@@ -91,7 +92,7 @@ inline SamplePrintout MakeSamplePrintout(const QString &dir) {
 inline QString RunTool(const QString &tool, const QStringList &args) {
   QProcess p;
   p.start(tool, args);
-  if (!p.waitForFinished(30000))
+  if (!p.waitForFinished(dz::test::kPatienceMs))
     return {};
   return QString::fromUtf8(p.readAllStandardOutput());
 }

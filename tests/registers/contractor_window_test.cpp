@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include "support/patience.h"
 
 namespace dz::test {
 namespace {
@@ -56,7 +57,7 @@ TEST_F(ContractorWindowTest, TheFullDataTypedFirstGivesTheNamesAndKeepsWhatWasTy
   TKontrF w(Kdm());
   w.ShowModeless();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, dz::test::kPatienceMs));
   EXPECT_EQ(w.windowTitle(), "KONTRAHENCI");
   EXPECT_FALSE(w.PageControl->isTabVisible(w.PageControl->indexOf(w.tsFK)));
   QTest::keyClick(w.LGrid, Qt::Key_Insert);
@@ -107,7 +108,7 @@ TEST_F(ContractorWindowTest, ANewContractorStartsAtTheShortNameAfterAnotherTabWa
   TPrzKontrF w(Kdm());
   w.ShowModeless();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, dz::test::kPatienceMs));
   QTest::keyClick(w.LGrid, Qt::Key_Insert);
   QTest::keyClicks(QApplication::focusWidget(), "Pierwszy");
   w.OKBtn->click();
@@ -139,7 +140,7 @@ TEST_F(ContractorWindowTest, ANameCopiedFromTheShortNameIsReplacedByTyping) {
   TPrzKontrF w(Kdm());
   w.ShowModeless();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, dz::test::kPatienceMs));
   QTest::keyClick(w.LGrid, Qt::Key_Insert);
   ASSERT_EQ(QApplication::focusWidget(), w.PSkrotEdit);
   QTest::keyClicks(w.PSkrotEdit, "RECZNY");
@@ -167,7 +168,7 @@ TEST_F(ContractorWindowTest, TheBankComesFromTheBanksRegisterChoosing) {
   TPrzKontrF w(Kdm());
   w.ShowModeless();
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, dz::test::kPatienceMs));
   EXPECT_EQ(w.PageControl->tabText(1), "&Bank");
   EXPECT_EQ(w.PageControl->currentWidget(), w.tsPrzelew);
   QTest::keyClick(w.LGrid, Qt::Key_Insert);

@@ -23,6 +23,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include "support/patience.h"
 
 namespace dz::test {
 namespace {
@@ -163,7 +164,7 @@ protected:
   bool InsertInActiveWindow(int kind) {
     TPrzelewF &w = W();
     w.activateWindow();
-    if (!QTest::qWaitForWindowActive(&w))
+    if (!QTest::qWaitForWindowActive(&w, dz::test::kPatienceMs))
       return false;
     menuChoice = kind;
     w.F7BtnClick();
@@ -454,7 +455,7 @@ TEST_F(TransferEntryTest, AnAmountTypedAfterALookupReplacesTheDefault) {
   }
   // The window comes back to the front after the chooser, as a window manager brings it.
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, dz::test::kPatienceMs));
   ZDBEdit *amount = w.Panels[0].KwotaEdit;
   ASSERT_EQ(QApplication::focusWidget(), amount);
   EXPECT_EQ(amount->selectedText(), "0,00");
@@ -488,7 +489,7 @@ TEST_F(TransferEntryTest, AnAmountTypedAfterALookupReplacesTheDefault) {
     w.UrzSkarbBtnClick();
   }
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, dz::test::kPatienceMs));
   ZDBEdit *taxAmount = w.Panels[1].KwotaEdit;
   ASSERT_EQ(QApplication::focusWidget(), taxAmount);
   QTest::keyClicks(QApplication::focusWidget(), "500");
@@ -505,7 +506,7 @@ TEST_F(TransferEntryTest, TheAmountKeepsTheFocusWhenTheSharedRegisterComesBack) 
   TPrzKontrF shared(Kdm());
   TransferHooks().sharedContractorWindow = [&shared]() -> TLForm * { return &shared; };
   shared.ShowModeless();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&shared));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shared, dz::test::kPatienceMs));
   TPrzelewF &w = W();
   ASSERT_TRUE(InsertInActiveWindow(0));
   ZDBEdit *amount = w.Panels[0].KwotaEdit;
@@ -519,7 +520,7 @@ TEST_F(TransferEntryTest, TheAmountKeepsTheFocusWhenTheSharedRegisterComesBack) 
     for (QWidget *next :
          {static_cast<QWidget *>(&w), static_cast<QWidget *>(&shared), static_cast<QWidget *>(&w)}) {
       next->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(next));
+      ASSERT_TRUE(QTest::qWaitForWindowActive(next, dz::test::kPatienceMs));
     }
     ASSERT_EQ(QApplication::focusWidget(), amount) << round;
     EXPECT_EQ(amount->selectedText(), round == 0 ? "0,00" : "1234,56");
@@ -531,9 +532,9 @@ TEST_F(TransferEntryTest, TheAmountKeepsTheFocusWhenTheSharedRegisterComesBack) 
   // Once the user moved on, a later activation no longer pulls the focus to the amount.
   w.ZwTytul1->setFocus(Qt::TabFocusReason);
   shared.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&shared));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shared, dz::test::kPatienceMs));
   w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, dz::test::kPatienceMs));
   EXPECT_NE(QApplication::focusWidget(), amount);
   EXPECT_EQ(T().fieldByName("Kwota").asMoneyUnits(), 12345600);
   T().cancel();

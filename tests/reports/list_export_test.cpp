@@ -27,6 +27,7 @@
 #include <functional>
 #include <limits>
 #include <span>
+#include "support/patience.h"
 
 namespace dz::test {
 namespace {
@@ -50,7 +51,7 @@ void WriteAll(const QString &path, const QByteArray &bytes) {
 QString Python(const QString &script, const QStringList &args) {
   QProcess p;
   p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-  EXPECT_TRUE(p.waitForFinished(30000));
+  EXPECT_TRUE(p.waitForFinished(dz::test::kPatienceMs));
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   return QString::fromUtf8(p.readAllStandardOutput());
 }

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include "support/patience.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
   }
   int Run(std::function<void()> atFirstIdle) {
     QTimer guard;
-    FailIfRunHangs(guard, 60000);
+    FailIfRunHangs(guard);
     return RunProgram({"/DB:" + db}, InstancesWatching([atFirstIdle] {
                         QTimer::singleShot(20, PMainF, [atFirstIdle] { atFirstIdle(); });
                       }));

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include "support/patience.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
   }
   int Run(std::function<void()> atFirstIdle) {
     QTimer guard;
-    FailIfRunHangs(guard, 60000);
+    FailIfRunHangs(guard);
     return RunProgram({"/DB:" + db}, InstancesWatching([atFirstIdle] {
                         QTimer::singleShot(20, PMainF, [atFirstIdle] { atFirstIdle(); });
                       }));

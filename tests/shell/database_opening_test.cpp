@@ -42,6 +42,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include "support/patience.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ protected:
 
   int Run(const QStringList &args) {
     QTimer guard;
-    FailIfRunHangs(guard, 30000);
+    FailIfRunHangs(guard);
     QTimer dialogs;
     DriveDialogs(dialogs);
     return RunProgram(args, Instances());

@@ -22,6 +22,7 @@
 #include <map>
 
 #include <unistd.h>
+#include "support/patience.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ TEST(PrintableManual, HoldsTheContentsThenEveryPageOfTheManual) {
   ASSERT_TRUE(QFileInfo::exists(pdf)) << qPrintable(pdf);
   QProcess text;
   text.start("pdftotext", {"-layout", pdf, "-"});
-  ASSERT_TRUE(text.waitForFinished(60000));
+  ASSERT_TRUE(text.waitForFinished(dz::test::kPatienceMs));
   const QString all = QString::fromUtf8(text.readAllStandardOutput());
   const qsizetype contentsAt = all.indexOf(QStringLiteral("Spis treści"));
   ASSERT_GE(contentsAt, 0) << qPrintable(all.left(500));

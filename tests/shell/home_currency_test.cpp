@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "support/patience.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
 
   int Run() {
     QTimer guard;
-    FailIfRunHangs(guard, 30000);
+    FailIfRunHangs(guard);
     return RunProgram({"/DB:" + db}, InstancesWatching([this] {
                         firstIdle = true;
                         homeId = Vars().HomeCurrencyId;

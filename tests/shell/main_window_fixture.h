@@ -27,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include "support/patience.h"
 
 namespace dz::test {
 
@@ -101,7 +102,7 @@ protected:
         },
         made);
     QTimer guard;
-    FailIfRunHangs(guard, 180000);
+    FailIfRunHangs(guard);
     QTimer modals;
     QObject::connect(&modals, &QTimer::timeout, [this] {
       QWidget *w = QApplication::activeModalWidget();

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QProcess>
 #include <QPushButton>
+#include "support/patience.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using namespace dz::test;
 QString Sql(const QString &file, const QString &statement) {
   QProcess p;
   p.start(QStringLiteral("sqlite3"), {file, statement});
-  p.waitForFinished(20000);
+  p.waitForFinished(dz::test::kPatienceMs);
   const QByteArray error = p.readAllStandardError();
   if (!error.isEmpty())
     ADD_FAILURE() << error.constData();

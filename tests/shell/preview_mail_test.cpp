@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include "support/patience.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ QString U(const char *s) {
 std::pair<QString, int> RunTool(const QString &program, const QStringList &args) {
   QProcess p;
   p.start(program, args);
-  p.waitForFinished(60000);
+  p.waitForFinished(dz::test::kPatienceMs);
   return {QString::fromUtf8(p.readAllStandardOutput()), p.exitCode()};
 }
 

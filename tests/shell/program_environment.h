@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <vector>
+#include "support/patience.h"
 
 namespace dz::test {
 
@@ -108,13 +109,13 @@ protected:
 
   // A run that hangs fails after ms milliseconds instead of blocking the suite; the guard is the
   // caller's, so that it stops when the run ends.
-  static void FailIfRunHangs(QTimer &guard, int ms) {
+  static void FailIfRunHangs(QTimer &guard) {
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] {
       ADD_FAILURE() << "the run did not end";
       QCoreApplication::exit(99);
     });
-    guard.start(ms);
+    guard.start(kPatienceMs);
   }
 
 private:

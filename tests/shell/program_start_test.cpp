@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include "support/patience.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ protected:
 
   int Run(const QStringList &args, const std::vector<GlobalInstance> &list) {
     QTimer guard;
-    FailIfRunHangs(guard, 20000);
+    FailIfRunHangs(guard);
     return RunProgram(args, list);
   }
 

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include "support/patience.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
   }
   int Run(std::function<void()> atFirstIdle) {
     QTimer guard;
-    FailIfRunHangs(guard, 120000);
+    FailIfRunHangs(guard);
     return RunProgram({"/DB:" + db}, InstancesWatching([atFirstIdle] {
                         QTimer::singleShot(20, PMainF, [atFirstIdle] { atFirstIdle(); });
                       }));

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include "support/patience.h"
 
 namespace {
 
@@ -439,8 +440,7 @@ TEST_F(MainWindowDates, F12OpensTheDialogButNotWithAltAlone) {
   const auto press = [&](Qt::KeyboardModifiers mods) {
     // The window manager gives the activation back after a modal dialog; offscreen the test does.
     window->activateWindow();
-    for (int i = 0; i < 100 && QApplication::activeWindow() != window.get(); ++i)
-      QTest::qWait(10);
+    QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, dz::test::kPatienceMs);
     ASSERT_EQ(QApplication::activeWindow(), window.get());
     QTest::keyClick(window.get(), Qt::Key_F12, mods);
     QTest::qWait(50);

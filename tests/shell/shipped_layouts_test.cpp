@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTimer>
+#include "support/patience.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ protected:
   // the first idle moment and the program ends.
   int RunOnNewDatabase(const QString &folder, std::function<void()> atIdle) {
     QTimer guard;
-    FailIfRunHangs(guard, 120000);
+    FailIfRunHangs(guard);
     const auto list = InstancesWatching(
         [atIdle] {
           atIdle();

@@ -26,6 +26,7 @@
 
 #include <deque>
 #include <functional>
+#include "support/patience.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ protected:
   int Run(const QStringList &args) {
     firstIdle = false;
     QTimer guard;
-    FailIfRunHangs(guard, 30000);
+    FailIfRunHangs(guard);
     // The logon dialog: the offered name is kept, the password typed.
     QTimer dialogs;
     QObject::connect(&dialogs, &QTimer::timeout, [this] {

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "support/patience.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
     const QString script =
         QDir(qEnvironmentVariable("DZ_TEST_DATA") + "/../../tools").absoluteFilePath("start.sh");
     p.start("bash", QStringList{script, program} + arguments);
-    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_TRUE(p.waitForFinished(dz::test::kPatienceMs));
     EXPECT_TRUE(p.readAllStandardError().isEmpty());
     args = QString::fromUtf8(test::Get(out)).split('\n', Qt::SkipEmptyParts);
     QFile::remove(out);

@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include "support/patience.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ protected:
   }
   void Activate(QWidget *w) {
     w->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, dz::test::kPatienceMs));
   }
   // Closes the next modal register shortly after it shows.
   void CloseModalSoon() {
@@ -370,7 +371,7 @@ TEST_F(TransferMainWindow, RegisterButtonToggles) {
   other->show();
   Activate(other.get());
   main->PrzelewyBtn->trigger();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(transfers));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(transfers, dz::test::kPatienceMs));
   EXPECT_TRUE(transfers->isVisible());
   EXPECT_TRUE(main->PrzelewyBtn->isChecked());
 
@@ -456,7 +457,7 @@ TEST_F(TransferMainWindow, SavedWindowsReopenInOrderAtTheirRows) {
   EXPECT_EQ(made[RegisterKind::Urzedy]->table_.CurrentId(), 2);
   // The bank register was at its row before it was browsed.
   EXPECT_EQ(made[RegisterKind::Banki]->idAtHide, 4);
-  EXPECT_TRUE(QTest::qWaitForWindowActive(made[RegisterKind::Przelewy]));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(made[RegisterKind::Przelewy], dz::test::kPatienceMs));
   for (auto &[kind, w] : made)
     if (w)
       w->close();

@@ -34,6 +34,7 @@
 #include <QTest>
 
 #include <memory>
+#include "support/patience.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_F(WindowKeys, InDatesAltOIsOkAndAltKLeadsIntoThePeriod) {
   QObject::connect(&dates, &QDialog::accepted, [&] { accepted = true; });
   dates.show();
   dates.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dates));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dates, dz::test::kPatienceMs));
   dates.CurDate->setFocus();
   QTest::keyClick(&dates, Qt::Key_K, Qt::AltModifier);
   ASSERT_NE(QApplication::focusWidget(), nullptr);
@@ -123,7 +124,7 @@ TEST_F(WindowKeys, InDatesAltOIsOkAndAltKLeadsIntoThePeriod) {
   dates.BeginDate->setFocus();
   QTest::keyClick(&dates, Qt::Key_O, Qt::AltModifier);
   // A button's letter clicks it after its short press animation.
-  QTRY_VERIFY(accepted);
+  QTRY_VERIFY_WITH_TIMEOUT(accepted, dz::test::kPatienceMs);
   EXPECT_EQ(v.mainBeginDate, QDate(2011, 1, 1));
 }
 

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/patience.h"
 
 namespace dz::test {
 
@@ -113,12 +114,12 @@ exit 0
     server_.setArguments({"-f", "-c", root_ + "/conf/cupsd.conf", "-s", root_ + "/conf/cups-files.conf"});
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server_.start();
-    if (!server_.waitForStarted(10000))
+    if (!server_.waitForStarted(dz::test::kPatienceMs))
       return Fail(QStringLiteral("cupsd did not start"));
     QElapsedTimer clock;
     clock.start();
     while (!Accepts(port_)) {
-      if (clock.elapsed() > 15000 || server_.state() != QProcess::Running)
+      if (clock.elapsed() > dz::test::kPatienceMs || server_.state() != QProcess::Running)
         return Fail(QStringLiteral("cupsd does not answer: ") + ErrorLog());
       QThread::msleep(50);
     }
@@ -157,7 +158,7 @@ exit 0
   QString JobFile(const QString &queue) const { return root_ + "/out/" + queue + ".job"; }
 
   // Waits (at most timeoutMs) for the queue's job file; empty when none came.
-  QByteArray WaitForJob(const QString &queue, int timeoutMs = 30000) const {
+  QByteArray WaitForJob(const QString &queue, int timeoutMs = dz::test::kPatienceMs) const {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
@@ -212,7 +213,7 @@ private:
     args.prepend(QStringLiteral("-h"));
     QProcess admin;
     admin.start(QStringLiteral("lpadmin"), args);
-    if (!admin.waitForFinished(20000) || admin.exitStatus() != QProcess::NormalExit || admin.exitCode() != 0)
+    if (!admin.waitForFinished(dz::test::kPatienceMs) || admin.exitStatus() != QProcess::NormalExit || admin.exitCode() != 0)
       return Fail(QStringLiteral("lpadmin failed: ") + QString::fromLocal8Bit(admin.readAllStandardError()));
     return true;
   }

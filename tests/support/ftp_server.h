@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "support/python_server.h"
+#include "support/patience.h"
 
 namespace dz::test {
 
@@ -30,7 +31,7 @@ public:
         openssl.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", KeyFile(),
                                   "-out", CaFile(), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
                                   "subjectAltName=IP:127.0.0.1"});
-        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        if (!openssl.waitForFinished(dz::test::kPatienceMs) || openssl.exitCode() != 0)
           return false;
       }
       args << "--cert" << CaFile() << "--key" << KeyFile();

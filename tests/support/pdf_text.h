@@ -5,13 +5,14 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include "support/patience.h"
 
 namespace dz::test {
 
 inline QString PdfText(const QString &pdf) {
   QProcess p;
   p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-  p.waitForFinished(30000);
+  p.waitForFinished(dz::test::kPatienceMs);
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 

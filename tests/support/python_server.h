@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include "support/patience.h"
 
 namespace dz::test {
 
@@ -25,10 +27,12 @@ inline int StartPythonServer(QProcess &process, const QString &script, const QSt
   process.setArguments(QStringList{SupportScript(script)} + args);
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process.start();
-  if (!process.waitForStarted(10000))
+  if (!process.waitForStarted(dz::test::kPatienceMs))
     return 0;
   int port = 0;
-  for (int i = 0; i < 100 && port == 0; ++i) {
+  QElapsedTimer clock;
+  clock.start();
+  while (port == 0 && process.state() == QProcess::Running && clock.elapsed() < kPatienceMs) {
     if (!process.canReadLine())
       process.waitForReadyRead(100);
     while (process.canReadLine()) {

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "support/python_server.h"
+#include "support/patience.h"
 
 namespace dz::test {
 
@@ -33,7 +34,7 @@ public:
       openssl.start("openssl",
                     {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", KeyFile(), "-out", CaFile(),
                      "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-      if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+      if (!openssl.waitForFinished(dz::test::kPatienceMs) || openssl.exitCode() != 0)
         return false;
       args << "--cert" << CaFile() << "--key" << KeyFile();
     } else {
@@ -56,7 +57,7 @@ public:
   QJsonArray Messages() const {
     QProcess py;
     py.start(SystemPython(), {SupportScript("read_mail.py"), MailDir()});
-    if (!py.waitForFinished(30000))
+    if (!py.waitForFinished(dz::test::kPatienceMs))
       return {};
     return QJsonDocument::fromJson(py.readAllStandardOutput()).array();
   }

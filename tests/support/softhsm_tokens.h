@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include "support/patience.h"
 
 namespace dz::test {
 
@@ -51,7 +52,7 @@ public:
       QProcess p;
       p.setProcessChannelMode(QProcess::MergedChannels);
       p.start(step.front(), step.mid(1));
-      p.waitForFinished(60000);
+      p.waitForFinished(dz::test::kPatienceMs);
       if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return step.join(' ') + ": " + QString::fromUtf8(p.readAll());
     }
