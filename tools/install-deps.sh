@@ -11,7 +11,7 @@ pkgs=(
   python3 python3-dbf python3-dbfread python3-html5lib python3-aiosmtpd python3-pyftpdlib python3-openssl
   cups-daemon cups-client libcups2-dev fonts-liberation2 poppler-utils
   libqpdf-dev qpdf libp11-dev softhsm2 opensc openssl
-  clang libclang-rt-dev
+  clang libclang-rt-dev lld
 )
 missing=()
 for p in "${pkgs[@]}"; do

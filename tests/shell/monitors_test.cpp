@@ -59,7 +59,9 @@ TEST(MemoryMonitor, RowsFromTheKernelsFigures) {
       {"Wolna pamięć wirtualna (kB)", 0}, // more committed than the limit
       {"Wolna pamięć (%)", 25},
   };
-  for (const auto &[label, value] : expected) {
+  for (const auto &entry : expected) {
+    const auto &label = entry.first;
+    const auto &value = entry.second;
     const auto row = std::find_if(rows.begin(), rows.end(),
                                   [&](const MemoryRow &r) { return r.label == QString::fromUtf8(label); });
     ASSERT_NE(row, rows.end()) << label;
@@ -269,12 +271,14 @@ TEST_F(TableMonitorTest, CloseOpenAndRecountARow) {
 
 TEST(TableMonitorSpeed, LanFormulaWithAnInjectedClock) {
   QTemporaryDir dir;
-  for (auto [ms, text] : {std::pair<qint64, const char *>{0, "800.00"},
+  for (auto step : {std::pair<qint64, const char *>{0, "800.00"},
                           {5, "800.00"},
                           {10, "800.00"},
                           {100, "80.00"},
                           {1000, "8.00"},
                           {3000, "2.67"}}) {
+    const qint64 ms = step.first;
+    const char *const text = step.second;
     qint64 now = 1000;
     bool started = false;
     const QString shown = MeasureLanSpeed(dir.path(), [&] {

@@ -109,11 +109,14 @@ protected:
 TEST_F(ScreenLayouts, EveryListWindowAndRecordPageShowsItsTextsWholeOnTheScreen) {
   QStringList firmTitles;
   Run({}, [&] {
-    for (auto [action, kind, name] :
+    for (auto entry :
          {std::tuple{PMainF->PrzelewyBtn, RegisterKind::Przelewy, "PRZELEWY"},
           std::tuple{PMainF->KontrahenciBtn, RegisterKind::Kontrahenci, "KONTRAHENCI"},
           std::tuple{PMainF->UrzedyBtn, RegisterKind::Urzedy, "URZĘDY"},
           std::tuple{PMainF->BankiBtn, RegisterKind::Banki, "BANKI"}}) {
+      auto *const action = std::get<0>(entry);
+      const RegisterKind kind = std::get<1>(entry);
+      const char *const name = std::get<2>(entry);
       // The banks register is shown modally for browsing: it is looked at while it waits.
       const bool modal = kind == RegisterKind::Banki;
       if (modal)
