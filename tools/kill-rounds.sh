@@ -10,8 +10,7 @@ rounds="${1:-334}"
 shift || true
 build="${DZ_BUILD:-$top/build-ci}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DDZ_SANITIZE=ON >/dev/null
+  "$top/tools/configure-ci.sh" "$build" >/dev/null
 fi
 cmake --build "$build" --target foundation_kill_rounds_test foundation_crash_child \
   bankexport_export_crash_test bankexport_crash_child
