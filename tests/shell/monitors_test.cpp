@@ -68,7 +68,14 @@ TEST(MemoryMonitor, RowsFromTheKernelsFigures) {
     EXPECT_EQ(row->value, value) << label;
   }
   EXPECT_EQ(rows[6].label, "Pamięc przydzielona dla programu (kB)");
-#ifndef __SANITIZE_ADDRESS__
+#if defined(__SANITIZE_ADDRESS__)
+#define DZ_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DZ_OWN_ALLOCATOR 1
+#endif
+#endif
+#ifndef DZ_OWN_ALLOCATOR
   // A sanitizer's allocator replaces the C library's, whose figures then stay 0.
   EXPECT_GT(rows[6].value, 0);
   EXPECT_GT(rows[7].value, 0);
