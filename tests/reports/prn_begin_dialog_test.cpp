@@ -96,7 +96,8 @@ TEST_F(PrnBeginTest, EnterKey) {
   // The setting on: Shift+Enter a new line, Ctrl+Enter nothing, Enter the next control.
   QStringList lines{u("A")};
   bool frames = false, portrait = true;
-  QWidget *focus = nullptr;
+  // The focused control's name is taken while the dialog still lives.
+  QString focus;
   EXPECT_EQ(Ask(lines, frames, portrait,
                 [&](TPrnBeginF &d) {
                   d.TitleMemo->moveCursor(QTextCursor::End);
@@ -104,13 +105,13 @@ TEST_F(PrnBeginTest, EnterKey) {
                   QTest::keyClicks(d.TitleMemo, u("B"));
                   QTest::keyClick(d.TitleMemo, Qt::Key_Return, Qt::ControlModifier);
                   QTest::keyClick(d.TitleMemo, Qt::Key_Return);
-                  focus = QApplication::focusWidget();
+                  if (QWidget *w = QApplication::focusWidget())
+                    focus = w->objectName();
                   QTest::keyClick(d.TitleMemo, Qt::Key_PageDown);
                 }),
             QDialog::Accepted);
   EXPECT_EQ(lines, (QStringList{u("A"), u("B")}));
-  EXPECT_NE(focus, nullptr);
-  EXPECT_EQ(focus == nullptr ? QString() : focus->objectName(), u("WLinesCheckBox"));
+  EXPECT_EQ(focus, u("WLinesCheckBox"));
 
   // The setting off: Enter anywhere presses OK.
   settings.WriteUserBool(u("EnterKey"), u("Active"), 1, false);
