@@ -658,7 +658,7 @@ bool T_Anonim::DecodeArchive(int kind, const QString &folderText, const QString 
           << QStringLiteral("dnia: ") + info.start.left(10)
           << QStringLiteral("o godzinie: ") + info.start.mid(11, 8)
           << QStringLiteral("z wersji nr: ") + info.version << QString() << QStringLiteral("Kontynuować?");
-    if (ConfirmMsg(lines.join(kCrLf), MbYesNo) != IdYes)
+    if (ConfirmMsg(lines.join(kCrLf), MbYesNo | MbDefButton2) != IdYes) // the decoded data replace the current
       return false;
 
     HourglassCursor hourglass;

@@ -64,7 +64,8 @@ QString WholeContainer(const QString &container, const QString &workFolder) {
   throw Abort();
 }
 
-bool Ask(const QString &text, int buttons = MbYesNo) {
+// Every question here leads on to replacing the current data: No is the default answer.
+bool Ask(const QString &text, int buttons = MbYesNo | MbDefButton2) {
   return ConfirmMsg(text, buttons) == IdYes;
 }
 
@@ -233,8 +234,7 @@ bool CheckArchiveHeader(const HeaderCheck &check) {
                UpperCasePL(check.currentFirmName) +
                QStringLiteral(
                    ".\r\nOdtworzenie danych z tego archiwum może spowodować utratę danych aktualnej "
-                   "firmy\r\n\r\nKontynuować?"),
-           MbYesNo | MbDefButton2))
+                   "firmy\r\n\r\nKontynuować?")))
     Refused(check.mode);
 
   if (!folder) {
