@@ -230,11 +230,10 @@ bool CheckArchiveHeader(const HeaderCheck &check) {
   if (folder && check.kind != 1 && !check.currentFirmName.isEmpty() &&
       info.firmLine != check.currentFirmName &&
       !Ask(prefix + QStringLiteral("Archiwum zawiera dane firmy ") + firmLine +
-               QStringLiteral(", a aktualnie wybrana w programie firma to ") +
-               UpperCasePL(check.currentFirmName) +
-               QStringLiteral(
-                   ".\r\nOdtworzenie danych z tego archiwum może spowodować utratę danych aktualnej "
-                   "firmy\r\n\r\nKontynuować?")))
+           QStringLiteral(", a aktualnie wybrana w programie firma to ") +
+           UpperCasePL(check.currentFirmName) +
+           QStringLiteral(".\r\nOdtworzenie danych z tego archiwum może spowodować utratę danych aktualnej "
+                          "firmy\r\n\r\nKontynuować?")))
     Refused(check.mode);
 
   if (!folder) {

@@ -241,8 +241,9 @@ TEST_F(RestoreWindowsTest, QuestionsBeforeARestoreDefaultToNo) {
   const QString spx = Spx();
   Db("DANE.1").exec("UPDATE \"DANE.DB\" SET a = 'zmienione'");
   CloseFolderDatabases();
-  const QString older = SpxWithInfo("starsze.spx", "Program=" + Vars().ProductPrefix.toUtf8() +
-                                                       "\r\nWersja=3.30\r\nZawartosc1=Dane firmy (1) [Alfa]\r\n");
+  const QString older =
+      SpxWithInfo("starsze.spx", "Program=" + Vars().ProductPrefix.toUtf8() +
+                                     "\r\nWersja=3.30\r\nZawartosc1=Dane firmy (1) [Alfa]\r\n");
   struct Case {
     QString file;
     QList<std::pair<int, QString>> answers; // the last one is the question under test

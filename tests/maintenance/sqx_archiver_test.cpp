@@ -314,8 +314,8 @@ TEST_F(SqxArchiverTest, LeftoversOfABracketedNameAreCleared) {
   Write("out/.Archiwum1.001.czesc", "inne");
   Write("out/.Inne[12-17].001.czesc", "inne");
   g_warnings.clear();
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
         if (type != QtDebugMsg && type != QtInfoMsg)
           g_warnings << text;
       });

@@ -96,12 +96,14 @@ TEST_F(SqlTest, LikeWithManyWildcards) {
                                  "replace(printf('%.*c', 1000000, 'x'), 'x', '%a')")),
             QStringList({"1", "1", "1", "1"}));
   EXPECT_TRUE(
-      names(QStringLiteral("SELECT 1 FROM NPrzelew.DB WHERE printf('%.*c', 3000, 'a') LIKE '%a%a%a%a%b'")).isEmpty());
+      names(QStringLiteral("SELECT 1 FROM NPrzelew.DB WHERE printf('%.*c', 3000, 'a') LIKE '%a%a%a%a%b'"))
+          .isEmpty());
   EXPECT_EQ(firm->scalar(QStringLiteral("SELECT dz_match(printf('%.*c', 1000000, 'a'), "
                                         "replace(printf('%.*c', 1000000, 'x'), 'x', '*a'), 0)"))
                 .toInt(),
             1);
-  EXPECT_EQ(firm->scalar(QStringLiteral("SELECT dz_match(printf('%.*c', 3000, 'a'), '*a*a*a*a*b', 1)")).toInt(), 0);
+  EXPECT_EQ(
+      firm->scalar(QStringLiteral("SELECT dz_match(printf('%.*c', 3000, 'a'), '*a*a*a*a*b', 1)")).toInt(), 0);
 
   // What the match means stays: Polish letters without regard to case, "_" one character, escapes.
   struct Case {
@@ -109,17 +111,18 @@ TEST_F(SqlTest, LikeWithManyWildcards) {
     bool match;
   };
   const Case cases[] = {
-      {"Żółć", "%ół_", nullptr, true},       {"ŻÓŁĆ", "żółć", nullptr, true},
-      {"Łódź", "%Ó%Ź", nullptr, true},       {"Łódź", "%o%", nullptr, false},
-      {"abcabd", "%ab_", nullptr, true},     {"abcabd", "%abc", nullptr, false},
-      {"", "%", nullptr, true},              {"", "_", nullptr, false},
-      {"a%b", "a!%b", "!", true},            {"axb", "a!%b", "!", false},
-      {"a_b", "%!_%", "!", true},            {"ab", "%!_%", "!", false},
-      {"%50", "%%%", "%", true},             {"50%", "%%%", "%", false},
-      {"aaa", "a%a%a%a", nullptr, false},    {"mississippi", "m%iss%ppi", nullptr, true},
+      {"Żółć", "%ół_", nullptr, true},    {"ŻÓŁĆ", "żółć", nullptr, true},
+      {"Łódź", "%Ó%Ź", nullptr, true},    {"Łódź", "%o%", nullptr, false},
+      {"abcabd", "%ab_", nullptr, true},  {"abcabd", "%abc", nullptr, false},
+      {"", "%", nullptr, true},           {"", "_", nullptr, false},
+      {"a%b", "a!%b", "!", true},         {"axb", "a!%b", "!", false},
+      {"a_b", "%!_%", "!", true},         {"ab", "%!_%", "!", false},
+      {"%50", "%%%", "%", true},          {"50%", "%%%", "%", false},
+      {"aaa", "a%a%a%a", nullptr, false}, {"mississippi", "m%iss%ppi", nullptr, true},
   };
   for (const Case &c : cases) {
-    const QString sql = c.escape ? QStringLiteral("SELECT ? LIKE ? ESCAPE ?") : QStringLiteral("SELECT ? LIKE ?");
+    const QString sql =
+        c.escape ? QStringLiteral("SELECT ? LIKE ? ESCAPE ?") : QStringLiteral("SELECT ? LIKE ?");
     QVariantList params{QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)};
     if (c.escape)
       params << QString::fromUtf8(c.escape);
