@@ -714,7 +714,8 @@ void TextImportRows::fill(int row, ZTable &table, const QList<ImportJoin> &joins
   CutTextFields(line, highestField_, cutter_, cut_);
   for (const auto &[n, targetIndex] : std::as_const(resolved_)) {
     Field &target = table.field(targetIndex);
-    const QString &text = cut_[n - 1];
+    // Control bytes inside a value (a NUL, an escape) become blanks, as in a DBF file's text field.
+    const QString text = CleanSourceText(cut_[n - 1], false);
     switch (target.type()) {
     case FieldType::Money:
       target.setMoneyUnits(ParseImportAmount(text, decimalSeparator_));

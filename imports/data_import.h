@@ -161,7 +161,8 @@ private:
   int count_ = 0, next_ = 0;
 };
 
-// The lines of a text file; field n cut out of each, dates and amounts by the import's formats.
+// The lines of a text file; field n cut out of each (control characters inside a value become blanks,
+// as in a DBF file's text fields), dates and amounts by the import's formats.
 class TextImportRows : public ImportRows {
 public:
   // `sourcePath`: the file the lines were read from, named when the disk has no room for them.

@@ -658,7 +658,8 @@ bool T_Anonim::DecodeArchive(int kind, const QString &folderText, const QString 
           << QStringLiteral("dnia: ") + info.start.left(10)
           << QStringLiteral("o godzinie: ") + info.start.mid(11, 8)
           << QStringLiteral("z wersji nr: ") + info.version << QString() << QStringLiteral("Kontynuować?");
-    if (ConfirmMsg(lines.join(kCrLf), MbYesNo) != IdYes)
+    // The decoded data replace the current ones: No is the default answer.
+    if (ConfirmMsg(lines.join(kCrLf), MbYesNo | MbDefButton2) != IdYes)
       return false;
 
     HourglassCursor hourglass;

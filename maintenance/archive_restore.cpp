@@ -64,7 +64,8 @@ QString WholeContainer(const QString &container, const QString &workFolder) {
   throw Abort();
 }
 
-bool Ask(const QString &text, int buttons = MbYesNo) {
+// Every question here leads on to replacing the current data: No is the default answer.
+bool Ask(const QString &text, int buttons = MbYesNo | MbDefButton2) {
   return ConfirmMsg(text, buttons) == IdYes;
 }
 
@@ -229,12 +230,10 @@ bool CheckArchiveHeader(const HeaderCheck &check) {
   if (folder && check.kind != 1 && !check.currentFirmName.isEmpty() &&
       info.firmLine != check.currentFirmName &&
       !Ask(prefix + QStringLiteral("Archiwum zawiera dane firmy ") + firmLine +
-               QStringLiteral(", a aktualnie wybrana w programie firma to ") +
-               UpperCasePL(check.currentFirmName) +
-               QStringLiteral(
-                   ".\r\nOdtworzenie danych z tego archiwum może spowodować utratę danych aktualnej "
-                   "firmy\r\n\r\nKontynuować?"),
-           MbYesNo | MbDefButton2))
+           QStringLiteral(", a aktualnie wybrana w programie firma to ") +
+           UpperCasePL(check.currentFirmName) +
+           QStringLiteral(".\r\nOdtworzenie danych z tego archiwum może spowodować utratę danych aktualnej "
+                          "firmy\r\n\r\nKontynuować?")))
     Refused(check.mode);
 
   if (!folder) {

@@ -184,35 +184,51 @@ void LowerFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
   CaseFunction(ctx, argc, argv, false);
 }
 
-// LIKE without regard to case, Polish letters included; '%' any run, '_' one character.
-bool LikeMatch(const QString &pat, int pi, const QString &text, int ti, QChar esc) {
-  while (pi < pat.size()) {
-    QChar p = pat[pi];
-    if (!esc.isNull() && p == esc && pi + 1 < pat.size()) {
-      if (ti >= text.size() || text[ti] != pat[pi + 1])
-        return false;
-      pi += 2;
-      ++ti;
-      continue;
-    }
-    if (p == u'%') {
-      while (pi < pat.size() && pat[pi] == u'%')
-        ++pi;
-      if (pi == pat.size())
-        return true;
-      for (int k = ti; k <= text.size(); ++k)
-        if (LikeMatch(pat, pi, text, k, esc))
+// Matches a pattern where `star` stands for any run of characters, `one` (when set) for one
+// character, and `esc` (when set) makes the character after it literal. Greedy, going back only to
+// the last star: the parts between stars have fixed lengths, so the earliest place each fits is
+// always good enough. No call nests, whatever the number of stars, and the work stays within
+// text length times pattern length.
+bool WildMatch(const QString &pat, const QString &text, QChar star, QChar one, QChar esc) {
+  const qsizetype n = pat.size(), m = text.size();
+  qsizetype pi = 0, ti = 0;
+  qsizetype starPi = -1, starTi = 0; // the pattern after the last star, and where its text began
+  for (;;) {
+    if (pi < n) {
+      const QChar p = pat[pi];
+      if (!esc.isNull() && p == esc && pi + 1 < n) {
+        if (ti < m && text[ti] == pat[pi + 1]) {
+          pi += 2;
+          ++ti;
+          continue;
+        }
+      } else if (p == star) {
+        while (pi < n && pat[pi] == star)
+          ++pi;
+        if (pi == n)
           return true;
-      return false;
+        starPi = pi;
+        starTi = ti;
+        continue;
+      } else if (ti < m && ((!one.isNull() && p == one) || p == text[ti])) {
+        ++pi;
+        ++ti;
+        continue;
+      }
+    } else if (ti == m) {
+      return true;
     }
-    if (ti >= text.size())
+    // A mismatch: the last star takes one character more, or there is no match.
+    if (starPi < 0 || starTi >= m)
       return false;
-    if (p != u'_' && p != text[ti])
-      return false;
-    ++pi;
-    ++ti;
+    pi = starPi;
+    ti = ++starTi;
   }
-  return ti == text.size();
+}
+
+// LIKE without regard to case, Polish letters included; '%' any run, '_' one character.
+bool LikeMatch(const QString &pat, const QString &text, QChar esc) {
+  return WildMatch(pat, text, u'%', u'_', esc);
 }
 
 void LikeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
@@ -229,28 +245,12 @@ void LikeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
     }
     esc = e[0];
   }
-  sqlite3_result_int(ctx, LikeMatch(pat, 0, text, 0, esc) ? 1 : 0);
+  sqlite3_result_int(ctx, LikeMatch(pat, text, esc) ? 1 : 0);
 }
 
 // dz_match(value, pattern, ci): "*" stands for any run of characters (filters' partial match).
-bool StarMatch(const QString &pat, int pi, const QString &text, int ti) {
-  while (pi < pat.size()) {
-    if (pat[pi] == u'*') {
-      while (pi < pat.size() && pat[pi] == u'*')
-        ++pi;
-      if (pi == pat.size())
-        return true;
-      for (int k = ti; k <= text.size(); ++k)
-        if (StarMatch(pat, pi, text, k))
-          return true;
-      return false;
-    }
-    if (ti >= text.size() || pat[pi] != text[ti])
-      return false;
-    ++pi;
-    ++ti;
-  }
-  return ti == text.size();
+bool StarMatch(const QString &pat, const QString &text) {
+  return WildMatch(pat, text, u'*', QChar(), QChar());
 }
 
 void MatchFunction(sqlite3_context *ctx, int, sqlite3_value **argv) {
@@ -262,7 +262,7 @@ void MatchFunction(sqlite3_context *ctx, int, sqlite3_value **argv) {
     text = text.toUpper();
     pat = pat.toUpper();
   }
-  sqlite3_result_int(ctx, StarMatch(pat, 0, text, 0) ? 1 : 0);
+  sqlite3_result_int(ctx, StarMatch(pat, text) ? 1 : 0);
 }
 
 } // namespace

@@ -612,11 +612,13 @@ void ZipFinishReplacement(const QString &archivePath) {
   QString base = info.fileName();
   if (const qsizetype dot = base.indexOf(QLatin1Char('.')); dot >= 0)
     base.truncate(dot);
+  // Compared as text: a name may hold brackets and other wildcard characters ("…[12-17].spx").
+  const QString prefix = QLatin1Char('.') + base + QLatin1Char('.');
+  const QString suffix = QStringLiteral(".czesc");
   QDir folder(info.path());
-  QStringList hidden = folder.entryList({QLatin1Char('.') + base + QStringLiteral(".*.czesc")},
-                                        QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString &name : hidden)
-    ::unlink(NativeName(folder.filePath(name)).constData());
+  for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if (name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix) && name.endsWith(suffix))
+      ::unlink(NativeName(folder.filePath(name)).constData());
   ::unlink(NativeName(ReplacementList(archivePath) + QStringLiteral(".tmp")).constData());
 }
 

@@ -109,7 +109,7 @@ void TfrmActual::Confirm() {
       ConfirmMsg(
           QStringLiteral("Data archiwizacji danych ogólnych (definicji) jest różna od daty archiwizacji "
                          "danych aktualnej fimy.\r\nZezwolić na odtwarzanie danych?"),
-          MbYesNo) != IdYes)
+          MbYesNo | MbDefButton2) != IdYes)
     return;
   accept();
 }

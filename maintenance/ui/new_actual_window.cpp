@@ -194,7 +194,8 @@ void TfrmNewActual::Restore() {
     ErrorMsg(QStringLiteral("Nieprawidłowe hasło"), true, QStringLiteral("Błąd"));
     return;
   }
-  if (ConfirmMsg(QStringLiteral("Na pewno odtworzyć dane?"), MbYesNo) != IdYes) {
+  // The restore replaces the current data: No is the default answer.
+  if (ConfirmMsg(QStringLiteral("Na pewno odtworzyć dane?"), MbYesNo | MbDefButton2) != IdYes) {
     reject();
     return;
   }
@@ -209,7 +210,7 @@ void TfrmNewActual::Restore() {
   if (family < 0) {
     if (ConfirmMsg(QStringLiteral("Zbiór archiwalny z innej wersji programu (") + info_.version +
                        QStringLiteral(")\r\nOdtworzyć dane i dokonać konwersji do aktualnej wersji?"),
-                   MbYesNo) != IdYes) {
+                   MbYesNo | MbDefButton2) != IdYes) {
       reject();
       return;
     }

@@ -133,7 +133,7 @@ void TfrmRecvData::Button1Click() {
 void TfrmRecvData::Button4Click() {
   if (ConfirmMsg(QStringLiteral("Czy na pewno chcesz odtworzyć dane z serwisu ?\r\rBieżące dane zostaną "
                                 "bezpowrotnie utracone !"),
-                 MbYesNo) != IdYes)
+                 MbYesNo | MbDefButton2) != IdYes)
     return;
   restoreRequested_ = true;
   accept();

@@ -435,7 +435,7 @@ void TMainF::RunDecoding(int kind) {
   if (ConfirmMsg(QStringLiteral("Zdekodowanie danych jest możliwe tylko w powiązaniu z pełnymi danymi. Jeśli "
                                 "aktualnie w programie nie ma pełnych danych lub zostały one zmienione od "
                                 "czasu zakodowania danych, zdekodowanie może się nie udać. Kontynuować?"),
-                 MbYesNo) != IdYes)
+                 MbYesNo | MbDefButton2) != IdYes)
     return;
   RunRestoreFrame(
       [this, kind] {

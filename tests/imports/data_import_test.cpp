@@ -579,6 +579,21 @@ TEST_F(DataImportTest, ControlBytesOfDbfTextsAreCleaned) {
   EXPECT_EQ(Column("Uwagi"), QStringList{u("Linia 1\r\nLinia  2")});
 }
 
+// A text file's values are cleaned as a DBF file's text fields: control bytes inside become blanks.
+TEST_F(DataImportTest, ControlBytesOfTextFileValuesAreCleaned) {
+  const QString path = File("brudny.txt");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray("\"A\0B\";\"\x07\xC6ma\x1bx\tz\x7f\"\r\n", 19));
+  f.close();
+  user.Clear();
+  AnswerRun(user);
+  EXPECT_TRUE(StartImport(SemicolonTextImport(path)));
+  EXPECT_EQ(user.texts().last(), u("OK. Import zakończony pomyślnie"));
+  EXPECT_EQ(Column("Skrot"), QStringList{u("A B")});
+  EXPECT_EQ(Column("Nazwa 1"), QStringList{u("Ćma x z")});
+}
+
 class TransferImportTest : public PrzdmTest {};
 
 TEST_F(TransferImportTest, CheckDigitsComputedForBothAccountsAndDatesKept) {

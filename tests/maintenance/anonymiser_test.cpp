@@ -342,6 +342,10 @@ TEST_F(AnonymiserTest, DecodeArchiveInstallsTheDecodedDataAndRefusesFullArchives
     TAnonim anonim(host);
     EXPECT_EQ(anonim.DecodeArchive(2, Path("DANE.2"), spa, Hooks(), nullptr), yes);
   }
+  // The decoded data replace the current ones: No is the question's default answer.
+  const ButtonSet asked = ButtonsOf(user.shown().front().request);
+  EXPECT_EQ(user.shown().front().request.kind, MsgKind::Confirm);
+  EXPECT_EQ(asked.ids.at(size_t(asked.defaultIndex)), IdNo);
   EXPECT_EQ(user.texts().last(), "OK. Dekodowanie zakończone pomyślnie");
   EXPECT_EQ(host.closes, 1);
   EXPECT_EQ(host.reopens, 1);

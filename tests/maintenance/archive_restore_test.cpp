@@ -547,8 +547,12 @@ TEST_F(HeaderCheckTest, RefusalsQuestionsAndConversionAsATable) {
     EXPECT_EQ(convert, c.convert);
     EXPECT_EQ(aborted, c.aborted);
     EXPECT_EQ(user.pendingAnswers(), 0);
-    if (QString(c.name) == "firm name") {
-      EXPECT_EQ(user.shown().front().request.buttons, MbYesNo | MbDefButton2);
+    // Each question leads on to replacing the current data: No is its default answer.
+    for (const ScriptedMessages::Shown &shown : user.shown()) {
+      if (shown.request.kind != MsgKind::Confirm)
+        continue;
+      const ButtonSet set = ButtonsOf(shown.request);
+      EXPECT_EQ(set.ids.at(size_t(set.defaultIndex)), IdNo) << shown.request.text.toStdString();
     }
   }
 }

@@ -26,6 +26,12 @@ namespace {
 
 using namespace dz;
 
+// The answer Enter gives to a question shown.
+int DefaultAnswer(const ScriptedMessages::Shown &shown) {
+  const ButtonSet set = ButtonsOf(shown.request);
+  return set.ids.at(size_t(set.defaultIndex));
+}
+
 class RestoreWindowsTest : public test::ArchiveTest {
 protected:
   void Touch(const QString &relative, const QDateTime &when) {
@@ -227,6 +233,58 @@ TEST_F(RestoreWindowsTest, SpxWindowRefusesMissingFilesOtherProgramsAndNewerVers
   EXPECT_FALSE(w.RestoreDone);
   EXPECT_EQ(w.result(), QDialog::Rejected);
   EXPECT_EQ(host.closes, 0);
+}
+
+// A restore replaces the current data: each question before it has No as its default answer, and
+// No restores nothing.
+TEST_F(RestoreWindowsTest, QuestionsBeforeARestoreDefaultToNo) {
+  const QString spx = Spx();
+  Db("DANE.1").exec("UPDATE \"DANE.DB\" SET a = 'zmienione'");
+  CloseFolderDatabases();
+  const QString older =
+      SpxWithInfo("starsze.spx", "Program=" + Vars().ProductPrefix.toUtf8() +
+                                     "\r\nWersja=3.30\r\nZawartosc1=Dane firmy (1) [Alfa]\r\n");
+  struct Case {
+    QString file;
+    QList<std::pair<int, QString>> answers; // the last one is the question under test
+  } cases[] = {
+      {spx, {{IdNo, "Na pewno odtworzyć dane?"}}},
+      {older,
+       {{IdYes, "Na pewno odtworzyć dane?"},
+        {IdNo, "Zbiór archiwalny z innej wersji programu (3.30)\r\nOdtworzyć dane i dokonać konwersji"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    user.Clear();
+    TfrmNewActual w(host, Hooks(), nullptr);
+    w.FilenameEdit->setText(c.file);
+    w.ReadInfo(true);
+    w.Password->setText("tajne");
+    for (const auto &[id, text] : c.answers)
+      user.Answer(id, text);
+    w.Restore();
+    EXPECT_EQ(user.pendingAnswers(), 0);
+    ASSERT_EQ(user.shown().size(), size_t(c.answers.size()));
+    for (const ScriptedMessages::Shown &shown : user.shown())
+      EXPECT_EQ(DefaultAnswer(shown), IdNo) << shown.request.text.toStdString();
+    EXPECT_FALSE(w.RestoreDone);
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_EQ(Firm(1), "zmienione");
+  }
+
+  // The old-format window's question about archives of different days.
+  const QDateTime monday(QDate(2026, 12, 7), QTime(10, 0)), tuesday(QDate(2026, 12, 8), QTime(10, 0));
+  QDir().mkpath(Path("stary"));
+  Touch("stary/Dane2.ZPK", monday);
+  Touch("stary/bin.zpk", tuesday);
+  user.Clear();
+  TfrmActual old(host);
+  old.DirectoryEdit->setText(Path("stary"));
+  user.Answer(IdNo, "Zezwolić na odtwarzanie danych?");
+  old.Confirm();
+  ASSERT_EQ(user.shown().size(), size_t(1));
+  EXPECT_EQ(DefaultAnswer(user.shown().front()), IdNo);
+  EXPECT_NE(old.result(), QDialog::Accepted);
 }
 
 } // namespace

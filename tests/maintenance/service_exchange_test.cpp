@@ -327,6 +327,10 @@ TEST_F(ReceiveTest, FetchesTheAnswerOfThisFirmAndLeavesOthers) {
   EXPECT_TRUE(w.ArchiveFirst());
   w.Button4Click();
   EXPECT_TRUE(w.RestoreRequested());
+  // The current data go: No is the question's default answer.
+  const ButtonSet asked = ButtonsOf(user.shown().back().request);
+  EXPECT_EQ(user.shown().back().request.kind, MsgKind::Confirm);
+  EXPECT_EQ(asked.ids.at(size_t(asked.defaultIndex)), IdNo);
   EXPECT_EQ(server.Commands().filter("USER").size(), 1);
 }
 

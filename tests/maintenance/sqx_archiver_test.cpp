@@ -303,6 +303,32 @@ TEST_F(SqxArchiverTest, KilledBeforeEachRenameLeavesTheOldOrTheNewArchiveWhole) 
   }
 }
 
+// A dated name holds brackets: the leftovers of a write cut off before its list are its own by
+// name, not by a pattern, and go; another archive's stay.
+QStringList g_warnings;
+TEST_F(SqxArchiverTest, LeftoversOfABracketedNameAreCleared) {
+  QDir().mkpath(P("out"));
+  const QString a = Write("a.bin", "dane");
+  Write("out/.Archiwum[12-17].spx.czesc", "przerwane");
+  Write("out/.Archiwum[12-17].004.czesc", "przerwane");
+  Write("out/.Archiwum1.001.czesc", "inne");
+  Write("out/.Inne[12-17].001.czesc", "inne");
+  g_warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+          g_warnings << text;
+      });
+  SqxArchiver().CompressToArchive({{a, "a.bin"}}, P("out/Archiwum[12-17].spx"), false);
+  qInstallMessageHandler(previous);
+  EXPECT_EQ(QDir(P("out")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            (QStringList{".Archiwum1.001.czesc", ".Inne[12-17].001.czesc", "Archiwum[12-17].spx"}));
+  EXPECT_TRUE(g_warnings.filter(QStringLiteral("pattern")).isEmpty()) << g_warnings.join('\n').toStdString();
+  QDir(P("back")).removeRecursively();
+  SqxArchiver().ExtractArchive(P("out/Archiwum[12-17].spx"), P("back"), false, "*.*");
+  EXPECT_EQ(Read(P("back/a.bin")), "dane");
+}
+
 TEST_F(SqxArchiverTest, WindowTexts) {
   EXPECT_EQ(SqxLabel(5, 1, "/a/BIN.BAK"), "Kompresja BIN.BAK");
   EXPECT_EQ(SqxLabel(5, 0, "x"), "Re-kompresja x");

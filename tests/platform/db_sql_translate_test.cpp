@@ -89,6 +89,47 @@ TEST_F(SqlTest, SelectShapes) {
   EXPECT_EQ(q.value(QStringLiteral("Data")).toDate(), QDate(2011, 2, 1));
 }
 
+// LIKE and the filters' "*" match go back only to the last wildcard: a pattern of a million of
+// them neither runs out of stack nor tries every way of placing them.
+TEST_F(SqlTest, LikeWithManyWildcards) {
+  EXPECT_EQ(names(QStringLiteral("SELECT 1 FROM NPrzelew.DB WHERE printf('%.*c', 1000000, 'a') LIKE "
+                                 "replace(printf('%.*c', 1000000, 'x'), 'x', '%a')")),
+            QStringList({"1", "1", "1", "1"}));
+  EXPECT_TRUE(
+      names(QStringLiteral("SELECT 1 FROM NPrzelew.DB WHERE printf('%.*c', 3000, 'a') LIKE '%a%a%a%a%b'"))
+          .isEmpty());
+  EXPECT_EQ(firm->scalar(QStringLiteral("SELECT dz_match(printf('%.*c', 1000000, 'a'), "
+                                        "replace(printf('%.*c', 1000000, 'x'), 'x', '*a'), 0)"))
+                .toInt(),
+            1);
+  EXPECT_EQ(
+      firm->scalar(QStringLiteral("SELECT dz_match(printf('%.*c', 3000, 'a'), '*a*a*a*a*b', 1)")).toInt(), 0);
+
+  // What the match means stays: Polish letters without regard to case, "_" one character, escapes.
+  struct Case {
+    const char *text, *pattern, *escape;
+    bool match;
+  };
+  const Case cases[] = {
+      {"Żółć", "%ół_", nullptr, true},    {"ŻÓŁĆ", "żółć", nullptr, true},
+      {"Łódź", "%Ó%Ź", nullptr, true},    {"Łódź", "%o%", nullptr, false},
+      {"abcabd", "%ab_", nullptr, true},  {"abcabd", "%abc", nullptr, false},
+      {"", "%", nullptr, true},           {"", "_", nullptr, false},
+      {"a%b", "a!%b", "!", true},         {"axb", "a!%b", "!", false},
+      {"a_b", "%!_%", "!", true},         {"ab", "%!_%", "!", false},
+      {"%50", "%%%", "%", true},          {"50%", "%%%", "%", false},
+      {"aaa", "a%a%a%a", nullptr, false}, {"mississippi", "m%iss%ppi", nullptr, true},
+  };
+  for (const Case &c : cases) {
+    const QString sql =
+        c.escape ? QStringLiteral("SELECT ? LIKE ? ESCAPE ?") : QStringLiteral("SELECT ? LIKE ?");
+    QVariantList params{QString::fromUtf8(c.text), QString::fromUtf8(c.pattern)};
+    if (c.escape)
+      params << QString::fromUtf8(c.escape);
+    EXPECT_EQ(firm->scalar(sql, params).toInt(), c.match ? 1 : 0) << c.text << " " << c.pattern;
+  }
+}
+
 TEST_F(SqlTest, ChangesWithParameters) {
   Query q(*firm);
   q.setSql(QStringLiteral(

@@ -213,6 +213,16 @@ TEST_F(AnonimFromMenu, DekodowanieOfTheEncodedArchivesBringsEveryTextBack) {
             0);
   EXPECT_TRUE(enabled);
   EXPECT_EQ(title, "DEKODOWANIE DANYCH FIRMY: Wybierz plik zakodowanego archiwum");
+  // Every question before the decoded data replace the current ones has No as its default answer.
+  int questions = 0;
+  for (const ScriptedMessages::Shown &shown : user.shown()) {
+    if (shown.request.kind != MsgKind::Confirm)
+      continue;
+    ++questions;
+    const ButtonSet set = ButtonsOf(shown.request);
+    EXPECT_EQ(set.ids.at(size_t(set.defaultIndex)), IdNo) << shown.request.text.toStdString();
+  }
+  EXPECT_EQ(questions, 4);
   EXPECT_EQ(user.texts().count("OK. Dekodowanie zakończone pomyślnie"), 2)
       << user.texts().join("\n").toStdString();
   EXPECT_EQ(Dump(firmDir), firmBefore);
