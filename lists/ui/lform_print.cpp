@@ -113,7 +113,10 @@ void TLForm::BuildPrintMenu() {
                                               {formatHTML1, &ListPrintHooks::exportHtml}};
   const char *names[] = {"FormatDBF1", "Pliktekstowy1", "ExportDbf", "ExportTxt", "formatHTML1"};
   int i = 0;
-  for (const auto &[item, hook] : items) {
+  for (const auto &entry : items) {
+    // Plain locals: clang 14 cannot capture a structured binding in a lambda.
+    QAction *item = entry.first;
+    const Hook hook = entry.second;
     item->setObjectName(QString::fromLatin1(names[i++]));
     connect(item, &QAction::triggered, this, [this, hook] {
       Guarded(this, [this, hook] {
