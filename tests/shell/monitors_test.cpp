@@ -59,18 +59,31 @@ TEST(MemoryMonitor, RowsFromTheKernelsFigures) {
       {"Wolna pamięć wirtualna (kB)", 0}, // more committed than the limit
       {"Wolna pamięć (%)", 25},
   };
-  for (const auto &[label, value] : expected) {
+  for (const auto &entry : expected) {
+    // Plain names: clang 14 cannot capture a structured binding in a lambda.
+    const auto &label = entry.first;
+    const auto &value = entry.second;
     const auto row = std::find_if(rows.begin(), rows.end(),
                                   [&](const MemoryRow &r) { return r.label == QString::fromUtf8(label); });
     ASSERT_NE(row, rows.end()) << label;
     EXPECT_EQ(row->value, value) << label;
   }
   EXPECT_EQ(rows[6].label, "Pamięc przydzielona dla programu (kB)");
-#ifndef __SANITIZE_ADDRESS__
-  // A sanitizer's allocator replaces the C library's, whose figures then stay 0.
-  EXPECT_GT(rows[6].value, 0);
-  EXPECT_GT(rows[7].value, 0);
+  // A sanitizer's allocator replaces the C library's, whose figures then stay 0 (clang 14 marks
+  // the sanitizer only through __has_feature).
+  bool sanitized = false;
+#ifdef __SANITIZE_ADDRESS__
+  sanitized = true;
 #endif
+#ifdef __has_feature
+#if __has_feature(address_sanitizer)
+  sanitized = true;
+#endif
+#endif
+  if (!sanitized) {
+    EXPECT_GT(rows[6].value, 0);
+    EXPECT_GT(rows[7].value, 0);
+  }
   EXPECT_GE(rows[6].value, rows[7].value);
 
   // A file that cannot be read gives zeros, not a division by zero.
@@ -269,12 +282,13 @@ TEST_F(TableMonitorTest, CloseOpenAndRecountARow) {
 
 TEST(TableMonitorSpeed, LanFormulaWithAnInjectedClock) {
   QTemporaryDir dir;
-  for (auto [ms, text] : {std::pair<qint64, const char *>{0, "800.00"},
+  for (auto [delay, text] : {std::pair<qint64, const char *>{0, "800.00"},
                           {5, "800.00"},
                           {10, "800.00"},
                           {100, "80.00"},
                           {1000, "8.00"},
                           {3000, "2.67"}}) {
+    const qint64 ms = delay; // clang 14 cannot capture a structured binding in a lambda
     qint64 now = 1000;
     bool started = false;
     const QString shown = MeasureLanSpeed(dir.path(), [&] {

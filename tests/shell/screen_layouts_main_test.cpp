@@ -117,8 +117,8 @@ TEST_F(ScreenLayouts, EveryListWindowAndRecordPageShowsItsTextsWholeOnTheScreen)
       // The banks register is shown modally for browsing: it is looked at while it waits.
       const bool modal = kind == RegisterKind::Banki;
       if (modal)
-        modalAnswers.push_back([this, name](QWidget *m) {
-          CheckRegister(qobject_cast<TLForm *>(m), U(name));
+        modalAnswers.push_back([this, title = name](QWidget *m) { // clang 14 captures no binding
+          CheckRegister(qobject_cast<TLForm *>(m), U(title));
           m->close();
         });
       action->trigger();
