@@ -43,8 +43,21 @@ void InstallEnvelopes(TBrowseF &preview) {
     TKopertyDlg dialog(PMainF ? &PMainF->settings() : nullptr, &preview, &window);
     if (dialog.exec() == QDialog::Rejected)
       return;
-    if (dialog.cbxAdres->isChecked() && !ConfirmContractorAddresses(*table, dialog.AllRows()))
-      return;
+    // The dialog's OK made the envelope the printer's paper. Shown envelopes keep it until the
+    // preview closes; when none is shown the earlier paper comes back at once, else the next
+    // printouts would come out on the envelope.
+    bool shown = false;
+    struct PaperBack {
+      TBrowseF &preview;
+      const bool &shown;
+      ~PaperBack() {
+        if (!shown)
+          preview.RestorePaperSize();
+      }
+    } paperBack{preview, shown};
+    // "Nie" for the contractors without an address: the envelopes of the others only.
+    const bool withoutAddressToo =
+        !dialog.cbxAdres->isChecked() || ConfirmEnvelopesWithoutAddress(*table, dialog.AllRows());
     TKopertaHTML envelopes(
         *table,
         [](Dataset &row) {
@@ -54,7 +67,9 @@ void InstallEnvelopes(TBrowseF &preview) {
         },
         dialog.AllRows(), dialog.cbxDaneFirmy->isChecked(), dialog.cbxAdres->isChecked(),
         dialog.cbxUmowa->isChecked(), dialog.ContractLines(), CurrentFirmSender());
-    envelopes.Show(789, QStringLiteral("Skrot"), preview, preview.ShortPaperSideHeight());
+    if (!withoutAddressToo)
+      envelopes.RowFilter = [](Dataset &row) { return ContractorHasAddress(row); };
+    shown = envelopes.Show(789, QStringLiteral("Skrot"), preview, preview.ShortPaperSideHeight()) > 0;
   };
 }
 

@@ -110,10 +110,11 @@ void TKopertaHTML::WritePage(const QString &path, int spacerHeight) {
   WriteFile(path, ToCp1250(out));
 }
 
-void TKopertaHTML::Show(int kind, const QString &nameField, DocumentPreview &preview, int spacerHeight) {
+int TKopertaHTML::Show(int kind, const QString &nameField, DocumentPreview &preview, int spacerHeight) {
   preview.SetPageDefaults(kind, 3, 3, 3, 3, 1, QStringLiteral("Arial"), 10, 1, 2, 3, 0, false);
   logoFile_ = sender_ ? WriteLogo() : QString();
   QString last;
+  int written = 0;
   {
     ControlsDisabled still(table_);
     // The list stays on the row the user stood on.
@@ -134,12 +135,14 @@ void TKopertaHTML::Show(int kind, const QString &nameField, DocumentPreview &pre
     const int count = allRows_ ? table_.recordCount() : 1;
     ProgressRun progress(10, count, QStringLiteral("Koperty"), false, QStringLiteral("Generowanie wydruku"));
     const Field *name = table_.findField(nameField);
-    for (int n = 1; !table_.isEmpty() && (!allRows_ || !table_.eof()); ++n) {
-      const QString digits = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
-      preview.AddDocument(QStringLiteral("[") + digits + QStringLiteral("] ") +
-                          (name != nullptr ? name->asString() : QStringLiteral("Koperta")));
-      last = JoinPath(Vars().WorkDir, QStringLiteral("_ko") + digits + QStringLiteral("1.htm"));
-      WritePage(last, spacerHeight);
+    while (!table_.isEmpty() && (!allRows_ || !table_.eof())) {
+      if (!RowFilter || RowFilter(table_)) {
+        const QString digits = QStringLiteral("%1").arg(++written, 4, 10, QLatin1Char('0'));
+        preview.AddDocument(QStringLiteral("[") + digits + QStringLiteral("] ") +
+                            (name != nullptr ? name->asString() : QStringLiteral("Koperta")));
+        last = JoinPath(Vars().WorkDir, QStringLiteral("_ko") + digits + QStringLiteral("1.htm"));
+        WritePage(last, spacerHeight);
+      }
       ProgressStep();
       if (!allRows_ || ProgressBreakRequested())
         break;
@@ -148,6 +151,7 @@ void TKopertaHTML::Show(int kind, const QString &nameField, DocumentPreview &pre
   }
   if (!last.isEmpty())
     preview.ShowDocument(kind, 0, last, 6);
+  return written;
 }
 
 } // namespace dz

@@ -35,8 +35,11 @@ public:
   // row (or for the current row) written into WorkDir, each a document of the run named by
   // nameField ("Koperta" when the table has no such field), the last shown without page header
   // and footer. spacerHeight: the preview's ShortPaperSideHeight. The table is back on the row it
-  // stood on. A file that cannot be written raises dz::Error.
-  void Show(int kind, const QString &nameField, DocumentPreview &preview, int spacerHeight);
+  // stood on. A file that cannot be written raises dz::Error. Returns the number of envelopes; with
+  // none nothing is shown.
+  int Show(int kind, const QString &nameField, DocumentPreview &preview, int spacerHeight);
+  // Set: only the rows it accepts get an envelope.
+  std::function<bool(Dataset &table)> RowFilter;
   // One envelope's page for the current row.
   void WritePage(const QString &path, int spacerHeight);
   // The logo's file (WorkDir/env<@I>.bmp) written anew; empty when the firm has no logo.

@@ -5,11 +5,13 @@
 #include "foundation/paths.h"
 #include "platform/db_database.h"
 #include "platform/db_super_journals.h"
+#include "platform/zip_archive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -76,6 +78,48 @@ bool RemoveUnheldFolder(const QString &path) {
   return removed;
 }
 
+// The data folders and their ARCHIWUM: where the program writes its archives and their volumes.
+QStringList ArchivePlaces(const QString &mainDir) {
+  QStringList places;
+  for (const QString &folder : DataFolders(mainDir)) {
+    places << folder;
+    if (const auto archive = FindPathNoCase(folder, kArchiveFolder); archive && IsFolder(*archive))
+      places << *archive;
+  }
+  return places;
+}
+
+// A path as the lists and the folder scans may spell it differently.
+QString SamePathKey(const QString &path) {
+  const QString real = QFileInfo(path).canonicalFilePath();
+  return real.isEmpty() ? QDir::cleanPath(path) : real;
+}
+
+// The archives of the places whose replacement is unfinished, and the hidden volumes their lists
+// name.
+struct PendingReplacements {
+  QStringList archives;
+  QSet<QString> volumes;
+};
+
+PendingReplacements FindPendingReplacements(const QStringList &places) {
+  static const QRegularExpression list(QStringLiteral("^\\..+\\.nowe$"));
+  PendingReplacements pending;
+  for (const QString &place : places)
+    for (const QString &name : Entries(place, QDir::Files)) {
+      if (!list.match(name).hasMatch() || !IsPlainFile(JoinPath(place, name)))
+        continue;
+      const QString archive = ZipArchiveOfReplacementList(JoinPath(place, name));
+      const QStringList finals = ZipPendingReplacement(archive);
+      if (finals.isEmpty())
+        continue;
+      pending.archives << archive;
+      for (const QString &final : finals)
+        pending.volumes.insert(SamePathKey(ZipHiddenVolume(final)));
+    }
+  return pending;
+}
+
 QStringList JointJournals(const QString &mainDir) {
   return QDir(mainDir).entryList({QStringLiteral(".razem-*")},
                                  QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -91,6 +135,8 @@ DeadRunLeftovers FindDeadRunLeftovers(const QString &mainDir) {
   static const QRegularExpression restoreWork(QStringLiteral("^\\.odtw-[A-Za-z0-9]{6}$"));
   // A volume is written under a dot, its final name and ".czesc" until the archive is complete.
   static const QRegularExpression volume(QStringLiteral("^\\..+\\.czesc$"));
+  // The list of a replacement is written under ".tmp" first, then renamed into place.
+  static const QRegularExpression listBeingWritten(QStringLiteral("^\\..+\\.nowe\\.tmp$"));
   static const QRegularExpression super(
       QStringLiteral("^%1-mj[0-9A-F]{6}9[0-9A-F]{2}$").arg(QRegularExpression::escape(Database::fileName())));
   for (const QString &folder : DataFolders(mainDir)) {
@@ -106,7 +152,8 @@ DeadRunLeftovers FindDeadRunLeftovers(const QString &mainDir) {
         if (restoreWork.match(name).hasMatch() && IsFolder(JoinPath(place, name)))
           found.folders << JoinPath(place, name);
       for (const QString &name : Entries(place, QDir::Files))
-        if (volume.match(name).hasMatch() && IsPlainFile(JoinPath(place, name)))
+        if ((volume.match(name).hasMatch() || listBeingWritten.match(name).hasMatch()) &&
+            IsPlainFile(JoinPath(place, name)))
           found.files << JoinPath(place, name);
     }
     for (const QString &name : Entries(folder, QDir::Files))
@@ -115,6 +162,10 @@ DeadRunLeftovers FindDeadRunLeftovers(const QString &mainDir) {
         break;
       }
   }
+  // The volumes of an unfinished replacement are the archive until it is finished.
+  const PendingReplacements pending = FindPendingReplacements(ArchivePlaces(mainDir));
+  found.replacements = pending.archives;
+  found.files.removeIf([&](const QString &file) { return pending.volumes.contains(SamePathKey(file)); });
   found.jointJournals = !JointJournals(mainDir).isEmpty();
   return found;
 }
@@ -124,8 +175,25 @@ QStringList ClearDeadRunLeftovers(const QString &mainDir, const DeadRunLeftovers
   for (const QString &folder : found.folders)
     if (RemoveUnheldFolder(folder))
       removed << folder;
+  // Unfinished replacements first: until then their hidden volumes are the only whole archive. A run
+  // killed after FindDeadRunLeftovers looked may have left one more.
+  const QStringList places = ArchivePlaces(mainDir);
+  QStringList archives = found.replacements;
+  for (const QString &archive : FindPendingReplacements(places).archives)
+    if (!archives.contains(archive))
+      archives << archive;
+  for (const QString &archive : archives) {
+    try {
+      if (ZipSettlePendingReplacement(archive))
+        removed << JoinPath(QFileInfo(archive).path(),
+                            QLatin1Char('.') + QFileInfo(archive).fileName() + QStringLiteral(".nowe"));
+    } catch (const std::exception &) {
+      // Its list stays, and with it the volumes it names: the archive still reads whole.
+    }
+  }
+  const QSet<QString> named = FindPendingReplacements(places).volumes;
   for (const QString &file : found.files)
-    if (IsPlainFile(file) && QFile::remove(file))
+    if (!named.contains(SamePathKey(file)) && IsPlainFile(file) && QFile::remove(file))
       removed << file;
   if (found.jointJournals) {
     const QStringList before = JointJournals(mainDir);

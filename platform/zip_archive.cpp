@@ -605,9 +605,29 @@ void ZipPlaceVolumes(const QString &archivePath, const QStringList &finalPaths) 
   SettleReplacement(archivePath, finalPaths);
 }
 
+QStringList ZipPendingReplacement(const QString &archivePath) {
+  return PendingVolumes(archivePath).value_or(QStringList());
+}
+
+bool ZipSettlePendingReplacement(const QString &archivePath) {
+  const std::optional<QStringList> pending = PendingVolumes(archivePath);
+  if (!pending)
+    return false;
+  SettleReplacement(archivePath, *pending);
+  return true;
+}
+
+QString ZipArchiveOfReplacementList(const QString &listPath) {
+  const QFileInfo info(listPath);
+  const QString name = info.fileName();
+  const QString suffix = QStringLiteral(".nowe");
+  if (name.size() <= 1 + suffix.size() || !name.startsWith(QLatin1Char('.')) || !name.endsWith(suffix))
+    return {};
+  return QDir(info.path()).filePath(name.mid(1, name.size() - 1 - suffix.size()));
+}
+
 void ZipFinishReplacement(const QString &archivePath) {
-  if (const std::optional<QStringList> pending = PendingVolumes(archivePath))
-    SettleReplacement(archivePath, *pending);
+  ZipSettlePendingReplacement(archivePath);
   const QFileInfo info(archivePath);
   QString base = info.fileName();
   if (const qsizetype dot = base.indexOf(QLatin1Char('.')); dot >= 0)

@@ -126,6 +126,17 @@ void ZipPlaceVolumes(const QString &archivePath, const QStringList &finalPaths);
 // volumes of a write cut off before that are removed.
 void ZipFinishReplacement(const QString &archivePath);
 
+// The final paths of the archive's unfinished replacement as its list names them (the archive file
+// first); empty when no list is on the disk.
+QStringList ZipPendingReplacement(const QString &archivePath);
+// Carries the archive's unfinished replacement to its end, as ZipFinishReplacement does, but leaves
+// every other file alone. Returns whether there was one; a failure raises dz::Error and leaves the
+// list, so the new archive stays readable.
+bool ZipSettlePendingReplacement(const QString &archivePath);
+// The archive whose replacement list a file is (".<name>.nowe" beside <name>); empty for any other
+// name.
+QString ZipArchiveOfReplacementList(const QString &listPath);
+
 // Whether a name may be an entry of our archives: a plain file name, nothing that reaches outside
 // the folder (no separator, drive mark or control character, not "." or "..").
 bool ZipPlainName(const QString &name);

@@ -104,7 +104,10 @@ void ContractorAddressBlock(Dataset &dataset, QString &text) {
       QStringLiteral("<div class=\"adres\">") + lines.join(QStringLiteral("<BR>")) + QStringLiteral("</div>");
 }
 
-QString MissingAddressQuestion(const QStringList &shortNames) {
+namespace {
+
+// The contractors without an address, named: twenty of them, the rest counted.
+QString MissingAddressList(const QStringList &shortNames) {
   constexpr int kListed = 20;
   QString text = shortNames.size() == 1 ? U("Kontrahent bez adresu (ulicy i miejscowości):")
                                         : U("Kontrahenci bez adresu (ulicy i miejscowości):");
@@ -113,38 +116,69 @@ QString MissingAddressQuestion(const QStringList &shortNames) {
     text += QStringLiteral("\r\n") + name;
   if (shortNames.size() > kListed)
     text += QStringLiteral("\r\n") + U("… i jeszcze ") + QString::number(shortNames.size() - kListed);
-  return text + U("\r\n\r\nDrukować mimo to?");
+  return text;
 }
 
-bool ConfirmContractorAddresses(Dataset &contractors, bool allRows) {
-  if (!contractors.isOpen() || contractors.isEmpty())
-    return true;
+} // namespace
+
+QString MissingAddressQuestion(const QStringList &shortNames) {
+  return MissingAddressList(shortNames) + U("\r\n\r\nDrukować mimo to?");
+}
+
+QString MissingAddressEnvelopesQuestion(const QStringList &shortNames) {
+  return MissingAddressList(shortNames) +
+         (shortNames.size() == 1 ? U("\r\n\r\nDrukować także jego kopertę?")
+                                 : U("\r\n\r\nDrukować także ich koperty?")) +
+         U("\r\nNie: koperty tylko kontrahentów z adresem.");
+}
+
+bool ContractorHasAddress(Dataset &contractors) {
+  return HasStreetAndTown(ContractorAddressLines(contractors));
+}
+
+QStringList ContractorsWithoutAddress(Dataset &contractors, bool allRows) {
   QStringList missing;
+  if (!contractors.isOpen() || contractors.isEmpty())
+    return missing;
   auto check = [&] {
-    if (!HasStreetAndTown(ContractorAddressLines(contractors)))
+    if (!ContractorHasAddress(contractors))
       missing << contractors.fieldByName(QStringLiteral("Skrot")).asString();
   };
   if (!allRows) {
     check();
-  } else {
-    contractors.disableControls();
-    const QByteArray row = contractors.bookmark();
-    struct Back {
-      Dataset &t;
-      const QByteArray &row;
-      ~Back() {
-        try {
-          if (t.bookmarkValid(row))
-            t.gotoBookmark(row);
-        } catch (const std::exception &) {
-        }
-        t.enableControls();
-      }
-    } back{contractors, row};
-    for (contractors.first(); !contractors.eof(); contractors.next())
-      check();
+    return missing;
   }
+  contractors.disableControls();
+  const QByteArray row = contractors.bookmark();
+  struct Back {
+    Dataset &t;
+    const QByteArray &row;
+    ~Back() {
+      try {
+        if (t.bookmarkValid(row))
+          t.gotoBookmark(row);
+      } catch (const std::exception &) {
+      }
+      t.enableControls();
+    }
+  } back{contractors, row};
+  for (contractors.first(); !contractors.eof(); contractors.next())
+    check();
+  return missing;
+}
+
+bool ConfirmContractorAddresses(Dataset &contractors, bool allRows) {
+  const QStringList missing = ContractorsWithoutAddress(contractors, allRows);
   return missing.isEmpty() || ConfirmMsg(MissingAddressQuestion(missing), MbYesNo | MbDefButton2) == IdYes;
+}
+
+bool ConfirmEnvelopesWithoutAddress(Dataset &contractors, bool allRows) {
+  const QStringList missing = ContractorsWithoutAddress(contractors, allRows);
+  if (missing.isEmpty())
+    return true;
+  // The current contractor's envelope alone: "Nie" leaves nothing to print.
+  const QString question = allRows ? MissingAddressEnvelopesQuestion(missing) : MissingAddressQuestion(missing);
+  return ConfirmMsg(question, MbYesNo | MbDefButton2) == IdYes;
 }
 
 QString AddressInUseMessage() {

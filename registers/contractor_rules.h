@@ -43,12 +43,21 @@ bool HasStreetAndTown(const QStringList &lines);
 // "<BR>", inside <div class="adres"> … </div>.
 void ContractorAddressBlock(Dataset &dataset, QString &text);
 
-// Before envelopes or labels: the short names of the contractors about to be printed (every row,
-// or the current one) whose lines have no street and town. When there are any, the user is told
-// which and asked whether to print anyway; returns whether to print. The table is left on the row
-// it stood on.
+// Whether the current contractor's lines hold a street and town.
+bool ContractorHasAddress(Dataset &contractors);
+// The short names of the contractors about to be printed (every row, or the current one) whose
+// lines have no street and town. The table is left on the row it stood on.
+QStringList ContractorsWithoutAddress(Dataset &contractors, bool allRows);
+// Before labels: when some contractors about to be printed have no street and town, the user is
+// told which and asked whether to print anyway; returns whether to print.
 bool ConfirmContractorAddresses(Dataset &contractors, bool allRows);
 QString MissingAddressQuestion(const QStringList &shortNames);
+// Before envelopes: the contractors without a street and town are named and the user is asked
+// whether their envelopes are printed too. Returns true for "Tak" (or when there are none); after
+// "Nie" only the contractors with an address (ContractorHasAddress) get envelopes, which for the
+// current contractor alone means none.
+bool ConfirmEnvelopesWithoutAddress(Dataset &contractors, bool allRows);
+QString MissingAddressEnvelopesQuestion(const QStringList &shortNames);
 
 // The message and details shown when an address of the history is still used by documents.
 QString AddressInUseMessage();

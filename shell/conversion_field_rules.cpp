@@ -1,6 +1,7 @@
 // The field rules of the conversion of older data.
 #include "shell/conversion_field_rules.h"
 
+#include "data/seed_set.h"
 #include "data/tdm.h"
 #include "foundation/account_numbers.h"
 #include "foundation/exception_handler.h"
@@ -8,6 +9,7 @@
 #include "platform/db_dataset.h"
 #include "platform/error.h"
 
+#include <map>
 
 namespace dz {
 
@@ -27,6 +29,48 @@ bool OneOf(const QString &upperName, std::initializer_list<const char *> names) 
 QString OldRowId(Dataset &oldTable) {
   Field *id = oldTable.findField(QStringLiteral("@I"));
   return id != nullptr ? id->asString() : QString();
+}
+
+QString GroupKey(const QString &name) {
+  return UpperCasePL(name.trimmed());
+}
+
+// The groups a new database starts with, as the seed's rows of RIGHTS.DB give them, by name. An
+// unreadable seed gives none.
+std::map<QString, RowData> SeedGroups(const QString &seed) {
+  std::map<QString, RowData> groups;
+  if (seed.isEmpty())
+    return groups;
+  try {
+    for (const SeedRow &row : ReadSeedRows(seed + QStringLiteral("/BIN/rows.txt")))
+      if (UpperCasePL(row.table) == QLatin1String("RIGHTS.DB"))
+        groups[GroupKey(row.values.value(QStringLiteral("NAZWA")).toString())] = row.values;
+  } catch (const std::exception &) {
+  }
+  return groups;
+}
+
+// A right the old group table lacks: what a new database gives the group of that name.
+bool SeedGroupRight(Field &f, Dataset &oldTable) {
+  Field *name = oldTable.findField(QStringLiteral("NAZWA"));
+  if (name == nullptr)
+    return false;
+  // Read once per seed folder, not for every row and field.
+  static std::map<QString, std::map<QString, RowData>> seeds;
+  const QString seed = SeedDirectory();
+  auto known = seeds.find(seed);
+  if (known == seeds.end())
+    known = seeds.emplace(seed, SeedGroups(seed)).first;
+  const std::map<QString, RowData> &groups = known->second;
+  const auto group = groups.find(GroupKey(name->asString()));
+  if (group == groups.end())
+    return false;
+  for (auto it = group->second.constBegin(); it != group->second.constEnd(); ++it)
+    if (UpperCasePL(it.key()) == UpperCasePL(f.name())) {
+      f.setValue(it.value());
+      return true;
+    }
+  return false;
 }
 
 } // namespace
@@ -132,6 +176,8 @@ bool DefaultForNewField(Dataset &newTable, Dataset &oldTable, int newPos) {
       return false;
     return true;
   }
+  if (IsTable(newTable, "RIGHTS.DB"))
+    return SeedGroupRight(f, oldTable);
   if (IsTable(newTable, "KP.DB") && name == QLatin1String("DIVIDEINTOUSERS")) {
     f.setBoolean(false);
     return true;

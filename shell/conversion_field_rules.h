@@ -14,7 +14,8 @@ class Dataset;
 void CopyUpgradeFieldValue(Dataset &newTable, Dataset &oldTable, int oldPos, int newPos);
 
 // Sets the default of the new field at newPos that the old table lacks; true when one was set
-// (the engine fills a required field itself otherwise).
+// (the engine fills a required field itself otherwise). A right of RIGHTS.DB takes what a new
+// database gives the group of the same name (the administrators' every right), none for others.
 bool DefaultForNewField(Dataset &newTable, Dataset &oldTable, int newPos);
 
 } // namespace dz

@@ -285,7 +285,14 @@ void TBrowseF::podgClick() {
 }
 
 void TBrowseF::SavePaperSize() {
-  savedPaperPrinter_ = CurrentPrinterName();
+  const QString printer = CurrentPrinterName();
+  // Envelopes again before the preview closed: the paper to put back is the one before the first.
+  if (!savedPaperPrinter_.isEmpty()) {
+    if (savedPaperPrinter_ == printer)
+      return;
+    RestorePaperSize();
+  }
+  savedPaperPrinter_ = printer;
   savedPaper_ = KeptPaperSize(savedPaperPrinter_);
 }
 

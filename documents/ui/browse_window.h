@@ -159,6 +159,7 @@ public:
   void wydrClick();
   void podgClick();
   // The current printer's paper size remembered (before the envelope dialog changes it) and put back.
+  // Remembering again before it was put back keeps the paper remembered first.
   void SavePaperSize();
   void RestorePaperSize();
   // 14 × the shorter side of the current printer's paper in whole centimetres (A4: 294).

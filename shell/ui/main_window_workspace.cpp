@@ -300,6 +300,9 @@ bool TMainF::FormCloseQuery() {
     return true;
   if (!ArchiveReminderWanted(settings(), DatabaseBroken, v.FirmName))
     return true;
+  // Yes leads to "Archiwizacja": the reminder is for those the menu lets archive.
+  if (WrongDatabaseFolder || !GroupRight(QStringLiteral("NA_AR")))
+    return true;
   ArchiveReminderInput input;
   input.today = QDate::currentDate();
   ReadArchiveSettings(settings(), input);

@@ -148,6 +148,24 @@ TEST_F(EnvelopesTest, TheCurrentRowAloneWithoutSenderAndContract) {
   EXPECT_EQ(t.fieldByName("Skrot").asString(), "Gamma");
 }
 
+// A row filter leaves rows out: the others are numbered on without a gap; with none left nothing
+// is shown.
+TEST_F(EnvelopesTest, RowsTheFilterRefusesGetNoEnvelope) {
+  RecordingPreview preview;
+  TKopertaHTML some = Envelopes(true, false, false, {});
+  some.RowFilter = [](Dataset &row) { return row.fieldByName("Skrot").asString() != "Beta"; };
+  EXPECT_EQ(some.Show(789, "Skrot", preview, 294), 2);
+  EXPECT_EQ(preview.calls.mid(1),
+            QStringList({"item [0001] Alfa", "item [0002] Gamma", "show 789 0 _ko00021.htm 6"}));
+  EXPECT_TRUE(Page("_ko00021.htm").contains(U("80-003 Gdańsk")));
+
+  preview.calls.clear();
+  TKopertaHTML none = Envelopes(false, false, false, {});
+  none.RowFilter = [](Dataset &) { return false; };
+  EXPECT_EQ(none.Show(789, "Skrot", preview, 294), 0);
+  EXPECT_EQ(preview.calls.mid(1), QStringList());
+}
+
 TEST_F(EnvelopesTest, TheContractKeepsItsLineBreaksInProgramIni) {
   EXPECT_EQ(ContractToSetting("Linia 1\r\nLinia 2\nLinia 3"), "Linia 1@$%Linia 2@$%Linia 3");
   EXPECT_EQ(ContractFromSetting("Linia 1@$%Linia 2"), "Linia 1\nLinia 2");

@@ -6,6 +6,7 @@
 #include "platform/error.h"
 #include "platform/zip_archive.h"
 #include "support/file_helpers.h"
+#include "support/stop_at_rename.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,45 +21,6 @@
 #include <unistd.h>
 
 #include <optional>
-
-// The kill test's child ends itself (like a kill, without unwinding) just before its n-th rename or
-// link of a file: every way the program and Qt put a file in another's place. 0: never.
-namespace {
-int g_stopAtRename = 0;
-void CountRename() {
-  if (g_stopAtRename > 0 && --g_stopAtRename == 0)
-    ::_exit(9);
-}
-template <typename Fn> Fn Real(const char *name) {
-  return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
-}
-} // namespace
-
-extern "C" int rename(const char *from, const char *to) {
-  CountRename();
-  static const auto real = Real<int (*)(const char *, const char *)>("rename");
-  return real(from, to);
-}
-extern "C" int renameat(int fromDir, const char *from, int toDir, const char *to) {
-  CountRename();
-  static const auto real = Real<int (*)(int, const char *, int, const char *)>("renameat");
-  return real(fromDir, from, toDir, to);
-}
-extern "C" int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned flags) {
-  CountRename();
-  static const auto real = Real<int (*)(int, const char *, int, const char *, unsigned)>("renameat2");
-  return real(fromDir, from, toDir, to, flags);
-}
-extern "C" int link(const char *from, const char *to) {
-  CountRename();
-  static const auto real = Real<int (*)(const char *, const char *)>("link");
-  return real(from, to);
-}
-extern "C" int linkat(int fromDir, const char *from, int toDir, const char *to, int flags) {
-  CountRename();
-  static const auto real = Real<int (*)(int, const char *, int, const char *, int)>("linkat");
-  return real(fromDir, from, toDir, to, flags);
-}
 
 namespace {
 

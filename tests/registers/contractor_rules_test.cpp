@@ -220,6 +220,18 @@ TEST_F(ContractorRowTest, ContractorsWithoutAnAddressAreNamedAndPrintedOnlyWhenT
   EXPECT_FALSE(t.controlsDisabled());
   EXPECT_EQ(user.pendingAnswers(), 0);
 
+  // Envelopes: the question says what "Nie" prints; the current row alone asks as the labels do.
+  user.Answer(IdNo, U("Kontrahenci bez adresu (ulicy i miejscowości):\r\n\r\nBETA\r\nGAMMA\r\n\r\nDrukować "
+                      "także ich koperty?\r\nNie: koperty tylko kontrahentów z adresem."));
+  EXPECT_FALSE(ConfirmEnvelopesWithoutAddress(t, true));
+  user.Answer(IdYes, U("BETA\r\n\r\nDrukować mimo to?"));
+  EXPECT_TRUE(ConfirmEnvelopesWithoutAddress(t, false));
+  EXPECT_FALSE(ContractorHasAddress(t));
+  t.first();
+  EXPECT_TRUE(ContractorHasAddress(t));
+  EXPECT_TRUE(ConfirmEnvelopesWithoutAddress(t, false));
+  EXPECT_EQ(user.pendingAnswers(), 0);
+
   // A long list names twenty and counts the rest.
   QStringList many;
   for (int i = 1; i <= 23; ++i)

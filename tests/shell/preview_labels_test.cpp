@@ -6,19 +6,24 @@
 
 #include "data/kdm.h"
 #include "documents/ui/browse_window.h"
+#include "documents/ui/envelope_dialog.h"
 #include "foundation/progvars.h"
 #include "lists/ui/list_print_hooks.h"
 #include "platform/pdf_protection.h"
+#include "platform/printer_open.h"
 #include "platform/printers.h"
 #include "printing/pdf_printing.h"
 #include "registers/ui/contractor_window.h"
 #include "support/cups_test_server.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -123,6 +128,97 @@ TEST_F(PreviewLabels, TheContractorsLabelsAreShownSavedAndClosed) {
   EXPECT_TRUE(filesGone);
   EXPECT_FALSE(userTempDir.isEmpty());
   EXPECT_EQ(handedTempDir, userTempDir);
+}
+
+// "Nie" to the envelopes' question about contractors without an address shows the envelopes of
+// the others. The envelope stays the printer's paper only while envelopes are shown: the earlier
+// paper comes back when the preview closes, at once when no envelope is shown (the labels that
+// follow are laid out on it), and after two envelope runs in one preview too.
+TEST_F(PreviewLabels, EnvelopesAfterNoLeaveOutTheContractorsWithoutAddressAndThePaperComesBack) {
+  ScriptedUser user;
+  QStringList chooser;
+  bool shownAfterNo = false, shownForNothing = true, labelsShown = false;
+  int withEnvelopes = 0, afterClose = 0, afterNothing = 0, underLabels = 0, afterTwoRuns = 0;
+  const int a5 = 14 * 15, dl = 14 * 11;
+  // The envelope dialog: DL, every row or the current one, the addressee printed.
+  auto envelopeDialog = [this](bool allRows) {
+    modalAnswers.push_back([allRows](QWidget *w) {
+      auto *d = qobject_cast<TKopertyDlg *>(w);
+      if (d == nullptr) {
+        ADD_FAILURE() << "the envelope dialog was expected, not " << w->metaObject()->className();
+        w->close();
+        return;
+      }
+      d->cmbRozmiar->setCurrentIndex(d->cmbRozmiar->findText(U("Koperta DL")));
+      d->rgpZakres[allRows ? 1 : 0]->setChecked(true);
+      d->cbxAdres->setChecked(true);
+      d->findChild<QPushButton *>("OKBtn")->click();
+    });
+  };
+  const QString question = U("Kontrahent bez adresu (ulicy i miejscowości):\r\n\r\nDelta\r\n\r\n"
+                             "Drukować także jego kopertę?\r\nNie: koperty tylko kontrahentów z adresem.");
+  Run({}, [&] {
+    AddContractors();
+    ZTable &t = KDM->KontrT;
+    const bool confirm = t.BeforePostConfirmation;
+    t.BeforePostConfirmation = false;
+    t.insert();
+    t.fieldByName("Dane").setString("Delta");
+    t.fieldByName("Skrot").setString("Delta");
+    t.post();
+    t.BeforePostConfirmation = confirm;
+    TPrzKontrF *w = OpenContractors();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(BrowseF, nullptr);
+    const QStringList printers = AvailablePrinters();
+    SetCurrentPrinter(printers, int(printers.indexOf(PdfPrinterName())));
+    KeepPaperSize(PdfPrinterName(), QPageSize(QPageSize::A5));
+    w->PrintMenuPopup();
+
+    envelopeDialog(true);
+    user.Answer(IdNo, question);
+    w->miKoperty->trigger();
+    shownAfterNo = BrowseF->isVisible();
+    for (int i = 0; i < BrowseF->NameComboBox->count(); ++i)
+      chooser << BrowseF->NameComboBox->itemText(i);
+    withEnvelopes = BrowseF->ShortPaperSideHeight();
+    BrowseF->close();
+    afterClose = BrowseF->ShortPaperSideHeight();
+
+    // Delta's own envelope, and "Nie": nothing to show.
+    ASSERT_TRUE(w->Table()->locate("Skrot", "Delta"));
+    envelopeDialog(false);
+    user.Answer(IdNo, U("Delta\r\n\r\nDrukować mimo to?"));
+    w->miKoperty->trigger();
+    shownForNothing = BrowseF->isVisible();
+    afterNothing = BrowseF->ShortPaperSideHeight();
+    user.Answer(IdYes, U("Drukować mimo to?"));
+    w->miNaklejki->trigger();
+    labelsShown = BrowseF->isVisible();
+    underLabels = BrowseF->ShortPaperSideHeight();
+    BrowseF->close();
+
+    for (int run = 0; run < 2; ++run) {
+      envelopeDialog(true);
+      user.Answer(IdYes, question);
+      w->miKoperty->trigger();
+    }
+    BrowseF->close();
+    afterTwoRuns = BrowseF->ShortPaperSideHeight();
+    ForgetPaperSize(PdfPrinterName());
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(shownAfterNo);
+  EXPECT_EQ(chooser.join('|').toStdString(), "[0001] Alfa Sp. z o.o.|[0002] Beta & Syn|[0003] Gamma Łódź");
+  EXPECT_EQ(withEnvelopes, dl);
+  EXPECT_EQ(afterClose, a5);
+  EXPECT_FALSE(shownForNothing);
+  EXPECT_EQ(afterNothing, a5);
+  EXPECT_TRUE(labelsShown);
+  EXPECT_EQ(underLabels, a5);
+  EXPECT_EQ(afterTwoRuns, a5);
+  EXPECT_EQ(user.pendingAnswers(), 0);
 }
 
 TEST_F(PreviewLabels, AListWindowsImageStillGoesToThePdfFile) {

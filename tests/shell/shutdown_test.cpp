@@ -212,6 +212,25 @@ TEST_F(ShutdownReminder, WithoutTheArchivingNothingIsAskedAndTheProgramCloses) {
   EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
 }
 
+// The reminder leads to "Archiwizacja": a user whose group lacks that right, and so finds the menu
+// command disabled, is not asked either, and the program closes.
+TEST_F(ShutdownReminder, AUserWithoutTheArchivingRightIsNotAsked) {
+  Exec("UPDATE \"RIGHTS.DB\" SET \"NA_AR\" = 0");
+  ScriptedUser user;
+  bool closed = false, menuEnabled = true;
+  atFirstIdle = [&] {
+    NameTheFirm();
+    InstallArchiving();
+    menuEnabled = PMainF->miNowaArchiwizacja->isEnabled();
+    closed = PMainF->close();
+  };
+  EXPECT_EQ(Run({"/DB:" + db}), 0);
+  EXPECT_FALSE(menuEnabled);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(archived, 0);
+  EXPECT_TRUE(user.texts().isEmpty()) << qPrintable(user.texts().join("\n"));
+}
+
 TEST_F(ShutdownReminder, RecentArchivesOrTheSwitchAskNothing) {
   ProgramIni().WriteString("Ogólne", "Ostatnia archiwizacja BIN",
                            QDate::currentDate().toString("dd-MM-yyyy"));

@@ -231,4 +231,38 @@ TEST_F(TableConversionFolders, ALockedFolderConvertsAsItsOpenCopy) {
     EXPECT_EQ(converted[0][table], rows) << table.toStdString();
 }
 
+// An earlier version's group table lacked the rights of archiving, of export and import and of the
+// data-access level: the administrators get them as a new database gives them, another group none;
+// the rights the old table had stay as they were.
+TEST_F(TableConversionFolders, TheAdministratorsKeepTheRightsTheOldGroupTableLacked) {
+  const QByteArray oldSeed = qgetenv("DZ_SEED_DIR");
+  qputenv("DZ_SEED_DIR",
+          QDir(qEnvironmentVariable("DZ_TEST_DATA") + "/../../data/seed").absolutePath().toLocal8Bit());
+  struct Back {
+    QByteArray value;
+    ~Back() { qputenv("DZ_SEED_DIR", value); }
+  } back{oldSeed};
+  WriteParadox(dir.path() + "/stare/BIN/RIGHTS.DB",
+               {{"@I", pxfLong, 4},
+                {"NAZWA", pxfAlpha, 30},
+                {"NAD", pxfLogical, 1},
+                {"GO_PZ", pxfLogical, 1},
+                {"GO_FI", pxfLogical, 1},
+                {"NA_PS", pxfLogical, 1},
+                {"NA_NA", pxfLogical, 1},
+                {"NA_GU", pxfLogical, 1}},
+               {{1, B("Administratorzy"), true, true, true, true, true, true},
+                {2, B("Kasa"), false, true, false, false, true, false}});
+  TableConversion engine(host);
+  engine.setLinks(Links());
+  engine.Run(dir.path() + "/DB/BIN", dir.path() + "/stare/BIN", Dir("BIN"), false);
+
+  Database bin(dir.path() + "/BIN", false);
+  EXPECT_EQ(Rows(bin, "SELECT NAZWA, NAD, NA_PS, NA_NA, NA_GU, NA_AR, NA_EI, PRZELEWY, Zamykanie, GO_KO, GO_BA, "
+                      "GO_US, CloseDateAutoInc FROM \"RIGHTS.DB\" ORDER BY \"@I\"")
+                .join(" | ")
+                .toStdString(),
+            "Administratorzy,1,1,1,1,1,1,0,1,1,1,1,0 | Kasa,0,0,1,0,null,null,null,null,null,null,null,null");
+}
+
 } // namespace
