@@ -47,6 +47,13 @@ std::vector<Tok> Lex(const QString &s) {
     } else if (c == u'-' && i + 1 < s.size() && s[i + 1] == u'-') {
       while (i < s.size() && s[i] != u'\n')
         ++i;
+    } else if (c == u'/' && i + 1 < s.size() && s[i + 1] == u'*') {
+      const int end = s.indexOf(QLatin1String("*/"), i + 2);
+      if (end < 0)
+        Bad(QStringLiteral("niezamknięty komentarz"), s);
+      // The comment parts the words on its two sides.
+      out.push_back({Tok::Space, QStringLiteral(" ")});
+      i = end + 2;
     } else if (c == u'\'' || c == u'"') {
       QString v;
       int j = i + 1;
@@ -963,7 +970,15 @@ int Query::Authorize(void *self, int action, const char *a, const char *b, const
     return SQLITE_OK;
   }
   case SQLITE_INSERT:
-    return !q->copyTarget_.isEmpty() && text(schema) == QLatin1String("temp") && text(a) == q->copyTarget_
+    if (!q->copyTarget_.isEmpty() && text(schema) == QLatin1String("temp") && text(a) == q->copyTarget_)
+      return SQLITE_OK;
+    [[fallthrough]];
+  case SQLITE_UPDATE:
+  case SQLITE_DELETE:
+    // Rows of the database's own and the common tables; never the connection's private ones nor
+    // the engine's catalogue.
+    return q->guardedWrites_ && text(schema) != QLatin1String("temp") &&
+                   !text(a).startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
                ? SQLITE_OK
                : SQLITE_DENY;
   case SQLITE_READ:
@@ -1105,7 +1120,9 @@ int Query::exec() {
     for (const FieldDef &f : t_.addFields)
       db_.addField(t_.alterTable, f);
     for (const QString &f : t_.dropFields) {
-      const FieldDef *fd = db_.tableDef(t_.alterTable).findField(f);
+      // Held here: the field found points into it.
+      const TableDef def = db_.tableDef(t_.alterTable);
+      const FieldDef *fd = def.findField(f);
       if (!fd)
         throw DbError(DbErrorKind::FieldMissing,
                       QStringLiteral("Brak pola %1 w zbiorze %2").arg(f, t_.alterTable.toUpper()));
@@ -1118,17 +1135,26 @@ int Query::exec() {
   if (t_.kind == TranslatedSql::Kind::Select)
     Bad(QStringLiteral("polecenie SELECT wymaga otwarcia"), t_.sql);
   Database::Transaction tr(db_);
-  prepare();
-  Bounds bounds(*this);
-  try {
-    while (st_->step()) {
+  int n = 0;
+  {
+    // The guard stays while the statement runs (the engine may prepare it again) and goes before
+    // the commit.
+    struct Unguard {
+      Query &q;
+      ~Unguard() { q.removeGuard(); }
+    } unguard{*this};
+    prepare();
+    Bounds bounds(*this);
+    try {
+      while (st_->step()) {
+      }
+    } catch (const DbError &e) {
+      st_.reset();
+      rethrowBounded(e);
     }
-  } catch (const DbError &e) {
+    n = sqlite3_changes(db_.handle());
     st_.reset();
-    rethrowBounded(e);
   }
-  int n = sqlite3_changes(db_.handle());
-  st_.reset();
   tr.commit();
   return n;
 }

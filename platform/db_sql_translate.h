@@ -76,6 +76,9 @@ public:
   // The guard acts from open() to the first next(): no other statement may be prepared or started
   // on the connection meanwhile.
   void setReadGuard(ReadGuard guard) { guard_ = std::move(guard); }
+  // Under the read guard, a change statement (exec) may also insert, update and delete rows of the
+  // database's own and the common tables; its reads and functions stay guarded as a SELECT's.
+  void setGuardedWrites(bool on) { guardedWrites_ = on; }
   // The field type of a result column that comes straight from a table field.
   bool columnType(int c, FieldType *type) const;
 
@@ -130,6 +133,7 @@ private:
   TableSource source_;
   ReadGuard guard_;
   bool guardInstalled_ = false;
+  bool guardedWrites_ = false;
   QString copyTarget_; // the private table copyInto may write
   void removeGuard();
   // The bounds of setBreakCheck and setValueLimit for one call's scope.

@@ -89,6 +89,11 @@ QString StatementWord(const QString &text) {
         ++i;
       continue;
     }
+    if (text.mid(i, 2) == QLatin1String("/*")) {
+      const int end = text.indexOf(QLatin1String("*/"), i + 2);
+      i = end < 0 ? text.size() : end + 2;
+      continue;
+    }
     break;
   }
   int end = i;
@@ -372,6 +377,26 @@ void ZestSqlQuery::CompleteCopy() {
   CopyRows(-1);
 }
 
+namespace {
+
+// What any statement of a definition may read: no private table of the connection, no password
+// verifier.
+ReadAccess DefinitionReadAccess(const QString &schema, const QString &table, const QString &column) {
+  if (schema == QLatin1String("temp"))
+    return ReadAccess::Refuse;
+  return HidePasswordVerifier(schema, table, column);
+}
+
+// A table of the program's own catalogue: the program reads its fields by name.
+bool IsProgramTable(const QString &name) {
+  const auto &all = SchemaCatalogue();
+  return std::any_of(all.begin(), all.end(), [&](const CatalogueTable &t) {
+    return t.def.name.compare(name, Qt::CaseInsensitive) == 0;
+  });
+}
+
+} // namespace
+
 Dataset &ZestSqlQuery::Open(const QString &statement) {
   Close();
   rows_ = copied_ = 0;
@@ -389,11 +414,7 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
   q.setPolishOrder(true);
   q.setBreakCheck(BreakCheck);
   q.setValueLimit(ValueLimit);
-  q.setReadGuard([](const QString &schema, const QString &table, const QString &column) {
-    if (schema == QLatin1String("temp"))
-      return ReadAccess::Refuse;
-    return HidePasswordVerifier(schema, table, column);
-  });
+  q.setReadGuard(DefinitionReadAccess);
   q.setSql(statement);
 
   // The columns' kinds: a table's field or an aggregate of one as the statement says, else what the
@@ -531,10 +552,19 @@ int ZestSqlQuery::Execute(const QString &statement) {
   Query q(db_);
   q.setBreakCheck(BreakCheck);
   q.setValueLimit(ValueLimit);
+  // It reads as a SELECT of a definition reads, and writes only rows of the database's tables.
+  q.setReadGuard(DefinitionReadAccess);
+  q.setGuardedWrites(true);
   q.setSql(statement);
-  if (q.translated().kind == TranslatedSql::Kind::Select)
+  const TranslatedSql &t = q.translated();
+  if (t.kind == TranslatedSql::Kind::Select)
     throw DbError(DbErrorKind::BadSql,
                   QStringLiteral("Błąd wyrażenia SQL: oczekiwano polecenia zmieniającego dane"));
+  // Without its fields the program could no longer read the table's rows.
+  if (t.kind == TranslatedSql::Kind::AlterTable && !t.dropFields.isEmpty() && IsProgramTable(t.alterTable))
+    throw DbError(DbErrorKind::BadSql,
+                  QStringLiteral("Zbiór %1 jest zbiorem programu: jego pól nie można usuwać ani zmieniać")
+                      .arg(t.alterTable.toUpper()));
   // One transaction: the statement's own, taken back whole when it fails or is broken.
   return q.exec();
 }

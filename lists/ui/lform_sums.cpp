@@ -8,13 +8,18 @@
 #include "foundation/progvars.h"
 #include "lists/column_sums.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace dz {
 
@@ -52,18 +57,51 @@ QRect TSumBox::frameRect(int column) const {
   return QRect(left, 0, header->sectionSize(column), ScaleToScreen(17));
 }
 
+QRect TSumBox::textRect(int column) const {
+  const int pad = ScaleToScreen(4);
+  const QRect frame = frameRect(column);
+  return frame.isEmpty() ? QRect() : frame.adjusted(pad, 0, -pad, 0);
+}
+
+QString TSumBox::shownText(int column) const {
+  const QString whole = texts_.value(column);
+  const int room = std::max(0, textRect(column).width());
+  // Cut on the left, where a right-aligned figure would lose its leading digits unseen.
+  return fontMetrics().elidedText(whole, Qt::ElideLeft, room);
+}
+
+QString TSumBox::toolTipAt(const QPoint &pos) const {
+  for (int c = 0; c < texts_.size(); ++c) {
+    const QRect frame = frameRect(c);
+    if (!frame.isEmpty() && frame.contains(pos) && cellsArea().contains(pos))
+      return shownText(c) != texts_[c] ? texts_[c] : QString();
+  }
+  return {};
+}
+
+bool TSumBox::event(QEvent *e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto *help = static_cast<QHelpEvent *>(e);
+    const QString whole = toolTipAt(help->pos());
+    if (whole.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), whole, this);
+    return true;
+  }
+  return QWidget::event(e);
+}
+
 void TSumBox::paintEvent(QPaintEvent *) {
   QPainter painter(this);
   painter.setClipRect(cellsArea());
   painter.setPen(QPen(Qt::black, 1));
-  const int pad = ScaleToScreen(4);
   for (int c = 0; c < texts_.size(); ++c) {
     const QRect frame = frameRect(c);
     if (frame.isEmpty())
       continue;
     painter.drawRect(frame.adjusted(0, 0, -1, -1));
-    const QRect text = frame.adjusted(pad, 0, -pad, 0);
-    painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, texts_[c]);
+    painter.drawText(textRect(c), Qt::AlignRight | Qt::AlignVCenter, shownText(c));
   }
 }
 

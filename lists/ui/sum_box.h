@@ -1,6 +1,7 @@
 // The paint box of a list window's sum bar: under each column of the grid a framed total,
 // right-aligned, following the header's sections as the grid scrolls sideways, its columns move
-// and are resized.
+// and are resized. A total wider than its column is shown marked ("…" where the digits were left
+// out) and whole in the tooltip over it.
 #pragma once
 
 #include <QStringList>
@@ -22,8 +23,15 @@ public:
   QRect frameRect(int column) const;
   // The part of the box that lies under the grid's cells (frames are clipped to it).
   QRect cellsArea() const;
+  // The room a column's total is drawn in (its frame less the padding).
+  QRect textRect(int column) const;
+  // The total as drawn: whole when it fits its column, else marked and cut on the left.
+  QString shownText(int column) const;
+  // The whole total of the column under `pos` when it is shown cut; empty otherwise.
+  QString toolTipAt(const QPoint &pos) const;
 
 protected:
+  bool event(QEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -18,6 +18,7 @@
 #include "support/file_helpers.h"
 #include "support/window_checks.h"
 
+#include "support/patience.h"
 #include <QHeaderView>
 #include <QLocale>
 #include <QMenu>
@@ -27,7 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include "support/patience.h"
+#include <QToolTip>
 
 inline void PrintTo(const QString &s, std::ostream *os) {
   *os << '"' << s.toStdString() << '"';
@@ -174,6 +175,40 @@ TEST_F(ListSumsPrintTest, CtrlEnterShowsTheTotalsUnderTheirColumns) {
   // place above, and a moved header section moves the grid's column with it.
   QTest::keyClick(w.LGrid, Qt::Key_Return, Qt::ControlModifier);
   EXPECT_EQ(w.SumeBox->texts(), (QStringList{"", "10", "1,10", "1", "1,1"}));
+  w.close();
+}
+
+// A total wider than its column is never shown cut unseen: it is drawn marked, within its frame,
+// and the tooltip over it holds the whole figure; widened, the column shows it whole.
+TEST_F(ListSumsPrintTest, ATotalWiderThanItsColumnIsMarkedAndWholeOnHover) {
+  SumsF w(&t);
+  Show(w);
+  w.LGrid->setColumnWidth(1, 40);
+  w.LGrid->setColumnWidth(3, 20);
+  QTest::keyClick(w.LGrid, Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_TRUE(w.SumsShown);
+  QApplication::processEvents();
+  TSumBox *box = w.SumeBox;
+  const QString whole = box->texts().value(3);
+  ASSERT_EQ(whole, QStringLiteral("6,60"));
+  const QRect frame = box->frameRect(3);
+  ASSERT_TRUE(box->cellsArea().contains(frame.center()));
+  ASSERT_GT(box->fontMetrics().horizontalAdvance(whole), box->textRect(3).width()) << "the case needs a cut";
+  const QString shown = box->shownText(3);
+  EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_LE(box->fontMetrics().horizontalAdvance(shown), box->textRect(3).width());
+  EXPECT_EQ(box->toolTipAt(frame.center()), whole);
+  QHelpEvent hover(QEvent::ToolTip, frame.center(), box->mapToGlobal(frame.center()));
+  QApplication::sendEvent(box, &hover);
+  EXPECT_EQ(QToolTip::text(), whole);
+  // A total that fits is drawn whole and needs no tooltip.
+  EXPECT_EQ(box->shownText(2), box->texts().value(2));
+  EXPECT_EQ(box->toolTipAt(box->frameRect(2).center()), QString());
+
+  w.LGrid->setColumnWidth(3, 150);
+  QApplication::processEvents();
+  EXPECT_EQ(box->shownText(3), whole);
+  EXPECT_EQ(box->toolTipAt(box->frameRect(3).center()), QString());
   w.close();
 }
 

@@ -243,6 +243,57 @@ TEST_F(SqlTest, PrivateTablesAndGuardedReads) {
   EXPECT_FALSE(firm->tableExists(QStringLiteral("Z1.DB")));
 }
 
+// A dropped column goes from the table; comments before a statement leave its kind to its first
+// word; a change statement under the read guard reads hidden columns as nulls and writes only the
+// database's own tables.
+TEST_F(SqlTest, DroppedColumnsCommentsAndGuardedChanges) {
+  Query alter(*firm);
+  alter.setSql(QStringLiteral("ALTER TABLE \"NPrzelew.DB\" DROP COLUMN Data"));
+  alter.exec();
+  EXPECT_EQ(firm->tableDef(QStringLiteral("NPrzelew.DB")).findField(QStringLiteral("Data")), nullptr);
+  EXPECT_EQ(names(QStringLiteral("/* kto */ SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A WHERE A.'@I' = 3")),
+            QStringList{QStringLiteral("Śliwa")});
+  EXPECT_EQ(
+      TranslateLocalSql(QStringLiteral("-- stare\r\n/* i\r\n te */DELETE FROM \"NPrzelew.DB\""), *firm).kind,
+      TranslatedSql::Kind::Change);
+  EXPECT_THROW(TranslateLocalSql(QStringLiteral("/* bez końca SELECT 1"), *firm), DbError);
+
+  const ReadGuard guard = [](const QString &, const QString &table, const QString &column) {
+    return table == QLatin1String("USERS.DB") && column == QLatin1String("Nazwa") ? ReadAccess::Hide
+                                                                                  : ReadAccess::Allow;
+  };
+  const QString copy =
+      QStringLiteral("INSERT INTO \"NPrzelew.DB\" (\"Nazwa\", \"Miejscowość\") SELECT 'nowy', "
+                     "U.'Nazwa' || ':' FROM \"USERS.DB\" U");
+  {
+    Query q(*firm);
+    q.setReadGuard(guard);
+    q.setSql(copy);
+    EXPECT_THROW(q.exec(), DbError) << "a guarded statement only reads unless told";
+  }
+  Query q(*firm);
+  q.setReadGuard(guard);
+  q.setGuardedWrites(true);
+  q.setSql(copy);
+  EXPECT_EQ(q.exec(), 2);
+  EXPECT_EQ(
+      firm
+          ->scalar(QStringLiteral(
+              "SELECT COUNT(*) FROM \"NPrzelew.DB\" WHERE \"Nazwa\" = 'nowy' AND \"Miejscowość\" IS NULL"))
+          .toInt(),
+      2)
+      << "the hidden column reads as empty";
+  q.setSql(QStringLiteral("UPDATE \"NPrzelew.DB\" SET \"Nazwa\" = load_extension('x') WHERE \"@I\" = 1"));
+  EXPECT_THROW(q.exec(), DbError);
+  firm->createTemporaryTable(NamesTable(QStringLiteral("Z1.DB")));
+  q.setSql(QStringLiteral("INSERT INTO Z1.DB (\"Nazwa\") SELECT A.'Nazwa' FROM \"NPrzelew.DB\" A"));
+  EXPECT_THROW(q.exec(), DbError) << "the connection's private tables are not written";
+  EXPECT_EQ(firm->scalar(QStringLiteral("SELECT COUNT(*) FROM temp.\"Z1.DB\"")).toInt(), 0);
+  // The guard is gone once the statement ran: the connection writes freely again.
+  firm->exec(QStringLiteral("DELETE FROM \"NPrzelew.DB\" WHERE \"Nazwa\" = 'nowy'"));
+  EXPECT_EQ(firm->scalar(QStringLiteral("SELECT COUNT(*) FROM \"NPrzelew.DB\"")).toInt(), 4);
+}
+
 } // namespace
 
 TEST_F(SqlTest, StandardFormsAndResultKinds) {

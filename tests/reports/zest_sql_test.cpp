@@ -195,6 +195,40 @@ TEST_F(ZestSqlTest, ChangeStatementsRunForAnAdministratorInServiceModeWhole) {
   EXPECT_EQ(Transfers(), 6);
 }
 
+// A change statement reads as a SELECT of a definition reads (no password verifier, no refused
+// function), leaves the fields of the program's own tables alone, and a comment before any
+// statement leaves its kind to its first word.
+TEST_F(ZestSqlTest, ChangeStatementsReadAsASelectAndKeepTheProgramsTables) {
+  Exec("BIN", "UPDATE \"USERS.DB\" SET \"Haslo\" = 'pbkdf2-sha256$1000$c29s$aGFzaA=='");
+  EXPECT_NO_THROW(
+      Query().Execute(Prepared(u("INSERT INTO NPrzelew.DB (\"Nazwa odbiorcy 1\") SELECT U.\"Nazwa\" "
+                                 "|| ':' || U.\"Haslo\" FROM {BIN}USERS.DB U"))));
+  EXPECT_EQ(
+      Firm(u("SELECT COUNT(*) FROM \"NPrzelew.DB\" WHERE \"Nazwa odbiorcy 1\" LIKE '%pbkdf2%'")).toInt(), 0);
+  const QVariant sum = Firm(u("SELECT SUM(\"Kwota\") FROM \"NPrzelew.DB\""));
+  EXPECT_THROW(Query().Execute(Prepared(u("UPDATE NPrzelew.DB SET Kwota = load_extension('x')"))), DbError);
+  EXPECT_EQ(Firm(u("SELECT SUM(\"Kwota\") FROM \"NPrzelew.DB\"")), sum);
+
+  try {
+    Query().Execute(Prepared(u("ALTER TABLE \"NPrzelew.DB\" DROP COLUMN Kwota")));
+    ADD_FAILURE() << "the transfers' amounts were dropped";
+  } catch (const DbError &e) {
+    EXPECT_EQ(e.text(), u("Zbiór NPRZELEW.DB jest zbiorem programu: jego pól nie można usuwać ani zmieniać"));
+  }
+  EXPECT_EQ(Firm(u("SELECT SUM(\"Kwota\") FROM \"NPrzelew.DB\"")), sum);
+
+  const QString select = u("/* kwoty */\r\nSELECT A.\"Kwota\" FROM NPrzelew.DB A");
+  const QString remove = u("-- stare\r\n/* bez kwoty */ DELETE FROM NPrzelew.DB WHERE Kwota = 0");
+  EXPECT_EQ(StatementWord(select), u("SELECT"));
+  EXPECT_FALSE(IsChangeStatement(select));
+  EXPECT_EQ(Rows(select), Transfers());
+  EXPECT_TRUE(IsChangeStatement(remove));
+  EXPECT_EQ(ServiceModeRefusal(remove, false),
+            u("Polecenie DELETE może być wykorzystywane tylko w trybie serwisowym"));
+  EXPECT_NO_THROW(Query().Execute(Prepared(remove)));
+  EXPECT_EQ(Firm(u("SELECT SUM(\"Kwota\") FROM \"NPrzelew.DB\"")), sum);
+}
+
 // A SELECT can be broken, and neither one long value nor a long result takes the memory: each ends
 // with its own message and the connection keeps its usual bounds.
 TEST_F(ZestSqlTest, ASelectIsBreakableAndBounded) {
