@@ -1,6 +1,7 @@
 // File, folder and disk routines. Paths are native; the earlier versions' drive letters and
 // "\\server" forms are still understood where a stored path may carry them.
 #include "foundation/files.h"
+#include "foundation/replace_question.h"
 
 #include "foundation/messages.h"
 #include "foundation/paths.h"
@@ -354,6 +355,16 @@ void DeleteFilesExcept(const QString &mask, const QString &keptName, const QStri
       continue;
     DeleteFileChecked(file);
   }
+}
+
+bool ConfirmReplaceFile(const QString &path) {
+  const QFileInfo info(path);
+  if (!info.exists() || info.isDir())
+    return true;
+  const QString text = QStringLiteral("Plik %1 z dnia %2 już istnieje. Zastąpić go?")
+                           .arg(QDir::toNativeSeparators(info.absoluteFilePath()),
+                                info.lastModified().toString(QStringLiteral("dd-MM-yyyy HH:mm")));
+  return ConfirmMsg(text, MbYesNo + MbDefButton2) == IdYes;
 }
 
 void ForceFileDirs(const QString &filePath) {

@@ -6,6 +6,7 @@
 #include "data/przdm.h"
 #include "data/tdm.h"
 #include "foundation/cond_messages.h"
+#include "foundation/replace_question.h"
 #include "foundation/help.h"
 #include "foundation/messages.h"
 #include "foundation/polish_text.h"
@@ -313,7 +314,8 @@ void TExportBankF::cmbKB24FChange() {
 void TExportBankF::ChooseFile() {
   const QString chosen = QFileDialog::getSaveFileName(
       this, QStringLiteral("Wybierz plik"), StripOuterQuotes(edtFileName->text()),
-      QStringLiteral("Pliki PLI (*.pli);;Pliki TXT (*.txt);;Pliki IMP (*.imp);;Wszystkie pliki (*)"));
+      QStringLiteral("Pliki PLI (*.pli);;Pliki TXT (*.txt);;Pliki IMP (*.imp);;Wszystkie pliki (*)"),
+      nullptr, QFileDialog::DontConfirmOverwrite); // Start asks, in Polish
   if (!chosen.isEmpty())
     edtFileName->setText(QLatin1Char('"') + chosen + QLatin1Char('"'));
 }
@@ -328,6 +330,11 @@ void TExportBankF::StartBtnClick() {
   BankExportRequest request;
   request.system = index_;
   request.target = StripOuterQuotes(edtFileName->text().trimmed());
+  // The file of an earlier export holds transfers already marked exported, found in no other file.
+  if (!ConfirmReplaceFile(request.target)) {
+    edtFileName->setFocus();
+    return;
+  }
   request.options = CurrentOptions();
   request.transfersTable = PrzDM && dataset_ == &PrzDM->NPrzelewT;
   request.highlightBit = Vars().UserBit;

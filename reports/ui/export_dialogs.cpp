@@ -4,6 +4,7 @@
 #include "foundation/polish_text.h"
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
+#include "foundation/replace_question.h"
 #include "foundation/settings.h"
 #include "foundation/ztable.h"
 #include "lists/layout_storage.h"
@@ -160,6 +161,11 @@ void TExportBaseF::reject() {
 void TExportBaseF::StartBtnClick() {
   if (running_)
     return;
+  // An earlier export in the same place may still wait for whoever takes it.
+  if (!ConfirmReplaceFile(TargetPath())) {
+    FilenameEdit->setFocus();
+    return;
+  }
   running_ = true;
   breakPressed_ = false;
   StartBtn->setEnabled(false);

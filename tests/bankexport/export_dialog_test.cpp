@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -148,6 +149,7 @@ TEST_F(ExportDialogTest, SecondRunAsksMessage11AndNoChangesNothing) {
   Run(0, target);
   const QByteArray first = ReadAll(target);
   eshell.answers = {IdNo};
+  script.Answer(IdYes, u("już istnieje"));
   Run(0, target);
   ASSERT_EQ(eshell.asked.size(), 1u);
   EXPECT_EQ(eshell.asked[0].first, 11);
@@ -158,10 +160,44 @@ TEST_F(ExportDialogTest, SecondRunAsksMessage11AndNoChangesNothing) {
 
   // Yes skips every row exported before: nothing is left to write.
   eshell.answers = {IdYes};
+  script.Answer(IdYes, u("już istnieje"));
   Run(0, target);
   EXPECT_EQ(eshell.asked.size(), 2u);
   EXPECT_EQ(ReadAll(target), QByteArray());
   EXPECT_EQ(eshell.reenabled.size(), 3u);
+}
+
+// The file of a first export holds transfers now marked exported and found in no other file: a
+// second export to it asks first, "Nie" the default, and "Nie" leaves the file, the marks and the
+// dialog as they were, back at the file name.
+TEST_F(ExportDialogTest, ASecondExportToTheSameFileAsksBeforeReplacingIt) {
+  ScriptedUser script;
+  Run(0, target);
+  const QByteArray first = ReadAll(target);
+  ASSERT_FALSE(first.isEmpty());
+  const QString changed = QFileInfo(target).lastModified().toString(u("dd-MM-yyyy HH:mm"));
+  script.Clear();
+
+  TExportBankF dialog(settings, eshell);
+  ASSERT_TRUE(dialog.Prepare(SysCitibank, Prz()));
+  dialog.show();
+  dialog.FileNameEdit()->setText(u("\"") + target + u("\""));
+  script.Answer(IdNo, u("już istnieje"));
+  dialog.StartBtn()->click();
+  ASSERT_EQ(script.shown().size(), 1u) << script.texts().join(u("\n")).toStdString();
+  const MessageRequest &asked = script.shown()[0].request;
+  EXPECT_EQ(asked.kind, MsgKind::Confirm);
+  EXPECT_EQ(asked.text, u("Plik ") + target + u(" z dnia ") + changed + u(" już istnieje. Zastąpić go?"));
+  const ButtonSet buttons = ButtonsOf(asked);
+  EXPECT_EQ(buttons.ids, (std::vector<int>{IdYes, IdNo}));
+  EXPECT_EQ(buttons.ids[size_t(buttons.defaultIndex)], IdNo);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.focusWidget(), dialog.FileNameEdit());
+  EXPECT_TRUE(dialog.StartBtn()->isEnabled());
+  EXPECT_TRUE(eshell.asked.empty()) << "the run never started";
+  EXPECT_EQ(ReadAll(target), first);
+  EXPECT_EQ(Marked(), (std::vector<int>{1, 3}));
+  dialog.CloseBtn()->click();
 }
 
 TEST_F(ExportDialogTest, BreakHalfWayLeavesTheOldTargetAndNoMark) {
@@ -175,6 +211,7 @@ TEST_F(ExportDialogTest, BreakHalfWayLeavesTheOldTargetAndNoMark) {
   ASSERT_TRUE(dialog.Prepare(SysCitibank, Prz()));
   dialog.show();
   dialog.FileNameEdit()->setText(target);
+  script.Answer(IdYes, u("już istnieje"));
   int rows = 0;
   SetBankExportProbe([&](const char *point) {
     if (QByteArray(point) == "row" && ++rows == 2) {
@@ -275,6 +312,7 @@ TEST_F(ExportDialogTest, OnlyTheRowsTheListShows) {
     return d.fieldByName(u("Tytułem 1")).asString() == u("Faktura 2/1999");
   };
   Prz().setFiltered(true);
+  script.Answer(IdYes, u("już istnieje"));
   Run(0, target);
   EXPECT_EQ(Marked(), (std::vector<int>{1, 3}));
   const QByteArray file = ReadAll(target);

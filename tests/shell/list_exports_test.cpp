@@ -6,6 +6,7 @@
 
 #include "data/kdm.h"
 #include "foundation/codepage.h"
+#include "foundation/polish_text.h"
 #include "lists/ui/list_print_hooks.h"
 #include "registers/ui/bank_window.h"
 #include "registers/ui/contractor_window.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -114,6 +116,7 @@ TEST_F(ListExports, TheContractorsTextFileOfBothKindsAndItsSettings) {
   bool enabled = false, shownFixed = false, shownHeaders = true;
   int shownLength = 0;
   QByteArray variable, fixed;
+  user.Answer(IdYes, U("już istnieje")); // the second export replaces the first one's file
   modalAnswers.push_back([&](QWidget *w) {
     if (auto *f = As<TExportTxtF>(w)) {
       defaultName = f->FilenameEdit->text();
@@ -197,6 +200,7 @@ TEST_F(ListExports, DbfAndHtmlFilesOfTheContractors) {
       stayedOpen = f->isVisible();
       refusal = user.texts().join("\n");
       f->FilenameEdit->setText(dbf);
+      user.Answer(IdYes, U("już istnieje"));
       f->StartBtn->click();
     }
   });
@@ -305,6 +309,63 @@ TEST_F(ListExports, MultiCashFilesOfTheBanksAndTheContractors) {
               "\"0000071219812874\",\"Erste Bank Polska S.A. 1 O. w Warszawie\"\r\n"
               "\"GĘŚ\",\"Gęś Łódź\",\"\",\"\",\"\",,\"\",\"\"\r\n")
                 .toStdString());
+}
+
+// "Multicash PKO SA" proposes the file the text export has just written: Start asks before replacing
+// it, "Nie" the default, and "Nie" goes back to the file name with nothing written.
+TEST_F(ListExports, AnExportAsksBeforeReplacingAnExistingFile) {
+  ScriptedUser user;
+  QString textName, proposed, question;
+  ButtonSet buttons;
+  bool stayedOpen = false, atTheName = false;
+  QByteArray afterNo;
+  modalAnswers.push_back([&](QWidget *w) {
+    if (auto *f = As<TExportTxtF>(w)) {
+      textName = f->FilenameEdit->text();
+      f->StartBtn->click();
+    }
+  });
+  modalAnswers.push_back([&](QWidget *w) {
+    if (auto *f = As<TExportTxtF>(w)) {
+      proposed = f->FilenameEdit->text();
+      const int before = int(user.shown().size());
+      user.Answer(IdNo, U("już istnieje"));
+      f->StartBtn->click();
+      if (int(user.shown().size()) == before + 1) {
+        question = user.shown().back().request.text;
+        buttons = ButtonsOf(user.shown().back().request);
+      }
+      stayedOpen = f->isVisible();
+      atTheName = f->focusWidget() == f->FilenameEdit;
+      afterNo = ReadAll(StripOuterQuotes(proposed));
+      QTest::keyClick(f->FilenameEdit, Qt::Key_Escape);
+    }
+  });
+  QByteArray written;
+  QString changed;
+  Run({}, [&] {
+    AddContractors();
+    TPrzKontrF *w = OpenContractors();
+    ASSERT_NE(w, nullptr);
+    PrepareGrid(w);
+    w->ExportTxtItem->trigger();
+    written = ReadAll(textName);
+    changed = QFileInfo(textName).lastModified().toString(U("dd-MM-yyyy HH:mm"));
+    w->MulticashPKOSA1->trigger();
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  ASSERT_FALSE(written.isEmpty());
+  EXPECT_EQ(proposed, textName);
+  EXPECT_EQ(question.toStdString(),
+            (U("Plik ") + textName + U(" z dnia ") + changed + U(" już istnieje. Zastąpić go?")).toStdString());
+  ASSERT_EQ(buttons.ids, (std::vector<int>{IdYes, IdNo}));
+  EXPECT_EQ(buttons.ids[size_t(buttons.defaultIndex)], IdNo);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_TRUE(atTheName);
+  EXPECT_EQ(afterNo, written);
+  EXPECT_EQ(ReadAll(textName), written);
+  EXPECT_EQ(user.texts().count(U("OK. Export zakończony pomyślnie")), 1) << qPrintable(user.texts().join("\n"));
 }
 
 } // namespace
