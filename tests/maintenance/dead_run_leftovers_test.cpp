@@ -109,21 +109,7 @@ TEST_F(DeadRunLeftoversTest, AReplacementCutOffByAKillIsFinishedNotDestroyed) {
             QFile::remove(folder + "/" + f);
           for (const QString &f : oldFiles)
             QFile::copy(W("saved/" + f), folder + "/" + f);
-          const pid_t pid = ::fork();
-          ASSERT_GE(pid, 0);
-          if (pid == 0) {
-            g_stopAtRename = n;
-            try {
-              write(c.fresh, archive);
-            } catch (...) {
-              ::_exit(2);
-            }
-            ::_exit(0);
-          }
-          int status = 0;
-          ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-          ASSERT_TRUE(WIFEXITED(status)) << status;
-          const int code = WEXITSTATUS(status);
+          const int code = WriteStoppingAtRename(n, [&] { write(c.fresh, archive); });
           ASSERT_TRUE(code == 0 || code == 9) << code;
 
           DeadRunLeftovers found;

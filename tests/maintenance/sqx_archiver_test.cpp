@@ -228,21 +228,7 @@ TEST_F(SqxArchiverTest, KilledBeforeEachRenameLeavesTheOldOrTheNewArchiveWhole) 
       QDir().mkpath(P("out"));
       for (const QString &f : oldFiles)
         QFile::copy(P("saved/" + f), P("out/" + f));
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        g_stopAtRename = n;
-        try {
-          write(c.fresh, "src-new");
-        } catch (...) {
-          ::_exit(2);
-        }
-        ::_exit(0);
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(WIFEXITED(status)) << status;
-      const int code = WEXITSTATUS(status);
+      const int code = WriteStoppingAtRename(n, [&] { write(c.fresh, "src-new"); });
       ASSERT_TRUE(code == 0 || code == 9) << code;
       const QString found = holds("back");
       if (code == 0)

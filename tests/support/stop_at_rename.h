@@ -5,7 +5,10 @@
 
 #include <dlfcn.h>
 #include <stdio.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 namespace {
 // 0: never.
@@ -13,6 +16,26 @@ int g_stopAtRename = 0;
 void CountRename() {
   if (g_stopAtRename > 0 && --g_stopAtRename == 0)
     ::_exit(9);
+}
+// Runs write in a forked child that stops just before its n-th rename: the child's exit code (9:
+// stopped there, 0: the write ended first, 2: it threw), or -1 when it did not end by itself.
+[[maybe_unused]] int WriteStoppingAtRename(int n, const std::function<void()> &write) {
+  const pid_t pid = ::fork();
+  if (pid < 0)
+    return -1;
+  if (pid == 0) {
+    g_stopAtRename = n;
+    try {
+      write();
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    return -1;
+  return WEXITSTATUS(status);
 }
 template <typename Fn> Fn Real(const char *name) {
   return reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, name));
