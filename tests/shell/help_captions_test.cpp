@@ -245,6 +245,10 @@ TEST(ShippedManual, QuotesOnlyTextsTheProgramShows) {
                                           QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression quoted(QStringLiteral("„(.*?)”"), QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression head(QStringLiteral("<head>.*?</head>"), QRegularExpression::DotMatchesEverythingOption);
+  // A term of a list names the caption of the field it describes ("Plik docelowy", "Nr klienta"),
+  // several of them joined by commas, or a quoted tab ("Zakładka „Dane”", checked with the quotes).
+  static const QRegularExpression term(QStringLiteral("<dt( class=\"([^\"]*)\")?>(.*?)</dt>"),
+                                       QRegularExpression::DotMatchesEverythingOption);
   int captions = 0, messages = 0;
   for (const QString &page : Pages()) {
     SCOPED_TRACE(page.toStdString());
@@ -258,6 +262,18 @@ TEST(ShippedManual, QuotesOnlyTextsTheProgramShows) {
       const QString caption = FromHtml(b.captured(3));
       EXPECT_TRUE(IsCaption(caption) || (caption.contains(QStringLiteral("…")) && IsMessage(caption)))
           << "no window shows the caption \"" << qPrintable(caption) << '"';
+      ++captions;
+    }
+    for (auto m = term.globalMatch(text); m.hasNext();) {
+      const QRegularExpressionMatch t = m.next();
+      if (t.captured(2) == QLatin1String("opis"))
+        continue;
+      EXPECT_TRUE(t.captured(2).isEmpty()) << "unknown class " << qPrintable(t.captured(2));
+      const QString label = FromHtml(t.captured(3));
+      if (label.contains(QChar(0x201E)))
+        continue;
+      for (const QString &part : label.split(QStringLiteral(", ")))
+        EXPECT_TRUE(IsCaption(part)) << "no window shows the field \"" << qPrintable(part) << '"';
       ++captions;
     }
     text.remove(example);
