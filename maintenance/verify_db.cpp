@@ -86,7 +86,7 @@ static int TablesOf(const QString &folder) {
     Database db(folder, false);
     return static_cast<int>(FolderTables(db).size());
   } catch (const Error &) {
-    return 0; // a file that cannot be read is dealt with when its folder's turn comes
+    return 1; // a file that cannot be read is built anew when its folder's turn comes
   }
 }
 
