@@ -3,6 +3,8 @@
 // other text it quotes in „…” must be found among the string literals of the program's source, so
 // a caption renamed or dropped in a window fails here until the page follows. Texts the pages
 // quote that are no text of the program carry class="opis" (bold) or class="przyklad" (quotes).
+#include "support/file_helpers.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,12 +17,6 @@ namespace {
 const QString kSource = QStringLiteral(DZ_SOURCE_DIR);
 const QString kManual = kSource + QStringLiteral("/data/help");
 
-QString ReadText(const QString &path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    return {};
-  return QString::fromUtf8(f.readAll());
-}
 
 // Texts compared as the user reads them: no mnemonic ampersands, one space for any white space,
 // one kind of double quotes. Loose() keeps a space at either end, where a text joins the next.
@@ -133,7 +129,7 @@ const ProgramTexts &Texts() {
         continue;
       QDirIterator it(kSource + '/' + top, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
       while (it.hasNext()) {
-        for (const QString &literal : Literals(ReadText(it.next()))) {
+        for (const QString &literal : Literals(dz::test::GetText(it.next()))) {
           const QString loose = Loose(literal);
           t.whole.insert(loose.trimmed());
           t.joined.insert(loose);
@@ -252,7 +248,7 @@ TEST(ShippedManual, QuotesOnlyTextsTheProgramShows) {
   int captions = 0, messages = 0;
   for (const QString &page : Pages()) {
     SCOPED_TRACE(page.toStdString());
-    QString text = ReadText(kManual + '/' + page);
+    QString text = dz::test::GetText(kManual + '/' + page);
     text.remove(head);
     for (auto m = bold.globalMatch(text); m.hasNext();) {
       const QRegularExpressionMatch b = m.next();

@@ -7,6 +7,8 @@
 
 #include "foundation/help.h"
 
+#include "support/file_helpers.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -31,12 +33,6 @@ using namespace dz;
 const QString kSource = QStringLiteral(DZ_SOURCE_DIR);
 const QString kManual = kSource + QStringLiteral("/data/help");
 
-QString ReadText(const QString &path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    return {};
-  return QString::fromUtf8(f.readAll());
-}
 
 HelpContextTable ShippedTable() {
   QStringList errors;
@@ -62,7 +58,7 @@ std::map<int, QString> ContextsOfTheCode() {
     QDirIterator it(kSource + '/' + top, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
       const QString file = it.next();
-      const QString text = ReadText(file);
+      const QString text = dz::test::GetText(file);
       for (const QRegularExpression &p : patterns)
         for (auto m = p.globalMatch(text); m.hasNext();)
           found.emplace(m.next().captured(1).toInt(), QDir(kSource).relativeFilePath(file));
@@ -78,7 +74,7 @@ QStringList Pages() {
 QSet<QString> PlacesOf(const QString &page) {
   static const QRegularExpression id(QStringLiteral("\\bid=\"([^\"]+)\""));
   QSet<QString> places;
-  for (auto m = id.globalMatch(ReadText(kManual + '/' + page)); m.hasNext();)
+  for (auto m = id.globalMatch(dz::test::GetText(kManual + '/' + page)); m.hasNext();)
     places << m.next().captured(1);
   return places;
 }
@@ -125,9 +121,9 @@ TEST(ShippedManual, EveryLinkOfEveryPageLeadsToAPageAndPlaceThatExist) {
   static const QRegularExpression link(QStringLiteral("\\b(?:href|src)=\"([^\"]*)\""));
   const QStringList pages = Pages();
   ASSERT_GE(pages.size(), 10);
-  const QString contents = ReadText(kManual + QStringLiteral("/index.html"));
+  const QString contents = dz::test::GetText(kManual + QStringLiteral("/index.html"));
   for (const QString &page : pages) {
-    const QString text = ReadText(kManual + '/' + page);
+    const QString text = dz::test::GetText(kManual + '/' + page);
     SCOPED_TRACE(page.toStdString());
     EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
     EXPECT_TRUE(text.contains(QLatin1String("<meta charset=\"utf-8\">")));
@@ -217,12 +213,12 @@ protected:
 TEST_F(ManualCopy, TakesOnlyWhatIsNewerAndKeepsTheProgramsTime) {
   Write(bin + "/DEzozore.chm", "pobrana", old);
   CopyShippedManual(shipped, bin, "DEzozore.pdf");
-  EXPECT_EQ(ReadText(bin + "/pomoc/index.html"), "spis");
-  EXPECT_EQ(ReadText(bin + "/pomoc/przelewy.html"), "przelewy");
-  EXPECT_EQ(ReadText(bin + "/DEzozore.pdf"), "%PDF");
+  EXPECT_EQ(dz::test::GetText(bin + "/pomoc/index.html"), "spis");
+  EXPECT_EQ(dz::test::GetText(bin + "/pomoc/przelewy.html"), "przelewy");
+  EXPECT_EQ(dz::test::GetText(bin + "/DEzozore.pdf"), "%PDF");
   EXPECT_FALSE(QFileInfo::exists(bin + "/pomoc/instrukcja.pdf"));
   EXPECT_EQ(QFileInfo(bin + "/pomoc/index.html").lastModified(), old);
-  EXPECT_EQ(ReadText(bin + "/DEzozore.chm"), "pobrana");
+  EXPECT_EQ(dz::test::GetText(bin + "/DEzozore.chm"), "pobrana");
   EXPECT_TRUE(QDir(bin + "/pomoc").entryList({"*.part"}, QDir::Files).isEmpty());
 
   // A copy as new as the program's stays; a newer program's page replaces it.
@@ -231,15 +227,15 @@ TEST_F(ManualCopy, TakesOnlyWhatIsNewerAndKeepsTheProgramsTime) {
   Write(bin + "/DEzozore.pdf", "inny", old);
   Write(shipped + "/index.html", "spis 2", old.addSecs(60));
   CopyShippedManual(shipped, bin, "DEzozore.pdf");
-  EXPECT_EQ(ReadText(bin + "/pomoc/index.html"), "spis 2");
-  EXPECT_EQ(ReadText(bin + "/pomoc/przelewy.html"), "nowsza w bazie");
-  EXPECT_EQ(ReadText(bin + "/DEzozore.pdf"), "inny");
+  EXPECT_EQ(dz::test::GetText(bin + "/pomoc/index.html"), "spis 2");
+  EXPECT_EQ(dz::test::GetText(bin + "/pomoc/przelewy.html"), "nowsza w bazie");
+  EXPECT_EQ(dz::test::GetText(bin + "/DEzozore.pdf"), "inny");
 }
 
 TEST_F(ManualCopy, FindsTheFolderInAnyCaseAndRefusesOneItCannotWrite) {
   QDir().mkpath(bin + "/POMOC");
   CopyShippedManual(shipped, bin, "DEzozore.pdf");
-  EXPECT_EQ(ReadText(bin + "/POMOC/index.html"), "spis");
+  EXPECT_EQ(dz::test::GetText(bin + "/POMOC/index.html"), "spis");
   EXPECT_FALSE(QFileInfo::exists(bin + "/pomoc"));
   EXPECT_EQ(DatabaseManualFolder(dir.path()), bin + "/POMOC");
 
@@ -255,7 +251,7 @@ TEST_F(ManualCopy, FindsTheFolderInAnyCaseAndRefusesOneItCannotWrite) {
   EXPECT_THROW(CopyShippedManual(shipped, bin, "DEzozore.pdf"), std::exception);
   QFile::setPermissions(bin + "/POMOC",
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  EXPECT_EQ(ReadText(bin + "/POMOC/index.html"), "spis");
+  EXPECT_EQ(dz::test::GetText(bin + "/POMOC/index.html"), "spis");
 }
 
 TEST(PrintableManual, HoldsTheContentsThenEveryPageOfTheManual) {
@@ -273,7 +269,7 @@ TEST(PrintableManual, HoldsTheContentsThenEveryPageOfTheManual) {
     if (page == kManualContentsPage)
       continue;
     const QRegularExpression h1(QStringLiteral("<h1>(.*?)</h1>"));
-    const QString title = h1.match(ReadText(kManual + '/' + page)).captured(1);
+    const QString title = h1.match(dz::test::GetText(kManual + '/' + page)).captured(1);
     ASSERT_FALSE(title.isEmpty()) << qPrintable(page);
     const QRegularExpression listed(
         QRegularExpression::escape(title).replace(QLatin1String("\\ "), QLatin1String("\\s+")) +

@@ -25,6 +25,10 @@ inline QByteArray Get(const QString &path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+inline QString GetText(const QString &path) {
+  return QString::fromUtf8(Get(path));
+}
+
 inline QString ErrorText(const std::function<void()> &action) {
   try {
     action();
