@@ -95,9 +95,10 @@ private:
   QByteArray Url(const QStringList &dir, const QString &file = {}) const;
   void Prepare(Run &run);
   int Perform(Run &run);
-  void Fail(int code, const Run &run) const;
+  // Raises the reason (FtpErrorText's when empty) with the server's reply as the detail.
+  [[noreturn]] void Fail(int code, const Run &run, const QString &reason = {}) const;
   // The commands after the folder is reached; the reply line of the last one.
-  QString Command(const QString &command, const char *okCodes);
+  QString Command(const QString &command, const char *okCodes, const QString &reason = {});
 
   std::unique_ptr<CurlTransfer> transfer_;
   QStringList dir_;
