@@ -4,7 +4,7 @@
 //
 // The session is encrypted (explicit TLS, the server's certificate checked) unless the address
 // says "ftp://": the login and the files would travel in clear otherwise. Every failure raises
-// dz::Error with a Polish text (the server's refusal line where it gave one); a stop through the
+// dz::Error with a Polish reason (the server's reply line as its detail); a stop through the
 // events' pump raises FtpAborted.
 #pragma once
 
