@@ -20,7 +20,7 @@ namespace dz {
 
 namespace {
 
-// The frames choice a window keeps for its next printout: on at first.
+// The frames choice a window keeps for its next printout: off at first.
 const char *const kFramesProperty = "dzListPrintFrames";
 
 } // namespace
@@ -32,7 +32,7 @@ void InstallListPrint(TBrowseF &preview) {
       return;
     QStringList lines{window.windowTitle()};
     const QVariant kept = window.property(kFramesProperty);
-    bool frames = kept.isValid() ? kept.toBool() : true;
+    bool frames = kept.isValid() ? kept.toBool() : false;
     bool portrait = true;
     TPrnBeginF dialog(PMainF ? &PMainF->settings() : nullptr, &window);
     dialog.AskListPrintOptions(lines, frames, true, QFileInfo(table->tableName()).fileName(), portrait);

@@ -291,12 +291,18 @@ void EarlierVersionConversion::CarryBinSettings(const QString &oldBin, const QSt
                               ? ResolvePathNoCase(Sub(r.newRoot, QStringLiteral("BIN")), kProgramIni)
                               : r.runningProgramIni;
   const QList<QPair<QString, QString>> general = IniFile(running).ReadSectionValues(kGeneral);
+  // What this version keeps that the old one never had (the [FTP] server, say) stays.
+  const IniDocument own = IniFile(ResolvePathNoCase(newBin, kProgramIni)).Read();
   const QString layouts = host_.LayoutFiles().toLower();
   for (const QString &file : FilesOfMasks(oldBin, {QStringLiteral("*.ini")}))
     if (!layouts.contains(QLatin1Char(';') + QFileInfo(file).fileName().toLower() + QLatin1Char(';')))
       CopyInto(file, newBin);
   IniFile target(ResolvePathNoCase(newBin, kProgramIni));
   target.Update([&](IniDocument &doc) {
+    for (const QString &section : own.Sections())
+      for (const auto &[key, value] : own.Values(section))
+        if (!doc.ValueExists(section, key))
+          doc.SetValue(section, key, value);
     for (const auto &[key, value] : general)
       doc.SetValue(kGeneral, key, value);
   });

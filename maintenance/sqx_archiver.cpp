@@ -225,9 +225,19 @@ QStringList SqxArchiver::ExtractArchive(const QString &archive, const QString &t
   };
   int missingVolume = 0;
   QString missingPath;
-  options.missingVolume = [this, &missingVolume, &missingPath](int volume, const QString &path) -> QString {
+  // The first part of a set has exactly the size chosen for its parts; a file of another size that
+  // does not end the archive is a single-file archive cut short, with no second part to ask for.
+  bool cutShort = true;
+  const int64_t firstSize = QFileInfo(archive).size();
+  for (int i = 1; i < VolumeSizeTexts().size(); ++i)
+    if (VolumeBytes(i) == firstSize)
+      cutShort = false;
+  options.missingVolume = [this, &missingVolume, &missingPath, cutShort](int volume,
+                                                                         const QString &path) -> QString {
     missingVolume = volume;
     missingPath = path;
+    if (volume == 2 && cutShort)
+      return QString();
     return NoNextVolume ? QString() : window_->AskMissingVolume(volume, path);
   };
   QStringList names;
@@ -236,6 +246,10 @@ QStringList SqxArchiver::ExtractArchive(const QString &archive, const QString &t
   } catch (const Abort &) {
     // A part that is not there (or a last part cut short, which looks for one more) is what stopped
     // the read, whether or not somebody was asked for it.
+    if (missingVolume == 2 && cutShort)
+      throw Error(QStringLiteral("Archiwum %1 jest uszkodzone: plik jest niepełny (ucięty przy zapisie lub "
+                                 "kopiowaniu)")
+                      .arg(QDir::toNativeSeparators(archive)));
     if (missingVolume > 0)
       throw Error(QStringLiteral("Archiwum %1 jest niepełne lub uszkodzone: brak jego części nr %2 (%3)")
                       .arg(QDir::toNativeSeparators(archive))

@@ -37,17 +37,17 @@ void CheckName(const QString &name) {
     throw Error(QStringLiteral("Niepoprawna nazwa pliku lub katalogu na serwerze FTP: ") + name);
 }
 
-QString FtpErrorText(int code, const QString &host, const QByteArray &refusal) {
+QString FtpErrorText(int code, const QString &host) {
   // These say more than the server's line: "AUTH not understood" means no TLS at all.
   if (code == CURLE_USE_SSL_FAILED || code == CURLE_LOGIN_DENIED)
     return code == CURLE_USE_SSL_FAILED
                ? QStringLiteral("Serwer ") + host +
                      QStringLiteral(" nie oferuje szyfrowanego połączenia (AUTH TLS)")
                : CurlErrorText(code, host);
-  if (!refusal.isEmpty())
-    return QStringLiteral("Serwer ") + host + QStringLiteral(" odpowiedział: ") +
-           QString::fromUtf8(refusal.trimmed());
   switch (CURLcode(code)) {
+  case CURLE_OK:
+  case CURLE_QUOTE_ERROR:
+    return QStringLiteral("Serwer ") + host + QStringLiteral(" nie wykonał polecenia");
   case CURLE_REMOTE_ACCESS_DENIED:
     return QStringLiteral("Serwer ") + host + QStringLiteral(" odmówił dostępu do katalogu");
   case CURLE_REMOTE_FILE_NOT_FOUND:
@@ -268,8 +268,10 @@ int FtpClient::Perform(Run &run) {
   return outcome.code;
 }
 
-void FtpClient::Fail(int code, const Run &run) const {
-  throw Error(FtpErrorText(code, host, run.lastRefusal), QString::fromUtf8(run.lastReply));
+void FtpClient::Fail(int code, const Run &run, const QString &reason) const {
+  // The server's own words (often English) only as the detail under our reason.
+  const QByteArray said = run.lastRefusal.isEmpty() ? run.lastReply : run.lastRefusal;
+  throw Error(reason.isEmpty() ? FtpErrorText(code, host) : reason, QString::fromUtf8(said));
 }
 
 void FtpClient::Connect() {
@@ -308,26 +310,32 @@ void FtpClient::ChangeDir(const QString &name) {
   Run run;
   run.url = Url(dir_ + QStringList{name});
   const int code = Perform(run);
-  if (code != CURLE_OK)
-    Fail(code, run);
+  if (code != CURLE_OK) {
+    const QString folder = (dir_ + QStringList{name}).join(QLatin1Char('/'));
+    Fail(code, run,
+         run.lastRefusal.startsWith("550")
+             ? QStringLiteral("Na serwerze ") + host + QStringLiteral(" nie ma folderu ") + folder
+             : QString());
+  }
   dir_ << name;
 }
 
-QString FtpClient::Command(const QString &command, const char *okCodes) {
+QString FtpClient::Command(const QString &command, const char *okCodes, const QString &reason) {
   Run run;
   run.url = Url(dir_);
   run.commands << command;
   const int code = Perform(run);
   if (code != CURLE_OK)
-    Fail(code, run);
+    Fail(code, run, IsRefusal(run.lastRefusal) ? reason : QString());
   if (okCodes && (run.lastReply.isEmpty() || !QByteArray(okCodes).contains(run.lastReply.at(0))))
-    Fail(code, run);
+    Fail(code, run, reason);
   return QString::fromUtf8(run.lastReply);
 }
 
 void FtpClient::MakeDir(const QString &name) {
   CheckName(name);
-  Command(QStringLiteral("MKD ") + name, "2");
+  Command(QStringLiteral("MKD ") + name, "2",
+          QStringLiteral("Serwer ") + host + QStringLiteral(" nie utworzył folderu ") + name);
 }
 
 QString FtpClient::Site(const QString &command) {
@@ -339,7 +347,8 @@ QString FtpClient::Site(const QString &command) {
 
 void FtpClient::Delete(const QString &name) {
   CheckName(name);
-  Command(QStringLiteral("DELE ") + name, "2");
+  Command(QStringLiteral("DELE ") + name, "2",
+          QStringLiteral("Serwer ") + host + QStringLiteral(" nie usunął pliku ") + name);
 }
 
 QStringList FtpClient::ListNames() {

@@ -4,7 +4,7 @@
 //
 // The session is encrypted (explicit TLS, the server's certificate checked) unless the address
 // says "ftp://": the login and the files would travel in clear otherwise. Every failure raises
-// dz::Error with a Polish text (the server's refusal line where it gave one); a stop through the
+// dz::Error with a Polish reason (the server's reply line as its detail); a stop through the
 // events' pump raises FtpAborted.
 #pragma once
 
@@ -95,9 +95,10 @@ private:
   QByteArray Url(const QStringList &dir, const QString &file = {}) const;
   void Prepare(Run &run);
   int Perform(Run &run);
-  void Fail(int code, const Run &run) const;
+  // Raises the reason (FtpErrorText's when empty) with the server's reply as the detail.
+  [[noreturn]] void Fail(int code, const Run &run, const QString &reason = {}) const;
   // The commands after the folder is reached; the reply line of the last one.
-  QString Command(const QString &command, const char *okCodes);
+  QString Command(const QString &command, const char *okCodes, const QString &reason = {});
 
   std::unique_ptr<CurlTransfer> transfer_;
   QStringList dir_;

@@ -374,15 +374,16 @@ void TExportBankF::StartBtnClick() {
     errorText = QString::fromLocal8Bit(e.what());
   }
   QApplication::restoreOverrideCursor();
-  if (errorText.isEmpty())
-    InfoMsg(BankExportSuccessText(result), kExportCaption);
-  else
-    InfoMsg(kExportFailedText + QStringLiteral("\r\n\r\n") + errorText, kExportCaption);
+  // The run is over before its message: nothing is left to break while it shows.
   bar->hide();
   lblExport->hide();
   btnStart->setEnabled(true);
   btnBreak->setEnabled(false);
   running_ = false;
+  if (errorText.isEmpty())
+    InfoMsg(BankExportSuccessText(result), kExportCaption);
+  else
+    InfoMsg(kExportFailedText + QStringLiteral("\r\n\r\n") + errorText, kExportCaption);
   accept();
 }
 

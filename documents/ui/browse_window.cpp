@@ -95,6 +95,9 @@ TBrowseF::TBrowseF(Settings *settings, QWidget *parent)
   HTMLViewer->setOpenLinks(false);
   HTMLViewer->setOpenExternalLinks(false);
   HTMLViewer->setTextInteractionFlags(Qt::NoTextInteraction);
+  // Lines break between words only, as on paper (FitTablesToPage): a narrow column widens to its
+  // longest word instead of splitting it.
+  HTMLViewer->setWordWrapMode(QTextOption::WordWrap);
   HTMLViewer->setContextMenuPolicy(Qt::CustomContextMenu);
   // A scroll bar that came and went with the page's length would change the width and lay a long
   // page out twice.

@@ -30,6 +30,9 @@ public:
           *BoldOFFEdit = nullptr, *SzerokiONEdit = nullptr, *SzerokiOFFEdit = nullptr;
   QGroupBox *FontCodes = nullptr;
 
+  // The table's own name is the key of its rights; the user knows it by the window's title.
+  QString QuestionTableName() const override { return windowTitle(); }
+
 protected:
   void BeforeShow() override;
 

@@ -44,6 +44,20 @@ QRect ScreenRect() {
   return screen ? screen->geometry() : QRect(0, 0, 800, 600);
 }
 
+// The line breaker may break a name such as "DANE.1" after its dot; a word joiner there keeps it
+// on one line. Only the shown text gets it: the message itself (log, callers) stays as given.
+QString KeepNamesWhole(const QString &text) {
+  QString shown;
+  shown.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    shown += text[i];
+    if (text[i] == QLatin1Char('.') && i > 0 && text[i - 1].isLetter() && i + 1 < text.size() &&
+        text[i + 1].isDigit())
+      shown += QChar(0x2060);
+  }
+  return shown;
+}
+
 } // namespace
 
 QString ButtonText(int id) {
@@ -84,7 +98,7 @@ MessageBoxWindow::MessageBoxWindow(const MessageRequest &request, QWidget *paren
   icon->setObjectName(QStringLiteral("Image"));
   icon->setPixmap(KindIcon(request.kind, false).pixmap(32, 32));
   icon->setAlignment(Qt::AlignTop);
-  auto *text = new QLabel(request.text, this);
+  auto *text = new QLabel(KeepNamesWhole(request.text), this);
   text->setObjectName(QStringLiteral("MsgLbl"));
   text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
@@ -213,7 +227,8 @@ void TDetailErrF::Prepare(const QString &message, const QString &details, bool w
   message_ = message;
   warning_ = warning;
   Memo->setPlainText(details);
-  MsgLbl->setText(message);
+  const QString shown = KeepNamesWhole(message);
+  MsgLbl->setText(shown);
   Memo->hide();
 
   hSpacing_ = MulDiv(10, avgWidth_, 4);
@@ -221,7 +236,7 @@ void TDetailErrF::Prepare(const QString &message, const QString &details, bool w
   const QFontMetrics fm(font());
   const QRect screen = ScreenRect();
   const QRect textRect =
-      fm.boundingRect(QRect(0, 0, screen.width() / 2, 0), Qt::TextWordWrap | Qt::TextExpandTabs, message);
+      fm.boundingRect(QRect(0, 0, screen.width() / 2, 0), Qt::TextWordWrap | Qt::TextExpandTabs, shown);
   iconTextWidth_ = hSpacing_ + textRect.width() + 32;
   iconTextHeight_ = std::max(textRect.height(), 32);
 

@@ -76,7 +76,7 @@ void TLForm::BuildPrintMenu() {
   miDokumenty = PrintMenu->addMenu(QStringLiteral("&Dokumenty własne"));
   miDokumenty->setObjectName(QStringLiteral("miDokumenty"));
   miDokumenty->menuAction()->setVisible(false);
-  miZestawieniaL = PrintMenu->addAction(QStringLiteral("Zestawienia"));
+  miZestawieniaL = PrintMenu->addAction(QStringLiteral("&Zestawienia"));
   miZestawieniaL->setObjectName(QStringLiteral("miZestawieniaL"));
   miZestawieniaL->setVisible(false);
   miZestawieniaLBreak = PrintMenu->addSeparator();

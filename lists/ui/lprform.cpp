@@ -151,7 +151,7 @@ TLPRForm::TLPRForm(QWidget *parent) : TLForm(parent) {
   // The record-page window's own "Zestawienia" comes first in the print menu; the reports window
   // is there when the program installed it.
   QAction *first = PrintMenu->actions().value(0);
-  auto *reports = new QAction(QStringLiteral("Zestawienia"), PrintMenu);
+  auto *reports = new QAction(QStringLiteral("&Zestawienia"), PrintMenu);
   reports->setObjectName(QStringLiteral("ZestawieniaMenuItem"));
   PrintMenu->insertAction(first, reports);
   PrintMenu->insertSeparator(first);
@@ -385,12 +385,17 @@ void TLPRForm::FormShow() {
   MySetFocus();
 }
 
+QString TLPRForm::QuestionTableName() const {
+  ZTable *t = const_cast<TLPRForm *>(this)->Table();
+  return t ? t->OutTableName() : QString();
+}
+
 bool TLPRForm::FormCloseQuery() {
   ZTable *t = Table();
   if (!t || !t->isOpen() || !TableEditing())
     return true;
   const bool inserting = t->state() == DatasetState::Insert;
-  const int answer = ConfirmMsg(CloseQuestion(inserting, t->OutTableName()), MbYesNoCancel);
+  const int answer = ConfirmMsg(CloseQuestion(inserting, QuestionTableName()), MbYesNoCancel);
   if (answer == IdCancel)
     return false;
   const bool post = t->BeforePostConfirmation, cancel = t->BeforeCancelConfirmation;
@@ -486,7 +491,7 @@ void TLPRForm::AnulujBtnClick() {
     return;
   }
   const bool inserting = t->state() == DatasetState::Insert;
-  if (ConfirmMsg(CancelQuestion(inserting, t->OutTableName()), MbYesNoCancel) != IdYes)
+  if (ConfirmMsg(CancelQuestion(inserting, QuestionTableName()), MbYesNoCancel) != IdYes)
     return;
   CancelConfirmed();
   t->cancel();

@@ -61,6 +61,8 @@ public:
   virtual void ResizeForPage(QWidget *page);
   virtual void SetListMode(bool on);
   virtual void CancelConfirmed() {}
+  // The table as the save and cancel questions name it.
+  virtual QString QuestionTableName() const;
   virtual void ControlsUnlocked() {}
   virtual void HistoryRowDeleted() {}
   virtual void UpdateHistoryButtons();

@@ -145,15 +145,23 @@ void TQueryF::Layout() {
     OkBtn->setGeometry(S(240), S(254), S(80), S(25));
     AnulujBtn->setGeometry(S(326), S(254), S(88), S(25));
   } else {
-    setFixedSize(S(529), S(341));
+    // The commands are shown whole in the screen's font: the right-hand column grows when they
+    // need more than its width, and the dialog with it.
+    int column = S(93);
+    for (QRadioButton *b : HighlightItems)
+      column = std::max(column, S(8) + b->sizeHint().width() + S(4));
+    const int extra = column - S(93);
+    setFixedSize(S(529) + extra, S(341));
     GridLabel->move(S(6), S(4));
     Grid->setGeometry(S(6), S(22), S(415), S(196));
     SqlLabel->move(S(6), S(224));
     QueryString->setGeometry(S(6), S(242), S(415), S(92));
-    HighlightBox->setGeometry(S(430), S(16), S(93), S(88));
-    ShowBox->setGeometry(S(430), S(108), S(93), S(80));
-    AnulujBtn->setGeometry(S(430), S(230), S(93), S(25));
-    WyzerujBtn->setGeometry(S(430), S(262), S(93), S(25));
+    HighlightBox->setGeometry(S(430), S(16), column, S(88));
+    for (int i = 0; i < 3; ++i)
+      HighlightItems[i]->setGeometry(S(8), S(18 + 22 * i), column - S(8) - S(4), S(20));
+    ShowBox->setGeometry(S(430), S(108), column, S(80));
+    AnulujBtn->setGeometry(S(430), S(230), column, S(25));
+    WyzerujBtn->setGeometry(S(430), S(262), column, S(25));
   }
   SqlLabel->setVisible(!report);
   QueryString->setVisible(!report);

@@ -70,7 +70,9 @@ TfrmNewArchiv::TfrmNewArchiv(ArchiveHost &host, std::vector<ArchiveFirm> firms, 
   layout->addWidget(group);
 
   layout->addWidget(new QLabel(QStringLiteral("Opis"), this));
-  Opis = new QPlainTextEdit(QStringLiteral("Proszę opisać to archiwum ..."), this);
+  Opis = new QPlainTextEdit(this);
+  // Only a hint: an archive nobody described keeps no description.
+  Opis->setPlaceholderText(QStringLiteral("Proszę opisać to archiwum ..."));
   Opis->setObjectName(QStringLiteral("Opis"));
   Opis->setMaximumHeight(80);
   layout->addWidget(Opis);
@@ -261,7 +263,8 @@ void TfrmNewArchiv::Archive() {
   SpxRequest request;
   request.target = path;
   request.items = items;
-  request.description = Opis->toPlainText().split(QLatin1Char('\n'));
+  if (!Opis->toPlainText().isEmpty())
+    request.description = Opis->toPlainText().split(QLatin1Char('\n'));
   request.password = Password->text();
   request.volumeIndex = ComboBoxVolSiz->currentIndex();
   request.pack = chkPack->isChecked();

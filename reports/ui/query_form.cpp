@@ -163,7 +163,7 @@ T_frmQueryForm::T_frmQueryForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   // The print menu.
   ppmPrint = new QMenu(this);
   ppmPrint->setObjectName(QStringLiteral("ppmPrint"));
-  miZestawienia = ppmPrint->addAction(QStringLiteral("Zestawienia"));
+  miZestawienia = ppmPrint->addAction(QStringLiteral("&Zestawienia"));
   miZestawienia->setObjectName(QStringLiteral("miZestawienia"));
   ppmPrint->addSeparator();
   QMenu *system = ppmPrint->addMenu(QStringLiteral("Systemowe"));

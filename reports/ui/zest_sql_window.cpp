@@ -357,8 +357,11 @@ void TfrmZestSQL::showEvent(QShowEvent *event) {
 
 void TfrmZestSQL::changeEvent(QEvent *event) {
   T_frmQueryForm::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    // The user log names this window for the errors met in it, not the list window before it.
+    Vars().ActiveFormName = objectName();
     SetCaption();
+  }
 }
 
 void TfrmZestSQL::closeEvent(QCloseEvent *event) {

@@ -113,8 +113,6 @@ void TPMainF::CreateProgramToolbar() {
                        QStringLiteral("Polecenia przelewów i dowody wpłaty"));
   KontrahenciBtn = button("KontrahenciBtn", QStringLiteral("&Kontrahenci"), QStringLiteral("Kontrahenci"));
   BankiBtn = button("BankiBtn", QStringLiteral("&Banki"), QStringLiteral("Banki"));
-  // A spare place for a further register; it never gets a handler, so it stays disabled.
-  BankiBtn2 = button("BankiBtn2", QStringLiteral("Banki"), QStringLiteral("Banki"));
   UrzedyBtn = button("UrzedyBtn", QStringLiteral("Urzęd&y"),
                      QStringLiteral("Urzędy skarbowe i inne organy podatkowe"));
   Slot(RegisterKind::Przelewy).button = PrzelewyBtn;

@@ -105,7 +105,6 @@ public:
   QAction *PrzelewyBtn = nullptr;
   QAction *KontrahenciBtn = nullptr;
   QAction *BankiBtn = nullptr;
-  QAction *BankiBtn2 = nullptr; // the spare, always disabled
   QAction *UrzedyBtn = nullptr;
   // Menu items of this program.
   QAction *miWeryfikacjaSpojnosci = nullptr;

@@ -144,6 +144,30 @@ TEST_F(ExportDialogTest, CitibankOnlineWritesTwentySixLines) {
   EXPECT_EQ(lines[10], QByteArray("5\r"));
 }
 
+// The user who reads the closing message sees "&Przerwij" already disabled.
+class BreakAtMessage : public ScriptedMessages {
+public:
+  explicit BreakAtMessage(TExportBankF &d) : dialog(d) {}
+  int Show(const MessageRequest &request) override {
+    breakEnabled << dialog.BreakBtn()->isEnabled();
+    return ScriptedMessages::Show(request);
+  }
+  TExportBankF &dialog;
+  QList<bool> breakEnabled;
+};
+
+TEST_F(ExportDialogTest, BreakIsDisabledOnceTheRunHasEnded) {
+  TExportBankF dialog(settings, eshell);
+  ASSERT_TRUE(dialog.Prepare(SysCitibank, Prz()));
+  BreakAtMessage user(dialog);
+  ScopedUserMessages scope(&user);
+  dialog.show();
+  dialog.FileNameEdit()->setText(target);
+  dialog.StartBtn()->click();
+  EXPECT_EQ(user.breakEnabled, QList<bool>{false});
+  EXPECT_TRUE(user.texts().value(0).startsWith(u("OK"))) << user.texts().join('|').toStdString();
+}
+
 TEST_F(ExportDialogTest, SecondRunAsksMessage11AndNoChangesNothing) {
   ScriptedUser script;
   Run(0, target);

@@ -11,6 +11,7 @@
 #include "lists/list_hooks.h"
 #include "support/scripted_user.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QTextTable>
 #include <QToolBar>
@@ -482,5 +484,33 @@ TEST_F(BrowseWindowTest, BaseFontAndVoidFrameReachTheLayout) {
   EXPECT_EQ(doc->find(QStringLiteral("b")).charFormat().foreground().color(), QColor(255, 0, 0));
   EXPECT_EQ(inner->cellAt(0, 0).format().toTableCellFormat().topBorder(), 0);
   EXPECT_EQ(boxed->format().border(), 1);
+  w.hide();
+}
+
+// A narrow column of a list: the preview breaks its lines only between words, as the printout does,
+// so "Podatki" is never split inside the word.
+TEST_F(BrowseWindowTest, ANarrowColumnKeepsItsWordsWhole) {
+  WriteFile(Page(1, 1),
+            ToCp1250(QStringLiteral(
+                "<HTML><HEAD><TITLE>LISTA</TITLE><STYLE>table {font-size: 8pt; font-family: Arial}</STYLE>"
+                "</HEAD><BODY><TABLE ALIGN=CENTER cellspacing=0 cellpadding=2><TR><TD WIDTH=4>Rodzaj</TD>"
+                "<TD WIDTH=11>Data</TD><TD WIDTH=30>Odbiorca</TD></TR><TR><TD WIDTH=4>Podatki</TD>"
+                "<TD WIDTH=11><nobr>05-02-2011</nobr></TD><TD WIDTH=30>Urząd Skarbowy</TD></TR>"
+                "</TABLE></BODY></HTML>\r\n")));
+  TBrowseF w(&settings);
+  w.SetPageDefaults(761, 10, 10, 10, 10, 0, "Arial", 8, 1, 2, 3, 0, false);
+  w.ShowDocument(761, 1, Page(1, 1), 0);
+  w.show();
+  QApplication::processEvents();
+  QTextDocument *doc = w.ShownDocument();
+  ASSERT_NE(doc, nullptr);
+  doc->documentLayout()->documentSize(); // laid out
+  for (const char *word : {"Rodzaj", "Podatki", "Odbiorca"}) {
+    const QTextCursor c = doc->find(U(word));
+    ASSERT_FALSE(c.isNull()) << word;
+    const QTextLayout *layout = c.block().layout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->lineCount(), 1) << word;
+  }
   w.hide();
 }

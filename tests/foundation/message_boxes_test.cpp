@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -76,6 +77,26 @@ TEST(MessageBoxWindowTest, PolishButtonsInOrderWithTheirDefault) {
     EXPECT_EQ(ButtonTexts(&box), c.texts) << c.buttons;
     EXPECT_TRUE(box.button(c.defaultId)->isDefault()) << c.buttons;
     box.hide();
+  }
+}
+
+// A firm folder's name is never broken after its dot, in either kind of box.
+TEST(MessageBoxWindowTest, FolderNamesWithANumberStayOnOneLine) {
+  const QString text = QStringLiteral("Konwersja zastąpi dane ogólne (BIN) i dane firm (DANE.1, DANE.12) w "
+                                      "katalogu\r\n/tmp/baza.2/DANE.3.\r\n\r\nKontynuować?");
+  MessageRequest r = Confirm(MbYesNo);
+  r.text = text;
+  MessageBoxWindow box(r);
+  TDetailErrF window;
+  window.Prepare(text, QString(), false);
+  for (const QLabel *label : {box.findChild<QLabel *>(QStringLiteral("MsgLbl")), window.MsgLbl}) {
+    const QString shown = label->text();
+    EXPECT_EQ(QString(shown).remove(QChar(0x2060)), text);
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, shown);
+    for (qsizetype at = lines.toNextBoundary(); at > 0 && at < shown.size(); at = lines.toNextBoundary())
+      EXPECT_FALSE(shown[at] == QChar(0x2060) ||
+                   ((shown[at - 1] == QLatin1Char('.') || shown[at - 1] == QChar(0x2060)) && shown[at].isDigit()))
+          << "a break after " << shown.left(at).toStdString();
   }
 }
 

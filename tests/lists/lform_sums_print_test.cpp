@@ -410,7 +410,20 @@ TEST_F(ListSumsPrintTest, RecordPageWindowsOfferTheirReportsFirst) {
   TLPRForm w;
   const QList<QAction *> items = w.PrintMenu->actions();
   ASSERT_GE(items.size(), 3);
-  EXPECT_EQ(items[0]->text(), QStringLiteral("Zestawienia"));
+  EXPECT_EQ(items[0]->text(), QStringLiteral("&Zestawienia"));
+  // Every entry of the menu has an Alt letter of its own.
+  QStringList letters;
+  qsizetype entries = 0;
+  for (QAction *a : items) {
+    if (a->isSeparator() || a->objectName() == QLatin1String("miZestawieniaL"))
+      continue;
+    const qsizetype amp = a->text().indexOf(QLatin1Char('&'));
+    ASSERT_GE(amp, 0) << a->text().toStdString();
+    letters << a->text().mid(amp + 1, 1).toUpper();
+    ++entries;
+  }
+  letters.removeDuplicates();
+  EXPECT_EQ(letters.size(), entries) << letters.join(',').toStdString();
   EXPECT_TRUE(items[1]->isSeparator());
   EXPECT_FALSE(w.miZestawieniaL->isVisible()) << "the list window's own stays hidden";
   int opened = 0;

@@ -171,6 +171,30 @@ TEST_F(SelectionDialogTest, KeypadPlusHighlightsTheRowsFoundAndShowsThemAlone) {
                          "OK. Znaleziono 3 pozycje.\nZmieniono podświetlenie 3 pozycji."}));
 }
 
+// "Filtr" without conditions: the three commands shown whole, inside their group and the dialog;
+// choosing "Podświetl" leaves "Nie zmieniaj" there.
+TEST_F(SelectionDialogTest, TheCommandsAreShownWholeAndStayWhileChosen) {
+  SelectionListF w(&t);
+  w.ShowModeless();
+  ASSERT_TRUE(t.isOpen());
+  QStringList cut, shown;
+  During([&](TQueryF &d) {
+    EXPECT_EQ(d.Mode(), 2);
+    EXPECT_TRUE(d.HighlightItems[2]->isChecked());
+    const QRect inside = d.HighlightBox->rect();
+    for (QRadioButton *b : d.HighlightItems)
+      if (b->width() < b->sizeHint().width() || !inside.contains(b->geometry()))
+        cut << b->text();
+    if (!d.rect().contains(d.HighlightBox->geometry()) || !d.rect().contains(d.ShowBox->geometry()))
+      cut << d.HighlightBox->title();
+    d.HighlightItems[0]->click();
+    shown = VisibleCommands(d);
+  });
+  w.ToolButtons[QueryBtn]->click();
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(',').toStdString();
+  EXPECT_EQ(shown, (QStringList{"Podświetl", "Odświetl", "Nie zmieniaj"}));
+}
+
 TEST_F(SelectionDialogTest, ClearingRefusalsAndNoConditions) {
   SelectionListF w(&t);
   w.ShowModeless();

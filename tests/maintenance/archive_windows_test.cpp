@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -108,6 +109,11 @@ TEST_F(ArchiveWindowsTest, SpxWindowShowsTodaysMarkAndArchivesWithAPasswordKeptN
   const std::vector<ZipEntry> entries =
       ReadZipDirectory(spx, -1, [](const QString &n) { return n == "ainfo.bak"; });
   EXPECT_FALSE(entries[0].data.contains("Sekret"));
+  // Nothing typed in "Opis": the hint is shown, never stored.
+  EXPECT_TRUE(w.Opis->toPlainText().isEmpty());
+  EXPECT_EQ(w.Opis->placeholderText(), "Proszę opisać to archiwum ...");
+  EXPECT_FALSE(entries[0].data.contains("opisa")) << entries[0].data.constData();
+  EXPECT_FALSE(entries[0].data.contains("Opis")) << entries[0].data.constData();
 }
 
 TEST_F(ArchiveWindowsTest, OtherDatesMarkIsAskedAboutAndRefusalKeepsTheWindow) {

@@ -52,6 +52,8 @@ public:
     live.WriteString("Ogólne", "Nazwa programu", "RIzuvodiz");
     live.WriteString("Inne", "klucz", "nowy");
     live.WriteString("Firma_2", "klucz", "firmy");
+    live.WriteString("FTP", "Host", "ftp.serwis.pl");
+    live.WriteString("Inne", "nowy klucz", "tylko nowa wersja");
     Put("BIN/urzskarb.ini", "[urzędy]");
 
     for (const char *f : {"BIN", "DB", "IMAGES", "DANE.1", "DANE.3", "DANE.0", "DANE.X1"})
@@ -129,6 +131,9 @@ TEST_F(EarlierVersion, TheGeneralAndFirmFoldersConvertAndTheSettingsComeAlong) {
   IniFile live(ResolvePathNoCase(Path("BIN"), "program.ini"));
   EXPECT_EQ(live.ReadString("Ogólne", "Wersja", ""), "4.01");
   EXPECT_EQ(live.ReadString("Inne", "klucz", ""), "stary");
+  // Settings the old version never had stay.
+  EXPECT_EQ(live.ReadString("FTP", "Host", ""), "ftp.serwis.pl");
+  EXPECT_EQ(live.ReadString("Inne", "nowy klucz", ""), "tylko nowa wersja");
   EXPECT_EQ(Read(Path("BIN/1024x768.ini")), "[układ]");
   EXPECT_EQ(Read(Path("BIN/0902.zml")), "<stary szablon>");
   EXPECT_EQ(Read(Path("BIN/0901.zml")), "<szablon>");

@@ -401,7 +401,9 @@ TEST_F(SqxArchiverTest, AnArchiveCutShortIsCalledIncomplete) {
         sqx.ExtractArchive(P("cut.spx"), P("cel"), false, "*.*");
       ADD_FAILURE() << "read";
     } catch (const Error &e) {
-      EXPECT_TRUE(e.text().contains("jest niepełne lub uszkodzone")) << e.text().toStdString();
+      // The file itself is what is wrong: no part of a set is missing.
+      EXPECT_EQ(e.text(), "Archiwum " + P("cut.spx") +
+                              " jest uszkodzone: plik jest niepełny (ucięty przy zapisie lub kopiowaniu)");
     }
   }
 }

@@ -140,12 +140,43 @@ TEST(FtpClient, FailedDownloadKeepsTheLocalFileAndTheSession) {
     c.Get("r_opis.txt", local.filePath("opis.txt"));
     FAIL() << "downloaded a missing file";
   } catch (const Error &e) {
-    EXPECT_TRUE(e.text().contains("550")) << e.text().toStdString();
+    EXPECT_EQ(e.text(), "Brak pliku na serwerze 127.0.0.1");
+    EXPECT_TRUE(e.detail().startsWith("550")) << e.detail().toStdString();
   }
   EXPECT_EQ(ReadAll(local.filePath("opis.txt")), "stary opis");
   EXPECT_EQ(QDir(local.path()).entryList(QDir::Files), QStringList{"opis.txt"});
   EXPECT_TRUE(c.ListNames().isEmpty());
   EXPECT_EQ(Count(server.Commands(), "USER "), 1);
+}
+
+// The reason comes in Polish; the server's own (English) words only as the detail.
+TEST(FtpClient, RefusalsGiveAPolishReasonAndTheServersWordsAsDetail) {
+  LocalFtpServer server;
+  ASSERT_TRUE(server.Start());
+  FtpClient c;
+  Configure(c, server);
+  c.Connect();
+  c.ChangeDir("service");
+  struct Case {
+    const char *name;
+    std::function<void()> run;
+    const char *text;
+  } cases[] = {
+      {"missing folder", [&] { c.ChangeDir("brak"); }, "Na serwerze 127.0.0.1 nie ma folderu service/brak"},
+      {"missing file", [&] { c.Delete("brak.txt"); }, "Serwer 127.0.0.1 nie usunął pliku brak.txt"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    try {
+      k.run();
+      ADD_FAILURE() << "done";
+    } catch (const Error &e) {
+      EXPECT_EQ(e.text(), QString::fromUtf8(k.text));
+      EXPECT_TRUE(e.detail().startsWith("550 ")) << e.detail().toStdString();
+    }
+  }
+  EXPECT_EQ(c.CurrentDir(), "service");
+  EXPECT_TRUE(c.ListNames().isEmpty());
 }
 
 TEST(FtpClient, RefusedConnectionsSayWhy) {

@@ -72,7 +72,7 @@ TEST_F(ListPrint, TheContractorsListInThePreview) {
     shownTitle = d->TitleMemo->toPlainText();
     framesAtFirst = d->WLinesCheckBox->isChecked();
     d->TitleMemo->setPlainText(U("Kontrahenci\nstan na dziś"));
-    d->WLinesCheckBox->setChecked(false);
+    d->WLinesCheckBox->setChecked(true);
     d->LandscapeRadio->setChecked(true);
     d->chkData->setChecked(true);
     d->OKBtn->click();
@@ -102,8 +102,8 @@ TEST_F(ListPrint, TheContractorsListInThePreview) {
   });
   ASSERT_TRUE(firstIdle);
   EXPECT_EQ(shownTitle, caption);
-  EXPECT_TRUE(framesAtFirst);
-  EXPECT_FALSE(framesKept) << "the window keeps the frames chosen last";
+  EXPECT_FALSE(framesAtFirst);
+  EXPECT_TRUE(framesKept) << "the window keeps the frames chosen last";
   EXPECT_EQ(orientation, 1);
   EXPECT_EQ(stored, U("Kontrahenci\r\nstan na dziś"));
   EXPECT_EQ(secondTitle, U("Kontrahenci\nstan na dziś"));

@@ -91,6 +91,13 @@ TEST_F(PinDrivers, TheRegisterChecksItsRowsAndRefillsAnEmptyTable) {
     duplicate = TryPost(t, "EPSON", 36, "");
     zeroHeight = TryPost(t, "ZERO", 0, "");
     badCode = TryPost(t, "KOD", 36, "27,x");
+    // The cancel question names the register as its window does.
+    t.first();
+    t.edit();
+    t.fieldByName("Inicjalizacja").setString("27");
+    user.Answer(IdNo, QStringLiteral("Zrezygnować ze zmian w oknie STEROWNIKI DRUKAREK - TRYB ZNAKOWY?"));
+    f->AnulujBtnClick();
+    t.cancel();
     t.BeforeDeleteConfirmation = false;
     while (!t.isEmpty()) {
       t.first();

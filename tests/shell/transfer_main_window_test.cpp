@@ -187,7 +187,7 @@ TEST_F(TransferMainWindow, MenusOfTheProgram) {
   for (QAction *a : main->tlbMain->actions())
     if (a->objectName().contains(QStringLiteral("Btn")))
       buttons << a->objectName();
-  EXPECT_EQ(buttons, QStringList({"PrzelewyBtn", "KontrahenciBtn", "BankiBtn", "BankiBtn2", "UrzedyBtn"}));
+  EXPECT_EQ(buttons, QStringList({"PrzelewyBtn", "KontrahenciBtn", "BankiBtn", "UrzedyBtn"}));
 
   QStringList settingsItems;
   for (QAction *a : main->mnuUstawienia->actions())
@@ -219,7 +219,7 @@ TEST_F(TransferMainWindow, MenusOfTheProgram) {
   main->UpdateMenus(false);
   main->UpdateSettingsMenus();
   for (QAction *a :
-       {main->PrzelewyBtn, main->KontrahenciBtn, main->BankiBtn, main->BankiBtn2, main->UrzedyBtn,
+       {main->PrzelewyBtn, main->KontrahenciBtn, main->BankiBtn, main->UrzedyBtn,
         main->miOknaPrzelewy, main->miOknaBanki, main->miImport, main->miMakietyDokumentow})
     EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
   EXPECT_TRUE(main->miUstPrzelewy->isEnabled());
@@ -468,7 +468,7 @@ TEST_F(TransferMainWindow, RightsOfTheMainButtons) {
   auto enabled = [this] {
     QStringList on;
     for (QAction *a :
-         {main->PrzelewyBtn, main->KontrahenciBtn, main->BankiBtn, main->BankiBtn2, main->UrzedyBtn,
+         {main->PrzelewyBtn, main->KontrahenciBtn, main->BankiBtn, main->UrzedyBtn,
           main->miOknaPrzelewy, main->miOknaKontrahenci, main->miOknaUrzedy, main->miOknaBanki})
       if (a->isEnabled())
         on << a->objectName();

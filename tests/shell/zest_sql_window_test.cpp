@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QToolButton>
 
 #include <algorithm>
@@ -522,16 +523,22 @@ TEST_F(ZestSqlRun, AStoredSizeAsLargeAsTheScreenOpensWholeWithItsFrame) {
 // toolbar stay in reach.
 TEST_F(ZestSqlRun, AFirstOpeningLeavesTheMainWindowsMenuUncovered) {
   QRect frame, main;
+  QString active;
   Run({}, [&] {
+    Vars().ActiveFormName = QStringLiteral("PrzKontrF");
     TfrmZestSQL *w = OpenWindow();
     ASSERT_NE(w, nullptr);
     QApplication::processEvents();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w, dz::test::kPatienceMs));
+    active = Vars().ActiveFormName; // what the user log names for an error met here
     frame = w->frameGeometry();
     if (const QWidget *m = MainWindowOf(w))
       main = m->frameGeometry();
     w->close();
   });
   ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(active, QStringLiteral("frmZestSQL"));
   ASSERT_FALSE(main.isNull()) << "no main window";
   EXPECT_GT(frame.top(), main.bottom()) << frame.y() << " under the main window's " << main.bottom();
 }
