@@ -134,6 +134,15 @@ void ZDBEdit::focusInEvent(QFocusEvent *event) {
   clickFocus_ = event->reason() == Qt::MouseFocusReason && filledIn_;
 }
 
+// The same for a click into the edit that already has the focus with the program's text wholly
+// selected (after a lookup or Tab): the click would drop the selection and typing add to "0,00".
+void ZDBEdit::mousePressEvent(QMouseEvent *event) {
+  if (event->button() == Qt::LeftButton && hasFocus() && filledIn_ && !text().isEmpty() &&
+      selectedText() == text())
+    clickFocus_ = true;
+  QLineEdit::mousePressEvent(event);
+}
+
 void ZDBEdit::mouseReleaseEvent(QMouseEvent *event) {
   QLineEdit::mouseReleaseEvent(event);
   if (clickFocus_ && event->button() == Qt::LeftButton && !hasSelectedText() && inputMask().isEmpty())

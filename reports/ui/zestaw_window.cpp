@@ -231,6 +231,17 @@ TZestawF::TZestawF(TDM &dm, Settings &settings, T_RDM *rights, QWidget *parent)
       inherited(nav, button, stop, hold);
   };
   LGrid->onDoubleClick = [this] { Guarded(this, [this] { PrintReport(); }); };
+  // Enter on the list prints the report; it must be taken before the list's own keys, which
+  // would open the record page for it.
+  auto listKeys = LGrid->keyHandler;
+  LGrid->keyHandler = [this, listKeys](QKeyEvent *e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !(e->modifiers() & Qt::ControlModifier) &&
+        ActivePage() == Lista && !LGrid->cellEditorOpen()) {
+      Guarded(this, [this] { PrintReport(); });
+      return true;
+    }
+    return listKeys(e);
+  };
 }
 
 TZestawF::~TZestawF() {
@@ -1116,13 +1127,6 @@ void TZestawF::PrintReport() {
 
 // ---------------------------------------------------------------- keys, pages and sizes
 
-void TZestawF::GridEnterPressed() {
-  if (ActivePage() == Lista && isVisible()) {
-    Guarded(this, [this] { PrintReport(); });
-    return;
-  }
-  TLPRForm::GridEnterPressed();
-}
 
 bool TZestawF::ResultKey(QKeyEvent *e) {
   const bool ctrl = e->modifiers() & Qt::ControlModifier;

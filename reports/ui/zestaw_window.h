@@ -139,7 +139,6 @@ protected:
   void FormActivate() override;
   void OnTableMessage(ZTable &table, int message, std::intptr_t wParam, std::intptr_t lParam) override;
   void MainPageChange() override;
-  void GridEnterPressed() override;
   void ChgColsBtnClick() override;
   void resizeEvent(QResizeEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;

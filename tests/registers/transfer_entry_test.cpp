@@ -497,6 +497,39 @@ TEST_F(TransferEntryTest, AnAmountTypedAfterALookupReplacesTheDefault) {
   T().cancel();
 }
 
+// A click into the amount the lookup left selected keeps it selected, as after Tab: what is typed
+// replaces "0,00". A second click places the caret.
+TEST_F(TransferEntryTest, AClickIntoTheAmountAfterALookupKeepsItSelected) {
+  TPrzelewF &w = W();
+  ASSERT_TRUE(InsertInActiveWindow(0));
+  {
+    ModalScript script;
+    ChooseContractor(script, second);
+    w.NazwaOdbiorcyBtnClick();
+  }
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, dz::test::kPatienceMs));
+  ZDBEdit *amount = w.Panels[0].KwotaEdit;
+  ASSERT_EQ(QApplication::focusWidget(), amount);
+  const QPoint end(amount->width() - 4, amount->height() / 2);
+  QTest::mouseClick(amount, Qt::LeftButton, {}, end);
+  EXPECT_EQ(amount->selectedText(), "0,00");
+  QTest::keyClicks(amount, "99,99");
+  EXPECT_EQ(amount->text(), "99,99");
+  QTest::mouseClick(amount, Qt::LeftButton, {}, end);
+  EXPECT_EQ(amount->selectedText(), "");
+
+  // Tab into a default selects it; a click then keeps the selection.
+  T().cancel();
+  w.F7BtnClick();
+  ASSERT_EQ(T().state(), DatasetState::Insert);
+  w.ZwTytul1->setFocus(Qt::TabFocusReason);
+  amount->setFocus(Qt::TabFocusReason);
+  QTest::mouseClick(amount, Qt::LeftButton, {}, end);
+  EXPECT_EQ(amount->selectedText(), "0,00");
+  T().cancel();
+}
+
 // The contractors register the main window shares is open: the lookup closes it, chooses in it and
 // shows it again. A window manager then activates the transfer window (the chooser closed), the
 // register (shown again) and the transfer window once more, all after the focus was set; the test

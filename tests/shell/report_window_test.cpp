@@ -546,3 +546,39 @@ TEST_F(ReportWindow, ANewDefinitionRunsAsItselfBeforeItIsSaved) {
 }
 
 } // namespace
+
+namespace {
+
+// Enter on the list prints the current report, as a double click does; the record page stays shut.
+TEST_F(ReportWindow, EnterOnTheListPrintsTheCurrentReport) {
+  ScriptedUser user;
+  bool previewed = false, stayedOnList = false, browsing = false;
+  QString page;
+  AnswerReports([&](TZestawF &z) {
+    ZTable &t = z.Engine().Definitions();
+    ASSERT_TRUE(t.locate("Nazwa", U("Odbiorcy sumarycznie")));
+    z.SetActivePage(z.Lista);
+    z.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&z, dz::test::kPatienceMs));
+    z.LGrid->setFocus();
+    QTest::keyClick(z.LGrid, Qt::Key_Return);
+    previewed = BrowseF != nullptr && BrowseF->isVisible() && QApplication::activeModalWidget() == BrowseF;
+    if (BrowseF != nullptr) {
+      page = BrowseF->PageFile;
+      QFile::copy(page, root.filePath("enter.htm"));
+      BrowseF->close();
+    }
+    stayedOnList = z.ActivePage() == z.Lista;
+    browsing = t.state() == DatasetState::Browse;
+  });
+  RunReportsOverTransfers();
+  ASSERT_TRUE(firstIdle);
+  EXPECT_TRUE(previewed);
+  EXPECT_TRUE(stayedOnList);
+  EXPECT_TRUE(browsing);
+  QFile f(root.filePath("enter.htm"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().contains("Kowalski Jan"));
+}
+
+} // namespace
