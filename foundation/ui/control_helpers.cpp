@@ -436,14 +436,16 @@ void NoteFrames() {
 class FrameCorrection : public QObject {
 public:
   FrameCorrection(QWidget *window, QPoint frameTopLeft)
-      : QObject(window), window_(window), frame_(frameTopLeft) {
+      : QObject(window), window_(window), frame_(frameTopLeft), moved_(window->pos()) {
     setObjectName(QStringLiteral("dzFrameCorrection"));
     if (window->isVisible())
       WatchShown();
   }
 
-  // The place asked for, while the window waits for its frame.
-  std::optional<QPoint> Pending() const { return done_ ? std::nullopt : std::optional<QPoint>(frame_); }
+  // The place asked for, while the window waits for its frame and was not moved since.
+  std::optional<QPoint> Pending() const {
+    return done_ || window_->pos() != moved_ ? std::nullopt : std::optional<QPoint>(frame_);
+  }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
@@ -503,6 +505,7 @@ private:
   }
   QWidget *window_;
   QPoint frame_;
+  QPoint moved_; // where the window was moved to for it
   QTimer *watch_ = nullptr;
   int ticks_ = 0, exposedTicks_ = 0;
   bool done_ = false;
