@@ -430,41 +430,94 @@ void NoteFrames() {
 // A window placed before its frame was known: once the window manager has framed it, the frame is
 // measured and, when the window system took the place as the other corner than expected, the
 // client area is moved so that the frame stands where it was asked to. The window manager may
-// paint the window before it tells the frame, so the correction waits for the frame a while.
+// frame the window without a move or a paint of it (a window whose updates wait for the start),
+// so the frame is also looked for every little while; the correction waits for it a while whenever
+// the window is shown (a window placed at its making may be shown much later, after a question).
 class FrameCorrection : public QObject {
 public:
-  FrameCorrection(QWidget *window, QPoint frameTopLeft) : QObject(window), frame_(frameTopLeft) {
+  FrameCorrection(QWidget *window, QPoint frameTopLeft)
+      : QObject(window), window_(window), frame_(frameTopLeft), moved_(window->pos()) {
     setObjectName(QStringLiteral("dzFrameCorrection"));
-    // A window manager that gives no frame at all: the place stands as it was set.
-    QTimer::singleShot(3000, this, [this, window] { Done(window); });
+    if (window->isVisible())
+      WatchShown();
+  }
+
+  // The place asked for, while the window waits for its frame and was not moved since.
+  std::optional<QPoint> Pending() const {
+    return done_ || window_->pos() != moved_ ? std::nullopt : std::optional<QPoint>(frame_);
   }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
-    auto *w = qobject_cast<QWidget *>(watched);
     const QEvent::Type t = event->type();
-    if (w == nullptr || (t != QEvent::Paint && t != QEvent::Move && t != QEvent::Show && t != QEvent::Resize))
+    if (watched != window_ || (t != QEvent::Paint && t != QEvent::Move && t != QEvent::Show && t != QEvent::Resize))
       return false;
-    QWindow *handle = w->windowHandle();
-    const QMargins m = handle != nullptr ? handle->frameMargins() : QMargins();
-    if (m.isNull())
-      return false;
-    SeenFrame() = m;
-    const QRect area = w->screen() ? w->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    const QRect frame(handle->framePosition(), w->size().grownBy(m));
-    if (const std::optional<QPoint> client = ClientPlaceAfterFraming(frame_, frame, m, area))
-      handle->setPosition(*client);
-    Done(w);
+    if (t == QEvent::Show) {
+      ticks_ = exposedTicks_ = 0;
+      WatchShown();
+    }
+    Check();
     return false;
   }
 
 private:
-  void Done(QWidget *w) {
-    w->removeEventFilter(this);
+  void Check() {
+    if (done_)
+      return;
+    QWindow *handle = window_->windowHandle();
+    const QMargins m = handle != nullptr ? handle->frameMargins() : QMargins();
+    if (m.isNull())
+      return;
+    SeenFrame() = m;
+    const QRect area = window_->screen() ? window_->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect frame(handle->framePosition(), window_->size().grownBy(m));
+    if (const std::optional<QPoint> client = ClientPlaceAfterFraming(frame_, frame, m, area))
+      handle->setPosition(*client);
+    Done();
+  }
+  void WatchShown() {
+    if (watch_ != nullptr)
+      return;
+    watch_ = new QTimer(this);
+    watch_->setInterval(50);
+    connect(watch_, &QTimer::timeout, this, [this] {
+      if (!window_->isVisible())
+        return;
+      Check();
+      // A window manager that gives no frame at all: the place stands as it was set. A window shown
+      // but not yet on screen (a question of the start before it) waits for its frame much longer.
+      const QWindow *handle = window_->windowHandle();
+      if (handle != nullptr && handle->isExposed())
+        ++exposedTicks_;
+      if (!done_ && (exposedTicks_ >= 60 || ++ticks_ >= 6000))
+        Done();
+    });
+    watch_->start();
+  }
+  void Done() {
+    if (done_)
+      return;
+    done_ = true;
+    if (watch_ != nullptr)
+      watch_->stop();
+    window_->removeEventFilter(this);
     deleteLater();
   }
+  QWidget *window_;
   QPoint frame_;
+  QPoint moved_; // where the window was moved to for it
+  QTimer *watch_ = nullptr;
+  int ticks_ = 0, exposedTicks_ = 0;
+  bool done_ = false;
 };
+
+FrameCorrection *PendingCorrection(const QWidget *window) {
+  for (QObject *o :
+       window->findChildren<QObject *>(QStringLiteral("dzFrameCorrection"), Qt::FindDirectChildrenOnly))
+    if (auto *c = dynamic_cast<FrameCorrection *>(o); c != nullptr && c->Pending())
+      return c;
+  return nullptr;
+}
 
 // A window larger than its screen's free area with its frame is made smaller to fit.
 void FitWithinScreen(QWidget *w, const QMargins &frame) {
@@ -563,6 +616,10 @@ void KeepWindowsOnScreen() {
 }
 
 QPoint WindowPlace(const QWidget *window) {
+  // Before the window manager has framed a placed window its frame geometry is the client area's:
+  // its place is still the one asked for, or placing it again would move it down by the title bar.
+  if (const FrameCorrection *c = PendingCorrection(window))
+    return *c->Pending();
   return window->frameGeometry().topLeft();
 }
 

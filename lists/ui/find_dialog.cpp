@@ -324,20 +324,32 @@ void TFindRecDlg::keyPressEvent(QKeyEvent *event) {
 bool TFindRecDlg::eventFilter(QObject *watched, QEvent *event) {
   if (watched == LocateBox && event->type() == QEvent::FocusOut)
     ApplyQuickRule();
-  if ((watched == TextCombo || watched == TextCombo->lineEdit()) && event->type() == QEvent::FocusIn) {
-    // Entering the text box leaves no text selected (the box would select it all on the Tab focus
-    // the dialog's showing sends), the caret where it was.
-    auto *edit = TextCombo->lineEdit();
-    const int caret = edit->cursorPosition();
-    QMetaObject::invokeMethod(
-        edit,
-        [edit, caret] {
-          edit->deselect();
-          edit->setCursorPosition(caret);
-        },
-        Qt::QueuedConnection);
+  if (watched == TextCombo || watched == TextCombo->lineEdit()) {
+    if (event->type() == QEvent::FocusIn) {
+      // Entering the text box leaves no text selected (the box would select it all on the Tab
+      // focus the dialog's showing sends), the caret where it was. Done before the next key, so
+      // that what is typed quickly goes on after what was there.
+      focusCaret_ = TextCombo->lineEdit()->cursorPosition();
+      QMetaObject::invokeMethod(this, [this] { ApplyFocusCaret(); }, Qt::QueuedConnection);
+    } else if (event->type() == QEvent::KeyPress) {
+      ApplyFocusCaret();
+    }
   }
   return QDialog::eventFilter(watched, event);
+}
+
+void TFindRecDlg::ApplyFocusCaret() {
+  if (focusCaret_ < 0)
+    return;
+  QLineEdit *edit = TextCombo->lineEdit();
+  edit->deselect();
+  edit->setCursorPosition(focusCaret_);
+  focusCaret_ = -1;
+}
+
+void TFindRecDlg::TypeAhead(const QKeyEvent &key) {
+  QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(), key.count());
+  QCoreApplication::sendEvent(TextCombo->lineEdit(), &copy);
 }
 
 } // namespace dz

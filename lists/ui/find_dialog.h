@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -62,6 +63,9 @@ public:
   void chkBeginningClick();
   void chkFragmentClick();
 
+  // A key typed in the list window while the dialog opens: it goes on into the text box.
+  void TypeAhead(const QKeyEvent &key);
+
   // The program's one instance, made at its first use.
   static TFindRecDlg *Instance();
 
@@ -75,7 +79,9 @@ private:
   void FormShow();
   void FormClose();
   void ApplyQuickRule();
+  void ApplyFocusCaret();
   QStringList history_; // oldest first
+  int focusCaret_ = -1;  // the caret to restore after the text box took the focus
 };
 
 // The program's find dialog (nullptr before the first search).

@@ -1,4 +1,5 @@
 #include "lists/ui/lform.h"
+
 #include "foundation/ui/command_guards.h"
 
 #include "data/rdm.h"
@@ -12,6 +13,7 @@
 #include "foundation/zbuffer.h"
 #include "lists/list_hooks.h"
 #include "lists/own_order_drag.h"
+#include "lists/ui/find_dialog.h"
 #include "lists/ui/list_images.h"
 #include "platform/error.h"
 
@@ -270,6 +272,11 @@ TLForm::TLForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   outer->addWidget(StatusPanel);
 
   LGrid->keyHandler = [this](QKeyEvent *e) {
+    // Keys typed on while the find dialog a letter opened is not yet in front belong to its text.
+    if (TFindRecDlg *find = FindRecDlg(); find != nullptr && find->isVisible() && find->Caller == this) {
+      find->TypeAhead(*e);
+      return true;
+    }
     SearchKeyText = e->text();
     return GridKey(e->key(), e->modifiers());
   };

@@ -189,8 +189,9 @@ void TMainF::LoadStartupSettings(int mode) {
                            ? QPoint(ini.ReadInteger(section, QStringLiteral("Left"), 0),
                                     ini.ReadInteger(section, QStringLiteral("Top"), 0))
                            : GetDefaultPosition(objectName());
-  PlaceWindow(this, QPoint(ClampSavedEdge(place.x(), screen.width(), margin),
-                           ClampSavedEdge(place.y(), screen.height(), margin)));
+  // Measured from the free area's corner: a panel at the screen's top or left pushes it in.
+  PlaceWindow(this, screen.topLeft() + QPoint(ClampSavedEdge(place.x() - screen.x(), screen.width(), margin),
+                                              ClampSavedEdge(place.y() - screen.y(), screen.height(), margin)));
   ArchiveDir = ini.ReadString(section, QStringLiteral("Katalog archiwum"), ArchiveDir);
   ArchiveFileName = ini.ReadString(section, QStringLiteral("Plik archiwum"), ArchiveFileName);
   v.SpxArchivePath = ArchiveFileName.left(80);

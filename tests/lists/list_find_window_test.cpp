@@ -6,11 +6,13 @@
 #include "lists/ui/find_dialog.h"
 #include "lists/ui/lform.h"
 #include "lists/ui/properties_dialog.h"
+#include "support/patience.h"
 #include "lists/ui/row_counts_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -151,6 +153,50 @@ TEST_F(ListFindWindowTest, SearchByNameAndTypedLetterAndAgain) {
   EXPECT_TRUE(user.texts().isEmpty());
   w.close();
   other.close();
+}
+
+// A word typed quickly into the list: the first letter opens the dialog, the rest reach the list
+// before the dialog is in front, and every letter arrives in the text box in its order.
+TEST_F(ListFindWindowTest, AWordTypedQuicklyArrivesWholeInTheSearchBox) {
+  t.insert();
+  t.fieldByName(QStringLiteral("Nazwa")).setString(QStringLiteral("Urząd Skarbowy"));
+  t.post();
+  t.first();
+  TestFindF w(&t);
+  w.ShowModeless();
+  AnswerFind(QStringLiteral("gam"), QStringLiteral("Nazwa"), true, &TFindRecDlg::OKBtn);
+  QTest::keyClick(w.LGrid, Qt::Key_F, Qt::ControlModifier); // the field and the quick search chosen
+  ASSERT_EQ(RowName(t), QStringLiteral("Gamma"));
+
+  QString typed;
+  // Queued behind the keys: it runs once they have all been delivered.
+  std::function<void()> answer = [&] {
+    TFindRecDlg *d = Modal<TFindRecDlg>();
+    if (d == nullptr) {
+      QTimer::singleShot(10, answer);
+      return;
+    }
+    typed = d->TextCombo->currentText();
+    d->OKBtn->click();
+  };
+  const struct {
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+  } keys[] = {{Qt::Key_U, Qt::ShiftModifier, QStringLiteral("U")},
+              {Qt::Key_R, Qt::NoModifier, QStringLiteral("r")},
+              {Qt::Key_Z, Qt::NoModifier, QStringLiteral("z")},
+              {0x0104, Qt::NoModifier, QStringLiteral("ą")}, // "Ą", the key X11 gives for it
+              {Qt::Key_D, Qt::NoModifier, QStringLiteral("d")}};
+  for (const auto &k : keys) {
+    QCoreApplication::postEvent(w.LGrid, new QKeyEvent(QEvent::KeyPress, k.key, k.mods, k.text));
+    QCoreApplication::postEvent(w.LGrid, new QKeyEvent(QEvent::KeyRelease, k.key, k.mods, k.text));
+  }
+  QMetaObject::invokeMethod(qApp, [&] { answer(); }, Qt::QueuedConnection);
+  QTRY_VERIFY_WITH_TIMEOUT(!typed.isEmpty(), kPatienceMs);
+  EXPECT_EQ(typed, QStringLiteral("Urząd"));
+  EXPECT_EQ(RowName(t), QStringLiteral("Urząd Skarbowy"));
+  w.close();
 }
 
 TEST_F(ListFindWindowTest, RefusalsAndNothingFound) {
