@@ -5,13 +5,19 @@
 #include "foundation/paths.h"
 #include "foundation/polish_text.h"
 #include "platform/db_database.h"
+#include "platform/db_errors.h"
 #include "platform/error.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <optional>
+
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace dz {
 
@@ -47,6 +53,59 @@ bool NeverArchived(const QString &fileName) {
          lower.endsWith(QLatin1String(".who")) || lower.endsWith(QLatin1String(".lock")) ||
          lower.endsWith(QLatin1String("-journal")) || lower.startsWith(QLatin1Char('.')) ||
          wuchk.match(lower).hasMatch();
+}
+
+bool DatabaseReadsWhole(const QString &folder, QString *why) {
+  const QString dir = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+  if (!QFileInfo::exists(JoinPath(dir, Database::fileName())))
+    return true;
+  auto damaged = [why](const QString &cause) {
+    if (why)
+      *why = cause;
+    return false;
+  };
+  try {
+    Database db(dir, false);
+    db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema"));
+    sqlite3_stmt *s = nullptr;
+    int rc = sqlite3_prepare_v2(db.handle(), "PRAGMA main.quick_check(1)", -1, &s, nullptr);
+    QString line;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW)
+      line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+    const int code = sqlite3_extended_errcode(db.handle());
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) {
+      if ((code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB)
+        return damaged(QStringLiteral("uszkodzona struktura pliku bazy danych"));
+      ThrowSqliteError(code, QStringLiteral("quick_check"));
+    }
+    if (!line.isEmpty() && line != QLatin1String("ok"))
+      return damaged(QStringLiteral("uszkodzona struktura pliku bazy danych"));
+    return true;
+  } catch (const DamagedTableError &) {
+    return damaged(QStringLiteral("uszkodzona struktura pliku bazy danych"));
+  } catch (const DbError &e) {
+    if (e.text().startsWith(QStringLiteral("Uszkodzony plik bazy danych")))
+      return damaged(QStringLiteral("plik nie jest bazą danych"));
+    throw;
+  }
+}
+
+QString DamagedDatabaseName(const QString &folder) {
+  const QString base = Database::fileName() + QStringLiteral(".uszkodzony-") +
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString name = base;
+  for (int n = 2; FindPathNoCase(folder, name).has_value(); ++n)
+    name = base + QLatin1Char('-') + QString::number(n);
+  return name;
+}
+
+void KeepDamagedDatabase(const QString &file, const QString &kept) {
+  if (::link(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) == 0)
+    return;
+  if (!QFile::copy(file, kept))
+    throw Error(QStringLiteral("Nie można zachować uszkodzonego pliku bazy danych %1 jako %2")
+                    .arg(NativePath(file), NativePath(kept)));
 }
 
 void TakeSnapshot(const QString &folder, const QString &snapshotPath, const QString &dictionaryFiles) {

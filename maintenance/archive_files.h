@@ -25,6 +25,20 @@ void DeleteArchiveLeftovers(const QString &folder);
 // lock files ("exclusive.lck", "dane.sqlite.lck" and ".who", ".<name>.lock", "WUCHK*.LCK").
 bool NeverArchived(const QString &fileName);
 
+// Whether the folder's database file can be read whole: it opens, its schema reads and the
+// engine's quick check finds nothing (opening it also settles a journal a crashed program left). No
+// file reads whole. False gives the cause in Polish in `why`; an error other than damage (a busy
+// or unreadable file) raises.
+bool DatabaseReadsWhole(const QString &folder, QString *why = nullptr);
+
+// A free name beside the folder's database file for keeping a damaged one:
+// "dane.sqlite.uszkodzony-<yyyyMMdd-HHmmss>".
+QString DamagedDatabaseName(const QString &folder);
+
+// Keeps the damaged database file under `kept` (a hard link when the disk allows, else a copy), so
+// that nothing done to its name afterwards loses it. Raises naming both files.
+void KeepDamagedDatabase(const QString &file, const QString &kept);
+
 // Copies the folder's tables into snapshotPath through SQLite, without the tables of the files
 // listed in dictionaryFiles (";gmn.db;..." items: the tables named so).
 void TakeSnapshot(const QString &folder, const QString &snapshotPath, const QString &dictionaryFiles);

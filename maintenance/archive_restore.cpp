@@ -401,11 +401,21 @@ void RestoreFolderFromUnpacked(ArchiveHost &host, const RestoreRequest &request,
 
   if (hooks.closeConnections)
     hooks.closeConnections(request.kind);
-  CarryDictionaries(folder, unpacked, host.DictionaryFiles());
+  // A live file that cannot be read whole is what the restore mends: it gives no dictionaries (the
+  // shipped ones fill in) and is kept beside the restored one, never thrown away.
+  const bool liveSound = DatabaseReadsWhole(folder);
+  if (liveSound)
+    CarryDictionaries(folder, unpacked, host.DictionaryFiles());
   Step(hooks, QStringLiteral("słowniki"));
 
   const auto fill = [&](const QString &staged) {
     QStringList placed;
+    if (!liveSound) {
+      // Placed with the rest: a restore that fails leaves the damaged file where it was.
+      const QString kept = DamagedDatabaseName(folder);
+      KeepDamagedDatabase(JoinPath(folder, Database::fileName()), JoinPath(staged, kept));
+      placed << kept;
+    }
     for (const QString &name : names) {
       if (!QFile::rename(JoinPath(unpacked, name), JoinPath(staged, name)))
         throw Error(QStringLiteral("Błąd zmiany nazwy zbioru: %1").arg(QDir::toNativeSeparators(name)));

@@ -2,6 +2,7 @@
 
 #include "data/database_folder.h"
 #include "foundation/files.h"
+#include "foundation/folder_databases.h"
 #include "foundation/polish_text.h"
 #include "foundation/record_ids.h"
 #include "foundation/references.h"
@@ -22,6 +23,9 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <map>
 #include <optional>
@@ -78,8 +82,12 @@ QStringList FolderTables(Database &db) {
 static int TablesOf(const QString &folder) {
   if (!QFile::exists(folder + QLatin1Char('/') + Database::fileName()))
     return 0;
-  Database db(folder, false);
-  return static_cast<int>(FolderTables(db).size());
+  try {
+    Database db(folder, false);
+    return static_cast<int>(FolderTables(db).size());
+  } catch (const Error &) {
+    return 1; // a file that cannot be read is built anew when its folder's turn comes
+  }
 }
 
 int CountTables(const QString &root, const VerifyChoice &c, int firmNo) {
@@ -698,14 +706,283 @@ QString RepairQuestion(const QString &table, int engineCode) {
                             table);
 }
 
+namespace {
+
+// Whether the file is shorter than its header says: a file cut short (a full disk, a broken copy)
+// has lost whole pages, which no repair inside it can bring back.
+bool CutShort(const QString &file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray h = f.read(100);
+  if (h.size() < 100 || !h.startsWith("SQLite format 3"))
+    return false;
+  auto be = [&h](int at, int bytes) {
+    quint64 v = 0;
+    for (int i = 0; i < bytes; ++i)
+      v = (v << 8) | static_cast<unsigned char>(h[at + i]);
+    return v;
+  };
+  const quint64 pageSize = be(16, 2) == 1 ? 65536 : be(16, 2);
+  const quint64 pages = be(28, 4);
+  // The page count is the file's own only while its change counter says so.
+  if (pages == 0 || be(24, 4) != be(92, 4))
+    return false;
+  return static_cast<quint64>(f.size()) < pages * pageSize;
+}
+
+// The reading copy of a file cut short, filled up to its header's page count with empty pages: the
+// engine opens no file shorter than that, and finds the lost pages damaged one by one.
+void FillUpCopy(const QString &copy) {
+  if (!CutShort(copy))
+    return;
+  QFile f(copy);
+  if (!f.open(QIODevice::ReadWrite))
+    return;
+  const QByteArray h = f.read(32);
+  auto be = [&h](int at, int bytes) {
+    qint64 v = 0;
+    for (int i = 0; i < bytes; ++i)
+      v = (v << 8) | static_cast<unsigned char>(h[at + i]);
+    return v;
+  };
+  const qint64 pageSize = be(16, 2) == 1 ? 65536 : be(16, 2);
+  f.resize(be(28, 4) * pageSize);
+}
+
+// The rows of one table of the damaged file, copied into the new one.
+void CopyReadableRows(Database &damaged, Database &fresh, const QString &folder, const QString &table,
+                      const TableDef &def, VerifyOutcome &outcome) {
+  const QString shownTable = QFileInfo(folder).fileName() + QLatin1Char('/') + UpperCasePL(table);
+  TableDef live;
+  try {
+    live = damaged.tableDef(table);
+  } catch (const Error &e) {
+    Diag(shownTable + QStringLiteral(": ") + (e.detail().isEmpty() ? e.text() : e.detail()));
+    outcome.losses.push_back({shownTable, 0, -1});
+    return;
+  }
+  QStringList common, liveNames, liveCols, freshCols, marks;
+  for (const FieldDef &f : def.fields)
+    if (const FieldDef *l = live.findField(f.name)) {
+      common << f.name;
+      liveNames << l->name;
+      liveCols << QuoteIdentifier(l->name);
+      freshCols << QuoteIdentifier(f.name);
+      marks << QLatin1Char('?') + QString::number(marks.size() + 1);
+    }
+  int code = 0;
+  const bool damagedTable = !CheckTable(damaged, table, code).isEmpty();
+  if (common.isEmpty()) {
+    if (damagedTable)
+      outcome.losses.push_back({shownTable, 0, -1});
+    return;
+  }
+  const QString sel = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                          .arg(liveCols.join(QLatin1String(", ")), QuoteIdentifier(table));
+  const QString ins = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(QuoteIdentifier(def.name), freshCols.join(QLatin1String(", ")),
+                               marks.join(QLatin1String(", ")));
+  qint64 counter = 0;
+  if (def.autoIncField() && live.autoIncField()) {
+    try {
+      counter = damaged.autoIncCounter(table);
+    } catch (const Error &) {
+    }
+  }
+  const std::vector<qint64> ids = CandidateRows(damaged, table);
+  std::vector<qint64> lost;
+  SetAside keyViol{common, {}}, problem{common, {}};
+  int kept = 0;
+  {
+    Database::Transaction tr(fresh);
+    std::optional<Statement> s;
+    for (qint64 id : ids) {
+      QVariantList row;
+      try {
+        if (!s)
+          s.emplace(damaged.prepare(sel));
+        s->reset();
+        s->bind(1, id);
+        if (!s->step()) {
+          lost.push_back(id);
+          continue;
+        }
+        for (int i = 0; i < static_cast<int>(common.size()); ++i)
+          row << s->column(i);
+      } catch (const Error &) {
+        s.reset();
+        lost.push_back(id);
+        continue;
+      }
+      try {
+        fresh.exec(ins, row);
+        ++kept;
+      } catch (const KeyViolationError &) {
+        keyViol.rows.push_back(row);
+      } catch (const DbError &e) {
+        if (e.kind() == DbErrorKind::DatabaseBusy || fresh.transactionLost())
+          throw;
+        problem.rows.push_back(row);
+      }
+    }
+    if (counter > 0 && fresh.autoIncCounter(def.name) < counter)
+      fresh.setAutoIncCounter(def.name, counter);
+    tr.commit();
+  }
+  const int refused = static_cast<int>(problem.rows.size());
+  for (QVariantList &part : PartsOfLostRows(damaged, table, liveNames, lost))
+    problem.rows.push_back(std::move(part));
+  WriteSetAside(folder, QStringLiteral("KEYVIOL.DB"), def.name, keyViol, outcome);
+  WriteSetAside(folder, QStringLiteral("PROBLEM.DB"), def.name, problem, outcome);
+  outcome.keyViolations += static_cast<int>(keyViol.rows.size());
+  outcome.problems += refused;
+  if (!damagedTable && lost.empty())
+    return;
+  const TableLoss loss{QDir::toNativeSeparators(shownTable), kept,
+                       lost.empty() ? -1 : static_cast<int>(ids.size())};
+  outcome.losses.push_back(loss);
+  outcome.unreadable += static_cast<int>(lost.size());
+  if (!lost.empty()) {
+    const QString file = folder + QStringLiteral("/PROBLEM.DB");
+    if (!outcome.lostRowFiles.contains(file))
+      outcome.lostRowFiles << file;
+  }
+  LogErrorMsg(LossLine(loss));
+}
+
+// The folder's database file, which cannot be read whole, built anew from what can be read of it: a
+// new file made from the templates takes the readable rows and the damaged file's place, and the
+// damaged file is kept beside it under a name of its own. False: the user refused.
+bool RebuildDamagedFile(bool common, const QString &folder, const QString &mainDir, const QString &cause,
+                        VerifyView &view, VerifyOutcome &outcome) {
+  const QString file = folder + QLatin1Char('/') + Database::fileName();
+  const QString shown = QDir::toNativeSeparators(file);
+  QTemporaryDir work(folder + QStringLiteral("/.weryf-XXXXXX"));
+  if (!work.isValid())
+    throw Error(QStringLiteral("Nie można utworzyć katalogu roboczego weryfikacji w katalogu ") +
+                QDir::toNativeSeparators(folder));
+  // Read from a copy: the damaged file itself stays as it was.
+  const QString readDir = work.path() + QStringLiteral("/odczyt");
+  const QString freshDir = work.path() + QStringLiteral("/nowy");
+  QDir().mkpath(readDir);
+  QDir().mkpath(freshDir);
+  if (!QFile::copy(file, readDir + QLatin1Char('/') + Database::fileName()))
+    throw Error(QStringLiteral("Nie można odczytać pliku bazy danych ") + shown);
+  FillUpCopy(readDir + QLatin1Char('/') + Database::fileName());
+  std::optional<Database> damaged;
+  QStringList tables;
+  try {
+    damaged.emplace(readDir, false);
+    tables = FolderTables(*damaged);
+  } catch (const Error &e) {
+    Diag(shown + QStringLiteral(": ") + (e.detail().isEmpty() ? e.text() : e.detail()));
+    damaged.reset();
+  }
+  const QString keptName = DamagedDatabaseName(folder);
+  const QString question =
+      QStringLiteral("Uszkodzony plik bazy danych: ") + shown + QStringLiteral("\r\nPrzyczyna: ") + cause +
+      QStringLiteral(".\r\n\r\n") +
+      (damaged ? QStringLiteral("Zbudować plik od nowa z danych, które da się z niego odczytać")
+               : QStringLiteral("Nie da się z niego odczytać żadnych danych. Utworzyć PUSTY plik o "
+                                "prawidłowej strukturze")) +
+      QStringLiteral(" (uszkodzony plik zostanie zachowany jako ") + keptName +
+      QStringLiteral(") i kontynuować weryfikację?");
+  if (!view.ConfirmRepair(question)) {
+    outcome.refused = true;
+    return false;
+  }
+  {
+    // The backup holds the damaged file as it stands.
+    SqxArchiver archiver(view.ArchiveWindow());
+    archiver.CompressToArchive(SpxPartItems(folder, file, archiver, QString()),
+                               folder + (common ? QStringLiteral("/VBIN.SQX") : QStringLiteral("/VDANE.SQX")),
+                               view.ArchiveWindow() != nullptr);
+  }
+  {
+    Database templ(common ? TemplateBinFolder(mainDir) : TemplateFolder(mainDir), false);
+    Database fresh(freshDir, true);
+    for (const QString &t : FolderTables(templ))
+      fresh.createTable(templ.tableDef(t));
+    for (const QString &t : tables) {
+      view.ProgressStep(folder + QLatin1Char('/') + t, VerifyTitle());
+      TableDef def;
+      if (templ.tableExists(t)) {
+        def = templ.tableDef(t);
+      } else {
+        // A table of the user's own goes over with its own structure.
+        try {
+          def = damaged->tableDef(t);
+          fresh.createTable(def);
+        } catch (const Error &e) {
+          Diag(shown + QStringLiteral(": ") + t + QStringLiteral(": ") + e.text());
+          outcome.losses.push_back(
+              {QFileInfo(folder).fileName() + QLatin1Char('/') + UpperCasePL(t), 0, -1});
+          continue;
+        }
+        outcome.untouched << QDir::toNativeSeparators(folder) + QLatin1Char('\\') + t;
+      }
+      CopyReadableRows(*damaged, fresh, folder, t, def, outcome);
+    }
+  }
+  const bool nothingRead = !damaged.has_value();
+  damaged.reset();
+
+  if (common)
+    CloseFolderDatabases();
+  else
+    CloseFolderDatabase(folder);
+  const QString kept = folder + QLatin1Char('/') + keptName;
+  KeepDamagedDatabase(file, kept);
+  const QByteArray from = QFile::encodeName(freshDir + QLatin1Char('/') + Database::fileName());
+  if (::rename(from.constData(), QFile::encodeName(file).constData()) != 0)
+    throw Error(QStringLiteral("Nie można zastąpić pliku bazy danych ") + shown +
+                    QStringLiteral(" odbudowanym plikiem. Uszkodzony plik zachowano jako ") +
+                    QDir::toNativeSeparators(kept),
+                QString::fromLocal8Bit(std::strerror(errno)));
+  outcome.rebuilt.push_back({file, kept, cause, nothingRead});
+  LogErrorMsg(QStringLiteral("Uszkodzony plik bazy danych ") + shown + QStringLiteral(" zachowano jako ") +
+              QDir::toNativeSeparators(kept));
+  Database db(folder, false);
+  for (const QString &t : FolderTables(db))
+    FixAutoIncCounter(db, t);
+  return true;
+}
+
+} // namespace
+
 bool VerifyFolder(bool common, const QString &folder, const QString &mainDir, const VerifyChoice &c,
                   VerifyView &view, VerifyOutcome &outcome) {
   QFile::remove(folder + QStringLiteral("/pdoxusrs.lck"));
   QFile::remove(folder + QStringLiteral("/paradox.lck"));
-  const bool fileSound =
-      BackupFolder(folder, folder + (common ? QStringLiteral("/VBIN.SQX") : QStringLiteral("/VDANE.SQX")),
-                   view.ArchiveWindow())
-          .isEmpty();
+  const QString file = folder + QLatin1Char('/') + Database::fileName();
+  // A file the engine cannot copy, or one cut short, is mended by building it anew; damage within
+  // a file that reads through is mended table by table in place, after the backup.
+  std::optional<QStringList> backup;
+  QString cause = QStringLiteral("plik jest obcięty");
+  if (QFileInfo::exists(file) && !CutShort(file)) {
+    try {
+      backup = BackupFolder(folder, folder + (common ? QStringLiteral("/VBIN.SQX") : QStringLiteral("/VDANE.SQX")),
+                            view.ArchiveWindow());
+    } catch (const DamagedTableError &) {
+      cause = QStringLiteral("uszkodzona struktura pliku bazy danych");
+    } catch (const DbError &e) {
+      if (!e.text().startsWith(QStringLiteral("Uszkodzony plik bazy danych")))
+        throw;
+      cause = QStringLiteral("plik nie jest bazą danych");
+    }
+  } else if (!QFileInfo::exists(file)) {
+    backup = BackupFolder(folder, folder + (common ? QStringLiteral("/VBIN.SQX") : QStringLiteral("/VDANE.SQX")),
+                          view.ArchiveWindow());
+  }
+  if (!backup) {
+    if (!RebuildDamagedFile(common, folder, mainDir, cause, view, outcome))
+      return false;
+    if (c.protect)
+      ProtectFolderFiles(folder);
+    return true;
+  }
+  const bool fileSound = backup->isEmpty();
 
   Database db(folder, false);
   Database templ(common ? TemplateBinFolder(mainDir) : TemplateFolder(mainDir), false);
@@ -785,10 +1062,20 @@ VerifyOutcome VerifyDatabase(const QString &mainDir, const VerifyChoice &c, int 
   CleanTempFolder(root);
   if (c.verifyDb) {
     view.ProgressStart(CountTables(root, c, firmNo));
-    if (c.general && !VerifyFolder(true, root + QStringLiteral("/BIN"), root, c, view, o))
+    // Whatever stops a folder names its database file.
+    auto verify = [&](bool common, const QString &folder) {
+      try {
+        return VerifyFolder(common, folder, root, c, view, o);
+      } catch (const DamagedTableError &e) {
+        throw Error(e.text() + QStringLiteral("\r\nPlik: ") +
+                        QDir::toNativeSeparators(folder + QLatin1Char('/') + Database::fileName()),
+                    e.detail());
+      }
+    };
+    if (c.general && !verify(true, root + QStringLiteral("/BIN")))
       return o;
     for (const QString &f : FirmFoldersToVerify(root, c, firmNo))
-      if (!VerifyFolder(false, f, root, c, view, o))
+      if (!verify(false, f))
         return o;
     if (c.protect) {
       ProtectFolderFiles(root + QStringLiteral("/BIN"));
@@ -824,6 +1111,15 @@ VerifyOutcome RunVerification(ArchiveHost &host, const QString &mainDir, const V
 }
 
 QString LossLine(const TableLoss &loss) {
+  if (loss.total < 0) {
+    // The accusative: 1 "rekord", 2-4 (not 12-14) "rekordy", else "rekordów".
+    const int n = loss.kept, tens = n % 100, ones = n % 10;
+    const QString word = n == 1 ? QStringLiteral("rekord")
+                         : (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) ? QStringLiteral("rekordy")
+                                                                                 : QStringLiteral("rekordów");
+    return loss.table + QStringLiteral(": zachowano %1 ").arg(n) + word +
+           QStringLiteral(", pozostałych nie udało się odczytać");
+  }
   // "z" takes the genitive: one "rekordu", any other number "rekordów".
   return loss.table + QStringLiteral(": zachowano %1 z %2 ").arg(loss.kept).arg(loss.total) +
          (loss.total == 1 ? QStringLiteral("rekordu") : QStringLiteral("rekordów"));
@@ -831,14 +1127,25 @@ QString LossLine(const TableLoss &loss) {
 
 QString FinalMessage(const VerifyOutcome &o) {
   QString m = QStringLiteral("Weryfikacja zakończona");
+  for (const RebuiltFile &r : o.rebuilt)
+    m += r.nothingRead
+             ? QStringLiteral("\r\n\r\nZ uszkodzonego pliku bazy danych %1 (%2) nie udało się odczytać "
+                              "żadnych danych: utworzono pusty plik o prawidłowej strukturze. Uszkodzony plik "
+                              "zachowano jako %3.")
+                   .arg(QDir::toNativeSeparators(r.file), r.cause, QDir::toNativeSeparators(r.kept))
+             : QStringLiteral("\r\n\r\nUszkodzony plik bazy danych %1 (%2) zbudowano od nowa z danych, które "
+                              "udało się odczytać. Uszkodzony plik zachowano jako %3.")
+                   .arg(QDir::toNativeSeparators(r.file), r.cause, QDir::toNativeSeparators(r.kept));
   if (!o.losses.empty()) {
     m += QStringLiteral("\r\n\r\nNie wszystkie rekordy uszkodzonych zbiorów udało się odczytać:");
     for (const TableLoss &l : o.losses)
       m += QStringLiteral("\r\n") + LossLine(l);
-    m += QStringLiteral("\r\nTo, co dało się odczytać z utraconych rekordów (%1), zapisano w plikach:")
-             .arg(o.unreadable);
-    for (const QString &f : o.lostRowFiles)
-      m += QStringLiteral("\r\n") + QDir::toNativeSeparators(f);
+    if (!o.lostRowFiles.isEmpty()) {
+      m += QStringLiteral("\r\nTo, co dało się odczytać z utraconych rekordów (%1), zapisano w plikach:")
+               .arg(o.unreadable);
+      for (const QString &f : o.lostRowFiles)
+        m += QStringLiteral("\r\n") + QDir::toNativeSeparators(f);
+    }
   }
   if (o.keyViolations + o.problems > 0) {
     m += QStringLiteral("\r\n\r\nOdłożono wierszy, których nie udało się zachować w tabelach: %1 "

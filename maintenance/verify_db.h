@@ -54,7 +54,15 @@ struct VerifyChoice {
 struct TableLoss {
   QString table;
   int kept = 0;
-  int total = 0;
+  int total = 0; // -1: not known (the rest of the table could not be found at all)
+};
+
+// A database file that could not be read whole, built anew from what could be read of it.
+struct RebuiltFile {
+  QString file;  // the folder's database file
+  QString kept;  // where the damaged file is kept
+  QString cause; // in Polish
+  bool nothingRead = false;
 };
 
 struct VerifyOutcome {
@@ -68,6 +76,7 @@ struct VerifyOutcome {
   QStringList skippedIndexes; // "<folder>/<table>: <index>"
   QStringList untouched;      // tables without a template, listed and left alone
   QStringList made;           // tables made from their templates
+  std::vector<RebuiltFile> rebuilt;
 };
 
 // Raises "Nieokreślony rodzaj danych" / "Nieokreślony zakres weryfikacji".
@@ -113,7 +122,8 @@ VerifyOutcome VerifyDatabase(const QString &mainDir, const VerifyChoice &c, int 
 VerifyOutcome RunVerification(ArchiveHost &host, const QString &mainDir, const VerifyChoice &c, int firmNo,
                               VerifyView &view);
 
-// "<folder>/<TABLE>: zachowano 9 z 10 rekordów"
+// "<folder>/<TABLE>: zachowano 9 z 10 rekordów"; an unknown total: "zachowano 9 rekordów, pozostałych
+// nie udało się odczytać"
 QString LossLine(const TableLoss &loss);
 // The question before a damaged table is rebuilt, in Polish whatever the engine said.
 QString RepairQuestion(const QString &table, int engineCode);

@@ -17,6 +17,198 @@
 
 namespace dz {
 
+// ------------------------------------------------------------------ the bound of temporary files
+
+namespace {
+
+thread_local std::shared_ptr<TempSpaceBound> g_tempBound;
+
+// A temporary file under a bound: the engine's file follows the header.
+struct BoundFile {
+  sqlite3_file base;
+  std::shared_ptr<TempSpaceBound> *bound;
+  sqlite3_int64 size;
+};
+constexpr int kBoundHeader = int((sizeof(BoundFile) + 15) / 16 * 16);
+
+sqlite3_file *Real(sqlite3_file *f) {
+  return reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(f) + kBoundHeader);
+}
+BoundFile *Bound(sqlite3_file *f) {
+  return reinterpret_cast<BoundFile *>(f);
+}
+
+int BoundClose(sqlite3_file *f) {
+  BoundFile *b = Bound(f);
+  const int rc = Real(f)->pMethods ? Real(f)->pMethods->xClose(Real(f)) : SQLITE_OK;
+  (*b->bound)->used -= b->size;
+  delete b->bound;
+  b->bound = nullptr;
+  return rc;
+}
+int BoundRead(sqlite3_file *f, void *buf, int amt, sqlite3_int64 off) {
+  return Real(f)->pMethods->xRead(Real(f), buf, amt, off);
+}
+int BoundWrite(sqlite3_file *f, const void *buf, int amt, sqlite3_int64 off) {
+  BoundFile *b = Bound(f);
+  TempSpaceBound &bound = **b->bound;
+  const sqlite3_int64 end = off + amt;
+  if (end > b->size && bound.used + (end - b->size) > bound.limit) {
+    bound.exceeded = true;
+    return SQLITE_FULL;
+  }
+  const int rc = Real(f)->pMethods->xWrite(Real(f), buf, amt, off);
+  if (rc == SQLITE_OK && end > b->size) {
+    bound.used += end - b->size;
+    b->size = end;
+  }
+  return rc;
+}
+int BoundTruncate(sqlite3_file *f, sqlite3_int64 size) {
+  BoundFile *b = Bound(f);
+  const int rc = Real(f)->pMethods->xTruncate(Real(f), size);
+  if (rc == SQLITE_OK && size < b->size) {
+    (*b->bound)->used -= b->size - size;
+    b->size = size;
+  }
+  return rc;
+}
+int BoundSync(sqlite3_file *f, int flags) {
+  return Real(f)->pMethods->xSync(Real(f), flags);
+}
+int BoundFileSize(sqlite3_file *f, sqlite3_int64 *size) {
+  return Real(f)->pMethods->xFileSize(Real(f), size);
+}
+int BoundLock(sqlite3_file *f, int lock) {
+  return Real(f)->pMethods->xLock(Real(f), lock);
+}
+int BoundUnlock(sqlite3_file *f, int lock) {
+  return Real(f)->pMethods->xUnlock(Real(f), lock);
+}
+int BoundCheckReserved(sqlite3_file *f, int *out) {
+  return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
+}
+int BoundFileControl(sqlite3_file *f, int op, void *arg) {
+  return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+}
+int BoundSectorSize(sqlite3_file *f) {
+  return Real(f)->pMethods->xSectorSize(Real(f));
+}
+int BoundDevice(sqlite3_file *f) {
+  return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
+}
+
+// Version 1: no memory mapping, so every byte passes through BoundWrite.
+const sqlite3_io_methods kBoundMethods = {1,           BoundClose,         BoundRead,        BoundWrite,
+                                          BoundTruncate, BoundSync,       BoundFileSize,    BoundLock,
+                                          BoundUnlock, BoundCheckReserved, BoundFileControl, BoundSectorSize,
+                                          BoundDevice, nullptr,           nullptr,          nullptr,
+                                          nullptr,     nullptr,           nullptr};
+
+sqlite3_vfs *RealVfs(sqlite3_vfs *v) {
+  return static_cast<sqlite3_vfs *>(v->pAppData);
+}
+
+int BoundOpen(sqlite3_vfs *v, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags) {
+  sqlite3_vfs *real = RealVfs(v);
+  constexpr int kCounted = SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_TRANSIENT_DB | SQLITE_OPEN_SUBJOURNAL;
+  if (!g_tempBound || !(flags & kCounted))
+    return real->xOpen(real, name, f, flags, outFlags); // the engine's file as it is
+  BoundFile *b = Bound(f);
+  b->base.pMethods = nullptr;
+  Real(f)->pMethods = nullptr;
+  const int rc = real->xOpen(real, name, Real(f), flags, outFlags);
+  if (rc != SQLITE_OK) {
+    if (Real(f)->pMethods)
+      Real(f)->pMethods->xClose(Real(f));
+    return rc;
+  }
+  b->bound = new std::shared_ptr<TempSpaceBound>(g_tempBound);
+  b->size = 0;
+  b->base.pMethods = &kBoundMethods;
+  return SQLITE_OK;
+}
+int BoundDelete(sqlite3_vfs *v, const char *name, int syncDir) {
+  return RealVfs(v)->xDelete(RealVfs(v), name, syncDir);
+}
+int BoundAccess(sqlite3_vfs *v, const char *name, int flags, int *out) {
+  return RealVfs(v)->xAccess(RealVfs(v), name, flags, out);
+}
+int BoundFullPathname(sqlite3_vfs *v, const char *name, int n, char *out) {
+  return RealVfs(v)->xFullPathname(RealVfs(v), name, n, out);
+}
+void *BoundDlOpen(sqlite3_vfs *v, const char *name) {
+  return RealVfs(v)->xDlOpen(RealVfs(v), name);
+}
+void BoundDlError(sqlite3_vfs *v, int n, char *out) {
+  RealVfs(v)->xDlError(RealVfs(v), n, out);
+}
+void (*BoundDlSym(sqlite3_vfs *v, void *h, const char *sym))(void) {
+  return RealVfs(v)->xDlSym(RealVfs(v), h, sym);
+}
+void BoundDlClose(sqlite3_vfs *v, void *h) {
+  RealVfs(v)->xDlClose(RealVfs(v), h);
+}
+int BoundRandomness(sqlite3_vfs *v, int n, char *out) {
+  return RealVfs(v)->xRandomness(RealVfs(v), n, out);
+}
+int BoundSleep(sqlite3_vfs *v, int us) {
+  return RealVfs(v)->xSleep(RealVfs(v), us);
+}
+int BoundCurrentTime(sqlite3_vfs *v, double *out) {
+  return RealVfs(v)->xCurrentTime(RealVfs(v), out);
+}
+int BoundLastError(sqlite3_vfs *v, int n, char *out) {
+  return RealVfs(v)->xGetLastError ? RealVfs(v)->xGetLastError(RealVfs(v), n, out) : 0;
+}
+int BoundCurrentTimeInt64(sqlite3_vfs *v, sqlite3_int64 *out) {
+  if (RealVfs(v)->iVersion >= 2 && RealVfs(v)->xCurrentTimeInt64)
+    return RealVfs(v)->xCurrentTimeInt64(RealVfs(v), out);
+  double now = 0;
+  const int rc = RealVfs(v)->xCurrentTime(RealVfs(v), &now);
+  *out = sqlite3_int64(now * 86400000.0);
+  return rc;
+}
+
+// The connections' file system: the default one, with temporary files counted under a bound.
+const char *BoundVfsName() {
+  static const char *name = [] {
+    static sqlite3_vfs vfs{};
+    sqlite3_vfs *real = sqlite3_vfs_find(nullptr);
+    vfs.iVersion = 2;
+    vfs.szOsFile = kBoundHeader + real->szOsFile;
+    vfs.mxPathname = real->mxPathname;
+    vfs.zName = "dz-bounded-temp";
+    vfs.pAppData = real;
+    vfs.xOpen = BoundOpen;
+    vfs.xDelete = BoundDelete;
+    vfs.xAccess = BoundAccess;
+    vfs.xFullPathname = BoundFullPathname;
+    vfs.xDlOpen = BoundDlOpen;
+    vfs.xDlError = BoundDlError;
+    vfs.xDlSym = BoundDlSym;
+    vfs.xDlClose = BoundDlClose;
+    vfs.xRandomness = BoundRandomness;
+    vfs.xSleep = BoundSleep;
+    vfs.xCurrentTime = BoundCurrentTime;
+    vfs.xGetLastError = BoundLastError;
+    vfs.xCurrentTimeInt64 = BoundCurrentTimeInt64;
+    sqlite3_vfs_register(&vfs, 0);
+    return vfs.zName;
+  }();
+  return name;
+}
+
+} // namespace
+
+TempSpaceScope::TempSpaceScope(std::shared_ptr<TempSpaceBound> bound) : previous_(std::move(g_tempBound)) {
+  g_tempBound = std::move(bound);
+}
+
+TempSpaceScope::~TempSpaceScope() {
+  g_tempBound = std::move(previous_);
+}
+
 namespace {
 
 // A failure of the connection; a file found to be no database is named, since all tables of a folder
@@ -211,7 +403,7 @@ Database::Database(const QString &folder, bool create, const QString &userName)
   if (create && !QFileInfo::exists(filePath()))
     CreatePrivateFile(folder_, path);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
-  int rc = sqlite3_open_v2(path.constData(), &db_, flags, nullptr);
+  int rc = sqlite3_open_v2(path.constData(), &db_, flags, BoundVfsName());
   if (rc != SQLITE_OK) {
     QString m = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
     sqlite3_close(db_);

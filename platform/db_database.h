@@ -20,6 +20,28 @@ struct sqlite3_stmt;
 
 namespace dz {
 
+// The engine's own temporary files that a statement makes while a TempSpaceScope is active on the
+// thread (sort runs, transient tables, statement journals; not the connection's private store)
+// count against one bound for as long as they live: a write past it fails as a full disk and sets
+// `exceeded`. The database's own files never count.
+struct TempSpaceBound {
+  explicit TempSpaceBound(qint64 bytes) : limit(bytes) {}
+  const qint64 limit;
+  qint64 used = 0;
+  bool exceeded = false;
+};
+
+class TempSpaceScope {
+public:
+  explicit TempSpaceScope(std::shared_ptr<TempSpaceBound> bound);
+  ~TempSpaceScope();
+  TempSpaceScope(const TempSpaceScope &) = delete;
+  TempSpaceScope &operator=(const TempSpaceScope &) = delete;
+
+private:
+  std::shared_ptr<TempSpaceBound> previous_;
+};
+
 // A prepared statement; reset as soon as it is destroyed, so no read stays open.
 class Statement {
 public:

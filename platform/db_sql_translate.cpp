@@ -897,8 +897,10 @@ Query::~Query() {
 
 class Query::Bounds {
 public:
-  explicit Bounds(Query &q) : q_(q), h_(q.db_.handle()) {
+  explicit Bounds(Query &q) : q_(q), h_(q.db_.handle()), temp_(q.tempBound_) {
     q_.broken_ = false;
+    if (q_.tempBound_)
+      q_.tempBound_->exceeded = false;
     if (q_.valueLimit_ > 0)
       oldLength_ = sqlite3_limit(h_, SQLITE_LIMIT_LENGTH, q_.valueLimit_);
     if (q_.breakCheck_)
@@ -926,6 +928,7 @@ private:
   }
   Query &q_;
   sqlite3 *h_;
+  TempSpaceScope temp_;
   int oldLength_ = -1;
 };
 
@@ -934,6 +937,11 @@ void Query::rethrowBounded(const DbError &e, qint64 copyLimit) const {
     throw Abort();
   const int code = sqlite3_errcode(db_.handle()) & 0xFF;
   constexpr qint64 kMb = 1024 * 1024;
+  if (tempBound_ && tempBound_->exceeded)
+    throw DbError(
+        DbErrorKind::General,
+        QStringLiteral("Wynik zapytania przekracza %1 MB").arg(std::max<qint64>(1, tempBound_->limit / kMb)),
+        e.detail());
   if (valueLimit_ > 0 && code == SQLITE_TOOBIG)
     throw DbError(
         DbErrorKind::BadValue,
@@ -1207,9 +1215,14 @@ qint64 Query::copyFirstRows(Statement &insert, qint64 maxRows, qint64 maxBytes) 
 }
 
 qint64 Query::copyNext(Statement &insert, qint64 firstRowNo, qint64 maxRows, qint64 maxBytes,
-                       bool fromCurrent) {
-  if (!st_)
+                       bool fromCurrent, const std::function<bool()> &enough, bool *ended) {
+  if (ended)
+    *ended = false;
+  if (!st_) {
+    if (ended)
+      *ended = true;
     return 0;
+  }
   struct Unguard {
     Query &q;
     ~Unguard() { q.removeGuard(); }
@@ -1224,6 +1237,8 @@ qint64 Query::copyNext(Statement &insert, qint64 firstRowNo, qint64 maxRows, qin
       if (!fromCurrent || n > 0) {
         if (!st_->step()) {
           st_->reset();
+          if (ended)
+            *ended = true;
           break;
         }
       }
@@ -1240,6 +1255,8 @@ qint64 Query::copyNext(Statement &insert, qint64 firstRowNo, qint64 maxRows, qin
       }
       sqlite3_reset(to);
       ++n;
+      if (enough && enough())
+        break;
     }
   } catch (const DbError &e) {
     rethrowBounded(e, maxBytes);

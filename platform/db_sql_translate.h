@@ -88,6 +88,11 @@ public:
   // <n> MB" instead of the engine's default of a gigabyte.
   void setBreakCheck(std::function<bool()> check) { breakCheck_ = std::move(check); }
   void setValueLimit(int bytes) { valueLimit_ = bytes; }
+  // The engine's temporary files of the statement (sorts, transient tables) may take `bytes` at
+  // most; past it the statement ends with "Wynik zapytania przekracza <n> MB".
+  void setTempLimit(qint64 bytes) {
+    tempBound_ = bytes > 0 ? std::make_shared<TempSpaceBound>(bytes) : nullptr;
+  }
 
   // Values: QString, integers (money as units of 1/10000), bool, double, QDate, QDateTime.
   void bind(const QString &name, const QVariant &value);
@@ -111,8 +116,10 @@ public:
   // order), under the same bounds; a private schema found full (see BoundPrivateStoreGrowth) ends
   // with "Wynik zapytania przekracza <n> MB" for `maxBytes`. With `fromCurrent` the row the cursor
   // stands on is written first.
+  // `enough`, asked after each row, ends the call early (the statement stays where it is).
   // Returns the rows written; fewer than `maxRows` at the end (the statement is then reset).
-  qint64 copyNext(Statement &insert, qint64 firstRowNo, qint64 maxRows, qint64 maxBytes, bool fromCurrent);
+  qint64 copyNext(Statement &insert, qint64 firstRowNo, qint64 maxRows, qint64 maxBytes, bool fromCurrent,
+                  const std::function<bool()> &enough = {}, bool *ended = nullptr);
   int columnCount() const;
   QString columnName(int c) const;
   QVariant value(int c) const; // typed when the column comes straight from a table field
@@ -142,6 +149,7 @@ private:
   [[noreturn]] void rethrowBounded(const DbError &e, qint64 copyLimit = 0) const;
   std::function<bool()> breakCheck_;
   int valueLimit_ = 0;
+  std::shared_ptr<TempSpaceBound> tempBound_;
   bool broken_ = false;
   static int Authorize(void *self, int action, const char *a, const char *b, const char *schema,
                        const char *);

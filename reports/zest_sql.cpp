@@ -319,11 +319,12 @@ void ZestSqlQuery::CopyRows(qint64 budgetMs, qint64 chunk) {
         copyStarted_ = true;
       }
       const qint64 from = copied_ + 1;
-      const qint64 n = copy_->copyNext(*insert_, from, chunk, ResultLimit, currentRowPending_);
+      // Within a slice the budget is asked after every row: one slow row does not hold the rest.
+      const std::function<bool()> enough = [&] { return budgetMs > 0 && clock.elapsed() >= budgetMs; };
+      const qint64 n = copy_->copyNext(*insert_, from, chunk, ResultLimit, currentRowPending_, enough, &ended);
       currentRowPending_ = false;
       copied_ += n;
       rows_ = std::max(rows_, copied_);
-      ended = n < chunk;
       if (budgetMs >= 0 && clock.elapsed() >= budgetMs)
         break;
     }
@@ -349,7 +350,8 @@ bool ZestSqlQuery::ContinueCopy(int budgetMs) {
   if (db_.inTransaction())
     return copy_ || !earlierResults_.isEmpty();
   if (copy_) {
-    copy_->setBreakCheck(nullptr);
+    // One step may sort the whole result: it stays breakable as every other step.
+    copy_->setBreakCheck(BreakCheck);
     CopyRows(budgetMs);
     return true;
   }
@@ -414,6 +416,8 @@ Dataset &ZestSqlQuery::Open(const QString &statement) {
   q.setPolishOrder(true);
   q.setBreakCheck(BreakCheck);
   q.setValueLimit(ValueLimit);
+  // The engine's sorts and transient tables take no more than the result may.
+  q.setTempLimit(ResultLimit);
   q.setReadGuard(DefinitionReadAccess);
   q.setSql(statement);
 

@@ -105,11 +105,11 @@ public:
 
   // The user's rights filter of a table by its out-name ("KONTRAHENCI"); empty: every row.
   std::function<QString(const QString &outName)> RightsFilterOf;
-  // Asked every few thousand engine steps while a statement runs: true ends it with the silent
-  // Abort, nothing kept and nothing changed.
+  // Asked every few thousand engine steps while a statement runs, its slices and its completion
+  // included: true ends it with the silent Abort, nothing kept and nothing changed.
   std::function<bool()> BreakCheck;
-  // The bounds of a result (a value or row; the copied rows): beyond them the run ends with a
-  // message naming the bound.
+  // The bounds of a result (a value or row; the copied rows, and apart from them the engine's
+  // temporary files of the statement): beyond them the run ends with a message naming the bound.
   int ValueLimit = kSqlValueLimit;
   qint64 ResultLimit = kSqlResultLimit;
 

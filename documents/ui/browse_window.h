@@ -100,7 +100,9 @@ public:
   QString HeaderText;
   // The user's preview folder (<database>/TEMP/<user number>), handed over at each logon.
   QString PreviewTempDir;
-  int HelpContext = 0;
+  // The manual's place of the preview and its printing (the page dialog's own).
+  static constexpr int kHelpContext = 313;
+  int HelpContext = kHelpContext;
 
   // What the layers above give: the current firm's name for the page header, whether the firms
   // register is on screen (the mail hint of kind 270), the file a printout is saved to (proposed

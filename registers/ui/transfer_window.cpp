@@ -48,6 +48,7 @@ QString U(const char *s) {
 const QString kSection = QStringLiteral("Veririv");
 const QString kExportText = U("Eksport do systemów bankowych");
 const QString kImportText = U("Import z programu glimorPłace");
+const QString kImportHint = U("Import przelewów z programu glimorPłace");
 const QString kNaEi = QStringLiteral("NA_EI");
 
 // The row marks of the grid: the wrong-account bit and the kind above it.
@@ -156,6 +157,7 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
   // The actions of the extra buttons and the grid's menu.
   ImportAction = new QAction(FormCardIcon(QColor(120, 80, 0), QStringLiteral("I")), kImportText, this);
   ImportAction->setObjectName(QStringLiteral("ImportAction"));
+  ImportAction->setToolTip(kImportHint);
   ExportAction = new QAction(FormCardIcon(QColor(60, 60, 140), QStringLiteral("E")), kExportText, this);
   ExportAction->setObjectName(QStringLiteral("ExportAction"));
   QAction *first = GridPopupMenu->actions().value(0);
@@ -173,7 +175,7 @@ TNPrzelewF::TNPrzelewF(T_PrzDM &przdm, Settings &settings, QWidget *parent)
           [this] { Guarded(this, [this] { actExpBankExecute(); }); });
   QToolButton *add1 = ExtraButtons[0];
   add1->setIcon(ImportAction->icon());
-  add1->setToolTip(kImportText);
+  add1->setToolTip(kImportHint);
   connect(add1, &QToolButton::clicked, ImportAction, &QAction::trigger);
   QToolButton *add2 = ExtraButtons[1];
   add2->setIcon(ExportAction->icon());

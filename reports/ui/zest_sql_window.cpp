@@ -8,6 +8,7 @@
 #include "foundation/progvars.h"
 #include "foundation/ui/command_guards.h"
 #include "foundation/ui/help_key.h"
+#include "foundation/ui/progress_window.h"
 #include "foundation/user_log.h"
 #include "lists/list_hooks.h"
 #include "lists/ui/grid_model.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -51,14 +53,29 @@ const QString kFilter = QStringLiteral("Pliki SQL (*.sql)");
 // The rest of a result is copied in slices this long while the program is idle.
 constexpr int kCopySliceMs = 8;
 
+// The program's progress windows, for a run whose caller has installed none of its own.
+QtProgressUi &ProgressWindows() {
+  static QtProgressUi ui;
+  return ui;
+}
+
 // The progress window with "Przerwij" for a statement that runs longer than a moment: the engine
-// asks the check every few thousand steps.
+// asks the check every few thousand steps. In the background (`idle`) the program's own events
+// (painting, timers) keep running between those steps even before the window shows; the user's
+// input waits for the window, which then takes it alone.
 class BreakWindow {
 public:
-  explicit BreakWindow(QString message) : message_(std::move(message)) { timer_.start(); }
+  explicit BreakWindow(QString message, bool idle = false) : message_(std::move(message)), idle_(idle) {
+    timer_.start();
+    previousUi_ = SetProgressUi(&ProgressWindows());
+    if (previousUi_)
+      SetProgressUi(previousUi_);
+  }
   ~BreakWindow() {
     if (shown_)
       ProgressEnd();
+    if (!previousUi_)
+      SetProgressUi(nullptr);
   }
   BreakWindow(const BreakWindow &) = delete;
   BreakWindow &operator=(const BreakWindow &) = delete;
@@ -70,17 +87,23 @@ public:
         shown_ = true;
         ProgressBegin(0, 1, ZestSqlCaption(QString()), false, message_);
       }
-      if (shown_ && ms - pumped_ >= 50) {
+      if (shown_ && ms - pumped_ >= kFrameMs) {
         pumped_ = ms;
         ProgressPump();
+      } else if (idle_ && !shown_ && ms - pumped_ >= kFrameMs) {
+        pumped_ = ms;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       }
       return shown_ && ProgressBreakRequested();
     };
   }
 
 private:
+  static constexpr qint64 kFrameMs = 16;
   QString message_;
+  bool idle_;
   QElapsedTimer timer_;
+  ProgressUi *previousUi_ = nullptr;
   bool shown_ = false;
   qint64 pumped_ = 0;
 };
@@ -578,8 +601,14 @@ void TfrmZestSQL::ContinueCopy() {
     copyTimer_->stop();
     return;
   }
+  if (copying_)
+    return; // the slice under way lets the timer in
+  QScopedValueRollback<bool> copying(copying_, true);
+  BreakWindow window(RunStartedText(), true);
+  sql_->BreakCheck = window.Check();
   try {
     const bool more = sql_->ContinueCopy(kCopySliceMs);
+    sql_->BreakCheck = nullptr;
     if (!copyShown_ && sql_->Result()) {
       if (sql_->CopyComplete()) {
         copyShown_ = true;
@@ -591,6 +620,8 @@ void TfrmZestSQL::ContinueCopy() {
     if (!more)
       copyTimer_->stop();
   } catch (const std::exception &) {
+    if (sql_)
+      sql_->BreakCheck = nullptr;
     copyTimer_->stop();
     lblSqlTimer->setText(QueryBrokenText(runClock_.elapsed()));
     DropResult();

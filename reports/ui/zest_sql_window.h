@@ -126,6 +126,7 @@ private:
   void DropResult();
   QTimer *copyTimer_ = nullptr;
   bool copyShown_ = true;
+  bool copying_ = false;
   QElapsedTimer runClock_;
   QStringList lines_;
   QString fileName_;

@@ -8,6 +8,7 @@
 #include "foundation/ini_file.h"
 #include "foundation/progvars.h"
 #include "foundation/settings.h"
+#include "lists/list_hooks.h"
 #include "support/scripted_user.h"
 
 #include <QAction>
@@ -360,6 +361,18 @@ TEST_F(BrowseWindowTest, EscapeClosesAndTheRunsFilesGo) {
   // The page settings and the place are kept for the next time.
   EXPECT_EQ(IniFile(dir.filePath("BIN/Print.ini")).ReadString("Lista", "font_size", ""), "11");
   EXPECT_TRUE(settings.UserIni()->ValueExists("BrowseF", "LWS"));
+}
+
+// F1 opens the manual where the preview and its printing are described, not the contents.
+TEST_F(BrowseWindowTest, F1OpensThePrintingPageOfTheManual) {
+  int context = -1;
+  ListHooks().callHelp = [&context](int c) { context = c; };
+  TBrowseF w(&settings);
+  ShowRun(w, 761);
+  QTest::keyClick(w.HTMLViewer, Qt::Key_F1);
+  ListHooks().callHelp = nullptr;
+  w.hide();
+  EXPECT_EQ(context, 313);
 }
 
 } // namespace

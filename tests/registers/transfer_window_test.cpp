@@ -295,6 +295,15 @@ TEST_F(TransferWindowTest, RowsWithWrongDigitsAreMarkedRedAndCarryTheirKind) {
   EXPECT_EQ(marks, (std::vector<int>{3 << 1, 1 << 1, (2 << 1) | 1, 3 << 1, 1 << 1}));
 }
 
+TEST_F(TransferWindowTest, TheImportAndExportNameTheirWorkInTheirHints) {
+  TNPrzelewF &w = Window();
+  EXPECT_EQ(w.ImportAction->text(), u("Import z programu glimorPłace"));
+  EXPECT_EQ(w.ImportAction->toolTip(), u("Import przelewów z programu glimorPłace"));
+  EXPECT_EQ(w.ExtraButtons[0]->toolTip(), u("Import przelewów z programu glimorPłace"));
+  EXPECT_EQ(w.ExportAction->toolTip(), u("Eksport do systemów bankowych"));
+  EXPECT_EQ(w.ExtraButtons[1]->toolTip(), u("Eksport do systemów bankowych"));
+}
+
 TEST_F(TransferWindowTest, ActionsFollowTheRightTheRowsAndTheirHandlers) {
   bool right = false;
   ListHooks().groupRight = [&right](const QString &column) { return column == "NA_EI" && right; };

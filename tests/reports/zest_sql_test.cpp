@@ -409,6 +409,38 @@ TEST_F(ZestSqlLongResultTest, APostOfTheConnectionWaitsForTheWholeSnapshot) {
   EXPECT_EQ(Query().RowCount(), kRows);
 }
 
+// The sort of the whole result, run by an idle slice, asks the break check; and the engine's own
+// temporary files of a statement are bounded as its result is, though its result is one row.
+TEST_F(ZestSqlLongResultTest, ASliceIsBreakableAndTheEnginesTemporaryFilesBounded) {
+  Dataset &d = Query().Open(kSorted);
+  ASSERT_FALSE(Query().CopyComplete());
+  int asked = 0;
+  Query().BreakCheck = [&asked] { return ++asked > 0; };
+  EXPECT_THROW(Query().ContinueCopy(8), Abort);
+  Query().BreakCheck = nullptr;
+  EXPECT_GT(asked, 0);
+  EXPECT_TRUE(Query().CopyComplete());
+  EXPECT_EQ(Query().RowCount(), 0);
+  d.refresh();
+  EXPECT_TRUE(d.isEmpty());
+
+  Query().ResultLimit = 1024 * 1024;
+  const QString distinct = u("SELECT COUNT(DISTINCT A.\"Nazwa odbiorcy 1\" || B.\"Nazwa odbiorcy 1\") "
+                             "FROM NPrzelew.DB A, NPrzelew.DB B");
+  try {
+    Query().Open(distinct);
+    ADD_FAILURE() << "the statement ran past its bound";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.text(), u("Wynik zapytania przekracza 1 MB"));
+  }
+  EXPECT_EQ(Transfers(), kRows);
+  // Within the bound the same kind of statement runs.
+  Query().ResultLimit = kSqlResultLimit;
+  Dataset &one = Query().Open(u("SELECT COUNT(DISTINCT A.\"Nazwa odbiorcy 1\") FROM NPrzelew.DB A"));
+  one.first();
+  EXPECT_EQ(one.field(0).asInteger(), kRows);
+}
+
 TEST_F(ZestSqlLongResultTest, ABreakWhileTheRestIsCopiedLeavesNoRows) {
   Dataset &d = Query().Open(kSorted);
   Query().BreakCheck = [] { return true; };

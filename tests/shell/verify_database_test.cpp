@@ -212,6 +212,52 @@ TEST_F(VerifyFromMenu, TheCurrentFirmIsMendedAndNoOtherFolderTouched) {
   }
 }
 
+// The current firm's database cut short: the start names it and goes on without the firm; the
+// verification builds the file anew, keeps the damaged one beside it, and the firm opens again.
+TEST_F(VerifyFromMenu, AFirmFileCutShortIsBuiltAnewAndTheDamagedOneKept) {
+  const QString folder = db + "/DANE.3";
+  const QString file = folder + "/" + Database::fileName();
+  CloseFolderDatabases();
+  {
+    QFile f(file);
+    ASSERT_GT(f.size(), 8192);
+    ASSERT_TRUE(f.resize(8192));
+  }
+  QByteArray damaged;
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    damaged = f.readAll();
+  }
+  ScriptedUser user;
+  user.Answer(IdYes, U("Weryfikacja bazy danych może potrwać kilka minut. Kontynuować?"));
+  user.Answer(IdYes, U("Uszkodzony plik bazy danych: ") + QDir::toNativeSeparators(file));
+  // The database reopened after the run, as after a restore: logon and firm choice afresh.
+  user.Answer(IdYes, U("Użytkownik ADMIN jest zablokowany"));
+  user.Answer(IdNo, U("Nieokreślona firma."));
+  const Seen seen = RunVerify([](TVerifyDbF &v) { v.StartBtn->click(); });
+  CloseFolderDatabases();
+  EXPECT_EQ(seen.result, QDialog::Accepted);
+  const QStringList texts = user.texts();
+  ASSERT_GE(texts.size(), 3) << qPrintable(texts.join("\n"));
+  // The start named the file; the final message names it and where the damaged one is kept.
+  EXPECT_TRUE(texts.first().contains(QDir::toNativeSeparators(file))) << qPrintable(texts.first());
+  const QStringList kept = QDir(folder).entryList({Database::fileName() + ".uszkodzony-*"}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1) << qPrintable(QDir(folder).entryList().join(' '));
+  const QStringList final = texts.filter(U("Weryfikacja zakończona"));
+  ASSERT_EQ(final.size(), 1) << qPrintable(texts.join("\n"));
+  EXPECT_TRUE(final[0].contains(QDir::toNativeSeparators(file))) << qPrintable(final[0]);
+  EXPECT_TRUE(final[0].contains(kept[0])) << qPrintable(final[0]);
+  QFile keptFile(folder + "/" + kept[0]);
+  ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(keptFile.readAll(), damaged);
+
+  Database firm = Firm3();
+  EXPECT_TRUE(firm.integrityCheck().isEmpty());
+  EXPECT_TRUE(firm.tableExists("NPrzelew.DB"));
+  EXPECT_TRUE(firm.tableExists("KONTRAH.DB"));
+}
+
 // "&Przerwij" pressed once the run is under way; the question answered Yes or No.
 class BreakFromWindow : public VerifyFromMenu, public ::testing::WithParamInterface<bool> {};
 

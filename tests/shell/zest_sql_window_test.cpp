@@ -12,6 +12,7 @@
 #include "foundation/folder_databases.h"
 #include "foundation/progvars.h"
 #include "foundation/ui/control_helpers.h"
+#include "foundation/ui/progress_window.h"
 #include "lists/ui/grid_model.h"
 #include "lists/ui/list_grid.h"
 #include "reports/ui/export_dialogs.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -575,5 +577,92 @@ TEST_F(ZestSqlRun, AChangeStatementRunsInServiceModeForTheAdministrator) {
                               "     Wynik: wykonane, zmienione pozycje: 1")))
       << text.toStdString();
 }
+
+// Contractors crossed with themselves make statements that run long: each is broken from its
+// progress window, whichever engine step it is in, and leaves the window as it was.
+class ZestSqlBreakRun : public ZestSqlRun, public ::testing::WithParamInterface<bool> {
+protected:
+  static constexpr int kContractors = 3000;
+  static void AddContractors() {
+    FolderDatabase(Vars().FirmDir)
+        .exec(U("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                "INSERT INTO \"KONTRAH.DB\" (\"@I\", \"Skrot\", \"Nazwa 1\", \"LimitKredytu\") "
+                "SELECT i + 1000, 'K' || i, 'Nazwa ' || (i * 7919 % 10007), (i * 31 % 997) * 10000 FROM n")
+                  .arg(kContractors));
+  }
+  static int Contractors() {
+    return FolderDatabase(Vars().FirmDir).scalar(U("SELECT COUNT(*) FROM \"KONTRAH.DB\"")).toInt();
+  }
+  // "Przerwij" of the progress window once `ready` holds; a window shown before is let be. Two
+  // answers wait, so that one given to a window already gone is not missed.
+  void BreakWhen(const std::function<bool()> &ready) {
+    for (int i = 0; i < 2; ++i)
+      modalAnswers.push_back([this, ready](QWidget *w) {
+        auto *p = qobject_cast<ProgressWindow *>(w);
+        ASSERT_NE(p, nullptr) << w->metaObject()->className();
+        if (!ready()) {
+          BreakWhen(ready);
+          return;
+        }
+        ++breaks;
+        p->BreakBtn->click();
+      });
+  }
+  int breaks = 0;
+};
+
+TEST_P(ZestSqlBreakRun, PrzerwijEndsTheRunAndTheWindowStaysUsable) {
+  const bool sorted = GetParam();
+  ScriptedUser user;
+  user.Answer(IdYes, U("Przerwać operację?"));
+  const QString file = root.filePath("dlugie.sql");
+  // The count steps once for all its rows; the order sorts the whole result while its first
+  // screen is shown.
+  WriteFile(file, sorted ? "SELECT A.\"Skrot\", B.\"Nazwa 1\" FROM KONTRAH.DB A, KONTRAH.DB B "
+                           "ORDER BY B.\"Nazwa 1\", A.\"Skrot\"\r\n"
+                         : "SELECT COUNT(*) FROM KONTRAH.DB A, KONTRAH.DB B, NPRZELEW.DB C "
+                           "WHERE A.\"LimitKredytu\" > B.\"LimitKredytu\"\r\n");
+  const QString small = root.filePath("male.sql");
+  WriteFile(small, "SELECT A.\"Nazwa odbiorcy 1\" FROM NPrzelew.DB A\r\n");
+  TfrmZestSQL *w = nullptr;
+  RunAtPrompt();
+  BreakWhen([&] { return !sorted || (w && w->lblRecNo->text().contains(U("trwa wczytywanie"))); });
+  QString timer, count, after;
+  bool noRows = false;
+  int contractorsBefore = 0, contractorsAfter = 0;
+  Run({}, [&] {
+    AddTransfers();
+    AddContractors();
+    contractorsBefore = Contractors();
+    w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    w->chooseOpenFile = [&](QWidget *, const QString &, const QString &) { return file; };
+    w->actLoad->trigger();
+    const QDeadlineTimer deadline(kPatienceMs);
+    while (w->lblRecNo->text().contains(U("trwa wczytywanie")) && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    timer = w->lblSqlTimer->text();
+    count = w->lblRecNo->text();
+    noRows = w->Query() == nullptr;
+    contractorsAfter = Contractors();
+    // The next definition runs as ever.
+    modalAnswers.clear();
+    RunAtPrompt();
+    w->chooseOpenFile = [&](QWidget *, const QString &, const QString &) { return small; };
+    w->actLoad->trigger();
+    after = w->lblRecNo->text();
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(breaks, 1);
+  EXPECT_TRUE(timer.startsWith(U("Zestawienie zostało przerwane po "))) << qPrintable(timer);
+  EXPECT_TRUE(noRows);
+  EXPECT_EQ(count, QString());
+  EXPECT_EQ(contractorsAfter, contractorsBefore);
+  EXPECT_EQ(after, U("Liczba pozycji: 3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, ZestSqlBreakRun, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &p) { return p.param ? "Order" : "Count"; });
 
 } // namespace
