@@ -3,6 +3,7 @@
 #include "app/global_instances.h"
 #include "foundation/ui/application.h"
 #include "foundation/ui/message_boxes.h"
+#include "foundation/ui/progress_window.h"
 #include "printing/pdf_printing.h"
 #include "shell/ui/program_entry.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char **argv) {
   dz::SettleSystemLocale();
   dz::QtUserMessages messages;
   dz::ScopedUserMessages shown(&messages);
+  // Long runs show their progress and "Przerwij" after half a second.
+  dz::InstallProgressWindows();
   dz::ProgramPdfPrinting().SetViewer(
       [](const QString &file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });
   return dz::RunProgram(app.arguments().mid(1), dz::DezozoreInstances());

@@ -3,6 +3,7 @@
 #include "converter/ui/start_page.h"
 #include "foundation/ui/application.h"
 #include "foundation/ui/message_boxes.h"
+#include "foundation/ui/progress_window.h"
 #include "platform/private_files.h"
 
 int main(int argc, char **argv) {
@@ -14,5 +15,7 @@ int main(int argc, char **argv) {
   dz::InstallQtTranslation();
   dz::QtUserMessages messages;
   dz::ScopedUserMessages shown(&messages);
+  // Long runs show their progress and "Przerwij" after half a second.
+  dz::InstallProgressWindows();
   return dz::RunMigrat(app.arguments().mid(1));
 }
