@@ -77,12 +77,19 @@ QString ManualPath(const QString &mainDir, const QString &exeName, const QString
   return NativePath(ResolvePathNoCase(JoinPath(mainDir, QStringLiteral("BIN")), base + QLatin1Char('.') + extension));
 }
 
-void OpenManualFile(const QString &path, const QString &failureText,
-                    const std::function<bool(const QString &path)> &opener) {
-  if (!QFileInfo(QDir::fromNativeSeparators(path)).isFile())
+void OpenManualFile(const QString &path, const QString &subject,
+                    const std::function<bool(const QString &path)> &opener, const QString &via) {
+  const QString local = QDir::fromNativeSeparators(path);
+  if (!QFileInfo(local).isFile())
     throw Error(QStringLiteral("Brak pliku ") + path);
-  if (!opener || !opener(path))
-    throw Error(failureText);
+  if (QFile f(local); !f.open(QIODevice::ReadOnly))
+    throw Error(QStringLiteral("Odczytanie pliku ") + path + QStringLiteral(" zawierającego ") + subject +
+                QStringLiteral(" jest niemożliwe."));
+  // The desktop reports only that it could not show the file, not why.
+  if (!opener || !opener(via.isEmpty() ? path : via))
+    throw Error(QStringLiteral("Nie można wyświetlić pliku ") + path + QStringLiteral(" zawierającego ") +
+                subject +
+                QStringLiteral(": brak programu do jego przeglądania lub program ten nie dał się uruchomić."));
 }
 
 // ------------------------------------------------------------------------ network folders

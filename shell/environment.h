@@ -23,10 +23,13 @@ QString PrintFooterText(int kind, const QString &current, const QString &program
 // The manual of the database: <mainDir>/BIN/<program base name>.<extension> (found without regard
 // to letter case; the spelt path when it is not there).
 QString ManualPath(const QString &mainDir, const QString &exeName, const QString &extension);
-// Opens the file through opener; raises "Brak pliku <path>" when it is missing, and the failure
-// text when the opener cannot open it.
-void OpenManualFile(const QString &path, const QString &failureText,
-                    const std::function<bool(const QString &path)> &opener);
+// Opens the manual file `path` through opener (`via` in its place when given: a page that leads to
+// it). Raises "Brak pliku <path>" when it is missing, "Odczytanie pliku <path> zawierającego
+// <subject> jest niemożliwe." when it cannot be read, and "Nie można wyświetlić pliku ..." with the
+// reason when the opener cannot show it (no program to view it, or that program failed).
+// subject: "instrukcję obsługi", "instrukcję obsługi do wydrukowania".
+void OpenManualFile(const QString &path, const QString &subject,
+                    const std::function<bool(const QString &path)> &opener, const QString &via = {});
 
 // ---- the database folder on a network
 struct MountEntry {

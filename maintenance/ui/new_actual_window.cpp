@@ -5,6 +5,7 @@
 #include "foundation/paths.h"
 #include "foundation/progress.h"
 #include "foundation/progvars.h"
+#include "foundation/ui/help_key.h"
 #include "maintenance/archive_host.h"
 #include "platform/error.h"
 
@@ -257,6 +258,8 @@ void TfrmNewActual::showEvent(QShowEvent *event) {
 }
 
 void TfrmNewActual::keyPressEvent(QKeyEvent *event) {
+  if (HelpKey(event, this, kHelpContext))
+    return;
   if (event->key() == Qt::Key_Escape) {
     reject();
     return;

@@ -25,6 +25,8 @@ public:
   TfrmNewActual(ArchiveHost &host, RestoreHooks hooks, SqxWindow *window, QWidget *parent = nullptr);
   ~TfrmNewActual() override;
 
+  static constexpr int kHelpContext = 140400;
+
   QLineEdit *FilenameEdit = nullptr;
   QPushButton *FilenameBtn = nullptr;
   QLabel *lblUser = nullptr, *lblDate = nullptr, *lblTime = nullptr, *lblVersion = nullptr;

@@ -661,7 +661,7 @@ bool T_frmQueryForm::HandleKey(QKeyEvent *event) {
     return true;
   case QueryKeyCommand::Help:
     if (ListHooks().callHelp)
-      ListHooks().callHelp(0);
+      ListHooks().callHelp(HelpContext);
     return true;
   case QueryKeyCommand::PrintMenu:
     actWydruki->trigger();

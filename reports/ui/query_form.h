@@ -78,6 +78,8 @@ public:
   bool AllowDelete = true;
   bool KeepColumnLayout = true;
   QString SettingsSection;
+  // The help topic of F1 (0: the manual's contents).
+  int HelpContext = 0;
   QString SortField;
   bool SortDescending = false;
   int TitleSortCode = -1;

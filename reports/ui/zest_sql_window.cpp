@@ -272,6 +272,7 @@ TfrmZestSQL::TfrmZestSQL(QWidget *parent) : T_frmQueryForm(parent) {
   AllowEdit = true;
   AllowFilter = false;
   AllowDelete = false;
+  HelpContext = kHelpContext;
   saveBeforeExecMarker = QDir::rootPath() + QStringLiteral("SQLSaveBeforeExec.not");
 
   const QList<QIcon> &images = ImlLForm();

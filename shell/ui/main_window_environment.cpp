@@ -55,10 +55,7 @@ bool TMainF::CallHelp(int command, int context) {
   // A manual the program's update brought keeps opening as it always did.
   const QString chm = ManualPath(v.MainDir, v.ExeName, QStringLiteral("chm"));
   if (!v.MainDir.isEmpty() && QFileInfo(QDir::fromNativeSeparators(chm)).isFile()) {
-    OpenManualFile(chm,
-                   QStringLiteral("Odczytanie pliku ") + chm +
-                       QStringLiteral(" zawierającego instrukcję obsługi jest niemożliwe."),
-                   OpenDocument);
+    OpenManualFile(chm, QStringLiteral("instrukcję obsługi"), OpenDocument);
     return true;
   }
   // The database's copy, which every workstation shares; without one the program's own.
@@ -74,18 +71,16 @@ bool TMainF::CallHelp(int command, int context) {
   if (!QFileInfo(JoinPath(folder, place.page)).isFile())
     place = HelpPlace{kManualContentsPage, {}};
   const QString page = NativePath(JoinPath(folder, place.page));
-  const QString failure = QStringLiteral("Odczytanie pliku ") + page +
-                          QStringLiteral(" zawierającego instrukcję obsługi jest niemożliwe.");
-  QString opened = page;
+  QString via;
   if (!place.anchor.isEmpty() && !v.WorkDir.isEmpty() && QFileInfo(page).isFile()) {
     // The place is reached through a page of the run's work folder that names the whole address.
     const QString redirect = JoinPath(v.WorkDir, QStringLiteral("pomoc.htm"));
     QFile f(redirect);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
         f.write(HelpRedirectPage(HelpPlaceUrl(folder, place)).toUtf8()) >= 0 && f.flush())
-      opened = NativePath(redirect);
+      via = NativePath(redirect);
   }
-  OpenManualFile(opened, failure, OpenDocument);
+  OpenManualFile(page, QStringLiteral("instrukcję obsługi"), OpenDocument, via);
   return true;
 }
 
@@ -107,10 +102,7 @@ void TMainF::miInstrukcjaObslugiClick() {
 
 void TMainF::miInstrukcjaObslugiDrukClick() {
   const QString path = ManualPath(Vars().MainDir, Vars().ExeName, QStringLiteral("pdf"));
-  OpenManualFile(path,
-                 QStringLiteral("Odczytanie pliku ") + path +
-                     QStringLiteral(" zawierającego instrukcję obsługi do wydrukowania jest niemożliwe."),
-                 OpenDocument);
+  OpenManualFile(path, QStringLiteral("instrukcję obsługi do wydrukowania"), OpenDocument);
 }
 
 // ------------------------------------------------------------------------ services of other windows

@@ -1,7 +1,7 @@
 // The restore windows: the old-format window ticking and enabling what the folder holds and asking
 // the date question, the header window of an archive with or without a password, and the SPX
 // window showing the archive's information, refusing a wrong password, another program and a newer
-// version, and restoring the ticked parts.
+// version, and restoring the ticked parts; F1 of both restore windows opens the restore topic.
 #include "archive_fixture.h"
 
 #include "foundation/help.h"
@@ -233,6 +233,26 @@ TEST_F(RestoreWindowsTest, SpxWindowRefusesMissingFilesOtherProgramsAndNewerVers
   EXPECT_FALSE(w.RestoreDone);
   EXPECT_EQ(w.result(), QDialog::Rejected);
   EXPECT_EQ(host.closes, 0);
+}
+
+TEST_F(RestoreWindowsTest, SpxWindowF1OpensTheRestoreTopicAndEscCloses) {
+  TfrmNewActual w(host, Hooks(), nullptr);
+  QList<int> contexts;
+  const HelpHook oldHelp = SetHelpHook([&contexts](int, int context) {
+    contexts << context;
+    return true;
+  });
+  QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &f1);
+  SetHelpHook(oldHelp);
+  EXPECT_EQ(contexts, QList<int>({140400}));
+  EXPECT_TRUE(f1.isAccepted());
+
+  w.open();
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(&w, &esc);
+  EXPECT_EQ(w.result(), QDialog::Rejected);
+  EXPECT_FALSE(w.isVisible());
 }
 
 // A restore replaces the current data: each question before it has No as its default answer, and

@@ -1,7 +1,8 @@
 // The environment services in the running program: every way into a database folder passes the
 // central data module (its advice about a Polish letter in the name), the order of the indexes
 // checked and repaired at start, an unsafe network mount and an unwritable database folder, the
-// large-fonts advice, the help and manual commands through the desktop's viewer, and the footers.
+// large-fonts advice, the help and manual commands through the desktop's viewer (and without one),
+// and the footers.
 #include "main_window_fixture.h"
 
 #include "foundation/cond_messages.h"
@@ -362,6 +363,36 @@ TEST_F(EnvironmentStart, HelpOpensTheManualsPageOfTheWindow) {
                          pages + "przelewy.html#lista", pages + "przelewy.html#zus",
                          pages + "eksport.html#eksport", pages + "archiwizacja.html#archiwizacja",
                          pages + "index.html", QUrl::fromLocalFile(db + "/BIN/DEzozore.chm").toString()}));
+}
+
+// Nothing on this screen can show a page (no desktop opener): F1 and the manual commands say so,
+// naming the file, and do not claim the existing file cannot be read.
+TEST_F(EnvironmentStart, HelpWithoutAViewerSaysThePageCannotBeShown) {
+  qputenv("DZ_HELP_DIR", QByteArray(DZ_SOURCE_DIR) + "/data/help");
+  MakeDatabase();
+  RememberDatabaseFolder();
+  ScriptedUser user;
+  Run(
+      {},
+      [&] {
+        QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(PMainF, &f1);
+        QFile pdf(db + "/BIN/DEzozore.pdf");
+        pdf.open(QIODevice::WriteOnly);
+        pdf.close();
+        PMainF->miInstrukcjaDoWydruku->trigger();
+      },
+      Made());
+  qunsetenv("DZ_HELP_DIR");
+  ASSERT_TRUE(firstIdle);
+  const QString page = QDir::toNativeSeparators(db + "/BIN/pomoc/okno_glowne.html");
+  const QString pdf = QDir::toNativeSeparators(db + "/BIN/DEzozore.pdf");
+  const QString cause = ": brak programu do jego przeglądania lub program ten nie dał się uruchomić.";
+  EXPECT_EQ(user.texts().join("\n"),
+            (QStringList{"Nie można wyświetlić pliku " + page + " zawierającego instrukcję obsługi" + cause,
+                         "Nie można wyświetlić pliku " + pdf + " zawierającego instrukcję obsługi do wydrukowania" +
+                             cause})
+                .join("\n"));
 }
 
 TEST_F(EnvironmentStart, SharedServicesOfTheMainWindow) {

@@ -57,23 +57,44 @@ TEST_F(Environment, ManualsOpenThroughTheViewerOrSayWhatIsWrong) {
     opened << path;
     return true;
   };
-  try {
-    OpenManualFile(pdf, "nie", viewer);
-    FAIL() << "no error";
-  } catch (const Error &e) {
-    EXPECT_EQ(e.text(), "Brak pliku " + pdf);
-  }
+  auto failure = [](const std::function<void()> &open) {
+    try {
+      open();
+    } catch (const Error &e) {
+      return e.text();
+    }
+    return QStringLiteral("no error");
+  };
+  const QString subject = "instrukcję obsługi do wydrukowania";
+  EXPECT_EQ(failure([&] { OpenManualFile(pdf, subject, viewer); }), "Brak pliku " + pdf);
   // Found whatever the letter case on disk.
   WriteFile(root + "/BIN/dezozore.PDF", "%PDF");
   const QString found = ManualPath(root, "DEzozore.exe", "pdf");
-  OpenManualFile(found, "nie", viewer);
+  OpenManualFile(found, subject, viewer);
   EXPECT_EQ(opened, QStringList{QDir::toNativeSeparators(root + "/BIN/dezozore.PDF")});
-  try {
-    OpenManualFile(found, "Odczytanie pliku jest niemożliwe.", [](const QString &) { return false; });
-    FAIL() << "no error";
-  } catch (const Error &e) {
-    EXPECT_EQ(e.text(), "Odczytanie pliku jest niemożliwe.");
-  }
+  // A page that leads to the file is opened in its place.
+  OpenManualFile(found, subject, viewer, "/tmp/pomoc.htm");
+  EXPECT_EQ(opened.last(), "/tmp/pomoc.htm");
+  // A file there and readable that nothing could show is not called unreadable.
+  EXPECT_EQ(failure([&] { OpenManualFile(found, subject, [](const QString &) { return false; }); }),
+            "Nie można wyświetlić pliku " + found +
+                " zawierającego instrukcję obsługi do wydrukowania: brak programu do jego przeglądania lub "
+                "program ten nie dał się uruchomić.");
+  EXPECT_EQ(failure([&] { OpenManualFile(found, subject, nullptr); }).left(27), "Nie można wyświetlić pliku ");
+  // A file that cannot be read says so and is not handed to the viewer. The administrator reads
+  // whatever the rights say, but not a write-only kernel setting.
+  QString locked = root + "/BIN/zamkniety.pdf";
+  WriteFile(locked, "%PDF");
+  QFile::setPermissions(locked, QFileDevice::WriteOwner);
+  if (QFile probe(locked); probe.open(QIODevice::ReadOnly))
+    locked = "/proc/sys/vm/compact_memory";
+  if (QFile probe(locked); !QFileInfo(locked).isFile() || probe.open(QIODevice::ReadOnly))
+    GTEST_SKIP() << "no file here that cannot be read";
+  opened.clear();
+  EXPECT_EQ(failure([&] { OpenManualFile(QDir::toNativeSeparators(locked), subject, viewer); }),
+            "Odczytanie pliku " + QDir::toNativeSeparators(locked) +
+                " zawierającego instrukcję obsługi do wydrukowania jest niemożliwe.");
+  EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(Environment, UnsafeNetworkMountsAreNamedSafeOnesAndLocalFoldersAreNot) {

@@ -3,13 +3,15 @@
 // them, a title click sorting both ways, "SELECT *" unsorted after its warning, a change statement
 // refused with the rows unchanged, "Lista" read by python3-html5lib and "Format DBF" read back by
 // python3-dbfread; the editor of an administrator saving before the run; "Zestawienia" of its print
-// menu: the report window over the query's rows with the query window's own definitions only.
+// menu: the report window over the query's rows with the query window's own definitions only; F1
+// opening the help of SQL reports.
 #include "main_window_fixture.h"
 
 #include "data/przdm.h"
 #include "documents/ui/browse_window.h"
 #include "foundation/codepage.h"
 #include "foundation/folder_databases.h"
+#include "foundation/help.h"
 #include "foundation/progvars.h"
 #include "foundation/ui/control_helpers.h"
 #include "foundation/ui/progress_window.h"
@@ -26,6 +28,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -541,6 +544,27 @@ TEST_F(ZestSqlRun, AFirstOpeningLeavesTheMainWindowsMenuUncovered) {
   EXPECT_EQ(active, QStringLiteral("frmZestSQL"));
   ASSERT_FALSE(main.isNull()) << "no main window";
   EXPECT_GT(frame.top(), main.bottom()) << frame.y() << " under the main window's " << main.bottom();
+}
+
+// F1 in the window, on its grid or elsewhere, opens the help of SQL reports, as its editor does.
+TEST_F(ZestSqlRun, F1OpensTheHelpOfSqlReports) {
+  QList<int> contexts;
+  Run({}, [&] {
+    TfrmZestSQL *w = OpenWindow();
+    ASSERT_NE(w, nullptr);
+    const HelpHook old = SetHelpHook([&contexts](int, int context) {
+      contexts << context;
+      return true;
+    });
+    for (QWidget *target : {static_cast<QWidget *>(w->FGrid), static_cast<QWidget *>(w)}) {
+      QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+      QApplication::sendEvent(target, &f1);
+    }
+    SetHelpHook(old);
+    w->close();
+  });
+  ASSERT_TRUE(firstIdle);
+  EXPECT_EQ(contexts, QList<int>({1705, 1705}));
 }
 
 // In service mode the administrator's change statement runs after he confirms it, its time in the
