@@ -169,6 +169,8 @@ TLForm::TLForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   for (int b = 0; b < kNavButtonCount; ++b)
     Navigator->setImageIndex(TNavigateBtnX(b), b);
   Navigator->setGeometry(0, 0, ScaleToScreen(115), ToolBar->height());
+  // Taken by a click, never by Tab: its keyboard button may be one the page hides.
+  Navigator->setFocusPolicy(Qt::ClickFocus);
   Navigator->BeforeAction = [this](TDBXNavigator *, TNavigateBtnX button, bool &stop, bool &) {
     if (button == nbxInsert) {
       stop = !Tools.insertAllowed || TableEditing();
@@ -222,6 +224,9 @@ TLForm::TLForm(QWidget *parent) : QWidget(parent, Qt::Window) {
   MainPage = new QTabWidget(MainSplitter);
   MainPage->setObjectName(QStringLiteral("MainPage"));
   MainPage->tabBar()->hide();
+  // The pages are switched by the window alone: Tab into the hidden bar would lose the focus.
+  MainPage->tabBar()->setFocusPolicy(Qt::NoFocus);
+  MainPage->setFocusPolicy(Qt::NoFocus);
   MainSplitter->setSizes({0, 1});
   MainTree->hide();
   outer->addWidget(MainSplitter, 1);

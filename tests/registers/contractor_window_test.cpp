@@ -344,5 +344,56 @@ TEST_F(ContractorWindowTest, TheRegisterOrdersByShortNameAndByName) {
   w.close();
 }
 
+// Tab from the last address line of a new contractor goes to OK and Anuluj, then round through the
+// tabs and the fields of the shown tab; it never rests on the navigator or on anything unseen.
+TEST_F(ContractorWindowTest, TabFromTheLastAddressLineStaysOnWhatIsShown) {
+  TPrzKontrF w(Kdm());
+  w.ShowModeless();
+  w.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, dz::test::kPatienceMs));
+  QTest::keyClick(w.LGrid, Qt::Key_Insert);
+  ASSERT_EQ(Kontr().state(), DatasetState::Insert);
+  QWidget *tabs = w.PageControl->tabBar();
+  auto walk = [&](QWidget *from, int presses) {
+    from->setFocus(Qt::TabFocusReason);
+    QStringList seen;
+    for (int i = 0; i < presses; ++i) {
+      QWidget *before = QApplication::focusWidget();
+      QTest::keyClick(before, Qt::Key_Tab);
+      QWidget *now = QApplication::focusWidget();
+      EXPECT_NE(now, before) << "Tab " << i + 1 << " kept the focus on " << qPrintable(before->objectName());
+      if (now == nullptr || now == before)
+        break;
+      EXPECT_TRUE(now->isVisible() && now->isEnabled() && now != w.Navigator &&
+                  !w.Navigator->isAncestorOf(now))
+          << "Tab " << i + 1 << " rests on " << now->metaObject()->className() << " "
+          << qPrintable(now->objectName());
+      seen << (now == tabs ? QStringLiteral("tabs") : now->objectName());
+    }
+    return seen;
+  };
+  EXPECT_EQ(walk(w.Nazwa2Edit, 12).join(QLatin1Char(' ')).toStdString(),
+            "OKBtn AnulujBtn tabs PSkrotEdit NipEdit Nazwa1Edit Nazwa2Edit "
+            "OKBtn AnulujBtn tabs PSkrotEdit NipEdit");
+
+  // The bank tab: its account, its bank, then OK.
+  w.PageControl->setCurrentWidget(w.tsBank);
+  EXPECT_EQ(walk(w.KontoEdit, 4).join(QLatin1Char(' ')).toStdString(), "cmbBank OKBtn AnulujBtn tabs");
+
+  // A stored contractor being changed: the same way, past the toolbar.
+  w.PageControl->setCurrentWidget(w.tsPrzelew);
+  w.PSkrotEdit->setFocus();
+  QTest::keyClicks(w.PSkrotEdit, "Pierwszy");
+  w.OKBtn->click();
+  ASSERT_EQ(Kontr().state(), DatasetState::Browse) << qPrintable(user.texts().join("\n"));
+  QTest::keyClick(w.LGrid, Qt::Key_Return);
+  ASSERT_EQ(w.ActivePage(), w.Pozycja);
+  w.Navigator->BtnClick(nbxEdit);
+  ASSERT_EQ(Kontr().state(), DatasetState::Edit);
+  EXPECT_EQ(walk(w.Nazwa2Edit, 4).join(QLatin1Char(' ')).toStdString(), "OKBtn AnulujBtn tabs PSkrotEdit");
+  Kontr().cancel();
+  w.close();
+}
+
 } // namespace
 } // namespace dz::test
