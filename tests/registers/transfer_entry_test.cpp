@@ -160,6 +160,20 @@ protected:
     });
   }
   QString Remembered(const char *key) { return settings.ReadUserString("Veririv", u(key), 1, "?"); }
+  // A new ordinary transfer whose payee the lookup fills; the window active again, as a window
+  // manager brings it back after the chooser. False when the window never comes back.
+  bool NewTransferWithLookedUpPayee(int id) {
+    TPrzelewF &w = W();
+    if (!InsertInActiveWindow(0))
+      return false;
+    {
+      ModalScript script;
+      ChooseContractor(script, id);
+      w.NazwaOdbiorcyBtnClick();
+    }
+    w.activateWindow();
+    return QTest::qWaitForWindowActive(&w, dz::test::kPatienceMs);
+  }
   // A new transfer of the kind chosen in the menu, typed in the register as the active window.
   bool InsertInActiveWindow(int kind) {
     TPrzelewF &w = W();
@@ -447,15 +461,7 @@ TEST_F(TransferEntryTest, TheFirstNameTypedInANewTransferReplacesTheDefaultPayee
 // replaces the default; a refused amount brings the focus back with its text selected.
 TEST_F(TransferEntryTest, AnAmountTypedAfterALookupReplacesTheDefault) {
   TPrzelewF &w = W();
-  ASSERT_TRUE(InsertInActiveWindow(0));
-  {
-    ModalScript script;
-    ChooseContractor(script, second);
-    w.NazwaOdbiorcyBtnClick();
-  }
-  // The window comes back to the front after the chooser, as a window manager brings it.
-  w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, dz::test::kPatienceMs));
+  ASSERT_TRUE(NewTransferWithLookedUpPayee(second));
   ZDBEdit *amount = w.Panels[0].KwotaEdit;
   ASSERT_EQ(QApplication::focusWidget(), amount);
   EXPECT_EQ(amount->selectedText(), "0,00");
@@ -501,14 +507,7 @@ TEST_F(TransferEntryTest, AnAmountTypedAfterALookupReplacesTheDefault) {
 // replaces "0,00". A second click places the caret.
 TEST_F(TransferEntryTest, AClickIntoTheAmountAfterALookupKeepsItSelected) {
   TPrzelewF &w = W();
-  ASSERT_TRUE(InsertInActiveWindow(0));
-  {
-    ModalScript script;
-    ChooseContractor(script, second);
-    w.NazwaOdbiorcyBtnClick();
-  }
-  w.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, dz::test::kPatienceMs));
+  ASSERT_TRUE(NewTransferWithLookedUpPayee(second));
   ZDBEdit *amount = w.Panels[0].KwotaEdit;
   ASSERT_EQ(QApplication::focusWidget(), amount);
   const QPoint end(amount->width() - 4, amount->height() / 2);
