@@ -143,6 +143,22 @@ QStringList BackupFolder(const QString &folder, const QString &archive, SqxWindo
 
 namespace {
 
+// One row of a table read by its rowid through the statement kept for the table (prepared on
+// first use); nothing when no row has that id. A damaged page throws.
+std::optional<QVariantList> RowById(Database &db, std::optional<Statement> &s, const QString &sel, qint64 id,
+                                    int columns) {
+  if (!s)
+    s.emplace(db.prepare(sel));
+  s->reset();
+  s->bind(1, id);
+  if (!s->step())
+    return std::nullopt;
+  QVariantList row;
+  for (int i = 0; i < columns; ++i)
+    row << s->column(i);
+  return row;
+}
+
 // The rows a rebuild could not keep, per target file.
 struct SetAside {
   QStringList columns;
@@ -468,18 +484,12 @@ void RebuildTable(Database &db, const TableDef &templ, bool salvage, VerifyOutco
     found = static_cast<int>(ids.size());
     for (qint64 id : ids) {
       try {
-        if (!s)
-          s.emplace(db.prepare(sel));
-        s->reset();
-        s->bind(1, id);
-        if (!s->step()) {
+        std::optional<QVariantList> row = RowById(db, s, sel, id, static_cast<int>(common.size()));
+        if (!row) {
           lost.push_back(id); // an index still names it; its page no longer holds it
           continue;
         }
-        QVariantList row;
-        for (int i = 0; i < static_cast<int>(common.size()); ++i)
-          row << s->column(i);
-        rescued.push_back(row);
+        rescued.push_back(std::move(*row));
       } catch (const Error &e) {
         s.reset(); // unreadable: lost with its page; the next row gets a statement of its own
         lost.push_back(id);
@@ -546,20 +556,14 @@ void RebuildTable(Database &db, const TableDef &templ, bool salvage, VerifyOutco
         throw DamagedTableError(name);
       std::optional<Statement> s;
       for (qint64 id : ids) {
-        QVariantList row;
+        std::optional<QVariantList> row;
         try {
-          if (!s)
-            s.emplace(db.prepare(sel));
-          s->reset();
-          s->bind(1, id);
-          if (!s->step())
-            continue;
-          for (int i = 0; i < static_cast<int>(common.size()); ++i)
-            row << s->column(i);
+          row = RowById(db, s, sel, id, static_cast<int>(common.size()));
         } catch (const Error &) {
           throw DamagedTableError(name);
         }
-        insert(row);
+        if (row)
+          insert(*row);
       }
     }
     if (!salvage) {
@@ -798,23 +802,17 @@ void CopyReadableRows(Database &damaged, Database &fresh, const QString &folder,
     Database::Transaction tr(fresh);
     std::optional<Statement> s;
     for (qint64 id : ids) {
-      QVariantList row;
+      std::optional<QVariantList> found;
       try {
-        if (!s)
-          s.emplace(damaged.prepare(sel));
-        s->reset();
-        s->bind(1, id);
-        if (!s->step()) {
-          lost.push_back(id);
-          continue;
-        }
-        for (int i = 0; i < static_cast<int>(common.size()); ++i)
-          row << s->column(i);
+        found = RowById(damaged, s, sel, id, static_cast<int>(common.size()));
       } catch (const Error &) {
         s.reset();
+      }
+      if (!found) {
         lost.push_back(id);
         continue;
       }
+      const QVariantList &row = *found;
       try {
         fresh.exec(ins, row);
         ++kept;
